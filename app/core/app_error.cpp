@@ -1,0 +1,24 @@
+#include "core/app_error.h"
+
+AppError::~AppError() = default;
+FormatError::~FormatError() = default;
+
+QString errorText(const std::exception& e)
+{
+    if (auto* app = dynamic_cast<const AppError*>(&e))
+        return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString errorText(std::exception_ptr e)
+{
+    if (!e)
+        return {};
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return errorText(ex);
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The facilities the host provides. The host fills all nine in a fixed order; tests fill fakes.
+// Camera, push, the phone's album and video playback have no implementation on the desktop;
+// their callers fail cleanly.
+#include "app_export.h"
+#include "platform/file_picker.h"
+#include "platform/geolocation.h"
+#include "platform/permissions.h"
+#include "platform/photo_album.h"
+#include "platform/secure_storage.h"
+#include "platform/share_sheet.h"
+#include "platform/speech_recognition.h"
+#include "platform/text_to_speech.h"
+#include "platform/url_launcher.h"
+
+#include <QStringList>
+
+struct APP_EXPORT Platform {
+    FilePicker* filePicker = nullptr;
+    SecureStorage* secureStorage = nullptr;
+    TextToSpeech* textToSpeech = nullptr;
+    PhotoAlbum* photoAlbum = nullptr;
+    Geolocation* geolocation = nullptr;
+    Permissions* permissions = nullptr;
+    ShareSheet* shareSheet = nullptr;
+    SpeechRecognition* speechRecognition = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+    // Names of the registered plug-ins, in registration order.
+    QStringList registered;
+};

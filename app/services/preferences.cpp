@@ -1,0 +1,71 @@
+#include "services/preferences.h"
+
+#include "utils/json_read.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <nlohmann/json.hpp>
+
+namespace {
+QString defaultPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/preferences.ini");
+}
+} // namespace
+
+Preferences::Preferences(const QString& filePath)
+    : m_settings(std::make_unique<QSettings>(filePath.isEmpty() ? defaultPath() : filePath,
+                                             QSettings::IniFormat))
+{
+}
+
+Preferences::~Preferences() = default;
+
+std::optional<QString> Preferences::getString(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString();
+}
+
+QString Preferences::stringOr(const QString& key, const QString& def) const
+{
+    return getString(key).value_or(def);
+}
+
+void Preferences::setString(const QString& key, const QString& value)
+{
+    m_settings->setValue(key, value);
+}
+
+std::optional<Json> Preferences::getJson(const QString& key) const
+{
+    const auto s = getString(key);
+    if (!s)
+        return std::nullopt;
+    Json j = jr::tryParse(s->toUtf8());
+    if (j.is_discarded())
+        return std::nullopt;
+    return j;
+}
+
+void Preferences::setJson(const QString& key, const Json& value)
+{
+    setString(key, QString::fromUtf8(jr::dump(value)));
+}
+
+bool Preferences::contains(const QString& key) const { return m_settings->contains(key); }
+void Preferences::remove(const QString& key) { m_settings->remove(key); }
+QStringList Preferences::keys() const { return m_settings->allKeys(); }
+
+bool Preferences::sync()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString Preferences::filePath() const { return m_settings->fileName(); }

@@ -1,0 +1,236 @@
+#include "utils/json_read.h"
+
+#include "core/app_error.h"
+
+#include <nlohmann/json.hpp>
+#include <cmath>
+
+namespace jr {
+
+namespace {
+
+[[noreturn]] void wrongType(std::string_view key, const char* expected)
+{
+    throw FormatError(QStringLiteral("数据格式错误: 字段 %1 应为%2")
+                          .arg(QString::fromUtf8(key.data(), qsizetype(key.size())),
+                               QString::fromUtf8(expected)));
+}
+
+[[noreturn]] void missing(std::string_view key)
+{
+    throw FormatError(QStringLiteral("数据格式错误: 缺少字段 %1")
+                          .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+}
+
+const Json* present(const Json& obj, std::string_view key)
+{
+    const Json* v = member(obj, key);
+    return (v && !v->is_null()) ? v : nullptr;
+}
+
+} // namespace
+
+Json parse(const QByteArray& bytes)
+{
+    Json j = tryParse(bytes);
+    if (j.is_discarded())
+        throw FormatError(QStringLiteral("数据格式错误"));
+    return j;
+}
+
+Json tryParse(const QByteArray& bytes)
+{
+    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+}
+
+QByteArray dump(const Json& value)
+{
+    const std::string s = value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QString qstr(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+const Json* member(const Json& obj, std::string_view key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+bool has(const Json& obj, std::string_view key) { return present(obj, key) != nullptr; }
+
+std::optional<qint64> readInt(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_unsigned())
+        return qint64(v->get<quint64>());
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    wrongType(key, "整数");
+}
+
+std::optional<double> readReal(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number())
+        return v->get<double>();
+    wrongType(key, "数字");
+}
+
+std::optional<QString> readText(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_string())
+        return qstr(v->get_ref<const std::string&>());
+    wrongType(key, "文本");
+}
+
+std::optional<bool> readFlag(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number_integer()) {
+        const auto n = v->get<qint64>();
+        if (n == 0 || n == 1)
+            return n == 1;
+    }
+    wrongType(key, "布尔值");
+}
+
+std::optional<QStringList> readTextList(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_array())
+        wrongType(key, "文本列表");
+    QStringList out;
+    for (const Json& e : *v) {
+        if (!e.is_string())
+            wrongType(key, "文本列表");
+        out << qstr(e.get_ref<const std::string&>());
+    }
+    return out;
+}
+
+qint64 requireInt(const Json& obj, std::string_view key)
+{
+    if (auto v = readInt(obj, key))
+        return *v;
+    missing(key);
+}
+
+double requireReal(const Json& obj, std::string_view key)
+{
+    if (auto v = readReal(obj, key))
+        return *v;
+    missing(key);
+}
+
+QString requireText(const Json& obj, std::string_view key)
+{
+    if (auto v = readText(obj, key))
+        return *v;
+    missing(key);
+}
+
+qint64 intOr(const Json& obj, std::string_view key, qint64 def)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return def;
+    if (v->is_number_unsigned())
+        return qint64(v->get<quint64>());
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        return std::isfinite(d) ? qint64(std::trunc(d)) : def;
+    }
+    if (v->is_string()) {
+        bool ok = false;
+        const qint64 n = qstr(v->get_ref<const std::string&>()).trimmed().toLongLong(&ok);
+        return ok ? n : def;
+    }
+    return def;
+}
+
+double realOr(const Json& obj, std::string_view key, double def)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return def;
+    if (v->is_number())
+        return v->get<double>();
+    if (v->is_string()) {
+        bool ok = false;
+        const double d = qstr(v->get_ref<const std::string&>()).trimmed().toDouble(&ok);
+        return ok ? d : def;
+    }
+    return def;
+}
+
+QString textOr(const Json& obj, std::string_view key, const QString& def)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return def;
+    if (v->is_string())
+        return qstr(v->get_ref<const std::string&>());
+    if (v->is_number() || v->is_boolean())
+        return textForm(*v);
+    return def;
+}
+
+bool flagOr(const Json& obj, std::string_view key, bool def)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return def;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number_integer()) {
+        const auto n = v->get<qint64>();
+        if (n == 0 || n == 1)
+            return n == 1;
+    }
+    return def;
+}
+
+QStringList textListOr(const Json& obj, std::string_view key, const QStringList& def)
+{
+    const Json* v = present(obj, key);
+    if (!v || !v->is_array())
+        return def;
+    QStringList out;
+    for (const Json& e : *v) {
+        if (e.is_string())
+            out << qstr(e.get_ref<const std::string&>());
+        else if (e.is_number())
+            out << textForm(e);
+    }
+    return out;
+}
+
+QString textForm(const Json& value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return qstr(value.get_ref<const std::string&>());
+    return qstr(value.dump());
+}
+
+} // namespace jr

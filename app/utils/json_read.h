@@ -1,0 +1,55 @@
+#pragma once
+// Readers for server JSON. Each model states its field rules with them, one line per field.
+//
+//   strict  (readX / requireX): a present value of the wrong JSON type throws FormatError,
+//           so the whole record fails to read; absent or null gives nullopt (readX) or
+//           throws (requireX).
+//   lenient (xOr): anything that is not usable falls back to the given default.
+//
+// Integers are JSON integers only (500.0 is a real and fails strictly); reals accept both.
+// Flags accept true/false and the integers 0/1.
+#include "app_export.h"
+#include "utils/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string_view>
+
+namespace jr {
+
+// Parses text into JSON; throws FormatError when it is not JSON.
+APP_EXPORT Json parse(const QByteArray& bytes);
+// Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON.
+APP_EXPORT Json tryParse(const QByteArray& bytes);
+APP_EXPORT QByteArray dump(const Json& value);
+APP_EXPORT QString qstr(const std::string& s);
+APP_EXPORT std::string utf8(const QString& s);
+
+// Member access that tolerates a non-object: nullptr when absent.
+APP_EXPORT const Json* member(const Json& obj, std::string_view key);
+APP_EXPORT bool has(const Json& obj, std::string_view key); // present and not null
+
+// strict
+APP_EXPORT std::optional<qint64> readInt(const Json& obj, std::string_view key);
+APP_EXPORT std::optional<double> readReal(const Json& obj, std::string_view key);
+APP_EXPORT std::optional<QString> readText(const Json& obj, std::string_view key);
+APP_EXPORT std::optional<bool> readFlag(const Json& obj, std::string_view key);
+APP_EXPORT std::optional<QStringList> readTextList(const Json& obj, std::string_view key);
+
+APP_EXPORT qint64 requireInt(const Json& obj, std::string_view key);
+APP_EXPORT double requireReal(const Json& obj, std::string_view key);
+APP_EXPORT QString requireText(const Json& obj, std::string_view key);
+
+// lenient
+APP_EXPORT qint64 intOr(const Json& obj, std::string_view key, qint64 def = 0);
+APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0);
+APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});
+APP_EXPORT bool flagOr(const Json& obj, std::string_view key, bool def = false);
+APP_EXPORT QStringList textListOr(const Json& obj, std::string_view key, const QStringList& def = {});
+
+// A value's text form: strings as they are, numbers and flags as JSON writes them,
+// null/absent as empty.
+APP_EXPORT QString textForm(const Json& value);
+
+} // namespace jr

@@ -1,0 +1,119 @@
+#include "support/test_main.h"
+
+#include "core/app_error.h"
+#include "utils/json_read.h"
+
+#include <nlohmann/json.hpp>
+
+class JsonReadTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void strictReaders_data();
+    void strictReaders();
+    void lenientReaders_data();
+    void lenientReaders();
+    void keepsOrderAndRealness();
+};
+
+// kind: int | real | text | flag | list; outcome: the value's text, "none" or "throws"
+void JsonReadTest::strictReaders_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("int") << R"({"v": 500})" << "int" << "500";
+    QTest::newRow("int from real fails") << R"({"v": 500.0})" << "int" << "throws";
+    QTest::newRow("int from text fails") << R"({"v": "500"})" << "int" << "throws";
+    QTest::newRow("int absent") << R"({})" << "int" << "none";
+    QTest::newRow("int null") << R"({"v": null})" << "int" << "none";
+    QTest::newRow("real from int") << R"({"v": 3})" << "real" << "3";
+    QTest::newRow("real") << R"({"v": 2.5})" << "real" << "2.5";
+    QTest::newRow("real from text fails") << R"({"v": "2.5"})" << "real" << "throws";
+    QTest::newRow("text") << R"({"v": "甲"})" << "text" << "甲";
+    QTest::newRow("text from number fails") << R"({"v": 1})" << "text" << "throws";
+    QTest::newRow("flag true") << R"({"v": true})" << "flag" << "true";
+    QTest::newRow("flag 1") << R"({"v": 1})" << "flag" << "true";
+    QTest::newRow("flag 0") << R"({"v": 0})" << "flag" << "false";
+    QTest::newRow("flag 2 fails") << R"({"v": 2})" << "flag" << "throws";
+    QTest::newRow("flag text fails") << R"({"v": "true"})" << "flag" << "throws";
+    QTest::newRow("list") << R"({"v": ["a", "b"]})" << "list" << "a|b";
+    QTest::newRow("list with number fails") << R"({"v": ["a", 1]})" << "list" << "throws";
+    QTest::newRow("list from text fails") << R"({"v": "a"})" << "list" << "throws";
+    QTest::newRow("non-object") << R"([1])" << "int" << "none";
+}
+
+void JsonReadTest::strictReaders()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    const Json j = jr::parse(json.toUtf8());
+    QString got;
+    try {
+        auto show = [](const auto& opt, auto f) { return opt ? f(*opt) : QStringLiteral("none"); };
+        if (kind == "int")
+            got = show(jr::readInt(j, "v"), [](qint64 v) { return QString::number(v); });
+        else if (kind == "real")
+            got = show(jr::readReal(j, "v"), [](double v) { return QString::number(v); });
+        else if (kind == "text")
+            got = show(jr::readText(j, "v"), [](const QString& v) { return v; });
+        else if (kind == "flag")
+            got = show(jr::readFlag(j, "v"), [](bool v) { return QString(v ? "true" : "false"); });
+        else
+            got = show(jr::readTextList(j, "v"), [](const QStringList& v) { return v.join('|'); });
+    } catch (const FormatError&) {
+        got = "throws";
+    }
+    QCOMPARE(got, expected);
+}
+
+void JsonReadTest::lenientReaders_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("int from real truncates") << R"({"v": 7.9})" << "int" << "7";
+    QTest::newRow("int from text") << R"({"v": " 12 "})" << "int" << "12";
+    QTest::newRow("int from junk") << R"({"v": "x"})" << "int" << "-1";
+    QTest::newRow("int from object") << R"({"v": {}})" << "int" << "-1";
+    QTest::newRow("real from text") << R"({"v": "1.5"})" << "real" << "1.5";
+    QTest::newRow("real from bool") << R"({"v": true})" << "real" << "-1";
+    QTest::newRow("text from number") << R"({"v": 12})" << "text" << "12";
+    QTest::newRow("text from real") << R"({"v": 1.5})" << "text" << "1.5";
+    QTest::newRow("text from array") << R"({"v": []})" << "text" << "def";
+    QTest::newRow("flag from 1") << R"({"v": 1})" << "flag" << "true";
+    QTest::newRow("flag from text") << R"({"v": "1"})" << "flag" << "def";
+    QTest::newRow("list skips others") << R"({"v": ["a", null, 3]})" << "list" << "a|3";
+}
+
+void JsonReadTest::lenientReaders()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    const Json j = jr::parse(json.toUtf8());
+    QString got;
+    if (kind == "int")
+        got = QString::number(jr::intOr(j, "v", -1));
+    else if (kind == "real")
+        got = QString::number(jr::realOr(j, "v", -1));
+    else if (kind == "text")
+        got = jr::textOr(j, "v", "def");
+    else if (kind == "flag") {
+        const bool a = jr::flagOr(j, "v", false), b = jr::flagOr(j, "v", true);
+        got = a == b ? QString(a ? "true" : "false") : QString("def");
+    } else
+        got = jr::textListOr(j, "v").join('|');
+    QCOMPARE(got, expected);
+}
+
+void JsonReadTest::keepsOrderAndRealness()
+{
+    const Json j = jr::parse(R"({"b": 1, "a": 500.0})");
+    QCOMPARE(jr::dump(j), QByteArray(R"({"b":1,"a":500.0})"));
+    QVERIFY(jr::tryParse("{not json").is_discarded());
+    QVERIFY_THROWS_EXCEPTION(FormatError, jr::parse("{not json"));
+}
+
+VARDELO_TEST_MAIN(JsonReadTest)
+#include "json_read_test.moc"
