@@ -1,0 +1,3 @@
+#include "services/push_binding.h"
+
+PushBinding::~PushBinding() = default;
