@@ -74,6 +74,19 @@ std::optional<qint64> readInt(const Json& obj, std::string_view key)
     wrongType(key, "整数");
 }
 
+std::optional<qint64> readIntTruncating(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (v && v->is_number_float()) {
+        const double d = std::trunc(v->get<double>());
+        // 2^63 itself is out of range; anything beyond would be undefined to convert.
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return qint64(d);
+        wrongType(key, "整数");
+    }
+    return readInt(obj, key);
+}
+
 std::optional<double> readReal(const Json& obj, std::string_view key)
 {
     const Json* v = present(obj, key);
@@ -128,6 +141,13 @@ std::optional<QStringList> readTextList(const Json& obj, std::string_view key)
 qint64 requireInt(const Json& obj, std::string_view key)
 {
     if (auto v = readInt(obj, key))
+        return *v;
+    missing(key);
+}
+
+qint64 requireIntTruncating(const Json& obj, std::string_view key)
+{
+    if (auto v = readIntTruncating(obj, key))
         return *v;
     missing(key);
 }

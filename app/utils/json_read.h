@@ -37,7 +37,12 @@ APP_EXPORT std::optional<QString> readText(const Json& obj, std::string_view key
 APP_EXPORT std::optional<bool> readFlag(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<QStringList> readTextList(const Json& obj, std::string_view key);
 
+// Integer fields that take any JSON number, dropping a fraction toward zero (7.9 -> 7);
+// any other type still fails.
+APP_EXPORT std::optional<qint64> readIntTruncating(const Json& obj, std::string_view key);
+
 APP_EXPORT qint64 requireInt(const Json& obj, std::string_view key);
+APP_EXPORT qint64 requireIntTruncating(const Json& obj, std::string_view key);
 APP_EXPORT double requireReal(const Json& obj, std::string_view key);
 APP_EXPORT QString requireText(const Json& obj, std::string_view key);
 
