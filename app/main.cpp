@@ -1,4 +1,5 @@
 #include "app_host.h"
+#include "config/app_theme.h"
 
 #include <QApplication>
 #include <QFont>
@@ -24,9 +25,7 @@ void applyChineseLocaleAndFonts()
         delete translator;
     // Name the Simplified Chinese families first, or Qt may pick the Japanese glyph forms.
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("HarmonyOS Sans SC"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans SC"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    font.setFamilies(appFontFamilies());
     font.setPixelSize(14);
     QApplication::setFont(font);
 }
@@ -35,6 +34,7 @@ void startApp(AppHost& host)
 {
     applyChineseLocaleAndFonts();
     QApplication::setApplicationDisplayName(QString());
+    applyAppTheme();
     auto* placeholder = new QLabel(QStringLiteral("Darvenor系统"));
     placeholder->setAlignment(Qt::AlignCenter);
     if (host.window)

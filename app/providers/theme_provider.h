@@ -1,0 +1,42 @@
+#pragma once
+// The palette the user chose: switching it and restoring it from preferences.
+#include "app_export.h"
+#include "config/app_palette.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+class Preferences;
+
+// Preference key of the chosen palette's id.
+inline constexpr const char* kPalettePreferenceKey = "app_palette_id";
+
+// Makes the saved palette active before anything is built. A missing preferences store (null)
+// or one that fails to read gives dark_gold; nothing is passed on.
+APP_EXPORT QCoro::Task<> restorePaletteBeforeRunApp(Preferences* preferences);
+
+// Notifier whose state is the active palette. `changed()` fires when the state changes; the
+// root then re-applies the theme (applyAppTheme).
+class APP_EXPORT ThemeController : public QObject {
+    Q_OBJECT
+public:
+    // The preferences may be null (then nothing is read or written); they must outlive this.
+    explicit ThemeController(Preferences* preferences, QObject* parent = nullptr);
+
+    const AppPalette& state() const { return m_state; }
+
+    // Makes `palette` active and stores its id; the same id as the state changes and writes
+    // nothing. A failed write is ignored: the palette holds for this run.
+    QCoro::Task<> select(AppPalette palette);
+    // Reads the saved palette again and makes it the active palette and the state.
+    QCoro::Task<> restore();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setState(const AppPalette& palette);
+
+    Preferences* m_preferences;
+    AppPalette m_state;
+};
