@@ -1,0 +1,651 @@
+#include "widgets/signature_pad.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBuffer>
+#include <QGestureEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollPrepareEvent>
+#include <QScroller>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace signature {
+
+namespace {
+
+constexpr qreal kMinGap = 1.5;   // closer points add nothing but noise
+constexpr qreal kMargin = 16;    // white space around the exported signature
+constexpr qreal kMaxWidth = 900; // export limits
+constexpr qreal kMaxHeight = 600;
+
+qreal distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+QPointF midpoint(QPointF a, QPointF b)
+{
+    return (a + b) / 2;
+}
+
+} // namespace
+
+Seg makeSeg(QPointF start, QPointF control, QPointF end)
+{
+    const qreal width = std::clamp(4.5 - 0.12 * distance(start, control), 1.6, 4.5);
+    return {start, control, end, width};
+}
+
+QList<Seg> buildSegments(const QList<Stroke>& strokes)
+{
+    QList<Seg> segs;
+    for (const Stroke& stroke : strokes) {
+        if (stroke.size() < 2)
+            continue;
+        Stroke kept{stroke.first()};
+        for (qsizetype i = 1; i < stroke.size(); ++i) {
+            if (distance(stroke[i], kept.last()) >= kMinGap)
+                kept.append(stroke[i]);
+        }
+        for (qsizetype j = 0; j + 1 < kept.size(); ++j) {
+            const QPointF end =
+                j + 2 < kept.size() ? midpoint(kept[j + 1], kept[j + 2]) : kept[j + 1];
+            segs.append(makeSeg(kept[j], kept[j + 1], end));
+        }
+    }
+    return segs;
+}
+
+void drawSegs(QPainter& painter, const QList<Seg>& segs)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(Qt::black);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    for (const Seg& seg : segs) {
+        pen.setWidthF(seg.width);
+        painter.setPen(pen);
+        QPainterPath path(seg.start);
+        path.quadTo(seg.control, seg.end);
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+QImage renderSignature(const QList<Stroke>& strokes)
+{
+    const QList<Seg> segs = buildSegments(strokes);
+    if (segs.isEmpty())
+        return {};
+    qreal minX = qInf(), minY = qInf(), maxX = -qInf(), maxY = -qInf();
+    for (const Stroke& stroke : strokes) {
+        for (const QPointF& p : stroke) {
+            minX = std::min(minX, p.x());
+            minY = std::min(minY, p.y());
+            maxX = std::max(maxX, p.x());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+    const qreal w = maxX - minX + 2 * kMargin;
+    const qreal h = maxY - minY + 2 * kMargin;
+    const qreal s = std::min(kMaxWidth / w, kMaxHeight / h);
+    // The side that touches its limit may come out a hair above it (900.0000000001), which
+    // must not round up to an extra pixel.
+    auto pixels = [](qreal v) { return std::max(1, int(std::ceil(v - 1e-6))); };
+    QImage image(pixels(w * s), pixels(h * s), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-(minX - kMargin) * s, -(minY - kMargin) * s);
+    painter.scale(s, s);
+    drawSegs(painter, segs);
+    painter.end();
+    return image;
+}
+
+std::optional<QString> encodeSignature(const QList<Stroke>& strokes)
+{
+    const QImage image = renderSignature(strokes);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return QString::fromLatin1(png.toBase64());
+}
+
+} // namespace signature
+
+// ---- controller --------------------------------------------------------------------------
+
+using signature::makeSeg;
+
+void SignatureController::setHasInk(bool value)
+{
+    if (hasInk_ == value)
+        return;
+    hasInk_ = value;
+    Q_EMIT hasInkChanged(value);
+}
+
+void SignatureController::begin(QPointF point)
+{
+    live_.clear();
+    strokes_.append(signature::Stroke{point});
+    setHasInk(true);
+    Q_EMIT changed();
+}
+
+void SignatureController::move(QPointF point)
+{
+    if (strokes_.isEmpty()) {
+        begin(point);
+        return;
+    }
+    signature::Stroke& stroke = strokes_.last();
+    if (stroke.isEmpty()) {
+        stroke.append(point);
+        Q_EMIT changed();
+        return;
+    }
+    if (std::hypot(point.x() - stroke.last().x(), point.y() - stroke.last().y()) < 1.5)
+        return;
+    stroke.append(point);
+    const qsizetype n = stroke.size();
+    if (n >= 3 && !live_.isEmpty()) {
+        // The previous tail was provisional; now that the next point is known it ends halfway.
+        live_.removeLast();
+        live_.append(makeSeg(stroke[n - 3], stroke[n - 2], (stroke[n - 2] + point) / 2));
+    }
+    if (n >= 2)
+        live_.append(makeSeg(stroke[n - 2], point, point));
+    Q_EMIT changed();
+}
+
+void SignatureController::end()
+{
+    if (live_.isEmpty())
+        return;
+    auto picture = std::make_unique<QPicture>();
+    {
+        QPainter painter(picture.get());
+        if (baked_)
+            painter.drawPicture(0, 0, *baked_);
+        signature::drawSegs(painter, live_);
+    }
+    baked_ = std::move(picture);
+    live_.clear();
+    Q_EMIT changed();
+}
+
+void SignatureController::clear()
+{
+    baked_.reset();
+    live_.clear();
+    strokes_.clear();
+    setHasInk(false);
+    Q_EMIT changed();
+}
+
+// ---- look --------------------------------------------------------------------------------
+
+namespace {
+
+struct PadColors {
+    QColor border, surface, gold, bg, text, text2;
+};
+
+// Read at paint time so a palette switch recolours the pad at once.
+PadColors padColors()
+{
+    // TODO(badges): read AppColors once the palette lands.
+    return {QColor(0x3A3F4A), QColor(0x1E2129), QColor(0xC8A04A),
+            QColor(0x12141A), QColor(0xD0D4DC), QColor(0x9098A6)};
+}
+
+// Glyphs of the icon font, by code point (independent of ligature shaping).
+constexpr char16_t kIconEdit = 0xe3c9;
+constexpr char16_t kIconCheck = 0xe5ca;
+constexpr char16_t kIconHistory = 0xe889;
+constexpr char16_t kIconUndo = 0xe166;
+
+void paintWhiteBox(QPainter& painter, const QRectF& rect)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(padColors().border, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// The pad's buttons: an icon glyph and a label, coloured from the palette when painted.
+class PadButton : public QAbstractButton {
+public:
+    enum class Kind { Filled, Tonal, Text };
+
+    PadButton(Kind kind, char16_t icon, const QString& text, int iconSize, QWidget* parent)
+        : QAbstractButton(parent), kind_(kind), icon_(icon), iconSize_(iconSize)
+    {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(labelFont());
+        const int w = 12 + iconSize_ + 6 + fm.horizontalAdvance(text()) + 12;
+        const int h = 8 + std::max(iconSize_, fm.height()) + 8;
+        return {w, h};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const PadColors c = padColors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.38);
+        QColor fill = Qt::transparent;
+        QColor fg = c.text2;
+        if (kind_ == Kind::Filled) {
+            fill = c.gold;
+            fg = c.bg;
+        } else if (kind_ == Kind::Tonal) {
+            fill = c.surface;
+            fg = c.gold;
+        }
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (fill.alpha() > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(box, 8, 8);
+        }
+        if (isEnabled() && (underMouse() || isDown())) {
+            QColor veil = fg;
+            veil.setAlphaF(isDown() ? 0.16 : 0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(veil);
+            painter.drawRoundedRect(box, 8, 8);
+        }
+        if (hasFocus()) {
+            QColor ring = kind_ == Kind::Filled ? c.text : c.gold;
+            painter.setPen(QPen(ring, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
+        }
+
+        const QFont font = labelFont();
+        const QFontMetrics fm(font);
+        const int contentW = iconSize_ + 6 + fm.horizontalAdvance(text());
+        const int x = (width() - contentW) / 2;
+        QFont iconFont(QStringLiteral("Material Icons"));
+        iconFont.setPixelSize(iconSize_);
+        painter.setPen(fg);
+        painter.setFont(iconFont);
+        painter.drawText(QRect(x, 0, iconSize_, height()), Qt::AlignCenter,
+                         QString(QChar(icon_)));
+        painter.setFont(font);
+        painter.drawText(QRect(x + iconSize_ + 6, 0, width(), height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(12);
+        return f;
+    }
+
+    Kind kind_;
+    char16_t icon_;
+    int iconSize_;
+};
+
+// The last saved signature, fitted inside a white box.
+class SavedSignatureView : public QWidget {
+public:
+    SavedSignatureView(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+    {
+        setFixedHeight(160);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(QStringLiteral("历史签名"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintWhiteBox(painter, rect());
+        if (image_.isNull())
+            return;
+        const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QSizeF size = image_.size();
+        size.scale(area.size(), Qt::KeepAspectRatio);
+        const QRectF target(area.center() - QPointF(size.width(), size.height()) / 2, size);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+// The drawing surface is a canvas for assistive tools, not a generic client area.
+class SurfaceAccessible : public QAccessibleWidget {
+public:
+    explicit SurfaceAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Canvas) {}
+};
+
+QAccessibleInterface* surfaceAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("SignatureSurface") && object && object->isWidgetType())
+        return new SurfaceAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+// ---- surface -----------------------------------------------------------------------------
+
+SignatureSurface::SignatureSurface(SignatureController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(surfaceAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setObjectName(QStringLiteral("signatureSurface"));
+    setAccessibleName(QStringLiteral("签名区域"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::CrossCursor);
+    // Claim pans so that a scroll area around the pad does not move while the user signs.
+    grabGesture(Qt::PanGesture);
+    grabGesture(Qt::SwipeGesture);
+    connect(controller_, &SignatureController::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize SignatureSurface::sizeHint() const
+{
+    return {360, 200};
+}
+
+QSize SignatureSurface::minimumSizeHint() const
+{
+    return {120, 200};
+}
+
+bool SignatureSurface::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        handlePointer(static_cast<QPointerEvent*>(event));
+        event->accept();
+        return true;
+    case QEvent::TouchCancel:
+        if (active_ && active_->device == static_cast<QPointerEvent*>(event)->device())
+            pointerUp(*active_);
+        event->accept();
+        return true;
+    case QEvent::Gesture:
+        static_cast<QGestureEvent*>(event)->accept();
+        return true;
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        watchScrollingAncestors();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void SignatureSurface::handlePointer(QPointerEvent* event)
+{
+    const QInputDevice* device = event->device();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton)
+            pointerDown({device, -1}, me->position());
+        return;
+    }
+    case QEvent::MouseMove:
+        pointerMove({device, -1}, static_cast<QMouseEvent*>(event)->position());
+        return;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            pointerUp({device, -1});
+        return;
+    case QEvent::TabletPress:
+        pointerDown({device, -2}, static_cast<QTabletEvent*>(event)->position());
+        return;
+    case QEvent::TabletMove:
+        pointerMove({device, -2}, static_cast<QTabletEvent*>(event)->position());
+        return;
+    case QEvent::TabletRelease:
+        pointerUp({device, -2});
+        return;
+    default:
+        break;
+    }
+    // Touch: every finger is its own pointer; only the first one down draws.
+    for (const QEventPoint& point : event->points()) {
+        const PointerId id{device, point.id()};
+        switch (point.state()) {
+        case QEventPoint::Pressed:
+            pointerDown(id, point.position());
+            break;
+        case QEventPoint::Updated:
+            pointerMove(id, point.position());
+            break;
+        case QEventPoint::Released:
+            pointerUp(id);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SignatureSurface::pointerDown(PointerId id, QPointF pos)
+{
+    if (active_)
+        return;
+    active_ = id;
+    controller_->begin(pos);
+}
+
+void SignatureSurface::pointerMove(PointerId id, QPointF pos)
+{
+    if (active_ && *active_ == id)
+        controller_->move(pos);
+}
+
+void SignatureSurface::pointerUp(PointerId id)
+{
+    if (!active_ || !(*active_ == id))
+        return;
+    active_.reset();
+    controller_->end();
+}
+
+void SignatureSurface::watchScrollingAncestors()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (!watched_.contains(w)) {
+            w->installEventFilter(this);
+            watched_.append(w);
+        }
+    }
+}
+
+bool SignatureSurface::eventFilter(QObject* watched, QEvent* event)
+{
+    // A kinetic scroller asks its target before it starts; refuse when the drag starts on
+    // the surface, so signing never scrolls the page.
+    if (event->type() == QEvent::ScrollPrepare && watched->isWidgetType() && isVisible()) {
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        auto* target = static_cast<QWidget*>(watched);
+        QPointF start = prepare->startPos();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+            start = area->viewport()->mapTo(area, start); // the scroller reports viewport
+                                                          // coordinates for a scroll area
+        if (rect().contains(mapFrom(target, start.toPoint()))) {
+            prepare->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SignatureSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // Corners outside the rounded box belong to whatever lies beneath.
+    painter.fillRect(rect(), palette().window());
+    paintWhiteBox(painter, rect());
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    painter.setClipPath(clip);
+    if (const QPicture* baked = controller_->bakedPicture())
+        painter.drawPicture(0, 0, *baked);
+    signature::drawSegs(painter, controller_->liveSegments());
+}
+
+// ---- pad ---------------------------------------------------------------------------------
+
+SignaturePad::SignaturePad(const QString& lastSignature, QWidget* parent)
+    : QWidget(parent), last_(lastSignature), controller_(new SignatureController(this))
+{
+    setObjectName(QStringLiteral("signaturePad"));
+    // Only the face shown takes room, so the pad is as tall as what it shows.
+    auto* faces = new QVBoxLayout(this);
+    faces->setContentsMargins(0, 0, 0, 0);
+    drawingFace_ = buildDrawingFace();
+    faces->addWidget(drawingFace_);
+
+    if (!last_.isEmpty()) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            last_.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            showSaved_ = true;
+            savedFace_ = buildSavedFace(QImage::fromData(*decoded));
+            faces->addWidget(savedFace_);
+            drawingFace_->hide();
+        }
+    }
+}
+
+QWidget* SignaturePad::buildSavedFace(const QImage& image)
+{
+    auto* face = new QWidget(this);
+    face->setObjectName(QStringLiteral("savedFace"));
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SavedSignatureView(image, face));
+    auto* row = new QHBoxLayout;
+    auto* redo = new PadButton(PadButton::Kind::Tonal, kIconEdit, QStringLiteral("重新签名"), 14,
+                               face);
+    redo->setObjectName(QStringLiteral("redoButton"));
+    auto* reuse = new PadButton(PadButton::Kind::Filled, kIconCheck,
+                                QStringLiteral("使用历史签名"), 14, face);
+    reuse->setObjectName(QStringLiteral("reuseButton"));
+    row->addStretch(1);
+    row->addWidget(redo);
+    row->addStretch(1);
+    row->addWidget(reuse);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+    connect(redo, &QAbstractButton::clicked, this, &SignaturePad::showDrawingFace);
+    connect(reuse, &QAbstractButton::clicked, this, &SignaturePad::askReuse);
+    return face;
+}
+
+QWidget* SignaturePad::buildDrawingFace()
+{
+    auto* face = new QWidget(this);
+    face->setObjectName(QStringLiteral("drawingFace"));
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!last_.isEmpty()) {
+        auto* reuse = new PadButton(PadButton::Kind::Tonal, kIconHistory,
+                                    QStringLiteral("使用历史签名"), 14, face);
+        reuse->setObjectName(QStringLiteral("reuseButton"));
+        column->addWidget(reuse, 0, Qt::AlignLeft);
+        connect(reuse, &QAbstractButton::clicked, this, &SignaturePad::askReuse);
+    }
+    column->addWidget(new SignatureSurface(controller_, face));
+    auto* row = new QHBoxLayout;
+    auto* clear =
+        new PadButton(PadButton::Kind::Text, kIconUndo, QStringLiteral("清除"), 16, face);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    auto* confirm = new PadButton(PadButton::Kind::Filled, kIconCheck,
+                                  QStringLiteral("确认签名"), 16, face);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    clear->setEnabled(false);
+    confirm->setEnabled(false);
+    row->addWidget(clear);
+    row->addStretch(1);
+    row->addWidget(confirm);
+    column->addLayout(row);
+    column->addStretch(1);
+    connect(controller_, &SignatureController::hasInkChanged, clear, &QWidget::setEnabled);
+    connect(controller_, &SignatureController::hasInkChanged, confirm, &QWidget::setEnabled);
+    connect(clear, &QAbstractButton::clicked, controller_, &SignatureController::clear);
+    connect(confirm, &QAbstractButton::clicked, this, &SignaturePad::confirmDrawn);
+    return face;
+}
+
+void SignaturePad::showDrawingFace()
+{
+    showSaved_ = false;
+    savedFace_->hide();
+    drawingFace_->show();
+}
+
+void SignaturePad::confirmDrawn()
+{
+    if (std::optional<QString> png = signature::encodeSignature(controller_->strokes()))
+        Q_EMIT saved(*png);
+}
+
+void SignaturePad::askReuse()
+{
+    // TODO(badges): confirmation dialog from the UI kit.
+    Q_EMIT saved(last_);
+}
+
+#include "moc_signature_pad.cpp"
