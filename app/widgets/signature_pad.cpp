@@ -1,5 +1,8 @@
 #include "widgets/signature_pad.h"
 
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -203,18 +206,6 @@ void SignatureController::clear()
 
 namespace {
 
-struct PadColors {
-    QColor border, surface, gold, bg, text, text2;
-};
-
-// Read at paint time so a palette switch recolours the pad at once.
-PadColors padColors()
-{
-    // TODO(badges): read AppColors once the palette lands.
-    return {QColor(0x3A3F4A), QColor(0x1E2129), QColor(0xC8A04A),
-            QColor(0x12141A), QColor(0xD0D4DC), QColor(0x9098A6)};
-}
-
 // Glyphs of the icon font, by code point (independent of ligature shaping).
 constexpr char16_t kIconEdit = 0xe3c9;
 constexpr char16_t kIconCheck = 0xe5ca;
@@ -224,7 +215,7 @@ constexpr char16_t kIconUndo = 0xe166;
 void paintWhiteBox(QPainter& painter, const QRectF& rect)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(padColors().border, 1));
+    painter.setPen(QPen(AppColors::border(), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
@@ -255,19 +246,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const PadColors c = padColors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (!isEnabled())
             painter.setOpacity(0.38);
+        // Read at paint time, so a palette switch recolours the pad at once.
         QColor fill = Qt::transparent;
-        QColor fg = c.text2;
+        QColor fg = AppColors::text2();
         if (kind_ == Kind::Filled) {
-            fill = c.gold;
-            fg = c.bg;
+            fill = AppColors::gold();
+            fg = AppColors::bg();
         } else if (kind_ == Kind::Tonal) {
-            fill = c.surface;
-            fg = c.gold;
+            fill = AppColors::surface();
+            fg = AppColors::gold();
         }
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (fill.alpha() > 0) {
@@ -283,7 +274,7 @@ protected:
             painter.drawRoundedRect(box, 8, 8);
         }
         if (hasFocus()) {
-            QColor ring = kind_ == Kind::Filled ? c.text : c.gold;
+            const QColor ring = kind_ == Kind::Filled ? AppColors::text() : AppColors::gold();
             painter.setPen(QPen(ring, 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
@@ -305,12 +296,7 @@ protected:
     }
 
 private:
-    QFont labelFont() const
-    {
-        QFont f = font();
-        f.setPixelSize(12);
-        return f;
-    }
+    static QFont labelFont() { return appFont(12, QFont::Medium); }
 
     Kind kind_;
     char16_t icon_;
