@@ -1,0 +1,160 @@
+#pragma once
+// A scripted HTTP/1.1 + WebSocket server on 127.0.0.1 for tests, running on its own thread so
+// that a client which wrongly blocks its thread fails its test instead of deadlocking it.
+// It knows no endpoint: each test scripts the routes it needs.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebSocketProtocol>
+
+#include <functional>
+#include <memory>
+
+using FakeHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived.
+struct FakeRequest {
+    QByteArray method;
+    QString path;      // percent-decoded, without the query
+    QByteArray target; // the request target as sent
+    QUrlQuery query;
+    FakeHeaders headers;
+    QByteArray body;
+    int connection = 0;      // serial number of the TCP connection it came on (1, 2, ...)
+    qint64 receivedAtMs = 0; // since the server started
+
+    // First value of a header, case-insensitive; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    QString queryValue(const QString& key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
+};
+
+// A piece of a streamed body, written after a pause.
+struct FakeChunk {
+    QByteArray data;
+    int pauseMs = 0;
+};
+
+struct FakeResponse {
+    enum class Kind {
+        Answer, // status, headers, body
+        Drop,   // close the connection without answering
+        Hang,   // keep the connection open, never answer
+        Stream, // chunked body written piece by piece (server-sent events)
+    };
+    Kind kind = Kind::Answer;
+    int status = 200;
+    FakeHeaders headers;
+    QByteArray body;
+    int delayMs = 0; // before anything is written (or the drop)
+    QList<FakeChunk> chunks;
+    bool closeAfterStream = false; // end a stream by closing instead of the last empty chunk
+
+    static FakeResponse json(const QByteArray& body, int status = 200);
+    static FakeResponse text(const QByteArray& body, int status = 200,
+                             const QByteArray& contentType = "text/plain; charset=utf-8");
+    static FakeResponse bytes(const QByteArray& body, const QByteArray& contentType, int status = 200);
+    static FakeResponse empty(int status);
+    static FakeResponse drop();
+    static FakeResponse hang();
+    static FakeResponse stream(QList<FakeChunk> chunks, const QByteArray& contentType = "text/event-stream",
+                               int status = 200);
+    FakeResponse withHeader(const QByteArray& name, const QByteArray& value) const;
+    FakeResponse withDelay(int ms) const;
+};
+
+// Dynamic answers (a demo backend keeping state). Called on the server's thread.
+using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;
+// Query items a route demands (each must be present with this value; others may be there too).
+using FakeQueryMatch = QList<QPair<QString, QString>>;
+
+class FakeServer {
+public:
+    struct Options {
+        bool tls = false; // HTTPS/WSS with the self-signed test certificate
+        QString webSocketPath = QStringLiteral("/ws");
+    };
+    FakeServer();
+    explicit FakeServer(Options options);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" (https in TLS mode), no trailing slash.
+    QString origin() const;
+    QUrl url(const QString& pathAndQuery) const;
+    // ws(s)://127.0.0.1:<port><webSocketPath>
+    QUrl webSocketUrl() const;
+    // The test certificate, so a test can make a client trust it.
+    static QSslCertificate certificate();
+
+    // Routes. A path ending in "*" matches every path with that prefix. When several routes
+    // match, the one added last wins, so a test can override an earlier script.
+    void on(const QByteArray& method, const QString& path, FakeResponse response, FakeQueryMatch query = {});
+    // Answers in turn; the last one repeats.
+    void onSequence(const QByteArray& method, const QString& path, QList<FakeResponse> responses,
+                    FakeQueryMatch query = {});
+    void onHandler(const QByteArray& method, const QString& path, FakeHandler handler, FakeQueryMatch query = {});
+    // Every request no route matches (default: 404 with an empty body).
+    void setFallback(FakeHandler handler);
+    void clearRoutes();
+
+    // Recorded requests (WebSocket handshakes included), oldest first.
+    QList<FakeRequest> requests() const;
+    QList<FakeRequest> requests(const QByteArray& method, const QString& path) const;
+    int count(const QByteArray& method, const QString& path) const;
+    int connectionCount() const; // TCP connections accepted so far
+    void clearRequests();
+    // Runs the caller's event loop until the condition holds; false on time-out.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) const;
+    bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+    // WebSocket endpoint. The check sees the offered subprotocols and returns 101 to accept
+    // (the first offered subprotocol is selected) or an HTTP status to refuse the upgrade.
+    void setWebSocketCheck(std::function<int(const QStringList& offered)> check);
+    QList<QStringList> webSocketOffers() const; // one entry per upgrade attempt
+    int openWebSockets() const;
+    bool waitForWebSockets(int n, int timeoutMs = 5000) const;
+    QStringList webSocketTexts() const; // text frames received from clients
+    void sendText(const QString& text); // to every open WebSocket
+    void closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+
+    // A port nothing listens on: connecting is refused at once.
+    static quint16 closedPort();
+
+    class Worker;
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    Worker* m_worker = nullptr;
+    class QThread* m_thread = nullptr;
+    Options m_options;
+    quint16 m_port = 0;
+};
+
+// A listening socket on 127.0.0.1 whose accept queue is full and which never accepts: a new
+// connection stays in the SYN stage, so a client's connect time-out can be tested on loopback.
+// (Linux drops a SYN aimed at a listener whose accept queue is full.)
+class NeverAcceptingPort {
+public:
+    NeverAcceptingPort();
+    ~NeverAcceptingPort();
+    NeverAcceptingPort(const NeverAcceptingPort&) = delete;
+    NeverAcceptingPort& operator=(const NeverAcceptingPort&) = delete;
+    // False where the queue could not be filled (then connects would succeed).
+    bool isValid() const { return m_valid; }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    QList<int> m_fillers;
+    quint16 m_port = 0;
+    bool m_valid = false;
+};
