@@ -224,9 +224,16 @@ void paintWhiteBox(QPainter& painter, const QRectF& rect)
 class PadButton : public QAbstractButton {
 public:
     enum class Kind { Filled, Tonal, Text };
+    struct Metrics {
+        int iconSize;
+        int textPx;
+        QSize padding; // horizontal, vertical
+    };
+    // The buttons of the saved face and the reuse button.
+    static constexpr Metrics kSmall{14, 12, {12, 8}};
 
-    PadButton(Kind kind, char16_t icon, const QString& text, int iconSize, QWidget* parent)
-        : QAbstractButton(parent), kind_(kind), icon_(icon), iconSize_(iconSize)
+    PadButton(Kind kind, char16_t icon, const QString& text, Metrics metrics, QWidget* parent)
+        : QAbstractButton(parent), kind_(kind), icon_(icon), m_(metrics)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -237,8 +244,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(labelFont());
-        const int w = 12 + iconSize_ + 6 + fm.horizontalAdvance(text()) + 12;
-        const int h = 8 + std::max(iconSize_, fm.height()) + 8;
+        const int w = m_.iconSize + kGap + fm.horizontalAdvance(text()) + 2 * m_.padding.width();
+        const int h = std::max(m_.iconSize, fm.height()) + 2 * m_.padding.height();
         return {w, h};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -248,8 +255,6 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.38);
         // Read at paint time, so a palette switch recolours the pad at once.
         QColor fill = Qt::transparent;
         QColor fg = AppColors::text2();
@@ -259,6 +264,14 @@ protected:
         } else if (kind_ == Kind::Tonal) {
             fill = AppColors::surface();
             fg = AppColors::gold();
+        }
+        if (!isEnabled()) { // as the theme draws disabled buttons
+            if (kind_ != Kind::Text) {
+                fill = AppColors::text();
+                fill.setAlphaF(0.12);
+            }
+            fg = AppColors::text();
+            fg.setAlphaF(0.38);
         }
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (fill.alpha() > 0) {
@@ -282,25 +295,26 @@ protected:
 
         const QFont font = labelFont();
         const QFontMetrics fm(font);
-        const int contentW = iconSize_ + 6 + fm.horizontalAdvance(text());
+        const int contentW = m_.iconSize + kGap + fm.horizontalAdvance(text());
         const int x = (width() - contentW) / 2;
         QFont iconFont(QStringLiteral("Material Icons"));
-        iconFont.setPixelSize(iconSize_);
+        iconFont.setPixelSize(m_.iconSize);
         painter.setPen(fg);
         painter.setFont(iconFont);
-        painter.drawText(QRect(x, 0, iconSize_, height()), Qt::AlignCenter,
+        painter.drawText(QRect(x, 0, m_.iconSize, height()), Qt::AlignCenter,
                          QString(QChar(icon_)));
         painter.setFont(font);
-        painter.drawText(QRect(x + iconSize_ + 6, 0, width(), height()),
+        painter.drawText(QRect(x + m_.iconSize + kGap, 0, width(), height()),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
 private:
-    static QFont labelFont() { return appFont(12, QFont::Medium); }
+    static constexpr int kGap = 6;
+    QFont labelFont() const { return appFont(m_.textPx, QFont::DemiBold); }
 
     Kind kind_;
     char16_t icon_;
-    int iconSize_;
+    Metrics m_;
 };
 
 // The last saved signature, fitted inside a white box.
@@ -360,7 +374,6 @@ SignatureSurface::SignatureSurface(SignatureController* controller, QWidget* par
     setObjectName(QStringLiteral("signatureSurface"));
     setAccessibleName(QStringLiteral("签名区域"));
     setAttribute(Qt::WA_AcceptTouchEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::CrossCursor);
@@ -517,8 +530,6 @@ bool SignatureSurface::eventFilter(QObject* watched, QEvent* event)
 void SignatureSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Corners outside the rounded box belong to whatever lies beneath.
-    painter.fillRect(rect(), palette().window());
     paintWhiteBox(painter, rect());
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
@@ -561,11 +572,12 @@ QWidget* SignaturePad::buildSavedFace(const QImage& image)
     column->setSpacing(8);
     column->addWidget(new SavedSignatureView(image, face));
     auto* row = new QHBoxLayout;
-    auto* redo = new PadButton(PadButton::Kind::Tonal, kIconEdit, QStringLiteral("重新签名"), 14,
+    auto* redo = new PadButton(PadButton::Kind::Tonal, kIconEdit, QStringLiteral("重新签名"),
+                               PadButton::kSmall,
                                face);
     redo->setObjectName(QStringLiteral("redoButton"));
     auto* reuse = new PadButton(PadButton::Kind::Filled, kIconCheck,
-                                QStringLiteral("使用历史签名"), 14, face);
+                                QStringLiteral("使用历史签名"), PadButton::kSmall, face);
     reuse->setObjectName(QStringLiteral("reuseButton"));
     row->addStretch(1);
     row->addWidget(redo);
@@ -588,7 +600,7 @@ QWidget* SignaturePad::buildDrawingFace()
     column->setSpacing(8);
     if (!last_.isEmpty()) {
         auto* reuse = new PadButton(PadButton::Kind::Tonal, kIconHistory,
-                                    QStringLiteral("使用历史签名"), 14, face);
+                                    QStringLiteral("使用历史签名"), PadButton::kSmall, face);
         reuse->setObjectName(QStringLiteral("reuseButton"));
         column->addWidget(reuse, 0, Qt::AlignLeft);
         connect(reuse, &QAbstractButton::clicked, this, &SignaturePad::askReuse);
@@ -596,10 +608,12 @@ QWidget* SignaturePad::buildDrawingFace()
     column->addWidget(new SignatureSurface(controller_, face));
     auto* row = new QHBoxLayout;
     auto* clear =
-        new PadButton(PadButton::Kind::Text, kIconUndo, QStringLiteral("清除"), 16, face);
+        new PadButton(PadButton::Kind::Text, kIconUndo, QStringLiteral("清除"),
+                                {16, 14, {12, 8}}, face);
     clear->setObjectName(QStringLiteral("clearButton"));
     auto* confirm = new PadButton(PadButton::Kind::Filled, kIconCheck,
-                                  QStringLiteral("确认签名"), 16, face);
+                                  QStringLiteral("确认签名"),
+                                  {16, 14, {20, 10}}, face);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     clear->setEnabled(false);
     confirm->setEnabled(false);

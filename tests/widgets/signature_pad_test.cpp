@@ -1,8 +1,12 @@
 #include "support/test_main.h"
 
+#include "config/app_palette.h"
+#include "config/app_theme.h"
+#include "config/color_constants.h"
 #include "widgets/signature_pad.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,6 +96,7 @@ private Q_SLOTS:
     void faces();
     void redoShowsDrawingFace();
     void dragOnSurfaceDoesNotScroll();
+    void accessibleControls();
     void renderSnapshot();
 };
 
@@ -417,27 +422,56 @@ void SignaturePadTest::dragOnSurfaceDoesNotScroll()
     QCOMPARE(pad->controller()->strokes().size(), 1);
 }
 
+void SignaturePadTest::accessibleControls()
+{
+    SignaturePad pad(QStringLiteral("bad*"));
+    pad.resize(400, 300);
+    pad.show();
+    auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(surface);
+    QCOMPARE(canvas->role(), QAccessible::Canvas);
+    QCOMPARE(canvas->text(QAccessible::Name), QStringLiteral("签名区域"));
+    const QList<std::pair<const char*, QString>> buttons{
+        {"reuseButton", QStringLiteral("使用历史签名")},
+        {"clearButton", QStringLiteral("清除")},
+        {"confirmButton", QStringLiteral("确认签名")}};
+    for (const auto& [name, label] : buttons) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button(&pad, name));
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), label);
+    }
+}
+
 void SignaturePadTest::renderSnapshot()
 {
-    QWidget host;
-    host.setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(&host);
-    auto* saved = new SignaturePad(sampleSignature());
-    auto* drawing = new SignaturePad(sampleSignature());
-    column->addWidget(saved);
-    column->addWidget(drawing);
-    host.resize(420, 560);
-    host.show();
-    QTest::mouseClick(button(drawing, "redoButton"), Qt::LeftButton);
-    auto* surface = drawing->findChild<QWidget*>(QStringLiteral("signatureSurface"));
-    QList<QPoint> path;
-    for (int i = 0; i <= 40; ++i)
-        path.append(QPoint(30 + 8 * i, 100 + int(40 * std::sin(i / 3.0))));
-    drawWithMouse(surface, path);
-    const QImage shot = host.grab().toImage();
-    QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/signature_pad.png")));
-    // The surface shows the ink it holds.
-    QVERIFY(darkPixels(surface->grab().toImage()) > 200);
+    const AppPalette saved = AppColors::active();
+    for (const QString id : {QStringLiteral("dark_gold"), QStringLiteral("light_blue")}) {
+        AppColors::setActive(AppPalette::byId(id));
+        applyAppTheme();
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&host);
+        auto* savedPad = new SignaturePad(sampleSignature());
+        auto* drawing = new SignaturePad(sampleSignature());
+        auto* empty = new SignaturePad;
+        column->addWidget(savedPad);
+        column->addWidget(drawing);
+        column->addWidget(empty);
+        host.resize(420, 820);
+        host.show();
+        QTest::mouseClick(button(drawing, "redoButton"), Qt::LeftButton);
+        auto* surface = drawing->findChild<QWidget*>(QStringLiteral("signatureSurface"));
+        QList<QPoint> path;
+        for (int i = 0; i <= 40; ++i)
+            path.append(QPoint(30 + 8 * i, 100 + int(40 * std::sin(i / 3.0))));
+        drawWithMouse(surface, path);
+        const QImage shot = host.grab().toImage();
+        QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/signature_pad_%1.png").arg(id)));
+        // The surface shows the ink it holds.
+        QVERIFY(darkPixels(surface->grab().toImage()) > 200);
+    }
+    AppColors::setActive(saved);
+    applyAppTheme();
 }
 
 VARDELO_TEST_MAIN(SignaturePadTest)
