@@ -417,6 +417,10 @@ bool SignatureSurface::event(QEvent* event)
     case QEvent::Gesture:
         static_cast<QGestureEvent*>(event)->accept();
         return true;
+    case QEvent::Hide:
+        if (active_)
+            pointerUp(*active_);
+        break;
     case QEvent::Show:
     case QEvent::ParentChange:
         watchScrollingAncestors();
@@ -478,6 +482,10 @@ void SignatureSurface::handlePointer(QPointerEvent* event)
 
 void SignatureSurface::pointerDown(PointerId id, QPointF pos)
 {
+    // A press from the pointer already drawing means its release was lost (the window lost
+    // the grab): finish that stroke rather than ignore this pointer for good.
+    if (active_ && *active_ == id)
+        pointerUp(id);
     if (active_)
         return;
     active_ = id;

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void buttonsFollowInk();
     void mouseStrokeExportsSignature();
     void secondFingerIsIgnored();
+    void lostReleaseDoesNotBlockDrawing();
     void penDraws();
     void faces_data();
     void faces();
@@ -314,6 +315,25 @@ void SignaturePadTest::secondFingerIsIgnored()
     QCOMPARE(strokes.size(), 1);
     QCOMPARE(strokes[0], (Stroke{{20, 20}, {60, 30}, {100, 40}, {140, 50}}));
     QVERIFY(pad.controller()->bakedPicture());
+}
+
+void SignaturePadTest::lostReleaseDoesNotBlockDrawing()
+{
+    SignaturePad pad;
+    pad.resize(400, 300);
+    pad.show();
+    auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(surface, QPoint(60, 40));
+    // No release arrives; the next press starts a new stroke instead of being ignored.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), surface->mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &press);
+    QTest::mouseMove(surface, QPoint(150, 120));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(150, 120));
+    QCOMPARE(pad.controller()->strokes().size(), 2);
+    QCOMPARE(pad.controller()->strokes()[1].size(), 2);
+    QVERIFY(pad.controller()->liveSegments().isEmpty());
 }
 
 void SignaturePadTest::penDraws()
