@@ -1,0 +1,149 @@
+#include "services/photo_saver_io.h"
+
+#include "core/app_error.h"
+#include "platform/photo_album.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+
+PhotoSaverIO::~PhotoSaverIO() = default;
+
+void PhotoSaver::init(std::unique_ptr<PhotoSaverIO> io)
+{
+    m_io = std::move(io);
+}
+
+PhotoSaverIO& PhotoSaver::instance() const
+{
+    return require(m_io.get());
+}
+
+PhotoSaverIO& PhotoSaver::require(PhotoSaverIO* io)
+{
+    if (!io)
+        throw AppError(QStringLiteral("PhotoSaver not initialized. Call PhotoSaver.init() in main."));
+    return *io;
+}
+
+QString uniquePhotoName(const QByteArray& bytes, const QDateTime& now)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    QString ext = QStringLiteral(".jpg");
+    if (format == "png" || format == "gif" || format == "webp" || format == "bmp")
+        ext = QLatin1Char('.') + QString::fromLatin1(format);
+    const quint32 random = QRandomGenerator::global()->generate() & 0xffffffu;
+    return QStringLiteral("IMG_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")) + QLatin1Char('_')
+        + QStringLiteral("%1").arg(random, 6, 16, QLatin1Char('0')) + ext;
+}
+
+DesktopPhotoSaver::DesktopPhotoSaver(PhotoAlbum* album) : m_album(album) {}
+
+DesktopPhotoSaver::~DesktopPhotoSaver() = default;
+
+void DesktopPhotoSaver::setTimeouts(int connectMs, int receiveMs)
+{
+    m_connectMs = connectMs;
+    m_receiveMs = receiveMs;
+}
+
+QNetworkAccessManager* DesktopPhotoSaver::connection()
+{
+    if (!m_connection)
+        m_connection = std::make_unique<QNetworkAccessManager>();
+    return m_connection.get();
+}
+
+namespace {
+
+enum class Timeout { None, Connect, Receive };
+
+QString failureText(QNetworkReply* reply, Timeout timeout)
+{
+    if (timeout == Timeout::Connect)
+        return QStringLiteral("连接超时，请检查网络");
+    if (timeout == Timeout::Receive)
+        return QStringLiteral("服务器响应超时，请重试");
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return QStringLiteral("服务器响应异常(%1)").arg(status.toInt());
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return QStringLiteral("无法连接服务器，请检查网络或服务器状态");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("SSL证书验证失败");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("请求已取消");
+    default:
+        break;
+    }
+    const QString own = reply->errorString();
+    return own.isEmpty() ? QStringLiteral("网络错误") : own;
+}
+
+} // namespace
+
+QCoro::Task<QString> DesktopPhotoSaver::savePhoto(QString url)
+{
+    QNetworkRequest request{QUrl(url)};
+    QPointer<QNetworkReply> reply = connection()->get(request);
+    Timeout timeout = Timeout::None;
+    QTimer connectTimer;
+    QTimer receiveTimer;
+    connectTimer.setSingleShot(true);
+    receiveTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&timeout, reply] {
+        timeout = Timeout::Connect;
+        reply->abort();
+    });
+    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [&timeout, reply] {
+        timeout = Timeout::Receive;
+        reply->abort();
+    });
+    // Connected once the request is out; from then on the receive limit runs, restarted by
+    // every piece of the answer.
+    auto receiving = [&connectTimer, &receiveTimer, receiveMs = m_receiveMs] {
+        connectTimer.stop();
+        receiveTimer.start(receiveMs);
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, &receiveTimer, receiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiveTimer, receiving);
+    connectTimer.start(m_connectMs);
+
+    co_await reply.data();
+    connectTimer.stop();
+    receiveTimer.stop();
+    if (!reply)
+        throw AppError(QStringLiteral("请求已取消"));
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError || timeout != Timeout::None)
+        throw AppError(failureText(reply, timeout));
+    const QByteArray bytes = reply->readAll();
+    if (bytes.isEmpty())
+        throw AppError(QStringLiteral("下载的文件为空"));
+    if (!m_album)
+        throw AppError(QStringLiteral("无法写入相册"));
+    PhotoAlbum* album = m_album;
+    const QString name = uniquePhotoName(bytes, QDateTime::currentDateTime());
+    const std::optional<QString> saved = co_await album->saveImage(bytes, name);
+    if (!saved)
+        throw AppError(QStringLiteral("无法写入相册"));
+    co_return QStringLiteral("已保存到相册");
+}
+
+std::unique_ptr<PhotoSaverIO> createPhotoSaver(PhotoAlbum* album)
+{
+    return std::make_unique<DesktopPhotoSaver>(album);
+}
