@@ -35,6 +35,7 @@ QString uniquePhotoName(const QByteArray& bytes, const QDateTime& now)
 {
     QBuffer buffer;
     buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
     QString ext = QStringLiteral(".jpg");
     if (format == "png" || format == "gif" || format == "webp" || format == "bmp")

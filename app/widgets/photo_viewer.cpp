@@ -1,5 +1,6 @@
 #include "widgets/photo_viewer.h"
 
+#include "config/color_constants.h"
 #include "core/app_error.h"
 #include "services/photo_saver_io.h"
 
@@ -26,12 +27,6 @@
 #include <cmath>
 
 namespace {
-
-// Palette colours the viewer uses; it is always black, so only these follow the palette.
-QColor goldColor() { return QColor(0xD4, 0xA8, 0x4B); }
-QColor text2Color() { return QColor(0x9A, 0xA3, 0xB2); }
-QColor successColor() { return QColor(0x2E, 0xBD, 0x85); }
-QColor dangerColor() { return QColor(0xE5, 0x48, 0x4D); }
 
 QColor white(double opacity)
 {
@@ -506,7 +501,7 @@ QCoro::Task<> PhotoViewer::savePhoto(std::shared_ptr<bool> alive, PhotoViewer* s
     }
     if (!*alive)
         co_return;
-    self->showSnack(text, ok ? successColor() : dangerColor());
+    self->showSnack(text, ok ? AppColors::success() : AppColors::danger());
     Q_EMIT self->saveFinished(text, ok);
 }
 
@@ -560,11 +555,11 @@ void PhotoViewer::paintEvent(QPaintEvent*)
         if (!photo.image.isNull()) {
             p.drawImage(photoRect(i, offset), photo.image);
         } else if (photo.failed) {
-            paintIcon(p, QRectF(centre.x() - 40, centre.y() - 40, 80, 80), kIconBrokenImage, 64, text2Color());
+            paintIcon(p, QRectF(centre.x() - 40, centre.y() - 40, 80, 80), kIconBrokenImage, 64, AppColors::text2());
         } else {
             // Loading: the share received when the size is known, else a turning arc.
             const QRectF ring(centre.x() - 18, centre.y() - 18, 36, 36);
-            p.setPen(QPen(goldColor(), 4, Qt::SolidLine, Qt::FlatCap));
+            p.setPen(QPen(AppColors::gold(), 4, Qt::SolidLine, Qt::FlatCap));
             p.setBrush(Qt::NoBrush);
             if (photo.total > 0) {
                 const double share = std::clamp(double(photo.received) / photo.total, 0.0, 1.0);

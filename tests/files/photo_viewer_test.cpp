@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "config/color_constants.h"
 #include "core/app_error.h"
 #include "services/photo_saver_io.h"
 #include "widgets/photo_viewer.h"
@@ -314,8 +315,8 @@ void PhotoViewerTest::loadsPhotosAndMarksBrokenOnes()
     viewer.next();
     QTRY_VERIFY_WITH_TIMEOUT(viewer.currentIndex() == 1 && !viewer.isAnimating(), 2000);
     // The missing photo ends as the broken-image icon (grey), not an endless gold ring.
-    QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(viewer.grab().toImage(), QColor(0x9A, 0xA3, 0xB2))
-                                 && !hasColourNear(viewer.grab().toImage(), QColor(0xD4, 0xA8, 0x4B)),
+    QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(viewer.grab().toImage(), AppColors::text2())
+                                 && !hasColourNear(viewer.grab().toImage(), AppColors::gold()),
                              3000);
     viewer.grab().save(testsupport::outputDir() + "/photo_viewer_broken.png");
 }
