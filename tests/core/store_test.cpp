@@ -50,6 +50,13 @@ QCoro::Task<int> sumOf(Deps deps, const QueryDef<int>* a, const ValueDef<int>* v
     co_return base + deps.watch(*v) + deps.watch(*c).value;
 }
 
+// Waits for the backend, then reads a value through Deps (after the suspension).
+QCoro::Task<int> parkThenWatch(Deps deps, Backend* backend, const ValueDef<int>* v)
+{
+    int base = co_await fetchFrom(backend, 0);
+    co_return base + deps.watch(*v);
+}
+
 struct Fixture {
     Backend backend;
     QueryDef<int> single{"single", [this](Deps&) { return fetchFrom(&backend, 0); }};
@@ -58,6 +65,7 @@ struct Fixture {
                                        Retain::WhileWatched};
     QueryDef<int> failing{"failing", [this](Deps&) { return failWith(&backend, "服务器错误 503", 503); }};
     ValueDef<int> tab{"tab", 0};
+    ValueDef<int> other{"other", 0};
     ObjectDef<Counter> counter{"counter", [](Deps&) { return std::make_unique<Counter>(); }};
     int servicesAlive = 0;
     ObjectDef<Service> service{"service", [this](Deps&) { return std::make_unique<Service>(&servicesAlive); }};
@@ -108,6 +116,9 @@ private Q_SLOTS:
     void reloadAfterErrorKeepsErrorShown();
     void storeDestroyedWithFetchInFlight();
     void unwatchEndsOneWatch();
+    void failingCallbackIsReportedAndOthersStillHear();
+    void supersededRunSubscribesToNothing();
+    void runOutlivingItsStoreFailsQuietly();
 };
 
 void StoreTest::firstReadFetchesOnceAndKeepsTheValue()
@@ -514,6 +525,72 @@ void StoreTest::unwatchEndsOneWatch()
     QCOMPARE(f.backend.calls[2], 2);
     drain();
     QCOMPARE(p.heard, 1);
+}
+
+void StoreTest::failingCallbackIsReportedAndOthersStillHear()
+{
+    Fixture f;
+    QObject page;
+    int heard = 0;
+    f.store.watch(f.tab, &page, [] { throw AppError(QStringLiteral("渲染失败")); });
+    f.store.watch(f.tab, &page, [&heard] { ++heard; });
+    QTest::ignoreMessage(QtWarningMsg, "[Uncaught] 渲染失败");
+    f.store.set(f.tab, 1);
+    drain();
+    QCOMPARE(heard, 1);
+}
+
+void StoreTest::supersededRunSubscribesToNothing()
+{
+    Fixture f;
+    f.backend.deferred = true;
+    int runs = 0;
+    // The first run watches `other`, later runs `tab`.
+    QueryDef<int> late{"late", [&](Deps& deps) {
+                           ++runs;
+                           return parkThenWatch(deps, &f.backend, runs == 1 ? &f.other : &f.tab);
+                       }};
+    QObject page;
+    const auto& s = f.store.watch(late, &page, [] {});
+    auto older = f.backend.next();
+    f.store.invalidate(late);
+    auto newer = f.backend.next();
+    newer->resolve(10);
+    older->resolve(20); // the old run goes on to watch `other`: it must not subscribe
+    QCOMPARE(s.value(), 10);
+    QCOMPARE(runs, 2);
+    drain();
+    f.store.set(f.other, 1);
+    drain();
+    QCOMPARE(runs, 2);
+    f.store.set(f.tab, 1); // the current run's subscription
+    drain();
+    QCOMPARE(runs, 3);
+    f.backend.next()->resolve(30);
+    QCOMPARE(s.value(), 31);
+}
+
+void StoreTest::runOutlivingItsStoreFailsQuietly()
+{
+    Backend backend;
+    backend.deferred = true;
+    ValueDef<int> tab{"tab", 0};
+    QueryDef<int> q{"q", [&](Deps& deps) { return parkThenWatch(deps, &backend, &tab); }};
+    auto store = std::make_unique<Store>();
+    auto pending = store->load(q);
+    store.reset();
+    backend.next()->resolve(1); // reads through Deps after the store is gone
+    drain();
+    QVERIFY(!pending.isReady()); // nobody is woken by a store that no longer exists
+
+    Store bare;
+    bool threw = false;
+    try {
+        bare.appContext();
+    } catch (const std::logic_error&) {
+        threw = true;
+    }
+    QVERIFY(threw);
 }
 
 VARDELO_TEST_MAIN(StoreTest)
