@@ -1,0 +1,89 @@
+#include "host/plugins/keychain_secure_storage.h"
+
+#include "host/plugins/completion.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+struct JobResult {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QString value;
+};
+
+// Runs one keychain job to its end. The job deletes itself once finished.
+QCoro::Task<JobResult> runJob(QKeychain::Job* job)
+{
+    // A plain-text settings file is QtKeychain's fallback; a token must never land there.
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    Completion done;
+    JobResult result;
+    QObject::connect(job, &QKeychain::Job::finished, &done, [&result, &done](QKeychain::Job* finished) {
+        result.error = finished->error();
+        result.errorText = finished->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+            result.value = read->textData();
+        done.finish();
+    });
+    QObject::connect(job, &QObject::destroyed, &done, &Completion::finish);
+    job->start();
+    co_await done.wait();
+    co_return result;
+}
+
+// Whether an answer says the keychain works. A refusal by the user does not say it is
+// missing, and "not found" is a working keychain's answer.
+bool keychainWorks(QKeychain::Error error)
+{
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound
+        || error == QKeychain::AccessDeniedByUser;
+}
+
+} // namespace
+
+KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    const JobResult result = co_await runJob(job);
+    m_available = keychainWorks(result.error);
+    if (result.error == QKeychain::NoError)
+        co_return result.value;
+    if (result.error != QKeychain::EntryNotFound) {
+        qWarning().noquote() << "[SecureStorage] could not read" << key << "from the keychain:" << result.errorText;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> KeychainSecureStorage::write(QString key, QString value)
+{
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(key);
+    job->setTextData(value);
+    const JobResult result = co_await runJob(job);
+    m_available = keychainWorks(result.error);
+    if (result.error == QKeychain::NoError)
+        co_return true;
+    // The value itself is never logged.
+    qWarning().noquote() << "[SecureStorage] no keychain to keep" << key << "in; nothing was stored:"
+                         << result.errorText;
+    co_return false;
+}
+
+QCoro::Task<bool> KeychainSecureStorage::remove(QString key)
+{
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(key);
+    const JobResult result = co_await runJob(job);
+    m_available = keychainWorks(result.error);
+    if (result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound)
+        co_return true;
+    qWarning().noquote() << "[SecureStorage] could not remove" << key << "from the keychain:" << result.errorText;
+    co_return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The device position through QtPositioning's default source (Windows location service,
+// GeoClue on Linux). Without a source there is no position, never a made-up one.
+#include "platform/geolocation.h"
+
+#include <functional>
+
+class QGeoPositionInfoSource;
+class QObject;
+
+class QtGeolocation : public Geolocation {
+public:
+    using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
+    // Tests pass a factory (an NMEA log); the program uses the system's default source.
+    explicit QtGeolocation(SourceFactory factory = {});
+    ~QtGeolocation() override;
+
+    QCoro::Task<bool> serviceEnabled() override;
+    QCoro::Task<Permission> checkPermission() override;
+    QCoro::Task<Permission> requestPermission() override;
+    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs) override;
+
+private:
+    QGeoPositionInfoSource* source();
+    SourceFactory m_factory;
+    std::unique_ptr<QObject> m_owner; // parent of the source
+    QGeoPositionInfoSource* m_source = nullptr;
+    bool m_tried = false;
+};
