@@ -56,6 +56,7 @@ private Q_SLOTS:
                 main = window;
                 seen = {true, window->windowTitle(), window->frameGeometry(), window->windowState(),
                         window->centralWidget() != nullptr};
+                window->grab().save(testsupport::outputDir() + QStringLiteral("/host_main_window.png"));
                 window->close();
                 return;
             }
