@@ -104,6 +104,14 @@ void Store::addWatch(const std::shared_ptr<NodeBase>& node, QObject* context, st
 {
     if (!context)
         throw std::logic_error("a watch needs a context");
+    // Watching again from the same context replaces the callback: a page that (wrongly)
+    // watches while it renders must not collect one callback per render.
+    for (const auto& existing : node->subs) {
+        if (existing->context == context) {
+            existing->callback = std::move(callback);
+            return;
+        }
+    }
     auto sub = std::make_shared<Sub>();
     sub->node = node;
     sub->context = context;

@@ -174,7 +174,8 @@ public:
     template<class T> T& read(const ObjectDef<T>& def);
     template<class T> const T& read(const ValueDef<T>& def);
 
-    // As read(), and `callback` runs after every change while `context` lives.
+    // As read(), and `callback` runs after every change while `context` lives. One watch per
+    // context and definition: watching again replaces the callback.
     template<class T>
     const QueryState<T>& watch(const QueryDef<T>& def, QObject* context, std::function<void()> callback);
     template<class K, class T>

@@ -2,6 +2,7 @@
 // Test doubles for store tests: a fetch whose answer the test gives when it chooses.
 #include "core/app_error.h"
 #include "state/store.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
@@ -93,32 +94,7 @@ inline QCoro::Task<int> fetchFrom(Backend* backend, int key)
     co_return v;
 }
 
-// The outcome of a task, failure included. (QCoro::waitFor never returns from a task that
-// throws, so tests wait for this instead.)
-template<class T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template<class T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
-{
-    Outcome<T> out;
-    try {
-        T v = co_await task;
-        out.value = std::move(v);
-    } catch (...) {
-        out.error = std::current_exception();
-    }
-    co_return out;
-}
-
-template<class T>
-Outcome<T> outcomeOf(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(capture(std::move(task)));
-}
+using testsupport::outcomeOf;
 
 // Runs the event loop until nothing is pending (queued store notifications included).
 inline void settle()

@@ -516,6 +516,9 @@ void StoreTest::unwatchEndsOneWatch()
 {
     Fixture f;
     Probe p;
+    int firstCallback = 0;
+    f.store.watch(f.family(1), &p, [&firstCallback] { ++firstCallback; });
+    f.store.watch(f.family(1), &p, p.counting()); // again: replaces, does not add
     f.store.watch(f.family(1), &p, p.counting());
     f.store.watch(f.family(2), &p, p.counting());
     f.store.unwatch(f.family(1), &p);
@@ -525,14 +528,15 @@ void StoreTest::unwatchEndsOneWatch()
     QCOMPARE(f.backend.calls[2], 2);
     drain();
     QCOMPARE(p.heard, 1);
+    QCOMPARE(firstCallback, 0);
 }
 
 void StoreTest::failingCallbackIsReportedAndOthersStillHear()
 {
     Fixture f;
-    QObject page;
+    QObject broken, page;
     int heard = 0;
-    f.store.watch(f.tab, &page, [] { throw AppError(QStringLiteral("渲染失败")); });
+    f.store.watch(f.tab, &broken, [] { throw AppError(QStringLiteral("渲染失败")); });
     f.store.watch(f.tab, &page, [&heard] { ++heard; });
     QTest::ignoreMessage(QtWarningMsg, "[Uncaught] 渲染失败");
     f.store.set(f.tab, 1);

@@ -1,0 +1,52 @@
+#pragma once
+// Waiting for a task in a test, failure included. QCoro::waitFor never returns from a task
+// that throws (QCoro 0.8 leaves its nested event loop running), so a test that expects a
+// failure waits with outcomeOf() instead:
+//
+//   auto out = testsupport::outcomeOf(store.fetch(myOrdersProvider));
+//   QVERIFY(out.error);
+//   QCOMPARE(errorText(out.error), QString("加载失败"));
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace testsupport {
+
+template<class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<>
+struct Outcome<void> {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+template<class T>
+QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
+{
+    Outcome<T> out;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            out.done = true;
+        } else {
+            T v = co_await task;
+            out.value = std::move(v);
+        }
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+template<class T>
+Outcome<T> outcomeOf(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(capture(std::move(task)));
+}
+
+} // namespace testsupport
