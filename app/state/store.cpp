@@ -255,8 +255,13 @@ void Store::flush()
         for (const auto& sub : subs) {
             if (!sub->active || sub->callback || sub->since >= node->lastChange)
                 continue;
-            if (auto owner = sub->owner.lock())
-                owner->invalidate();
+            if (auto owner = sub->owner.lock()) {
+                try {
+                    owner->invalidate(); // a value's initialiser may throw
+                } catch (...) {
+                    reportUncaught(std::current_exception());
+                }
+            }
         }
     }
     m_cascade.clear();

@@ -4,29 +4,33 @@
 // store holds their state.
 //
 // A page:
-//   PageX::PageX(PageContext ctx) {
-//       auto& orders = store.watch(myOrdersProvider, this, [this] { renderOrders(); });
-//       renderOrders();                 // the callback runs on changes only
+//   OrdersPage::OrdersPage(PageContext ctx) : m_store(ctx.store) {
+//       buildSkeleton();
+//       m_store.watch(myOrdersProvider, this, [this] { renderOrders(); });  // ends with `this`
+//       renderOrders();                                   // callbacks come on changes only
 //   }
-//   void PageX::renderOrders() {
-//       const auto& q = store.read(myOrdersProvider);   // already fetched or fetching
-//       if (q.isLoading()) showSpinner();
-//       else if (q.hasError()) showError(q.errorMessage());         // "加载失败" + retry
-//       else showList(q.value(), q.isReloading());                  // old list while reloading
+//   void OrdersPage::renderOrders() {
+//       const auto& q = m_store.read(myOrdersProvider);   // fetched or fetching since the watch
+//       if (q.isLoading()) showSpinner();                                 // first load
+//       else if (q.hasError()) showError(q.errorMessage(), q.isReloading());  // "加载失败" + retry
+//       else showList(q.value(), q.isReloading());        // the old list stays while reloading
 //   }
-//   store.invalidate(myOrdersProvider);               // pull-to-refresh
-//   store.invalidate(orderDetailProvider(orderId));   // one member; orderDetailProvider: all
-//   auto todos = co_await store.fetch(myRatingTodosProvider);  // refresh and wait (throws)
-//   auto& actions = store.read(repairActionsProvider);          // an object
-//   store.set(shellTabProvider, 2);                             // a value
+//   m_store.invalidate(myOrdersProvider);                 // pull-to-refresh
+//   m_store.invalidate(orderDetailProvider(orderId));     // one member; orderDetailProvider: all
+//   auto todos = co_await m_store.fetch(myRatingTodosProvider);  // refresh and wait; throws
+//   auto& actions = m_store.read(repairActionsProvider);         // an object
+//   m_store.set(shellTabProvider, 2);                            // a value
+//   m_store.unwatch(allOrdersProvider(oldParams), this);         // the page moved to new keys
 //
 // A query:
 //   const QueryFamilyDef<int, OrderDetail> orderDetailProvider{"orderDetailProvider",
 //       [](Deps& deps, int id) -> QCoro::Task<OrderDetail> {
 //           co_return co_await deps.read(repairServiceProvider).getOrderDetail(id);
 //       }};
-//   Inside a fetch, deps.watch(def) reads and re-runs this query whenever `def` changes
-//   (co_await deps.watch(someQuery) for a query's value); deps.read(def) reads only.
+//   `deps` stays valid for the whole fetch; the key comes by value. Inside a fetch,
+//   deps.watch(def) reads and re-runs this query whenever `def` changes (co_await
+//   deps.watch(someQuery) for a query's value); deps.read(def) reads only. The first
+//   argument is the definition's name, by which registrations are listed and compared.
 //
 // Rules: a query fetches on its first read or watch and keeps its value (or error) until
 // invalidated; invalidating re-fetches at once when something watches it, otherwise drops the
