@@ -1,0 +1,48 @@
+#pragma once
+// The process-wide objects (HTTP client, network status; later the offline queue, the local
+// media store, downloads ...). The running program creates exactly one; every test creates
+// its own, pointed at its fake server and a temporary folder. Code reaches them through the
+// context, never through statics, so nothing leaks from one test to the next.
+#include "app_export.h"
+#include "services/http_client.h"
+
+#include <QString>
+#include <memory>
+
+class NetworkStatus;
+class SecureStorage;
+
+struct AppContextOptions {
+    // Origin of the API server. Empty: the deployment setting (ApiConfig::host()).
+    // Given: it becomes ApiConfig's host, so every derived address follows it.
+    QString apiHost;
+    // Folder for what the program keeps. Empty: QStandardPaths::AppLocalDataLocation.
+    QString dataDir;
+    SecureStorage* secureStorage = nullptr; // none: the token lives in memory only
+    HttpTimeouts timeouts;
+    int uploadTimeoutMs = 600000;
+    int retryDelayUnitMs = 300;
+};
+
+class APP_EXPORT AppContext {
+public:
+    using Options = AppContextOptions;
+
+    explicit AppContext(Options options = {});
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const Options& options() const { return m_options; }
+    const QString& dataDir() const { return m_options.dataDir; }
+    SecureStorage* secureStorage() const { return m_options.secureStorage; }
+
+    NetworkStatus& networkStatus() { return *m_networkStatus; }
+    HttpClient& http() { return *m_http; }
+
+private:
+    Options m_options;
+    // Declared in the order they depend on each other; destroyed in reverse.
+    std::unique_ptr<NetworkStatus> m_networkStatus;
+    std::unique_ptr<HttpClient> m_http;
+};

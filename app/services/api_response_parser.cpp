@@ -1,0 +1,58 @@
+#include "services/api_response_parser.h"
+
+#include "utils/json_read.h"
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+int parseIntCode(const Json* value)
+{
+    if (!value)
+        return -1;
+    constexpr double lo = std::numeric_limits<int>::min();
+    constexpr double hi = std::numeric_limits<int>::max();
+    if (value->is_number_unsigned()) {
+        const auto v = value->get<std::uint64_t>();
+        return v <= std::uint64_t(hi) ? int(v) : -1;
+    }
+    if (value->is_number_integer()) {
+        const auto v = value->get<std::int64_t>();
+        return v >= lo && v <= hi ? int(v) : -1;
+    }
+    if (value->is_number_float()) {
+        const double v = std::trunc(value->get<double>());
+        return std::isfinite(v) && v >= lo && v <= hi ? int(v) : -1;
+    }
+    return -1;
+}
+
+std::optional<QString> parseStringMsg(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const auto& s = value->get_ref<const std::string&>();
+    if (s.empty())
+        return std::nullopt;
+    return QString::fromStdString(s);
+}
+
+ApiResponse parseApiResponse(const Json& body)
+{
+    if (!body.is_object())
+        return {};
+    const int code = parseIntCode(jr::member(body, "code"));
+    auto msg = parseStringMsg(jr::member(body, "msg"));
+    const Json* data = jr::member(body, "data");
+    if (!data || data->is_null())
+        return ApiResponse(code, std::move(msg));
+    return ApiResponse(code, std::move(msg), *data);
+}
+
+ApiResponse parseApiResponseBytes(const QByteArray& body)
+{
+    const Json parsed = jr::tryParse(body);
+    if (parsed.is_discarded())
+        return {};
+    return parseApiResponse(parsed);
+}

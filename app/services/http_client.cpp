@@ -1,0 +1,482 @@
+#include "services/http_client.h"
+
+#include "config/api_config.h"
+#include "platform/secure_storage.h"
+#include "services/api_response_parser.h"
+#include "services/network_status.h"
+#include "utils/json_read.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+bool isGet(const QByteArray& method)
+{
+    return method.compare("GET", Qt::CaseInsensitive) == 0;
+}
+
+// Watches one reply through its phases (connecting, sending, receiving), each with its own
+// time-out, so every failure can be told apart; also the caller's cancel and streamed data.
+class ReplyWatch {
+public:
+    enum class Phase { Connecting, Sending, Receiving };
+
+    ReplyWatch(QNetworkReply* reply, const HttpTimeouts& timeouts, std::function<void(const QByteArray&)> onData,
+               const CancelToken& cancel)
+        : m_reply(reply), m_timeouts(timeouts), m_onData(std::move(onData))
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
+            m_timedOut = m_phase == Phase::Connecting ? TransportKind::ConnectionTimeout
+                : m_phase == Phase::Sending           ? TransportKind::SendTimeout
+                                                      : TransportKind::ReceiveTimeout;
+            m_reply->abort();
+        });
+        // Sending starts once the connection stands: a TLS handshake finished or the first
+        // bytes of a body went out. requestSent ends the request; the answer may then idle
+        // at most the receive time-out between two pieces.
+        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { leaveConnecting(); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64) {
+            if (sent <= 0 || m_phase == Phase::Receiving)
+                return;
+            m_phase = Phase::Sending;
+            arm();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] { enter(Phase::Receiving); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { enter(Phase::Receiving); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] {
+            m_phase = Phase::Receiving;
+            arm();
+            if (m_onData)
+                m_onData(m_reply->readAll());
+        });
+        QObject::connect(reply, &QNetworkReply::sslErrors, &m_context, [this] { m_certificateError = true; });
+        QObject::connect(cancel.signal(), &CancelSignal::fired, &m_context, [this] {
+            m_cancelled = true;
+            m_reply->abort();
+        });
+        arm();
+        if (cancel.isCancelled()) {
+            m_cancelled = true;
+            QTimer::singleShot(0, &m_context, [this] { m_reply->abort(); });
+        }
+    }
+
+    std::optional<TransportKind> timedOut() const { return m_timedOut; }
+    bool cancelled() const { return m_cancelled; }
+    bool certificateError() const { return m_certificateError; }
+    void stop() { m_timer.stop(); }
+
+private:
+    void leaveConnecting()
+    {
+        if (m_phase == Phase::Connecting)
+            enter(Phase::Sending);
+    }
+    void enter(Phase phase)
+    {
+        if (m_phase == phase || (m_phase == Phase::Receiving))
+            return;
+        m_phase = phase;
+        arm();
+    }
+    void arm()
+    {
+        const int ms = m_phase == Phase::Connecting ? m_timeouts.connectMs
+            : m_phase == Phase::Sending             ? m_timeouts.sendMs
+                                                    : m_timeouts.receiveMs;
+        if (ms > 0)
+            m_timer.start(ms);
+        else
+            m_timer.stop();
+    }
+
+    QNetworkReply* m_reply;
+    HttpTimeouts m_timeouts;
+    std::function<void(const QByteArray&)> m_onData;
+    QObject m_context;
+    QTimer m_timer;
+    Phase m_phase = Phase::Connecting;
+    std::optional<TransportKind> m_timedOut;
+    bool m_cancelled = false;
+    bool m_certificateError = false;
+};
+
+TransportKind kindOfError(QNetworkReply::NetworkError error, bool certificateError)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return TransportKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return certificateError ? TransportKind::BadCertificate : TransportKind::Other;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransportKind::ConnectionTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return TransportKind::ConnectionError;
+    default:
+        return certificateError ? TransportKind::BadCertificate : TransportKind::Other;
+    }
+}
+
+// Errors of the connection itself (as opposed to ones Qt derives from an HTTP status).
+bool isConnectionLevel(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && int(error) < 200;
+}
+
+QByteArray multipartQuote(const QString& name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace('"', "%22");
+    out.replace('\r', "");
+    out.replace('\n', "");
+    return out;
+}
+
+} // namespace
+
+// ---- HttpConnection ----
+
+struct HttpConnection::Attempt {
+    bool ok = false;
+    bool hasAnswer = false; // an HTTP status came back
+    Answer answer;
+    TransportKind kind = TransportKind::Other;
+    QString detail; // the underlying error's own message
+};
+
+QByteArray HttpConnection::Answer::header(const QByteArray& name) const
+{
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+HttpConnection::HttpConnection(QString baseUrl, NetworkStatus* status, QObject* parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_status(status), m_manager(new QNetworkAccessManager(this))
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+QUrl HttpConnection::urlFor(const QString& path, const QueryParams& query) const
+{
+    QUrl url(path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")) ? path
+                                                                                                       : m_baseUrl + path);
+    if (!query.isEmpty()) {
+        // Encoded by hand: QUrlQuery would leave "+" (read as a blank by servers) and other
+        // delimiters in values as they are.
+        QByteArray encoded = url.query(QUrl::FullyEncoded).toUtf8();
+        for (const auto& [key, value] : query) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    }
+    return url;
+}
+
+QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
+{
+    QNetworkRequest req(urlFor(r.path, r.query));
+    // HTTP/1.1 only: the phase signals the time-outs rely on are those of HTTP/1.1.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setTransferTimeout(0);
+    if (!r.contentType.isEmpty())
+        req.setRawHeader("Content-Type", r.contentType);
+    if (token && !token->isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    for (const auto& [name, value] : std::as_const(r.headers))
+        req.setRawHeader(name, value);
+
+    QNetworkReply* reply = (r.body.isEmpty() && isGet(r.method)) ? m_manager->get(req)
+                                                                  : m_manager->sendCustomRequest(req, r.method, r.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* p) { p->deleteLater(); });
+    ReplyWatch watch(reply, r.timeouts.value_or(timeouts), r.onData, r.cancel);
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    watch.stop();
+
+    Attempt a;
+    a.answer.headers = reply->rawHeaderPairs();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
+    if (r.onData) {
+        if (!rest.isEmpty())
+            r.onData(rest);
+    } else {
+        a.answer.body = rest;
+    }
+    a.detail = reply->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (const auto kind = watch.timedOut()) {
+        a.kind = *kind;
+    } else if (watch.cancelled()) {
+        a.kind = TransportKind::Cancelled;
+    } else if (status.isValid() && !isConnectionLevel(reply->error())) {
+        a.hasAnswer = true;
+        a.answer.status = status.toInt();
+        a.ok = a.answer.status >= 200 && a.answer.status <= 299;
+        a.kind = TransportKind::BadResponse;
+    } else if (reply->error() == QNetworkReply::NoError) {
+        a.ok = true; // not HTTP (no status): nothing to judge
+    } else {
+        a.kind = kindOfError(reply->error(), watch.certificateError());
+    }
+    co_return a;
+}
+
+QCoro::Task<HttpConnection::Answer> HttpConnection::send(Request request)
+{
+    return execute(std::move(request), 0);
+}
+
+QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retryAttempt)
+{
+    Attempt a = co_await transmit(r);
+    if (a.ok) {
+        m_status->markSuccess();
+        co_return std::move(a.answer);
+    }
+
+    const bool retryable = TransportError::isRetriedKind(a.kind) || (a.hasAnswer && a.answer.status >= 500);
+    if (retryable && isGet(r.method) && retryAttempt < 2 && !r.cancel.isCancelled()) {
+        const int next = retryAttempt + 1;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(retryDelayUnitMs) * next * next));
+        std::optional<Answer> retried;
+        try {
+            retried = co_await execute(r, next);
+        } catch (const std::exception&) {
+            // The first failure is the one reported.
+        }
+        if (retried) {
+            m_status->markSuccess();
+            co_return std::move(*retried);
+        }
+    }
+
+    if (TransportError::isNetworkKind(a.kind))
+        m_status->markFailure();
+    else if (a.hasAnswer && a.answer.status < 500)
+        m_status->markSuccess();
+
+    const Json body = a.hasAnswer ? jr::tryParse(a.answer.body) : Json();
+    const int status = a.answer.status;
+    // A refusal that carries the server's envelope is an ordinary answer for the caller.
+    if (a.hasAnswer && status != 401 && body.is_object() && jr::has(body, "code"))
+        co_return std::move(a.answer);
+
+    if (a.hasAnswer && status == 401 && r.path != QLatin1String("/auth/login") && onUnauthorized) {
+        // Runs on its own: the failing call does not wait for the sign-out it starts.
+        QTimer::singleShot(0, this, [handler = onUnauthorized] { handler(); });
+    }
+
+    const std::optional<int> statusOrNone = a.hasAnswer ? std::optional<int>(status) : std::nullopt;
+    const std::optional<QString> msg = body.is_object() ? parseStringMsg(jr::member(body, "msg")) : std::nullopt;
+    QString message = msg ? *msg : TransportError::kindMessage(a.kind, statusOrNone, a.detail);
+    throw TransportError(a.kind, std::move(message), statusOrNone, a.answer.body, a.answer.headers);
+}
+
+// ---- HttpClient ----
+
+HttpClient::HttpClient(Options options, NetworkStatus* status, SecureStorage* secureStorage, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_secureStorage(secureStorage)
+{
+    if (m_options.baseUrl.isEmpty())
+        m_options.baseUrl = ApiConfig::apiBase();
+    m_connection = new HttpConnection(m_options.baseUrl, status, this);
+    m_connection->timeouts = m_options.timeouts;
+    m_connection->retryDelayUnitMs = m_options.retryDelayUnitMs;
+    qInfo().noquote() << QStringLiteral("[HttpClient] 严格 TLS 校验已启用");
+}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<ApiResponse> HttpClient::get(QString path, QueryParams query, CancelToken cancel)
+{
+    HttpConnection::Request r;
+    r.path = std::move(path);
+    r.query = std::move(query);
+    r.cancel = std::move(cancel);
+    const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    co_return parseApiResponseBytes(answer.body);
+}
+
+QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, CancelToken cancel)
+{
+    HttpConnection::Request r;
+    r.path = std::move(path);
+    r.query = std::move(query);
+    r.cancel = std::move(cancel);
+    const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    co_return QString::fromUtf8(answer.body);
+}
+
+QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data, CancelToken cancel)
+{
+    HttpConnection::Request r;
+    r.method = "PUT";
+    r.path = std::move(path);
+    if (!data.is_null())
+        r.body = jr::dump(data);
+    r.cancel = std::move(cancel);
+    const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    co_return parseApiResponseBytes(answer.body);
+}
+
+QCoro::Task<ApiResponse> HttpClient::del(QString path, CancelToken cancel)
+{
+    HttpConnection::Request r;
+    r.method = "DELETE";
+    r.path = std::move(path);
+    r.cancel = std::move(cancel);
+    const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    co_return parseApiResponseBytes(answer.body);
+}
+
+QCoro::Task<ApiResponse> HttpClient::uploadBytes(QByteArray bytes, QString filename)
+{
+    const QByteArray boundary = "----VardeloBoundary" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    QByteArray body;
+    body.reserve(bytes.size() + 256);
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + multipartQuote(filename) + "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += bytes;
+    body += "\r\n--" + boundary + "--\r\n";
+
+    HttpConnection::Request r;
+    r.method = "POST";
+    r.path = QStringLiteral("/upload/single");
+    r.body = std::move(body);
+    r.contentType = "multipart/form-data; boundary=" + boundary;
+    HttpTimeouts t = m_connection->timeouts;
+    t.sendMs = m_options.uploadTimeoutMs;
+    t.receiveMs = m_options.uploadTimeoutMs;
+    r.timeouts = t;
+    const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    co_return parseApiResponseBytes(answer.body);
+}
+
+QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions options)
+{
+    const QString key = options.idempotencyKey.isEmpty() ? newIdempotencyKey() : options.idempotencyKey;
+    // Shared so that a failure can queue the body as far as it was resolved.
+    auto body = std::make_shared<Json>(std::move(data));
+    std::optional<TransportError> failure;
+    try {
+        co_await resolveLocalMedia(body.get());
+        HttpConnection::Request r;
+        r.method = "POST";
+        r.path = path;
+        if (!body->is_null())
+            r.body = jr::dump(*body);
+        r.headers.append({QByteArray("Idempotency-Key"), key.toUtf8()});
+        r.cancel = options.cancel;
+        const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+        co_return parseApiResponseBytes(answer.body);
+    } catch (const TransportError& e) {
+        failure = e;
+    }
+
+    if (options.queueOnFailure && failure->isNetwork() && isOfflineQueuedPath(path) && body->is_object() && m_offline) {
+        const std::optional<qint64> userId = m_offline->currentUserId();
+        if (userId) {
+            const bool queued = co_await m_offline->enqueue(*body, key, path, *userId);
+            if (queued)
+                co_return ApiResponse(202, QStringLiteral("已离线保存，联网后自动补传"), Json{{"queued", true}});
+        }
+    }
+    throw *failure;
+}
+
+QCoro::Task<void> HttpClient::resolveLocalMedia(Json* node)
+{
+    // Depth first, one upload at a time, in document order; each reference is replaced as
+    // soon as its upload is done.
+    if (node->is_string()) {
+        const QString text = jr::qstr(node->get_ref<const std::string&>());
+        if (isLocalReference(text)) {
+            const QString url = co_await uploadLocal(text);
+            *node = jr::utf8(url);
+        }
+    } else if (node->is_object() || node->is_array()) {
+        for (auto it = node->begin(); it != node->end(); ++it)
+            co_await resolveLocalMedia(&*it);
+    }
+}
+
+QCoro::Task<QString> HttpClient::uploadLocal(QString reference)
+{
+    std::optional<QByteArray> bytes;
+    if (m_localMedia)
+        bytes = co_await m_localMedia->read(reference);
+    if (!bytes)
+        throw AppError(QStringLiteral("本地照片已丢失，请重新选择"));
+    const QString name = m_localMedia->fileName(reference);
+    const ApiResponse res = co_await uploadBytes(*bytes, name);
+    if (!res.isSuccess())
+        throw AppError(res.msgOr(QStringLiteral("照片上传失败")));
+    QString url;
+    if (res.data().is_object()) {
+        const Json& d = res.data();
+        url = jr::has(d, "url") ? jr::textForm(d["url"]) : (jr::has(d, "path") ? jr::textForm(d["path"]) : QString());
+    } else if (res.hasData()) {
+        url = jr::textForm(res.data());
+    }
+    if (url.isEmpty())
+        throw AppError(QStringLiteral("照片上传返回格式异常"));
+    co_return url;
+}
+
+QCoro::Task<void> HttpClient::initToken(QString token)
+{
+    m_connection->token = token;
+    bool stored = false;
+    if (m_secureStorage && m_secureStorage->available())
+        stored = co_await m_secureStorage->write(QString::fromLatin1(tokenKey), token);
+    if (!stored)
+        qInfo().noquote() << QStringLiteral("[HttpClient] 安全存储不可用，登录凭据仅保存在内存中");
+}
+
+QCoro::Task<std::optional<QString>> HttpClient::loadToken()
+{
+    std::optional<QString> stored;
+    if (m_secureStorage && m_secureStorage->available())
+        stored = co_await m_secureStorage->read(QString::fromLatin1(tokenKey));
+    if (stored && !stored->isEmpty())
+        m_connection->token = *stored;
+    co_return m_connection->token;
+}
+
+QCoro::Task<void> HttpClient::clearToken()
+{
+    m_connection->token.reset();
+    if (m_secureStorage && m_secureStorage->available())
+        co_await m_secureStorage->remove(QString::fromLatin1(tokenKey));
+}
+
+#include "moc_http_client.cpp"

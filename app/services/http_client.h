@@ -1,0 +1,143 @@
+#pragma once
+// Every REST call goes through one HttpClient (held by the AppContext). It adds the sign-in
+// token, retries failed reads, turns answers into ApiResponse and transport failures into
+// TransportError with Chinese messages, keeps NetworkStatus up to date, reports an expired
+// sign-in, uploads "local://" photos before a submission and hands submissions that fail for
+// lack of network to the offline queue.
+#include "app_export.h"
+#include "services/api_response.h"
+#include "services/cancel_token.h"
+#include "services/http_hooks.h"
+#include "services/transport_error.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class NetworkStatus;
+class QNetworkAccessManager;
+class SecureStorage;
+
+using QueryParams = QList<QPair<QString, QString>>;
+
+struct HttpTimeouts {
+    int connectMs = 20000; // until the connection stands (TLS handshake included)
+    int sendMs = 45000;    // longest pause while the request is written
+    int receiveMs = 45000; // longest wait for the answer or between two pieces of it
+};
+
+// The underlying connection: base URL, time-outs and hooks. Callers that need raw bytes or
+// streamed answers (downloads, AI chat) use it directly.
+class APP_EXPORT HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method = "GET";
+        // Relative to the base URL and beginning with "/", or an absolute http(s) address.
+        QString path;
+        QueryParams query;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        HttpHeaders headers;
+        std::optional<HttpTimeouts> timeouts; // none: the connection's
+        // Streamed answers: each piece as it arrives (the answer's body then stays empty).
+        std::function<void(const QByteArray&)> onData;
+        CancelToken cancel;
+    };
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        HttpHeaders headers;
+        QByteArray header(const QByteArray& name) const;
+    };
+
+    HttpConnection(QString baseUrl, NetworkStatus* status, QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+    // One request with every hook: GETs retried (300 ms, 1200 ms), reachability reported,
+    // answers with a status outside 200-299 returned when their body is an envelope with
+    // a code (401 excepted), else thrown as TransportError.
+    QCoro::Task<Answer> send(Request request);
+
+    QNetworkAccessManager* manager() const { return m_manager; }
+    const QString& baseUrl() const { return m_baseUrl; }
+    QUrl urlFor(const QString& path, const QueryParams& query = {}) const;
+
+    HttpTimeouts timeouts;
+    int retryDelayUnitMs = 300; // a GET's n-th retry waits unit * n * n
+    std::optional<QString> token;
+    std::function<void()> onUnauthorized;
+
+private:
+    struct Attempt;
+    QCoro::Task<Attempt> transmit(Request request);
+    QCoro::Task<Answer> execute(Request request, int retryAttempt);
+
+    QString m_baseUrl;
+    NetworkStatus* m_status;
+    QNetworkAccessManager* m_manager;
+};
+
+struct HttpClientOptions {
+    QString baseUrl; // empty: ApiConfig::apiBase()
+    HttpTimeouts timeouts;
+    int uploadTimeoutMs = 600000; // send and receive, for uploads
+    int retryDelayUnitMs = 300;
+};
+
+struct PostOptions {
+    QString idempotencyKey;     // empty: a new key
+    bool queueOnFailure = true; // the offline queue's own resend passes false
+    CancelToken cancel;
+};
+
+class APP_EXPORT HttpClient : public QObject {
+    Q_OBJECT
+public:
+    using Options = HttpClientOptions;
+
+    HttpClient(Options options, NetworkStatus* status, SecureStorage* secureStorage, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    QCoro::Task<ApiResponse> get(QString path, QueryParams query = {}, CancelToken cancel = {});
+    // Resolves "local://" references in data (uploading them one by one), then posts it with
+    // an Idempotency-Key. A JSON null sends no body.
+    QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options = {});
+    QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel = {});
+    QCoro::Task<ApiResponse> del(QString path, CancelToken cancel = {});
+    // GET whose answer is returned as text without envelope parsing (CSV exports).
+    QCoro::Task<QString> getText(QString path, QueryParams query = {}, CancelToken cancel = {});
+    // POST "/upload/single", multipart field "file".
+    QCoro::Task<ApiResponse> uploadBytes(QByteArray bytes, QString filename);
+
+    static bool isNetworkFailure(const std::exception& error) { return ::isNetworkFailure(error); }
+    HttpConnection& sharedConnection() { return *m_connection; }
+
+    // The sign-in token, kept in secure storage under "jwt_token".
+    QCoro::Task<void> initToken(QString token);
+    QCoro::Task<std::optional<QString>> loadToken();
+    QCoro::Task<void> clearToken();
+    const std::optional<QString>& token() const { return m_connection->token; }
+    static constexpr const char* tokenKey = "jwt_token";
+
+    // Called (not awaited) when the server rejects the sign-in on any path but "/auth/login".
+    void setOnUnauthorized(std::function<void()> handler) { m_connection->onUnauthorized = std::move(handler); }
+
+    void setLocalMediaSource(LocalMediaSource* source) { m_localMedia = source; }
+    void setOfflineSink(OfflineSubmissionSink* sink) { m_offline = sink; }
+
+    const Options& options() const { return m_options; }
+
+private:
+    QCoro::Task<void> resolveLocalMedia(Json* node);
+    QCoro::Task<QString> uploadLocal(QString reference);
+
+    Options m_options;
+    HttpConnection* m_connection;
+    SecureStorage* m_secureStorage;
+    LocalMediaSource* m_localMedia = nullptr;
+    OfflineSubmissionSink* m_offline = nullptr;
+};

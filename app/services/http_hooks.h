@@ -1,0 +1,38 @@
+#pragma once
+// What the HTTP client needs from the local photo store and the offline queue. Both are
+// optional: without a photo source a "local://" reference counts as lost; without a queue
+// nothing is queued and a failed submission reaches its caller.
+#include "app_export.h"
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+// Photos kept on disk while offline, referenced as "local://<name>".
+class APP_EXPORT LocalMediaSource {
+public:
+    virtual ~LocalMediaSource();
+    // The stored bytes, or none when the reference is not local or its file is gone.
+    virtual QCoro::Task<std::optional<QByteArray>> read(QString reference) = 0;
+    // The stored file name of a reference (used as the upload's file name).
+    virtual QString fileName(const QString& reference) const = 0;
+};
+
+// Keeps a submission that failed for lack of network, to be sent again later with its key.
+class APP_EXPORT OfflineSubmissionSink {
+public:
+    virtual ~OfflineSubmissionSink();
+    // The signed-in user whose submissions are queued; none when nobody is.
+    virtual std::optional<qint64> currentUserId() const = 0;
+    // True when the submission is in the queue afterwards.
+    virtual QCoro::Task<bool> enqueue(Json data, QString key, QString path, qint64 userId) = 0;
+};
+
+// The submissions that may be queued offline; no other path ever is.
+APP_EXPORT bool isOfflineQueuedPath(const QString& path);
+APP_EXPORT const QStringList& offlineQueuedPaths();
+APP_EXPORT bool isLocalReference(const QString& text);
+// Microseconds since the epoch, "-", and a secure random integer in [0, 2147483647).
+APP_EXPORT QString newIdempotencyKey();
