@@ -34,6 +34,7 @@ public:
         : m_reply(reply), m_timeouts(timeouts), m_onData(std::move(onData))
     {
         m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
             m_timedOut = m_phase == Phase::Connecting ? TransportKind::ConnectionTimeout
                 : m_phase == Phase::Sending           ? TransportKind::SendTimeout
@@ -136,6 +137,16 @@ TransportKind kindOfError(QNetworkReply::NetworkError error, bool certificateErr
     default:
         return certificateError ? TransportKind::BadCertificate : TransportKind::Other;
     }
+}
+
+// A wait that does not fire early (coarse timers may, by 5 %).
+QCoro::Task<void> preciseSleep(qint64 ms)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(int(ms));
+    co_await qCoro(&timer).waitForTimeout();
 }
 
 // Errors of the connection itself (as opposed to ones Qt derives from an HTTP status).
@@ -265,7 +276,7 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     const bool retryable = TransportError::isRetriedKind(a.kind) || (a.hasAnswer && a.answer.status >= 500);
     if (retryable && isGet(r.method) && retryAttempt < 2 && !r.cancel.isCancelled()) {
         const int next = retryAttempt + 1;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(retryDelayUnitMs) * next * next));
+        co_await preciseSleep(qint64(retryDelayUnitMs) * next * next);
         std::optional<Answer> retried;
         try {
             retried = co_await execute(r, next);

@@ -170,8 +170,12 @@ void FakeServerTest::hangsWithoutAnswer()
     FakeServer server;
     server.on("GET", "/hang", FakeResponse::hang());
     QNetworkAccessManager nam;
-    auto r = send(nam, "GET", server.url("/hang"), {}, 200);
-    QCOMPARE(r->error(), QNetworkReply::OperationCanceledError); // the transfer time-out
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url("/hang"))));
+    QVERIFY(server.waitForRequests(1));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(!finished.wait(200)); // received, never answered
+    reply->abort();
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     QCOMPARE(server.count("GET", "/hang"), 1);
 }
 

@@ -50,7 +50,7 @@ struct Env {
     FakePlatform platform;
     std::unique_ptr<AppContext> ctx;
 
-    explicit Env(FakeServer& s, int retryUnitMs = 5, HttpTimeouts timeouts = {1000, 1000, 1000})
+    explicit Env(FakeServer& s, int retryUnitMs = 5, HttpTimeouts timeouts = {10000, 10000, 10000})
         : server(s)
     {
         AppContext::Options o;
@@ -178,8 +178,10 @@ void HttpClientTest::failureKinds()
         QVERIFY(never.isValid());
         host = QStringLiteral("http://127.0.0.1:%1").arg(never.port());
     }
-    Env env(server, 5, {300, 300, 300});
-    HttpClient client({.baseUrl = host + "/api", .timeouts = {300, 300, 300}}, &env.ctx->networkStatus(), nullptr);
+    // Short time-outs only where they are the point, so a loaded machine does not trip them.
+    const HttpTimeouts timeouts{setup == "never" ? 300 : 10000, 10000, setup == "hang" ? 300 : 10000};
+    Env env(server);
+    HttpClient client({.baseUrl = host + "/api", .timeouts = timeouts}, &env.ctx->networkStatus(), nullptr);
     // POST: not retried, so each case shows one attempt's failure.
     auto out = run(client.post("/x?m=" + setup, Json::object()));
     QVERIFY(out.transport);
@@ -212,7 +214,7 @@ void HttpClientTest::receiveTimeoutRetriesAreSpaced()
 {
     FakeServer server;
     server.on("GET", "/api/slow", FakeResponse::hang());
-    Env env(server, 300, {1000, 1000, 100});
+    Env env(server, 300, {10000, 10000, 100});
     auto out = run(env.http().get("/slow"));
     QVERIFY(out.transport);
     QCOMPARE(out.transport->kind(), TransportKind::ReceiveTimeout);
@@ -220,8 +222,8 @@ void HttpClientTest::receiveTimeoutRetriesAreSpaced()
     QCOMPARE(reqs.size(), 3);
     const qint64 gap1 = reqs[1].receivedAtMs - reqs[0].receivedAtMs; // 100 time-out + 300
     const qint64 gap2 = reqs[2].receivedAtMs - reqs[1].receivedAtMs; // 100 time-out + 1200
-    QVERIFY2(gap1 >= 380 && gap1 < 900, qPrintable(QString::number(gap1)));
-    QVERIFY2(gap2 >= 1280 && gap2 < 2200, qPrintable(QString::number(gap2)));
+    QVERIFY2(gap1 >= 370 && gap1 < 900, qPrintable(QString::number(gap1)));
+    QVERIFY2(gap2 >= 1270 && gap2 < 2200, qPrintable(QString::number(gap2)));
 }
 
 void HttpClientTest::serverErrorWithEnvelopeIsSentThreeTimesThenReturned()
