@@ -76,6 +76,10 @@ public:
         case PE_IndicatorRadioButton:
             drawRadio(opt, p);
             return;
+        case PE_IndicatorArrowDown:
+        case PE_IndicatorArrowUp:
+            drawChevron(opt, p, pe == PE_IndicatorArrowUp);
+            return;
         default:
             QProxyStyle::drawPrimitive(pe, opt, p, w);
         }
@@ -154,6 +158,26 @@ private:
         p->restore();
     }
 
+    static void drawChevron(const QStyleOption* opt, QPainter* p, bool up)
+    {
+        const QRectF r = opt->rect;
+        const qreal w = std::min<qreal>(10, std::min(r.width(), r.height()) * 0.6);
+        const QPointF c = r.center();
+        const qreal h = w / 2 * (up ? -1 : 1);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QColor color = AppColors::text2();
+        if (!(opt->state & State_Enabled))
+            color.setAlphaF(0.38);
+        p->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath path;
+        path.moveTo(c.x() - w / 2, c.y() - h / 2);
+        path.lineTo(c.x(), c.y() + h / 2);
+        path.lineTo(c.x() + w / 2, c.y() - h / 2);
+        p->drawPath(path);
+        p->restore();
+    }
+
     static void drawRadio(const QStyleOption* opt, QPainter* p)
     {
         const bool on = opt->state & State_On;
@@ -202,11 +226,15 @@ QString buildStyleSheet(const AppPalette& pal)
              "*[error=\"true\"] { border-color: %7; }\n"
              "QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,"
              " QAbstractSpinBox:disabled, QComboBox:disabled { color: %8; border-color: %9; }\n"
-             "QComboBox::drop-down { border: none; width: 28px; }\n"
+             "QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding;"
+             " subcontrol-position: center right; }\n"
+             "QComboBox::down-arrow { image: url(:/theme/chevron_down_%12.svg); width: 12px;"
+             " height: 12px; }\n"
              "QComboBox QAbstractItemView { background: %10; color: %3; border: 1px solid %4;"
              " selection-background-color: %11; selection-color: %3; outline: 0; }\n")
              .arg(inputs, surface2, text, border, gold, bg, danger, text2, rgba(pal.border(), 0.5))
-             .arg(surface, rgba(pal.gold(), 0.15));
+             .arg(surface, rgba(pal.gold(), 0.15),
+                  pal.isLight() ? QStringLiteral("light") : QStringLiteral("dark"));
     // Buttons: filled gold by default, "outlined" and "text" variants, chips.
     s += QStringLiteral(
              "QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
@@ -244,6 +272,14 @@ QString buildStyleSheet(const AppPalette& pal)
              "QProgressBar { background: %3; border: none; border-radius: 2px; max-height: 4px;"
              " text-align: center; color: transparent; }\n"
              "QProgressBar::chunk { background: %4; border-radius: 2px; }\n"
+             "QSlider::groove:horizontal { height: 4px; background: %5; border-radius: 2px; }\n"
+             "QSlider::sub-page:horizontal { background: %4; border-radius: 2px; }\n"
+             "QSlider::handle:horizontal { background: %4; width: 16px; height: 16px;"
+             " margin: -6px 0; border-radius: 8px; }\n"
+             "QSlider::groove:vertical { width: 4px; background: %5; border-radius: 2px; }\n"
+             "QSlider::add-page:vertical { background: %4; border-radius: 2px; }\n"
+             "QSlider::handle:vertical { background: %4; width: 16px; height: 16px;"
+             " margin: 0 -6px; border-radius: 8px; }\n"
              "QTabWidget::pane { border: none; }\n"
              "QTabBar::tab { background: transparent; color: %2; padding: 10px 16px;"
              " border: none; border-bottom: 2px solid transparent; }\n"

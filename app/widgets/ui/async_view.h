@@ -1,0 +1,48 @@
+#pragma once
+// Shows one of three states of a query: a centred busy indicator while it first loads, the
+// content once there is data, or the error text (centred, danger by default) with "重试".
+// A reload with data already shown keeps the data on screen (call showData again).
+#include "app_export.h"
+#include "config/app_palette.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class BusyIndicator;
+
+class APP_EXPORT AsyncView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Data, Error };
+
+    explicit AsyncView(QWidget* content = nullptr, QWidget* parent = nullptr);
+
+    // Takes ownership; replaces (and deletes) the previous content.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    void showLoading();
+    void showData();
+    // The text as given ("加载失败", or "加载失败: " and the message the page composed).
+    void showError(const QString& text = QStringLiteral("加载失败"), bool withRetry = true,
+                   ColorRole color = ColorRole::Danger);
+
+    State state() const { return m_state; }
+    QString errorText() const;
+    QPushButton* retryButton() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
+
+private:
+    QStackedLayout* m_stack;
+    QWidget* m_loadingPage;
+    QWidget* m_errorPage;
+    QLabel* m_errorLabel;
+    QPushButton* m_retry;
+    QWidget* m_content = nullptr;
+    QWidget* m_placeholder;
+    State m_state = State::Loading;
+};

@@ -1,0 +1,41 @@
+#include "widgets/ui/busy_indicator.h"
+
+#include "config/color_constants.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QPainter>
+#include <QTimer>
+
+BusyIndicator::BusyIndicator(int diameter, QWidget* parent)
+    : QWidget(parent), m_diameter(diameter), m_timer(new QTimer(this))
+{
+    installKitAccessibility();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("加载中"));
+    m_timer->setInterval(16);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 6) % 360;
+        update();
+    });
+}
+
+QSize BusyIndicator::sizeHint() const { return QSize(m_diameter, m_diameter); }
+
+void BusyIndicator::showEvent(QShowEvent*) { m_timer->start(); }
+
+void BusyIndicator::hideEvent(QHideEvent*) { m_timer->stop(); }
+
+void BusyIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max(2.0, m_diameter / 10.0);
+    const qreal s = std::min(width(), height()) - stroke;
+    const QRectF r((width() - s) / 2, (height() - s) / 2, s, s);
+    p.setPen(QPen(AppColors::surface2(), stroke));
+    p.drawEllipse(r);
+    p.setPen(QPen(AppColors::gold(), stroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, (90 - m_angle) * 16, -100 * 16);
+}
+
+#include "moc_busy_indicator.cpp"

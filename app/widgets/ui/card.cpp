@@ -1,0 +1,64 @@
+#include "widgets/ui/card.h"
+
+#include "config/app_theme.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QLabel>
+#include <QPainter>
+
+Card::Card(QWidget* parent) : Card(Style{}, parent) {}
+
+Card::Card(const Style& style, QWidget* parent) : QWidget(parent), m_style(style)
+{
+    installKitAccessibility();
+    m_body = new QVBoxLayout(this);
+    m_body->setSpacing(8);
+    setStyle(style);
+}
+
+void Card::setStyle(const Style& style)
+{
+    m_style = style;
+    const QMargins shadow = decoration().shadowExtent();
+    const int pad = style.padding;
+    m_body->setContentsMargins(shadow.left() + pad, shadow.top() + pad, shadow.right() + pad,
+                               shadow.bottom() + pad);
+    update();
+}
+
+QLabel* Card::setTitle(const QString& title)
+{
+    if (!m_title) {
+        m_title = new QLabel(this);
+        m_title->setFont(appFont(15, QFont::DemiBold));
+        m_title->setProperty("fg", QStringLiteral("text"));
+        m_title->setWordWrap(true);
+        m_body->insertWidget(0, m_title);
+    }
+    m_title->setText(title);
+    setAccessibleName(title);
+    return m_title;
+}
+
+BoxDecoration Card::decoration() const
+{
+    CardStyle s;
+    if (m_style.color)
+        s.color = m_style.color->resolve();
+    if (m_style.borderColor)
+        s.borderColor = m_style.borderColor->resolve();
+    s.radius = m_style.radius;
+    s.withBorder = m_style.withBorder;
+    return AppStyles::card(s);
+}
+
+QRect Card::boxRect() const { return rect().marginsRemoved(decoration().shadowExtent()); }
+
+void Card::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const BoxDecoration d = decoration();
+    AppStyles::paint(p, QRectF(rect().marginsRemoved(d.shadowExtent())), d);
+}
+
+#include "moc_card.cpp"

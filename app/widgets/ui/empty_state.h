@@ -1,0 +1,25 @@
+#pragma once
+// Centred placeholder for an empty list or page: an icon, the text ("暂无工单") in text2 and an
+// optional hint line below it.
+#include "app_export.h"
+
+#include <QWidget>
+
+class QLabel;
+class IconView;
+
+class APP_EXPORT EmptyState : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyState(const QString& text, const QString& icon = QStringLiteral("inbox"),
+                        QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+    void setHint(const QString& hint); // empty hides it
+    void setIcon(const QString& icon); // empty hides it
+
+private:
+    IconView* m_icon;
+    QLabel* m_text;
+    QLabel* m_hint;
+};

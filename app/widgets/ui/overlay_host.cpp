@@ -1,0 +1,364 @@
+#include "widgets/ui/overlay_host.h"
+
+#include "config/color_constants.h"
+#include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace {
+QPainterPath panelPath(const QRectF& r, const std::array<qreal, 4>& radii)
+{
+    const auto [tl, tr, br, bl] = radii;
+    QPainterPath p;
+    p.moveTo(r.left() + tl, r.top());
+    p.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    p.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    p.closeSubpath();
+    return p;
+}
+} // namespace
+
+// ---- OverlayEntry -------------------------------------------------------------------------
+
+OverlayEntry::OverlayEntry(QWidget* parent)
+    : QWidget(parent), m_state(std::make_shared<overlay_detail::ResultState>())
+{
+    installKitAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("overlayPanel"));
+    m_panel->installEventFilter(this);
+}
+
+OverlayEntry::~OverlayEntry()
+{
+    // Gone without an answer (window closed, owner deleted it): awaiters get nothing.
+    resolve(std::nullopt, false);
+}
+
+void OverlayEntry::finish(const QVariant& value) { resolve(value, true); }
+
+void OverlayEntry::dismiss() { resolve(std::nullopt, true); }
+
+void OverlayEntry::resolve(std::optional<QVariant> value, bool announce)
+{
+    if (m_state->done)
+        return;
+    m_state->done = true;
+    m_state->value = std::move(value);
+    if (announce)
+        Q_EMIT closed();
+    if (auto h = m_state->waiter) {
+        m_state->waiter = nullptr;
+        // Resumed from the event loop, never from inside the click or key handler that
+        // answered, so the awaiting code may freely open the next dialog or delete widgets.
+        QMetaObject::invokeMethod(
+            qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void OverlayEntry::takeFocus()
+{
+    QWidget* w = nextInFocusChain();
+    while (w && w != this) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        w = w->nextInFocusChain();
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
+bool OverlayEntry::focusNextPrevChild(bool next)
+{
+    // Tab cycles inside the entry; the page beneath is out of reach while it is open.
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    if (chain.isEmpty()) {
+        setFocus();
+        return true;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at >= 0)
+        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    else if (!next)
+        target = chain.size() - 1;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool OverlayEntry::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Esc belongs to the entry even when some shortcut elsewhere claims it.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void OverlayEntry::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        cancelRequested();
+        e->accept();
+        return;
+    }
+    e->accept(); // nothing reaches the page beneath
+}
+
+void OverlayEntry::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (m_barrierDismissible && !m_panel->geometry().contains(e->position().toPoint()))
+        cancelRequested();
+}
+
+void OverlayEntry::wheelEvent(QWheelEvent* e) { e->accept(); }
+
+bool OverlayEntry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { placePanel(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayEntry::placePanel()
+{
+    m_panel->setGeometry(panelGeometry(rect()));
+    update();
+}
+
+void OverlayEntry::resizeEvent(QResizeEvent*) { placePanel(); }
+
+void OverlayEntry::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hasScrim())
+        p.fillRect(rect(), QColor(0, 0, 0, 138));
+    const QRectF box = m_panel->geometry();
+    const auto radii = panelRadii();
+    if (hasScrim()) {
+        // A soft shadow lifts the panel off the scrim.
+        for (int i = 1; i <= 6; ++i) {
+            const qreal g = i * 1.5;
+            QColor c(0, 0, 0, 14);
+            std::array<qreal, 4> r = radii;
+            for (qreal& v : r)
+                v = v > 0 ? v + g : 0;
+            p.fillPath(panelPath(box.adjusted(-g, -g + 2, g, g + 2), r), c);
+        }
+    }
+    p.fillPath(panelPath(box, radii), AppColors::surface());
+}
+
+// ---- OverlayHost ---------------------------------------------------------------------------
+
+OverlayHost::OverlayHost(QWidget* window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("overlayHost"));
+    m_snackBars = new SnackBarQueue(window, this);
+    window->installEventFilter(this);
+}
+
+OverlayHost::~OverlayHost() = default;
+
+OverlayHost* OverlayHost::of(QWidget* widget)
+{
+    Q_ASSERT(widget);
+    QWidget* w = widget->window();
+    if (auto* host = w->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly))
+        return host;
+    return new OverlayHost(w);
+}
+
+OverlayResult OverlayHost::push(OverlayEntry* entry)
+{
+    OverlayResult result = entry->result();
+    if (m_presenter) {
+        m_presenter->present(entry);
+        scheduleRestack();
+        Q_EMIT entriesChanged();
+        return result;
+    }
+    m_focusBefore.insert(entry, QApplication::focusWidget());
+    connect(entry, &OverlayEntry::closed, this, [this, entry] { onEntryClosed(entry); });
+    connect(entry, &QObject::destroyed, this, [this, entry] {
+        m_focusBefore.remove(entry);
+        m_entries.removeAll(nullptr);
+        Q_EMIT entriesChanged();
+    });
+    entry->setParent(m_window);
+    entry->setGeometry(m_window->rect());
+    m_entries.append(entry);
+    entry->show();
+    restack();
+    entry->takeFocus();
+    Q_EMIT entriesChanged();
+    return result;
+}
+
+void OverlayHost::onEntryClosed(OverlayEntry* entry)
+{
+    m_entries.removeAll(entry);
+    const QPointer<QWidget> before = m_focusBefore.take(entry);
+    entry->hide();
+    entry->deleteLater();
+    if (OverlayEntry* next = top())
+        next->takeFocus();
+    else if (before && before->isVisible())
+        before->setFocus(Qt::PopupFocusReason);
+    Q_EMIT entriesChanged();
+}
+
+QList<OverlayEntry*> OverlayHost::entries() const
+{
+    if (m_presenter)
+        return m_presenter->presentedEntries();
+    QList<OverlayEntry*> list;
+    for (const auto& e : m_entries)
+        if (e && !e->isClosed())
+            list << e.data();
+    return list;
+}
+
+OverlayEntry* OverlayHost::top() const
+{
+    const auto list = entries();
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+bool OverlayHost::pop()
+{
+    OverlayEntry* e = top();
+    if (!e)
+        return false;
+    e->dismiss();
+    return true;
+}
+
+void OverlayHost::clear()
+{
+    auto list = entries();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        (*it)->dismiss();
+}
+
+void OverlayHost::setEntryPresenter(EntryPresenter* presenter) { m_presenter = presenter; }
+
+void OverlayHost::setBanner(QWidget* banner)
+{
+    if (m_banner && m_banner != banner)
+        m_banner->deleteLater();
+    m_banner = banner;
+    if (banner) {
+        banner->setParent(m_window);
+        banner->installEventFilter(this);
+        banner->show();
+    }
+    relayout();
+    restack();
+}
+
+void OverlayHost::setTopmost(QWidget* widget)
+{
+    if (m_topmost && m_topmost != widget)
+        m_topmost->deleteLater();
+    m_topmost = widget;
+    if (widget) {
+        widget->setParent(m_window);
+        widget->show();
+    }
+    restack();
+}
+
+void OverlayHost::relayout()
+{
+    const QRect area = m_window->rect();
+    for (const auto& e : m_entries)
+        if (e)
+            e->setGeometry(area);
+    if (m_banner) {
+        const int w = std::max(0, area.width() - 24);
+        const int h = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(w)
+                                                   : m_banner->sizeHint().height();
+        m_banner->setGeometry(12, 6, w, std::max(0, h));
+    }
+    m_snackBars->relayout();
+}
+
+void OverlayHost::restack()
+{
+    m_restacking = true;
+    if (!m_presenter)
+        for (const auto& e : m_entries)
+            if (e)
+                e->raise();
+    if (m_banner)
+        m_banner->raise();
+    if (QWidget* bar = m_snackBars->current())
+        bar->raise();
+    if (m_topmost)
+        m_topmost->raise();
+    m_restacking = false;
+}
+
+void OverlayHost::scheduleRestack()
+{
+    if (m_restackPending)
+        return;
+    m_restackPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_restackPending = false;
+        restack();
+    });
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            relayout();
+            break;
+        case QEvent::ChildAdded:
+            // Pages and central widgets added later must not cover the overlay layers.
+            if (!m_restacking)
+                scheduleRestack();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_banner && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { relayout(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+#include "moc_overlay_host.cpp"

@@ -1,0 +1,176 @@
+#pragma once
+// The in-window overlay layer of a top-level window.
+//
+// Layers, bottom to top:
+//   1. the window's content (pages);
+//   2. the stack of entries: dialogs, bottom sheets, drawers, full-screen dialogs. Each entry
+//      covers the window, blocks input to everything beneath it and closes with Esc;
+//   3. the banner (offline banner) at the top edge and the snack bars at the bottom edge,
+//      which take the mouse only on their own area;
+//   4. one topmost widget (the assistant button), which places itself.
+//
+// Awaiting an entry: `std::optional<QVariant> r = co_await entry->result();` gives the
+// entry's answer, or nothing when it was removed without one (Esc on a plain dialog, a click
+// on the scrim, pop(), clear(), the window closing).
+//
+// A router takes the stack over with setEntryPresenter(): push() then hands every new entry to
+// the presenter, which shows it among its pages (a page pushed from a dialog covers the
+// dialog) and removes it when the entry emits closed(). The host keeps the layers 3 and 4
+// above whatever the presenter shows.
+#include "app_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+class SnackBarQueue;
+
+namespace overlay_detail {
+struct ResultState {
+    bool done = false;
+    std::optional<QVariant> value;
+    std::coroutine_handle<> waiter;
+};
+} // namespace overlay_detail
+
+// co_await-able answer of an entry; valid after the entry is gone.
+class APP_EXPORT OverlayResult {
+public:
+    explicit OverlayResult(std::shared_ptr<overlay_detail::ResultState> state)
+        : m_state(std::move(state))
+    {
+    }
+    bool await_ready() const noexcept { return m_state->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { m_state->waiter = h; }
+    std::optional<QVariant> await_resume() const { return m_state->value; }
+
+private:
+    std::shared_ptr<overlay_detail::ResultState> m_state;
+};
+
+// One entry of the stack: a full-window layer with a scrim (unless full-screen) and a panel.
+// Subclasses build the panel's content and decide where the panel sits.
+class APP_EXPORT OverlayEntry : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverlayEntry(QWidget* parent = nullptr);
+    ~OverlayEntry() override;
+
+    // Answers and closes. Only the first answer or dismissal counts.
+    void finish(const QVariant& value);
+    // Closes without an answer.
+    void dismiss();
+    bool isClosed() const { return m_state->done; }
+    OverlayResult result() const { return OverlayResult(m_state); }
+
+    // The panel that holds the content; the entry paints it (surface, per-corner radius).
+    QWidget* panel() const { return m_panel; }
+    QString title() const { return accessibleName(); }
+    void setTitle(const QString& title) { setAccessibleName(title); }
+    // A click on the scrim dismisses the entry (true by default).
+    void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
+    // Called by the presenter after the entry is shown: focus moves into the panel.
+    void takeFocus();
+
+Q_SIGNALS:
+    // The answer is set; the presenter now removes the entry.
+    void closed();
+
+protected:
+    // Where the panel sits inside the entry's rectangle.
+    virtual QRect panelGeometry(const QRect& area) const = 0;
+    // Esc or a click on the scrim: dismiss() unless a subclass answers otherwise.
+    virtual void cancelRequested() { dismiss(); }
+    virtual bool hasScrim() const { return true; }
+    // Corner radii of the panel: top-left, top-right, bottom-right, bottom-left.
+    virtual std::array<qreal, 4> panelRadii() const { return {14, 14, 14, 14}; }
+
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* e) override;
+
+private:
+    void resolve(std::optional<QVariant> value, bool announce);
+    void placePanel();
+
+    std::shared_ptr<overlay_detail::ResultState> m_state;
+    QWidget* m_panel;
+    bool m_barrierDismissible = true;
+};
+
+// Shows stacked entries in place of the host (the router implements this).
+class APP_EXPORT EntryPresenter {
+public:
+    virtual ~EntryPresenter() = default;
+    virtual void present(OverlayEntry* entry) = 0;
+    // Bottom to top.
+    virtual QList<OverlayEntry*> presentedEntries() const = 0;
+};
+
+class APP_EXPORT OverlayHost : public QObject {
+    Q_OBJECT
+public:
+    // Usually reached through of(); one host per top-level window.
+    explicit OverlayHost(QWidget* window);
+    ~OverlayHost() override;
+
+    // The host of `widget`'s top-level window, created on first use.
+    static OverlayHost* of(QWidget* widget);
+    QWidget* window() const { return m_window; }
+
+    // Shows `entry` on top of the stack and takes ownership (the entry is deleted once
+    // closed). Returns the entry's result.
+    OverlayResult push(OverlayEntry* entry);
+    QList<OverlayEntry*> entries() const;
+    OverlayEntry* top() const;
+    // Dismisses the top entry (Esc / back); false when there is none.
+    bool pop();
+    // Dismisses every entry, top first.
+    void clear();
+    void setEntryPresenter(EntryPresenter* presenter);
+
+    SnackBarQueue* snackBars() const { return m_snackBars; }
+    // A non-modal widget along the top edge (12 px in from the sides, 6 from the top), its
+    // height from heightForWidth/sizeHint. The host takes ownership; null removes it.
+    void setBanner(QWidget* banner);
+    QWidget* banner() const { return m_banner; }
+    // Always above everything else; it places itself. The host takes ownership.
+    void setTopmost(QWidget* widget);
+    QWidget* topmost() const { return m_topmost; }
+
+    // Places the layers again (the window resized, or a layer's size changed).
+    void relayout();
+
+Q_SIGNALS:
+    void entriesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restack();
+    void scheduleRestack();
+    void onEntryClosed(OverlayEntry* entry);
+
+    QWidget* m_window;
+    QList<QPointer<OverlayEntry>> m_entries;
+    QHash<OverlayEntry*, QPointer<QWidget>> m_focusBefore;
+    EntryPresenter* m_presenter = nullptr;
+    SnackBarQueue* m_snackBars;
+    QPointer<QWidget> m_banner;
+    QPointer<QWidget> m_topmost;
+    bool m_restackPending = false;
+    bool m_restacking = false;
+};

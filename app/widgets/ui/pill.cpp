@@ -1,0 +1,88 @@
+#include "widgets/ui/pill.h"
+
+#include "config/app_theme.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QPainter>
+
+Pill::Pill(const QString& text, PaletteColor color, Kind kind, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color), m_kind(kind)
+{
+    installKitAccessibility();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(appFont(m_px, kind == Kind::Tinted ? QFont::DemiBold : QFont::Medium));
+    setAccessibleName(text);
+}
+
+void Pill::setText(const QString& text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void Pill::setColor(PaletteColor color)
+{
+    m_color = color;
+    update();
+}
+
+void Pill::setForeground(PaletteColor color)
+{
+    m_foreground = color;
+    update();
+}
+
+void Pill::setFontPixelSize(int px)
+{
+    m_px = px;
+    setFont(appFont(px, font().weight()));
+    updateGeometry();
+}
+
+void Pill::setRadius(qreal radius)
+{
+    m_radius = radius;
+    update();
+}
+
+QSize Pill::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int h = fm.height() + 4;
+    return QSize(fm.horizontalAdvance(m_text) + 16, h);
+}
+
+void Pill::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QSize hint = sizeHint();
+    // Keeps its own size at the start of a wider cell, vertically centred.
+    QRectF box(0, (height() - hint.height()) / 2.0, std::min(width(), hint.width()),
+               hint.height());
+    const qreal radius = m_radius < 0 ? box.height() / 2 : m_radius;
+    const QColor c = m_color.resolve();
+    QColor textColor = c;
+    if (m_kind == Kind::Tinted) {
+        QColor fill = c, side = c;
+        fill.setAlphaF(c.alphaF() * 0.12);
+        side.setAlphaF(c.alphaF() * 0.3);
+        p.setPen(QPen(side, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(box, radius, radius);
+        textColor = m_foreground.resolve();
+    }
+    p.setPen(textColor);
+    p.setFont(font());
+    const QString shown = QFontMetrics(font()).elidedText(m_text, Qt::ElideRight,
+                                                          static_cast<int>(box.width()) - 12);
+    p.drawText(box, Qt::AlignCenter, shown);
+}
+
+#include "moc_pill.cpp"

@@ -1,0 +1,39 @@
+#pragma once
+// A small rounded tag: the text in a colour on a faint fill of that colour with a fainter
+// border (status pills), or white-on-colour (the "急" tag).
+#include "app_export.h"
+#include "config/color_constants.h"
+
+#include <QWidget>
+
+class APP_EXPORT Pill : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind {
+        Tinted, // text in the colour, fill at 12 %, border at 30 %
+        Solid,  // text in `foreground` on the colour
+    };
+    explicit Pill(const QString& text, PaletteColor color = ColorRole::Gold,
+                  Kind kind = Kind::Tinted, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    void setColor(PaletteColor color);
+    void setForeground(PaletteColor color); // Solid only; white by default
+    void setFontPixelSize(int px);
+    void setRadius(qreal radius);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_text;
+    PaletteColor m_color;
+    PaletteColor m_foreground{QColor(Qt::white)};
+    Kind m_kind;
+    int m_px = 12;
+    qreal m_radius = -1; // fully rounded
+};

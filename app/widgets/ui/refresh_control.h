@@ -1,0 +1,24 @@
+#pragma once
+// Where a page can be pulled to refresh on a phone, the desktop page has a refresh button in
+// its header and F5, both running the same refresh.
+#include "app_export.h"
+
+#include <QToolButton>
+#include <functional>
+
+class APP_EXPORT RefreshButton : public QToolButton {
+    Q_OBJECT
+public:
+    // `page` gets F5 (active while the page is shown and no dialog covers it); the button
+    // belongs to `page` until the caller puts it into its header layout.
+    RefreshButton(QWidget* page, std::function<void()> refresh);
+    // Runs the refresh as the button and F5 do.
+    void trigger();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* m_page;
+    std::function<void()> m_refresh;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// Snack bars: one short message at a time, floating at the bottom of the window, queued in the
+// order they were asked for. Each shows for its duration (4 s unless given), then the next
+// follows. They take the mouse only on their own area.
+#include "app_export.h"
+#include "config/color_constants.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+struct SnackBarOptions {
+    int durationMs = 4000;
+    QString actionText;              // e.g. "查看"; shown in gold at the right end
+    std::function<void()> onAction;  // the bar closes after it runs
+    std::optional<PaletteColor> background; // surface
+    std::optional<PaletteColor> textColor;  // text
+};
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class APP_EXPORT SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    SnackBar(const QString& text, SnackBarOptions options, QWidget* parent);
+    QString text() const { return m_textValue; }
+    int durationMs() const { return m_options.durationMs; }
+    QPushButton* actionButton() const { return m_action; }
+    // The bar's size for a window of width `windowWidth`.
+    QSize sizeFor(int windowWidth) const;
+
+Q_SIGNALS:
+    void finished();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QString m_textValue;
+    SnackBarOptions m_options;
+    QLabel* m_text;
+    QPushButton* m_action = nullptr;
+    QTimer* m_timer;
+};
+
+class APP_EXPORT SnackBarQueue : public QObject {
+    Q_OBJECT
+public:
+    SnackBarQueue(QWidget* window, QObject* parent);
+
+    void show(const QString& text, SnackBarOptions options = {});
+    SnackBar* current() const { return m_current; }
+    QString currentText() const;
+    int pendingCount() const { return static_cast<int>(m_pending.size()); }
+    // Closes the bar on screen; the next queued one follows.
+    void hideCurrent();
+    // Closes the bar on screen and drops the queued ones.
+    void clear();
+    void relayout();
+
+Q_SIGNALS:
+    void shown(const QString& text);
+    void hidden(const QString& text);
+
+private:
+    void showNext();
+
+    QWidget* m_window;
+    QPointer<SnackBar> m_current;
+    QQueue<std::pair<QString, SnackBarOptions>> m_pending;
+};
+
+// Queues a snack bar in the window of `context`.
+APP_EXPORT void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options = {});
