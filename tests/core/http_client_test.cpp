@@ -6,6 +6,7 @@
 #include "services/network_status.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -15,32 +16,29 @@
 
 namespace {
 
+// The shared outcome, with the failure unpacked for the assertions here.
 template <typename T>
 struct Outcome {
     std::optional<T> value;
     std::optional<TransportError> transport;
-    std::optional<QString> error; // message of any AppError
+    std::optional<QString> error; // message of any failure
 };
-
-template <typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
-{
-    Outcome<T> out;
-    try {
-        out.value = co_await std::move(task);
-    } catch (const TransportError& e) {
-        out.transport = e;
-        out.error = e.message();
-    } catch (const AppError& e) {
-        out.error = e.message();
-    }
-    co_return out;
-}
 
 template <typename T>
 Outcome<T> run(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(capture(std::move(task)));
+    auto raw = testsupport::outcomeOf(std::move(task));
+    Outcome<T> out{std::move(raw.value), std::nullopt, std::nullopt};
+    if (raw.error) {
+        out.error = errorText(raw.error);
+        try {
+            std::rethrow_exception(raw.error);
+        } catch (const TransportError& e) {
+            out.transport = e;
+        } catch (...) {
+        }
+    }
+    return out;
 }
 
 // A context talking to the fake server, with short time-outs and fast retries.
