@@ -2,6 +2,7 @@
 
 #include "config/color_constants.h"
 #include "core/app_error.h"
+#include "core/spawn.h"
 #include "services/photo_saver_io.h"
 
 #include <QAbstractButton>
@@ -434,7 +435,7 @@ void PhotoViewer::ensureLoaded()
         if (i < 0 || i >= count() || m_photos[i].requested)
             continue;
         m_photos[i].requested = true;
-        loadPhoto(m_alive, this, i);
+        spawn(this, loadPhoto(m_alive, this, i));
     }
     if (anyLoadingVisible() && m_spinner->state() != QAbstractAnimation::Running)
         m_spinner->start();
@@ -482,7 +483,7 @@ void PhotoViewer::saveCurrent()
 {
     if (m_urls.isEmpty())
         return;
-    savePhoto(m_alive, this, m_urls[m_current]);
+    spawn(this, savePhoto(m_alive, this, m_urls[m_current]));
 }
 
 QCoro::Task<> PhotoViewer::savePhoto(std::shared_ptr<bool> alive, PhotoViewer* self, QString url)

@@ -1,5 +1,6 @@
 #include "widgets/video_preview_page.h"
 
+#include "core/spawn.h"
 #include "platform/url_launcher.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ void VideoPreviewPage::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
-    openPreview(m_alive, this, m_launcher, m_folder, m_url);
+    spawn(this, openPreview(m_alive, this, m_launcher, m_folder, m_url));
 }
 
 #include "moc_video_preview_page.cpp"
