@@ -1,46 +1,25 @@
 #pragma once
-// QCoro::waitFor loses an exception thrown by the task (its loop would never end); this runs a
-// task to its end and rethrows what it threw.
+// Running a task to its end in a test: its value, or the text of the error it fails with.
 #include "core/app_error.h"
-
-#include <QCoro/QCoroTask>
-#include <exception>
-#include <optional>
+#include "support/wait.h"
 
 namespace filestest {
 
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error)
-{
-    try {
-        T value = co_await task;
-        out->emplace(std::move(value));
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
-
-template <typename T>
 T run(QCoro::Task<T> task)
 {
-    std::optional<T> out;
-    std::exception_ptr error;
-    QCoro::waitFor(capture(std::move(task), &out, &error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
+    auto out = testsupport::outcomeOf(std::move(task));
+    if (out.error)
+        std::rethrow_exception(out.error);
+    return std::move(*out.value);
 }
 
-// The message of the AppError the task fails with; empty when it succeeds.
+// The user-facing text of the failure; empty when the task succeeds.
 template <typename T>
 QString failure(QCoro::Task<T> task)
 {
-    try {
-        run(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
+    auto out = testsupport::outcomeOf(std::move(task));
+    return out.error ? errorText(out.error) : QString();
 }
 
 } // namespace filestest
