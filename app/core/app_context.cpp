@@ -1,6 +1,7 @@
 #include "core/app_context.h"
 
 #include "config/api_config.h"
+#include "services/download_service.h"
 #include "services/network_status.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     http.uploadTimeoutMs = m_options.uploadTimeoutMs;
     http.retryDelayUnitMs = m_options.retryDelayUnitMs;
     m_http = std::make_unique<HttpClient>(http, m_networkStatus.get(), m_options.secureStorage);
+    m_downloads = std::make_unique<DownloadService>(&m_fileSaver);
+    m_downloads->setConnection(&m_http->sharedConnection());
 }
 
 AppContext::~AppContext() = default;

@@ -4,11 +4,14 @@
 // its own, pointed at its fake server and a temporary folder. Code reaches them through the
 // context, never through statics, so nothing leaks from one test to the next.
 #include "app_export.h"
+#include "services/file_saver.h"
 #include "services/http_client.h"
+#include "services/photo_saver_io.h"
 
 #include <QString>
 #include <memory>
 
+class DownloadService;
 class NetworkStatus;
 class SecureStorage;
 
@@ -39,10 +42,18 @@ public:
 
     NetworkStatus& networkStatus() { return *m_networkStatus; }
     HttpClient& http() { return *m_http; }
+    // Empty until start-up (or a test) installs a saver; reading an empty one fails.
+    FileSaver& fileSaver() { return m_fileSaver; }
+    PhotoSaver& photoSaver() { return m_photoSaver; }
+    // Holds the HTTP client's shared connection from the start.
+    DownloadService& downloads() { return *m_downloads; }
 
 private:
     Options m_options;
     // Declared in the order they depend on each other; destroyed in reverse.
     std::unique_ptr<NetworkStatus> m_networkStatus;
     std::unique_ptr<HttpClient> m_http;
+    FileSaver m_fileSaver;
+    PhotoSaver m_photoSaver;
+    std::unique_ptr<DownloadService> m_downloads;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "platform/photo_album.h"
+#include "services/transport_error.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -66,31 +67,38 @@ namespace {
 
 enum class Timeout { None, Connect, Receive };
 
-QString failureText(QNetworkReply* reply, Timeout timeout)
+// The failure as the API client would word it (the photo saver shares its texts, not its hooks).
+TransportError failure(QNetworkReply* reply, Timeout timeout)
 {
     if (timeout == Timeout::Connect)
-        return QStringLiteral("连接超时，请检查网络");
+        return TransportError(TransportKind::ConnectionTimeout, TransportError::kindMessage(TransportKind::ConnectionTimeout));
     if (timeout == Timeout::Receive)
-        return QStringLiteral("服务器响应超时，请重试");
+        return TransportError(TransportKind::ReceiveTimeout, TransportError::kindMessage(TransportKind::ReceiveTimeout));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        return QStringLiteral("服务器响应异常(%1)").arg(status.toInt());
+        return TransportError(TransportKind::BadResponse,
+                              TransportError::kindMessage(TransportKind::BadResponse, status.toInt()),
+                              status.toInt(), reply->readAll());
+    TransportKind kind = TransportKind::Other;
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-        return QStringLiteral("无法连接服务器，请检查网络或服务器状态");
+    case QNetworkReply::UnknownNetworkError:
+        kind = TransportKind::ConnectionError;
+        break;
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("SSL证书验证失败");
+        kind = TransportKind::BadCertificate;
+        break;
     case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("请求已取消");
+        kind = TransportKind::Cancelled;
+        break;
     default:
         break;
     }
-    const QString own = reply->errorString();
-    return own.isEmpty() ? QStringLiteral("网络错误") : own;
+    return TransportError(kind, TransportError::kindMessage(kind, std::nullopt, reply->errorString()));
 }
 
 } // namespace
@@ -130,7 +138,7 @@ QCoro::Task<QString> DesktopPhotoSaver::savePhoto(QString url)
         throw AppError(QStringLiteral("请求已取消"));
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError || timeout != Timeout::None)
-        throw AppError(failureText(reply, timeout));
+        throw failure(reply, timeout);
     const QByteArray bytes = reply->readAll();
     if (bytes.isEmpty())
         throw AppError(QStringLiteral("下载的文件为空"));

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void connectTimeout();
+    void untrustedCertificate();
     void unsetSaverFailsWithStartupText();
     void namesCarryTheImageType_data();
     void namesCarryTheImageType();
@@ -108,6 +109,20 @@ void PhotoSaverTest::connectTimeout()
     saver.setTimeouts(300, 5000);
     const QString url = QStringLiteral("http://127.0.0.1:%1/uploads/a.jpg").arg(port.port());
     QCOMPARE(filestest::failure(saver.savePhoto(url)), QStringLiteral("连接超时，请检查网络"));
+}
+
+void PhotoSaverTest::untrustedCertificate()
+{
+    FakeServer::Options options;
+    options.tls = true;
+    FakeServer server(options);
+    server.on("GET", "/a.png", FakeResponse::bytes(pngBytes(), "image/png"));
+    QTemporaryDir album;
+    FakePhotoAlbum photoAlbum;
+    photoAlbum.folder = album.path();
+    DesktopPhotoSaver saver(&photoAlbum);
+    QCOMPARE(filestest::failure(saver.savePhoto(server.url("/a.png").toString())), QStringLiteral("SSL证书验证失败"));
+    QVERIFY(QDir(album.path()).entryList(QDir::Files).isEmpty());
 }
 
 void PhotoSaverTest::unsetSaverFailsWithStartupText()

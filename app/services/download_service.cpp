@@ -1,0 +1,95 @@
+#include "services/download_service.h"
+
+#include "core/app_error.h"
+#include "core/spawn.h"
+#include "services/file_saver.h"
+#include "services/http_client.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Sharing runs on its own; nobody waits for the share sheet.
+QCoro::Task<> shareDetached(FileSaverIO* saver, QString path, QString fileName)
+{
+    try {
+        co_await saver->shareFile(path, fileName);
+    } catch (...) {
+    }
+}
+
+// "服务器错误 <status>", or the server's msg when the body is a JSON object carrying one.
+QString exportFailureDetail(int status, const QByteArray& body)
+{
+    QString detail = QStringLiteral("服务器错误 %1").arg(status);
+    if (body.isEmpty())
+        return detail;
+    try {
+        const Json json = Json::parse(body.constBegin(), body.constEnd());
+        if (json.is_object() && json.contains("msg") && !json["msg"].is_null()) {
+            const Json& msg = json["msg"];
+            detail = msg.is_string() ? QString::fromStdString(msg.get<std::string>())
+                                     : QString::fromStdString(msg.dump());
+        }
+    } catch (...) {
+    }
+    return detail;
+}
+
+} // namespace
+
+DownloadService::DownloadService(FileSaver* fileSaver) : m_fileSaver(fileSaver) {}
+
+void DownloadService::setConnection(HttpConnection* connection)
+{
+    if (!m_connection)
+        m_connection = connection;
+}
+
+HttpConnection& DownloadService::requireConnection() const
+{
+    if (!m_connection)
+        throw AppError(QStringLiteral("DownloadService has no connection. Hand it HttpClient.sharedConnection in main."));
+    return *m_connection;
+}
+
+QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave)
+{
+    HttpConnection& connection = requireConnection();
+    HttpConnection::Request request;
+    request.method = "POST";
+    request.path = path;
+    request.body = QByteArray::fromStdString(body.dump());
+    request.contentType = "application/json";
+    const HttpConnection::Answer answer = co_await connection.send(std::move(request));
+    if (answer.status != 200)
+        throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer.status, answer.body));
+    if (answer.body.isEmpty())
+        throw AppError(QStringLiteral("导出失败：服务器无数据返回"));
+    FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
+    const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
+    if (!saved)
+        throw AppError(QStringLiteral("导出失败：文件保存失败"));
+    if (shareAfterSave)
+        spawn(nullptr, shareDetached(&saver, *saved, fileName));
+    co_return *saved;
+}
+
+QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fileName)
+{
+    HttpConnection& connection = requireConnection();
+    HttpConnection::Request request;
+    request.method = "GET";
+    request.path = path;
+    const HttpConnection::Answer answer = co_await connection.send(std::move(request));
+    if (answer.status != 200)
+        throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer.status));
+    if (answer.body.isEmpty())
+        throw AppError(QStringLiteral("下载失败：服务器无数据返回"));
+    FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
+    const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
+    if (!saved)
+        throw AppError(QStringLiteral("下载失败：文件保存失败"));
+    spawn(nullptr, shareDetached(&saver, *saved, fileName));
+    co_return *saved;
+}
