@@ -29,9 +29,9 @@ class ReplyWatch {
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply* reply, const HttpTimeouts& timeouts, std::function<void(const QByteArray&)> onData,
-               const CancelToken& cancel)
-        : m_reply(reply), m_timeouts(timeouts), m_onData(std::move(onData))
+    ReplyWatch(QNetworkReply* reply, qint64 bodySize, const HttpTimeouts& timeouts,
+               std::function<void(const QByteArray&)> onData, const CancelToken& cancel)
+        : m_reply(reply), m_bodySize(bodySize), m_timeouts(timeouts), m_onData(std::move(onData))
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -42,16 +42,23 @@ public:
             m_reply->abort();
         });
         // Sending starts once the connection stands: a TLS handshake finished or the first
-        // bytes of a body went out. requestSent ends the request; the answer may then idle
-        // at most the receive time-out between two pieces.
-        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { leaveConnecting(); });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64) {
-            if (sent <= 0 || m_phase == Phase::Receiving)
-                return;
-            m_phase = Phase::Sending;
-            arm();
+        // bytes went out (requestSent comes with the head, before the body). Receiving starts
+        // once the whole body is out; the answer may then idle at most the receive time-out
+        // between two pieces.
+        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { enter(Phase::Sending); });
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] {
+            enter(m_bodySize == 0 ? Phase::Receiving : Phase::Sending);
         });
-        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] { enter(Phase::Receiving); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64 total) {
+            if (m_phase == Phase::Receiving || sent <= 0)
+                return;
+            if (total > 0 && sent >= total) {
+                enter(Phase::Receiving);
+                return;
+            }
+            m_phase = Phase::Sending;
+            arm(); // progress: the send time-out counts from here
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { enter(Phase::Receiving); });
         QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] {
             m_phase = Phase::Receiving;
@@ -77,14 +84,10 @@ public:
     void stop() { m_timer.stop(); }
 
 private:
-    void leaveConnecting()
-    {
-        if (m_phase == Phase::Connecting)
-            enter(Phase::Sending);
-    }
+    // Phases only move forward.
     void enter(Phase phase)
     {
-        if (m_phase == phase || (m_phase == Phase::Receiving))
+        if (int(phase) <= int(m_phase))
             return;
         m_phase = phase;
         arm();
@@ -101,6 +104,7 @@ private:
     }
 
     QNetworkReply* m_reply;
+    qint64 m_bodySize;
     HttpTimeouts m_timeouts;
     std::function<void(const QByteArray&)> m_onData;
     QObject m_context;
@@ -227,7 +231,7 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     QNetworkReply* reply = (r.body.isEmpty() && isGet(r.method)) ? m_manager->get(req)
                                                                   : m_manager->sendCustomRequest(req, r.method, r.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* p) { p->deleteLater(); });
-    ReplyWatch watch(reply, r.timeouts.value_or(timeouts), r.onData, r.cancel);
+    ReplyWatch watch(reply, r.body.size(), r.timeouts.value_or(timeouts), r.onData, r.cancel);
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     watch.stop();

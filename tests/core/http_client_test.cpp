@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void failureKinds();
     void connectTimeoutIsRetriedWithBackoffAndMarksOffline();
     void receiveTimeoutRetriesAreSpaced();
+    void sendTimeoutWhenTheServerStopsReading();
     void serverErrorWithEnvelopeIsSentThreeTimesThenReturned();
     void postIsNeverRetried();
     void refusalsWithAndWithoutEnvelope_data();
@@ -222,6 +225,30 @@ void HttpClientTest::receiveTimeoutRetriesAreSpaced()
     const qint64 gap2 = reqs[2].receivedAtMs - reqs[1].receivedAtMs; // 100 time-out + 1200
     QVERIFY2(gap1 >= 370 && gap1 < 900, qPrintable(QString::number(gap1)));
     QVERIFY2(gap2 >= 1270 && gap2 < 2200, qPrintable(QString::number(gap2)));
+}
+
+void HttpClientTest::sendTimeoutWhenTheServerStopsReading()
+{
+    // A listener that accepts and then reads nothing: once the socket buffers are full the
+    // upload stalls.
+    QTcpServer stalled;
+    QVERIFY(stalled.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    connect(&stalled, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = stalled.nextPendingConnection()) {
+            s->setReadBufferSize(1);
+            held << s;
+        }
+    });
+    NetworkStatus status;
+    HttpClient client({.baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(stalled.serverPort()),
+                       .timeouts = {10000, 300, 10000}},
+                      &status, nullptr);
+    auto out = run(client.put("/big", Json{{"blob", std::string(16 << 20, 'x')}}));
+    QVERIFY(out.transport);
+    QCOMPARE(out.transport->kind(), TransportKind::SendTimeout);
+    QCOMPARE(out.transport->message(), QStringLiteral("发送超时，请检查网络"));
+    QVERIFY(!status.isOnline());
 }
 
 void HttpClientTest::serverErrorWithEnvelopeIsSentThreeTimesThenReturned()
@@ -583,10 +610,13 @@ void HttpClientTest::getTextReturnsRawBody()
 void HttpClientTest::cancelledRequestIsNotRetried()
 {
     FakeServer server;
-    server.on("GET", "/api/slow", FakeResponse::hang());
-    Env env(server);
     CancelToken cancel;
-    QTimer::singleShot(50, [cancel] { cancel.cancel(); });
+    // Cancelled by its owner once the server holds the request.
+    server.onHandler("GET", "/api/slow", [cancel](const FakeRequest&) {
+        QMetaObject::invokeMethod(qApp, [cancel] { cancel.cancel(); }, Qt::QueuedConnection);
+        return FakeResponse::hang();
+    });
+    Env env(server);
     auto out = run(env.http().get("/slow", {}, cancel));
     QVERIFY(out.transport);
     QCOMPARE(out.transport->kind(), TransportKind::Cancelled);
