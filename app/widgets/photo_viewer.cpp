@@ -4,6 +4,8 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "services/photo_saver_io.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,27 +36,10 @@ QColor white(double opacity)
     return QColor(255, 255, 255, qRound(255 * opacity));
 }
 
-// Code points of the icon font.
-const QChar kIconDownload(0xE2C4);
-const QChar kIconClose(0xE5CD);
-const QChar kIconChevronLeft(0xE5CB);
-const QChar kIconChevronRight(0xE5CC);
-const QChar kIconBrokenImage(0xE3AD);
-
-QFont iconFont(int pixelSize)
+void paintIcon(QPainter& p, const QRectF& area, const QString& name, int size, const QColor& color)
 {
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void paintIcon(QPainter& p, const QRectF& rect, QChar glyph, int size, const QColor& color)
-{
-    p.save();
-    p.setFont(iconFont(size));
-    p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, QString(glyph));
-    p.restore();
+    const QRectF box(area.center().x() - size / 2.0, area.center().y() - size / 2.0, size, size);
+    AppIcons::paint(p, box, name, color);
 }
 
 const int kButton = 38;
@@ -84,7 +69,7 @@ namespace photo_viewer_detail {
 // A round icon button on the photo.
 class CircleButton : public QAbstractButton {
 public:
-    CircleButton(QChar glyph, int glyphSize, double fillOpacity, double glyphOpacity,
+    CircleButton(QString glyph, int glyphSize, double fillOpacity, double glyphOpacity,
                  const QString& name, QWidget* parent)
         : QAbstractButton(parent), m_glyph(glyph), m_glyphSize(glyphSize),
           m_fill(fillOpacity), m_glyphOpacity(glyphOpacity)
@@ -146,7 +131,7 @@ protected:
     }
 
 private:
-    QChar m_glyph;
+    QString m_glyph;
     int m_glyphSize;
     double m_fill;
     double m_glyphOpacity;
@@ -307,13 +292,13 @@ PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions,
     m_counter->setStyleSheet(QStringLiteral(
         "QLabel{color:#ffffff;background:rgba(255,255,255,31);border-radius:12px;"
         "padding:4px 10px;font-size:14px;font-weight:500;}"));
-    m_saveButton = new CircleButton(kIconDownload, 20, 0.10, 1.0, QStringLiteral("保存到相册"), this);
+    m_saveButton = new CircleButton(QStringLiteral("download"), 20, 0.10, 1.0, QStringLiteral("保存到相册"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    m_closeButton = new CircleButton(kIconClose, 20, 0.10, 1.0, QStringLiteral("关闭"), this);
+    m_closeButton = new CircleButton(QStringLiteral("close"), 20, 0.10, 1.0, QStringLiteral("关闭"), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_prevArrow = new CircleButton(kIconChevronLeft, 28, 0.08, 0.70, QStringLiteral("上一张"), this);
+    m_prevArrow = new CircleButton(QStringLiteral("chevron_left"), 28, 0.08, 0.70, QStringLiteral("上一张"), this);
     m_prevArrow->setObjectName(QStringLiteral("previousArrow"));
-    m_nextArrow = new CircleButton(kIconChevronRight, 28, 0.08, 0.70, QStringLiteral("下一张"), this);
+    m_nextArrow = new CircleButton(QStringLiteral("chevron_right"), 28, 0.08, 0.70, QStringLiteral("下一张"), this);
     m_nextArrow->setObjectName(QStringLiteral("nextArrow"));
     m_caption = new CaptionPill(this);
     m_hint = new QLabel(QStringLiteral("← → 方向键翻页  ·  点击两侧翻页  ·  ESC 关闭"), this);
@@ -419,14 +404,10 @@ void PhotoViewer::layoutChrome()
     }
     m_hint->adjustSize();
     m_hint->move((w - m_hint->width()) / 2, h - 12 - m_hint->height());
-    if (m_snack)
-        m_snack->move((w - m_snack->width()) / 2, h - 80 - m_snack->height());
     m_topShade->raise();
     m_counter->raise();
     m_saveButton->raise();
     m_closeButton->raise();
-    if (m_snack)
-        m_snack->raise();
 }
 
 void PhotoViewer::ensureLoaded()
@@ -508,25 +489,11 @@ QCoro::Task<> PhotoViewer::savePhoto(std::shared_ptr<bool> alive, PhotoViewer* s
 
 void PhotoViewer::showSnack(const QString& text, const QColor& color)
 {
-    if (!m_snack) {
-        m_snack = new QLabel(this);
-        m_snack->setObjectName(QStringLiteral("snack"));
-        m_snack->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_snack->setWordWrap(true);
-    }
-    m_snack->setStyleSheet(QStringLiteral("QLabel{color:#ffffff;background:%1;border-radius:8px;"
-                                          "padding:10px 16px;font-size:14px;}")
-                               .arg(color.name()));
-    m_snack->setText(text);
-    m_snack->setMaximumWidth(std::max(100, width() - 32));
-    m_snack->adjustSize();
-    m_snack->show();
-    layoutChrome();
-    QPointer<QLabel> snack = m_snack;
-    QTimer::singleShot(3000, m_snack, [snack, text] {
-        if (snack && snack->text() == text)
-            snack->hide();
-    });
+    SnackBarOptions options;
+    options.durationMs = 3000;
+    options.background = PaletteColor(color);
+    options.textColor = PaletteColor(Qt::white);
+    showSnackBar(this, text, std::move(options));
 }
 
 QRectF PhotoViewer::photoRect(int index, double pageOffset) const
@@ -556,7 +523,7 @@ void PhotoViewer::paintEvent(QPaintEvent*)
         if (!photo.image.isNull()) {
             p.drawImage(photoRect(i, offset), photo.image);
         } else if (photo.failed) {
-            paintIcon(p, QRectF(centre.x() - 40, centre.y() - 40, 80, 80), kIconBrokenImage, 64, AppColors::text2());
+            paintIcon(p, QRectF(centre.x() - 40, centre.y() - 40, 80, 80), QStringLiteral("broken_image"), 64, AppColors::text2());
         } else {
             // Loading: the share received when the size is known, else a turning arc.
             const QRectF ring(centre.x() - 18, centre.y() - 18, 36, 36);

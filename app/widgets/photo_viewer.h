@@ -117,6 +117,5 @@ private:
     photo_viewer_detail::CircleButton* m_nextArrow;
     photo_viewer_detail::CaptionPill* m_caption;
     QLabel* m_hint;
-    QLabel* m_snack = nullptr;
     std::shared_ptr<bool> m_alive;
 };

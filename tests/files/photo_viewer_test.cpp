@@ -4,6 +4,8 @@
 #include "core/app_error.h"
 #include "services/photo_saver_io.h"
 #include "widgets/photo_viewer.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -296,9 +298,11 @@ void PhotoViewerTest::saveShowsResultWithoutExceptionPrefix()
     QCOMPARE(saver.asked, QStringList{urls[2]});
     QCOMPARE(finished[0][0].toString(), shown);
     QCOMPARE(finished[0][1].toBool(), ok);
-    auto* snack = viewer.findChild<QLabel*>("snack");
-    QVERIFY(snack && snack->isVisible());
+    SnackBar* snack = OverlayHost::of(&viewer)->snackBars()->current();
+    QVERIFY(snack);
     QCOMPARE(snack->text(), shown);
+    QCOMPARE(snack->durationMs(), 3000);
+    viewer.grab().save(testsupport::outputDir() + "/photo_viewer_save_" + QTest::currentDataTag() + ".png");
 }
 
 void PhotoViewerTest::loadsPhotosAndMarksBrokenOnes()
