@@ -193,6 +193,8 @@ HttpConnection::HttpConnection(QString baseUrl, NetworkStatus* status, QObject* 
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);
+    if (!m_status) // a connection used on its own still needs somewhere to report
+        m_status = new NetworkStatus(this);
 }
 
 HttpConnection::~HttpConnection() = default;
