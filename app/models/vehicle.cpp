@@ -1,5 +1,6 @@
 #include "models/vehicle.h"
 
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
@@ -35,6 +36,17 @@ Vehicle Vehicle::fromJson(const Json& j)
     v.purchaseDate = jr::readText(j, "purchase_date");
     v.remark = jr::readText(j, "remark");
     return v;
+}
+
+QList<Vehicle> Vehicle::listFromJson(const Json& data)
+{
+    if (!data.is_array())
+        throw FormatError(QStringLiteral("数据格式错误: 车辆列表应为列表"));
+    QList<Vehicle> out;
+    out.reserve(qsizetype(data.size()));
+    for (const Json& item : data)
+        out << fromJson(item);
+    return out;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app_export.h"
 #include "utils/json.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -34,6 +35,8 @@ struct APP_EXPORT Vehicle {
 
     // Throws FormatError for a missing id or any wrongly typed field.
     static Vehicle fromJson(const Json& json);
+    // A server list in its order; a value that is not a list, or one bad item, fails it all.
+    static QList<Vehicle> listFromJson(const Json& data);
     Json toJson() const;
 
     bool isNormal() const { return status == QLatin1String("normal"); }
