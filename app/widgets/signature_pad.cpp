@@ -2,6 +2,9 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
+#include "core/spawn.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -10,6 +13,7 @@
 #include <QBuffer>
 #include <QGestureEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollPrepareEvent>
@@ -206,12 +210,6 @@ void SignatureController::clear()
 
 namespace {
 
-// Glyphs of the icon font, by code point (independent of ligature shaping).
-constexpr char16_t kIconEdit = 0xe3c9;
-constexpr char16_t kIconCheck = 0xe5ca;
-constexpr char16_t kIconHistory = 0xe889;
-constexpr char16_t kIconUndo = 0xe166;
-
 void paintWhiteBox(QPainter& painter, const QRectF& rect)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -232,7 +230,8 @@ public:
     // The buttons of the saved face and the reuse button.
     static constexpr Metrics kSmall{14, 12, {12, 8}};
 
-    PadButton(Kind kind, char16_t icon, const QString& text, Metrics metrics, QWidget* parent)
+    PadButton(Kind kind, const QString& icon, const QString& text, Metrics metrics,
+              QWidget* parent)
         : QAbstractButton(parent), kind_(kind), icon_(icon), m_(metrics)
     {
         setText(text);
@@ -297,12 +296,9 @@ protected:
         const QFontMetrics fm(font);
         const int contentW = m_.iconSize + kGap + fm.horizontalAdvance(text());
         const int x = (width() - contentW) / 2;
-        QFont iconFont(QStringLiteral("Material Icons"));
-        iconFont.setPixelSize(m_.iconSize);
+        const QRectF iconBox(x, (height() - m_.iconSize) / 2.0, m_.iconSize, m_.iconSize);
+        AppIcons::paint(painter, iconBox, icon_, fg);
         painter.setPen(fg);
-        painter.setFont(iconFont);
-        painter.drawText(QRect(x, 0, m_.iconSize, height()), Qt::AlignCenter,
-                         QString(QChar(icon_)));
         painter.setFont(font);
         painter.drawText(QRect(x + m_.iconSize + kGap, 0, width(), height()),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -313,7 +309,7 @@ private:
     QFont labelFont() const { return appFont(m_.textPx, QFont::DemiBold); }
 
     Kind kind_;
-    char16_t icon_;
+    QString icon_;
     Metrics m_;
 };
 
@@ -580,11 +576,10 @@ QWidget* SignaturePad::buildSavedFace(const QImage& image)
     column->setSpacing(8);
     column->addWidget(new SavedSignatureView(image, face));
     auto* row = new QHBoxLayout;
-    auto* redo = new PadButton(PadButton::Kind::Tonal, kIconEdit, QStringLiteral("重新签名"),
-                               PadButton::kSmall,
-                               face);
+    auto* redo = new PadButton(PadButton::Kind::Tonal, QStringLiteral("edit"),
+                               QStringLiteral("重新签名"), PadButton::kSmall, face);
     redo->setObjectName(QStringLiteral("redoButton"));
-    auto* reuse = new PadButton(PadButton::Kind::Filled, kIconCheck,
+    auto* reuse = new PadButton(PadButton::Kind::Filled, QStringLiteral("check"),
                                 QStringLiteral("使用历史签名"), PadButton::kSmall, face);
     reuse->setObjectName(QStringLiteral("reuseButton"));
     row->addStretch(1);
@@ -607,7 +602,7 @@ QWidget* SignaturePad::buildDrawingFace()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (!last_.isEmpty()) {
-        auto* reuse = new PadButton(PadButton::Kind::Tonal, kIconHistory,
+        auto* reuse = new PadButton(PadButton::Kind::Tonal, QStringLiteral("history"),
                                     QStringLiteral("使用历史签名"), PadButton::kSmall, face);
         reuse->setObjectName(QStringLiteral("reuseButton"));
         column->addWidget(reuse, 0, Qt::AlignLeft);
@@ -615,13 +610,11 @@ QWidget* SignaturePad::buildDrawingFace()
     }
     column->addWidget(new SignatureSurface(controller_, face));
     auto* row = new QHBoxLayout;
-    auto* clear =
-        new PadButton(PadButton::Kind::Text, kIconUndo, QStringLiteral("清除"),
-                                {16, 14, {12, 8}}, face);
+    auto* clear = new PadButton(PadButton::Kind::Text, QStringLiteral("undo"),
+                                QStringLiteral("清除"), {16, 14, {12, 8}}, face);
     clear->setObjectName(QStringLiteral("clearButton"));
-    auto* confirm = new PadButton(PadButton::Kind::Filled, kIconCheck,
-                                  QStringLiteral("确认签名"),
-                                  {16, 14, {20, 10}}, face);
+    auto* confirm = new PadButton(PadButton::Kind::Filled, QStringLiteral("check"),
+                                  QStringLiteral("确认签名"), {16, 14, {20, 10}}, face);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     clear->setEnabled(false);
     confirm->setEnabled(false);
@@ -652,8 +645,24 @@ void SignaturePad::confirmDrawn()
 
 void SignaturePad::askReuse()
 {
-    // TODO(badges): confirmation dialog from the UI kit.
-    Q_EMIT saved(last_);
+    auto* dialog = new ModalDialog;
+    dialog->setTitle(QStringLiteral("确认使用历史签名"));
+    auto* title = new QLabel(QStringLiteral("确认使用历史签名"), dialog->panel());
+    title->setFont(appFont(15, QFont::DemiBold));
+    title->setProperty("fg", QStringLiteral("text"));
+    auto* text = new QLabel(QStringLiteral("将使用上次保存的签名提交审批"), dialog->panel());
+    text->setFont(appFont(13));
+    text->setProperty("fg", QStringLiteral("text2"));
+    text->setWordWrap(true);
+    dialog->body()->addWidget(title);
+    dialog->body()->addWidget(text);
+    dialog->addButton(QStringLiteral("取消"), QVariant(false));
+    dialog->addButton(QStringLiteral("确认"), QVariant(true));
+    // The stored text goes out as it came in: re-encoding could change the bytes.
+    spawn(this, showOverlay(this, dialog), [this](std::optional<QVariant> answer) {
+        if (answer && answer->toBool())
+            Q_EMIT saved(last_);
+    });
 }
 
 #include "moc_signature_pad.cpp"

@@ -4,10 +4,14 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "widgets/signature_pad.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScrollPrepareEvent>
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void faces_data();
     void faces();
     void redoShowsDrawingFace();
+    void reuseAsksThenPassesStoredText_data();
+    void reuseAsksThenPassesStoredText();
     void dragOnSurfaceDoesNotScroll();
     void accessibleControls();
     void renderSnapshot();
@@ -398,6 +404,60 @@ void SignaturePadTest::redoShowsDrawingFace()
     QVERIFY(!button(&pad, "redoButton"));
 }
 
+void SignaturePadTest::reuseAsksThenPassesStoredText_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("answer"); // the button pressed, or "Esc"
+    QTest::addColumn<bool>("passed");
+    // Not canonical base64 (no padding): it must still reach the caller byte for byte.
+    const QString stored = sampleSignature();
+    QTest::newRow("confirm from the saved face") << stored << QStringLiteral("确认") << true;
+    QTest::newRow("cancel") << stored << QStringLiteral("取消") << false;
+    QTest::newRow("Esc") << stored << QStringLiteral("Esc") << false;
+    QTest::newRow("confirm undecodable text") << QStringLiteral("not*base64") << QStringLiteral("确认")
+                                              << true;
+}
+
+void SignaturePadTest::reuseAsksThenPassesStoredText()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, answer);
+    QFETCH(bool, passed);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* pad = new SignaturePad(last);
+    column->addWidget(pad);
+    window.resize(480, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy saved(pad, &SignaturePad::saved);
+    QTest::mouseClick(button(pad, "reuseButton"), Qt::LeftButton);
+    QCOMPARE(saved.count(), 0); // nothing before the user confirms
+
+    OverlayEntry* dialog = OverlayHost::of(&window)->top();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("确认使用历史签名"));
+    QVERIFY(dialog->findChild<QLabel*>() != nullptr);
+    QStringList texts;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("将使用上次保存的签名提交审批")));
+    if (answer == QLatin1String("Esc")) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    } else {
+        QPushButton* pressed = nullptr;
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == answer)
+                pressed = b;
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!OverlayHost::of(&window)->top());
+    QTRY_COMPARE(saved.count(), passed ? 1 : 0);
+    if (passed)
+        QCOMPARE(saved.at(0).at(0).toString(), last);
+}
+
 void SignaturePadTest::dragOnSurfaceDoesNotScroll()
 {
     QScrollArea area;
@@ -489,6 +549,11 @@ void SignaturePadTest::renderSnapshot()
         QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/signature_pad_%1.png").arg(id)));
         // The surface shows the ink it holds.
         QVERIFY(darkPixels(surface->grab().toImage()) > 200);
+        QTest::mouseClick(button(savedPad, "reuseButton"), Qt::LeftButton);
+        QVERIFY(OverlayHost::of(&host)->top());
+        QVERIFY(host.grab().toImage().save(
+            testsupport::outputDir() + QStringLiteral("/signature_reuse_%1.png").arg(id)));
+        OverlayHost::of(&host)->clear();
     }
     AppColors::setActive(saved);
     applyAppTheme();
