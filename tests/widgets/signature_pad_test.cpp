@@ -332,8 +332,9 @@ void SignaturePadTest::lostReleaseDoesNotBlockDrawing()
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(surface, QPoint(60, 40));
     // No release arrives; the next press starts a new stroke instead of being ignored.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), surface->mapToGlobal(QPointF(100, 100)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100),
+                      surface->mapToGlobal(QPointF(100, 100)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(surface, &press);
     QTest::mouseMove(surface, QPoint(150, 120));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(150, 120));
@@ -414,8 +415,8 @@ void SignaturePadTest::reuseAsksThenPassesStoredText_data()
     QTest::newRow("confirm from the saved face") << stored << QStringLiteral("确认") << true;
     QTest::newRow("cancel") << stored << QStringLiteral("取消") << false;
     QTest::newRow("Esc") << stored << QStringLiteral("Esc") << false;
-    QTest::newRow("confirm undecodable text") << QStringLiteral("not*base64") << QStringLiteral("确认")
-                                              << true;
+    QTest::newRow("confirm undecodable text")
+        << QStringLiteral("not*base64") << QStringLiteral("确认") << true;
 }
 
 void SignaturePadTest::reuseAsksThenPassesStoredText()
@@ -546,7 +547,8 @@ void SignaturePadTest::renderSnapshot()
             path.append(QPoint(30 + 8 * i, 100 + int(40 * std::sin(i / 3.0))));
         drawWithMouse(surface, path);
         const QImage shot = host.grab().toImage();
-        QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/signature_pad_%1.png").arg(id)));
+        QVERIFY(shot.save(testsupport::outputDir()
+                          + QStringLiteral("/signature_pad_%1.png").arg(id)));
         // The surface shows the ink it holds.
         QVERIFY(darkPixels(surface->grab().toImage()) > 200);
         QTest::mouseClick(button(savedPad, "reuseButton"), Qt::LeftButton);

@@ -257,7 +257,8 @@ void StatusBadgeTest::renderRow()
         for (const auto& [label, color] : badges)
             row1->addWidget(new StatusBadge(label, color));
         row1->addStretch(1);
-        row2->addWidget(new StatusBadge(QStringLiteral("紧急"), hazardSeverityColor(QStringLiteral("紧急")),
+        row2->addWidget(new StatusBadge(QStringLiteral("紧急"),
+                                        hazardSeverityColor(QStringLiteral("紧急")),
                                         {10, QMargins(6, 2, 6, 2), 3}));
         row2->addWidget(new StatusBadge(::assessmentTypeLabel(QStringLiteral("通报")),
                                         assessmentTypeColor(QStringLiteral("通报")),
@@ -267,7 +268,8 @@ void StatusBadgeTest::renderRow()
         host.resize(460, 80);
         host.show();
         const QImage shot = host.grab().toImage();
-        QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/status_badges_%1.png").arg(id)));
+        QVERIFY(shot.save(testsupport::outputDir()
+                          + QStringLiteral("/status_badges_%1.png").arg(id)));
     }
 }
 
