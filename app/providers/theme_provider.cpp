@@ -1,7 +1,9 @@
 #include "providers/theme_provider.h"
 
 #include "config/color_constants.h"
+#include "core/app_context.h"
 #include "services/preferences.h"
+#include "state/store.h"
 
 #include <QDebug>
 #include <exception>
@@ -20,6 +22,19 @@ const AppPalette& savedPalette(Preferences* preferences)
 }
 } // namespace
 
+const ObjectDef<ThemeController> themePaletteProvider{
+    "themePaletteProvider", [](Deps& deps) {
+        QString path;
+        try {
+            const QString dir = deps.appContext().dataDir();
+            if (!dir.isEmpty())
+                path = dir + QStringLiteral("/preferences.ini");
+        } catch (const std::logic_error&) {
+            // A store without a context (tests of other parts): the default file.
+        }
+        return std::make_unique<ThemeController>(path);
+    }};
+
 QCoro::Task<> restorePaletteBeforeRunApp(Preferences* preferences)
 {
     AppColors::setActive(savedPalette(preferences));
@@ -30,6 +45,16 @@ ThemeController::ThemeController(Preferences* preferences, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_state(AppColors::active())
 {
 }
+
+ThemeController::ThemeController(const QString& preferencesPath, QObject* parent)
+    : QObject(parent),
+      m_owned(std::make_unique<Preferences>(preferencesPath)),
+      m_preferences(m_owned.get()),
+      m_state(AppColors::active())
+{
+}
+
+ThemeController::~ThemeController() = default;
 
 QCoro::Task<> ThemeController::select(AppPalette palette)
 {

@@ -3,8 +3,11 @@
 #include "app_export.h"
 #include "config/app_palette.h"
 
+#include "state/definitions.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <memory>
 
 class Preferences;
 
@@ -22,6 +25,9 @@ class APP_EXPORT ThemeController : public QObject {
 public:
     // The preferences may be null (then nothing is read or written); they must outlive this.
     explicit ThemeController(Preferences* preferences, QObject* parent = nullptr);
+    // Opens its own preferences file (empty: the program's default file).
+    explicit ThemeController(const QString& preferencesPath, QObject* parent = nullptr);
+    ~ThemeController() override;
 
     const AppPalette& state() const { return m_state; }
 
@@ -37,6 +43,11 @@ Q_SIGNALS:
 private:
     void setState(const AppPalette& palette);
 
+    std::unique_ptr<Preferences> m_owned;
     Preferences* m_preferences;
     AppPalette m_state;
 };
+
+// The palette notifier, created on first read from the preferences file in the store's data
+// folder; the root and the palette picker watch it.
+extern APP_EXPORT const ObjectDef<ThemeController> themePaletteProvider;

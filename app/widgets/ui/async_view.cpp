@@ -85,6 +85,14 @@ void AsyncView::showError(const QString& text, bool withRetry, ColorRole color)
     m_stack->setCurrentWidget(m_errorPage);
 }
 
+QString AsyncView::prefixed(const QString& prefix, const QString& message)
+{
+    const QString bare = prefix.trimmed();
+    if (message.startsWith(prefix) || (!bare.isEmpty() && message.startsWith(bare)))
+        return message;
+    return prefix + message;
+}
+
 QString AsyncView::errorText() const { return m_state == State::Error ? m_errorLabel->text() : QString(); }
 
 #include "moc_async_view.cpp"

@@ -4,6 +4,7 @@
 // A reload with data already shown keeps the data on screen (call showData again).
 #include "app_export.h"
 #include "config/app_palette.h"
+#include "state/query_state.h"
 
 #include <QWidget>
 
@@ -28,6 +29,25 @@ public:
     // The text as given ("加载失败", or "加载失败: " and the message the page composed).
     void showError(const QString& text = QStringLiteral("加载失败"), bool withRetry = true,
                    ColorRole color = ColorRole::Danger);
+
+    // Follows a query: first load → busy; error → `errorPrefix` and the message; value →
+    // `renderData(value)` fills the content, then it is shown. While a query reloads, the
+    // old value (or error) stays on screen.
+    template<class T, class Render>
+    void render(const QueryState<T>& query, Render&& renderData,
+                const QString& errorPrefix = QStringLiteral("加载失败: "))
+    {
+        if (query.isLoading()) {
+            showLoading();
+        } else if (query.hasError()) {
+            showError(prefixed(errorPrefix, query.errorMessage()));
+        } else {
+            renderData(query.value());
+            showData();
+        }
+    }
+    // `prefix` then `message`, without repeating a prefix the message already begins with.
+    static QString prefixed(const QString& prefix, const QString& message);
 
     State state() const { return m_state; }
     QString errorText() const;

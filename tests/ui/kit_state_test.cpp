@@ -1,0 +1,101 @@
+#include "support/test_main.h"
+
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "providers/theme_provider.h"
+#include "services/preferences.h"
+#include "state/store.h"
+#include "widgets/ui/async_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+// The kit's views connected to the store: a query shown by AsyncView, the palette notifier.
+class KitStateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppColors::setActive(AppPalette::darkGold()); }
+    void asyncViewFollowsQuery();
+    void errorPrefixNotRepeated_data();
+    void errorPrefixNotRepeated();
+    void paletteProviderUsesContextFolder();
+};
+
+namespace {
+int g_fetches = 0;
+bool g_fail = true;
+const QueryDef<QString> plateProvider{"plateProvider", [](Deps&) -> QCoro::Task<QString> {
+    ++g_fetches;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // answers on a later turn, as a server does
+    if (g_fail)
+        throw AppError(QStringLiteral("网络连接超时"));
+    co_return QStringLiteral("蒙K·A1234");
+}};
+} // namespace
+
+void KitStateTest::asyncViewFollowsQuery()
+{
+    Store store;
+    auto* label = new QLabel;
+    AsyncView view(label);
+    auto render = [&] {
+        view.render(store.read(plateProvider), [&](const QString& plate) { label->setText(plate); });
+    };
+    store.watch(plateProvider, &view, render);
+    render();
+    QCOMPARE(view.state(), AsyncView::State::Loading);
+    QTRY_COMPARE(view.state(), AsyncView::State::Error);
+    QCOMPARE(view.errorText(), QString("加载失败: 网络连接超时"));
+
+    g_fail = false;
+    connect(&view, &AsyncView::retryRequested, &view, [&] { store.invalidate(plateProvider); });
+    view.retryButton()->click();
+    QTRY_COMPARE(view.state(), AsyncView::State::Data);
+    QCOMPARE(label->text(), QString("蒙K·A1234"));
+
+    // A reload keeps the data on screen until the answer comes.
+    const int before = g_fetches;
+    store.invalidate(plateProvider);
+    render();
+    QCOMPARE(view.state(), AsyncView::State::Data);
+    QTRY_COMPARE(g_fetches, before + 1);
+}
+
+void KitStateTest::errorPrefixNotRepeated_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "服务器错误" << "加载失败: 服务器错误";
+    QTest::newRow("already prefixed") << "加载失败: 服务器错误" << "加载失败: 服务器错误";
+    QTest::newRow("prefixed without space") << "加载失败:服务器错误" << "加载失败:服务器错误";
+}
+
+void KitStateTest::errorPrefixNotRepeated()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(AsyncView::prefixed(QStringLiteral("加载失败: "), message), shown);
+}
+
+void KitStateTest::paletteProviderUsesContextFolder()
+{
+    QTemporaryDir dir;
+    {
+        Preferences prefs(dir.filePath("preferences.ini"));
+        prefs.setString("app_palette_id", "light_green");
+    }
+    AppContext context({.dataDir = dir.path()});
+    Store store(&context);
+    ThemeController& controller = store.read(themePaletteProvider);
+    QCOMPARE(controller.state().id, QString("dark_gold")); // the active one until restored
+    QCoro::waitFor(controller.restore());
+    QCOMPARE(AppColors::active().id, QString("light_green"));
+    QCoro::waitFor(controller.select(AppPalette::byId(QString("dark_silver"))));
+    QCOMPARE(Preferences(dir.filePath("preferences.ini")).stringOr("app_palette_id"),
+             QString("dark_silver"));
+}
+
+VARDELO_TEST_MAIN(KitStateTest)
+#include "kit_state_test.moc"
