@@ -102,6 +102,7 @@ private Q_SLOTS:
     void redoShowsDrawingFace();
     void reuseAsksThenPassesStoredText_data();
     void reuseAsksThenPassesStoredText();
+    void dragOnSurfaceDoesNotScroll_data();
     void dragOnSurfaceDoesNotScroll();
     void accessibleControls();
     void renderSnapshot();
@@ -459,8 +460,16 @@ void SignaturePadTest::reuseAsksThenPassesStoredText()
         QCOMPARE(saved.at(0).at(0).toString(), last);
 }
 
+void SignaturePadTest::dragOnSurfaceDoesNotScroll_data()
+{
+    QTest::addColumn<bool>("onArea");
+    QTest::newRow("scroller on the viewport") << false;
+    QTest::newRow("scroller on the scroll area") << true;
+}
+
 void SignaturePadTest::dragOnSurfaceDoesNotScroll()
 {
+    QFETCH(bool, onArea);
     QScrollArea area;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -475,20 +484,22 @@ void SignaturePadTest::dragOnSurfaceDoesNotScroll()
     area.setWidget(content);
     area.setWidgetResizable(true);
     area.resize(420, 400);
-    QScroller::grabGesture(area.viewport(), QScroller::LeftMouseButtonGesture);
+    QObject* grabbed = onArea ? static_cast<QObject*>(&area) : area.viewport();
+    QScroller::grabGesture(grabbed, QScroller::LeftMouseButtonGesture);
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     auto* surface = pad->findChild<QWidget*>(QStringLiteral("signatureSurface"));
-    auto* target = qobject_cast<QWidget*>(QScroller::scroller(area.viewport())->target());
+    auto* target = qobject_cast<QWidget*>(QScroller::scroller(grabbed)->target());
     QVERIFY(target);
 
     // The scroller asks its target before it starts: refused on the surface only.
-    const QPoint onSurface = surface->mapTo(target, QPoint(40, 40));
+    // (Its start position is in viewport coordinates.)
+    const QPoint onSurface = surface->mapTo(area.viewport(), QPoint(40, 40));
     QScrollPrepareEvent onPad(onSurface);
     onPad.ignore();
     QApplication::sendEvent(target, &onPad);
     QVERIFY(!onPad.isAccepted());
-    QScrollPrepareEvent elsewhere(above->mapTo(target, QPoint(40, 40)));
+    QScrollPrepareEvent elsewhere(above->mapTo(area.viewport(), QPoint(40, 40)));
     elsewhere.ignore();
     QApplication::sendEvent(target, &elsewhere);
     QVERIFY(elsewhere.isAccepted());
