@@ -24,6 +24,8 @@ class APP_EXPORT FileSaver {
 public:
     void init(std::unique_ptr<FileSaverIO> io);
     bool isSet() const { return m_io != nullptr; }
+    // Null when unset; for holders of a pointer that check at the time of use.
+    FileSaverIO* get() const { return m_io.get(); }
     // Throws AppError when nothing was installed (a start-up fault).
     FileSaverIO& instance() const;
     // Same check for a saver handed around by pointer.

@@ -24,6 +24,8 @@ class APP_EXPORT PhotoSaver {
 public:
     void init(std::unique_ptr<PhotoSaverIO> io);
     bool isSet() const { return m_io != nullptr; }
+    // Null when unset; for holders of a pointer that check at the time of use.
+    PhotoSaverIO* get() const { return m_io.get(); }
     // Throws AppError when nothing was installed (a start-up fault).
     PhotoSaverIO& instance() const;
     static PhotoSaverIO& require(PhotoSaverIO* io);

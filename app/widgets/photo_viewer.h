@@ -29,7 +29,7 @@ public:
     static constexpr double kMaxScale = 4.0;
 
     // urls: absolute photo addresses (at least one). captions: optional, by the same index.
-    // saver: the program's photo saver. network: loads the photos (null: a connection of the
+    // saver: the program's photo saver (PhotoSaver::get(); null fails at saving). network: loads the photos (null: a connection of the
     // viewer's own, without any sign-in token).
     PhotoViewer(QStringList urls, int startIndex, QStringList captions, PhotoSaverIO* saver,
                 QNetworkAccessManager* network = nullptr, QWidget* parent = nullptr);

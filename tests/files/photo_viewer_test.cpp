@@ -275,9 +275,12 @@ void PhotoViewerTest::saveShowsResultWithoutExceptionPrefix_data()
     QTest::addColumn<QString>("failWith");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("saved") << "" << "已保存到相册" << true;
-    QTest::newRow("empty download") << "下载的文件为空" << "保存失败: 下载的文件为空" << false;
-    QTest::newRow("prefixed") << "Exception: 服务器响应异常(404)" << "保存失败: 服务器响应异常(404)" << false;
+    QTest::addColumn<bool>("withSaver");
+    QTest::newRow("saved") << "" << "已保存到相册" << true << true;
+    QTest::newRow("empty download") << "下载的文件为空" << "保存失败: 下载的文件为空" << false << true;
+    QTest::newRow("prefixed") << "Exception: 服务器响应异常(404)" << "保存失败: 服务器响应异常(404)" << false << true;
+    QTest::newRow("no saver installed")
+        << "" << "保存失败: PhotoSaver not initialized. Call PhotoSaver.init() in main." << false << false;
 }
 
 void PhotoViewerTest::saveShowsResultWithoutExceptionPrefix()
@@ -285,17 +288,18 @@ void PhotoViewerTest::saveShowsResultWithoutExceptionPrefix()
     QFETCH(QString, failWith);
     QFETCH(QString, shown);
     QFETCH(bool, ok);
+    QFETCH(bool, withSaver);
     Photos photos;
     const QStringList urls = photos.urls(3);
     ScriptedSaver saver;
     saver.failWith = failWith;
-    PhotoViewer viewer(urls, 2, {}, &saver);
+    PhotoViewer viewer(urls, 2, {}, withSaver ? &saver : nullptr);
     viewer.resize(800, 600);
     viewer.show();
     QSignalSpy finished(&viewer, &PhotoViewer::saveFinished);
     button(&viewer, "saveButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 2000);
-    QCOMPARE(saver.asked, QStringList{urls[2]});
+    QCOMPARE(saver.asked, withSaver ? QStringList{urls[2]} : QStringList{});
     QCOMPARE(finished[0][0].toString(), shown);
     QCOMPARE(finished[0][1].toBool(), ok);
     SnackBar* snack = OverlayHost::of(&viewer)->snackBars()->current();
