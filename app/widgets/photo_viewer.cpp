@@ -608,8 +608,10 @@ void PhotoViewer::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = event->position() - m_pressPos;
     if (!m_dragging && delta.manhattanLength() < QApplication::startDragDistance())
         return;
+    if (!m_dragging)
+        m_panning = m_scale > 1.0 + 1e-6; // a zoomed photo pans; a fitted one swipes
     m_dragging = true;
-    if (m_scale > 1.0 + 1e-6) {
+    if (m_panning) {
         m_pan = m_pressPan + delta;
         clampPan();
         update();
@@ -628,9 +630,8 @@ void PhotoViewer::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_dragging = false;
-    if (std::abs(m_position - std::round(m_position)) < 1e-9 && m_pageAnimation->state() != QAbstractAnimation::Running
-        && m_scale > 1.0 + 1e-6)
-        return; // a pan of a zoomed photo
+    if (m_panning)
+        return;
     // A swipe over a sixth of the width turns the page; a shorter one springs back.
     const int from = int(std::lround(m_pressPosition));
     const double moved = m_position - m_pressPosition;

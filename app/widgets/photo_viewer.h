@@ -105,6 +105,7 @@ private:
     // Pointer state: a press becomes a tap, a swipe (at fit) or a pan (zoomed in).
     bool m_pressed = false;
     bool m_dragging = false;
+    bool m_panning = false;
     QPointF m_pressPos;
     double m_pressPosition = 0;
     QPointF m_pressPan;

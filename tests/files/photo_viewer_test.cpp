@@ -244,6 +244,14 @@ void PhotoViewerTest::zoomStaysBetweenHalfAndFour()
     for (int i = 0; i < 80; ++i)
         wheel(&viewer, -120);
     QCOMPARE(viewer.zoom(), PhotoViewer::kMinScale);
+    // Zoomed in, a drag moves the photo instead of turning the page.
+    wheel(&viewer, 1200);
+    QVERIFY(viewer.zoom() > 1.0);
+    mouse(&viewer, QEvent::MouseButtonPress, QPointF(600, 300), Qt::LeftButton);
+    mouse(&viewer, QEvent::MouseMove, QPointF(300, 300), Qt::LeftButton);
+    mouse(&viewer, QEvent::MouseButtonRelease, QPointF(200, 300), Qt::NoButton);
+    QVERIFY(!viewer.isAnimating());
+    QCOMPARE(viewer.currentIndex(), 0);
     viewer.next();
     QTRY_VERIFY_WITH_TIMEOUT(viewer.currentIndex() == 1 && !viewer.isAnimating(), 2000);
     QCOMPARE(viewer.zoom(), 1.0); // the new photo starts fitted
