@@ -1,5 +1,6 @@
 #include "providers/theme_provider.h"
 
+#include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "services/preferences.h"
@@ -85,8 +86,10 @@ void ThemeController::setState(const AppPalette& palette)
 {
     const bool differs = palette.id != m_state.id;
     m_state = palette;
-    if (differs)
-        Q_EMIT changed();
+    if (!differs)
+        return;
+    applyAppTheme();
+    Q_EMIT changed();
 }
 
 #include "moc_theme_provider.cpp"

@@ -18,8 +18,8 @@ inline constexpr const char* kPalettePreferenceKey = "app_palette_id";
 // or one that fails to read gives dark_gold; nothing is passed on.
 APP_EXPORT QCoro::Task<> restorePaletteBeforeRunApp(Preferences* preferences);
 
-// Notifier whose state is the active palette. `changed()` fires when the state changes; the
-// root then re-applies the theme (applyAppTheme).
+// Notifier whose state is the active palette. A change of state restyles every open window in
+// place (applyAppTheme), then `changed()` fires.
 class APP_EXPORT ThemeController : public QObject {
     Q_OBJECT
 public:

@@ -152,9 +152,13 @@ void OverlayTest::modalEntryBlocksThePageAndKeepsTabInside()
     // Typing goes to the dialog, and closing it gives the focus back to the page's field.
     QTest::keyClicks(reason, "abc");
     QCOMPARE(edit->text(), QString());
+    // The entry follows the window's size and keeps its panel centred.
+    m_window->resize(1000, 700);
+    QCOMPARE(dialog->geometry(), m_window->rect());
+    QTRY_VERIFY(qAbs(dialog->panel()->geometry().center().x() - 500) <= 1);
     dialog->finish(1);
     QTRY_COMPARE(QApplication::focusWidget(), edit);
-    QCOMPARE(hitAt(m_window, onPage), m_pageButton);
+    QTRY_COMPARE(hitAt(m_window, m_pageButton->mapTo(m_window, QPoint(20, 20))), m_pageButton);
 }
 
 void OverlayTest::escClosesOnlyTheTopEntry()
@@ -287,7 +291,6 @@ void OverlayTest::paletteSwitchRestylesInPlace()
     auto task = confirmDialog(m_window, QStringLiteral("确认"), QStringLiteral("继续？"));
 
     ThemeController controller(nullptr);
-    connect(&controller, &ThemeController::changed, [] { applyAppTheme(); });
     QCoro::waitFor(controller.select(AppPalette::byId(QString("light_teal"))));
 
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor("#F1F3F9"));

@@ -117,6 +117,15 @@ KitGallery buildKitGallery()
     auto* empty = new Card(root);
     empty->body()->addWidget(new EmptyState(QStringLiteral("暂无工单"), QStringLiteral("inbox"), empty));
     left->addWidget(empty);
+
+    Card::Style overviewStyle;
+    overviewStyle.overview = true;
+    auto* overview = new Card(overviewStyle, root);
+    overview->setTitle(QStringLiteral("本月概览"));
+    auto* figures = new QLabel(QStringLiteral("报修 128 单 · 已完成 96 单 · 费用 ¥86,420.00"), overview);
+    figures->setProperty("fg", QStringLiteral("text2"));
+    overview->body()->addWidget(figures);
+    left->addWidget(overview);
     left->addStretch(1);
 
     // Right column: controls

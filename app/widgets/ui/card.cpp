@@ -19,7 +19,7 @@ Card::Card(const Style& style, QWidget* parent) : QWidget(parent), m_style(style
 void Card::setStyle(const Style& style)
 {
     m_style = style;
-    const QMargins shadow = decoration().shadowExtent();
+    const QMargins shadow = AppStyles::card().shadowExtent();
     const int pad = style.padding;
     m_body->setContentsMargins(shadow.left() + pad, shadow.top() + pad, shadow.right() + pad,
                                shadow.bottom() + pad);
@@ -42,6 +42,8 @@ QLabel* Card::setTitle(const QString& title)
 
 BoxDecoration Card::decoration() const
 {
+    if (m_style.overview)
+        return AppStyles::overviewCard(m_style.radius.value_or(12));
     CardStyle s;
     if (m_style.color)
         s.color = m_style.color->resolve();
@@ -52,13 +54,13 @@ BoxDecoration Card::decoration() const
     return AppStyles::card(s);
 }
 
-QRect Card::boxRect() const { return rect().marginsRemoved(decoration().shadowExtent()); }
+// Every kind keeps the room of the card shadows, so cards of both kinds line up in a column.
+QRect Card::boxRect() const { return rect().marginsRemoved(AppStyles::card().shadowExtent()); }
 
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const BoxDecoration d = decoration();
-    AppStyles::paint(p, QRectF(rect().marginsRemoved(d.shadowExtent())), d);
+    AppStyles::paint(p, QRectF(boxRect()), decoration());
 }
 
 #include "moc_card.cpp"

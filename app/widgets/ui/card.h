@@ -19,6 +19,8 @@ public:
         std::optional<qreal> radius;              // 10
         bool withBorder = true;
         int padding = 16;
+        // AppStyles.overviewCard (gold-tinted gradient, gold border, no shadow) instead.
+        bool overview = false;
     };
     explicit Card(QWidget* parent = nullptr);
     explicit Card(const Style& style, QWidget* parent = nullptr);
