@@ -204,7 +204,7 @@ QPointer<QStyle> g_appStyle;
 QString buildStyleSheet(const AppPalette& pal)
 {
     const QString bg = hex(pal.bg()), surface = hex(pal.surface()),
-                  surface2 = hex(pal.surface2()), surface3 = hex(pal.color(ColorRole::Surface3)),
+                  surface2 = hex(pal.surface2()),
                   border = hex(pal.border()), text = hex(pal.text()), text2 = hex(pal.text2()),
                   gold = hex(pal.gold()), danger = hex(pal.color(ColorRole::Danger));
     QString s;
@@ -317,7 +317,6 @@ QString buildStyleSheet(const AppPalette& pal)
         s += QStringLiteral("*[fg=\"%1\"] { color: %2; }\n*[bg=\"%1\"] { background: %2; }\n")
                  .arg(name, hex(pal.color(role)));
     }
-    Q_UNUSED(surface3);
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void snackBarsQueueAndExpire();
     void snackBarTakesTheMouseOnlyOnItsArea();
     void paletteSwitchRestylesInPlace();
+    void bannerAndTopmostLayers();
 
     void asyncViewStates();
     void chipRowSingleChoice();
@@ -299,6 +301,43 @@ void OverlayTest::paletteSwitchRestylesInPlace()
     const QImage shot = card->grab().toImage();
     QCOMPARE(shot.pixelColor(card->boxRect().center()), QColor("#FFFFFF"));
     OverlayHost::of(m_window)->clear();
+    QCoro::waitFor(task);
+}
+
+void OverlayTest::bannerAndTopmostLayers()
+{
+    OverlayHost* host = OverlayHost::of(m_window);
+    auto* banner = new QLabel(QStringLiteral("网络不稳定，正在自动重试；提交失败请先保留当前页面"));
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents); // the banner never takes a click
+    host->setBanner(banner);
+    auto* assistant = new QPushButton(QStringLiteral("AI助手"));
+    assistant->setGeometry(700, 500, 60, 60);
+    host->setTopmost(assistant);
+    QCOMPARE(banner->geometry().topLeft(), QPoint(12, 6));
+    QCOMPARE(banner->width(), m_window->width() - 24);
+    // Clicks on the banner reach the page beneath it.
+    QWidget* under = hitAt(m_window, banner->geometry().center());
+    QWidget* page = m_window->centralWidget();
+    QVERIFY(under == page || page->isAncestorOf(under));
+
+    // A dialog opened later stays below the banner and the assistant button.
+    auto task = confirmDialog(m_window, QStringLiteral("确认"), QStringLiteral("继续？"));
+    showSnackBar(m_window, QStringLiteral("提交成功"));
+    QCOMPARE(hitAt(m_window, QPoint(730, 530)), assistant);
+    const QWidgetList order = [&] {
+        QWidgetList list;
+        for (QObject* o : m_window->children())
+            if (auto* w = qobject_cast<QWidget*>(o))
+                list << w;
+        return list;
+    }();
+    QVERIFY(order.indexOf(host->top()) < order.indexOf(banner));
+    QVERIFY(order.indexOf(banner) < order.indexOf(assistant));
+    QVERIFY(order.indexOf(host->snackBars()->current()) < order.indexOf(assistant));
+    // The window grows: the banner follows its width.
+    m_window->resize(1000, 600);
+    QCOMPARE(banner->width(), 1000 - 24);
+    host->clear();
     QCoro::waitFor(task);
 }
 
