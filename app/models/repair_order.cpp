@@ -1,0 +1,193 @@
+#include "models/repair_order.h"
+
+#include "core/app_error.h"
+#include "utils/json_read.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The server sends is_urgent as a number; only an integer value of 1 means urgent.
+bool urgentFlag(const Json& j)
+{
+    const auto v = jr::readIntTruncating(j, "is_urgent");
+    return v && *v == 1;
+}
+
+template<class Table, class Value>
+Value lookup(const Table& table, const QString& code, Value fallback)
+{
+    for (const auto& [key, value] : table)
+        if (key == code)
+            return value;
+    return fallback;
+}
+
+} // namespace
+
+RepairOrder RepairOrder::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        throw FormatError(QStringLiteral("工单数据格式错误"));
+    RepairOrder o;
+    o.id = jr::readIntTruncating(j, "id").value_or(0);
+    o.orderNo = jr::readText(j, "order_no").value_or(QString());
+    o.faultDescription = jr::readText(j, "fault_description").value_or(QString());
+    o.status = jr::readText(j, "status").value_or(QString());
+    o.rejectReason = jr::readText(j, "reject_reason");
+    o.isUrgent = urgentFlag(j);
+    o.plateNumber = jr::readText(j, "plate_number");
+    o.vehicleType = jr::readText(j, "vehicle_type");
+    o.driverName = jr::readText(j, "driver_name");
+    o.driverPhone = jr::readText(j, "driver_phone");
+    o.repairShopName = jr::readText(j, "repair_shop_name");
+    o.deptName = jr::readText(j, "dept_name");
+    o.quoteAmount = jr::readReal(j, "quote_amount");
+    o.partsCost = jr::readReal(j, "parts_cost");
+    o.laborCost = jr::readReal(j, "labor_cost");
+    o.hoursCost = jr::readReal(j, "hours_cost");
+    o.partsList = jr::readText(j, "parts_list");
+    o.quoteDetail = jr::readText(j, "quote_detail");
+    o.estimatedDays = jr::readIntTruncating(j, "estimated_days");
+    o.dispatcherSignature = jr::readText(j, "dispatcher_signature");
+    o.leaderSignature = jr::readText(j, "leader_signature");
+    o.deptSignature = jr::readText(j, "dept_signature");
+    o.inquiryPrice = jr::readReal(j, "inquiry_price");
+    o.inquiryNotes = jr::readText(j, "inquiry_notes");
+    o.dispatcherReviewSignature = jr::readText(j, "dispatcher_review_signature");
+    o.dispatcherReviewedAt = jr::readText(j, "dispatcher_reviewed_at");
+    o.faultImages = parseJsonStringArray(j.value("fault_images", Json()));
+    o.damagePhotos = parseJsonStringArray(j.value("damage_photos", Json()));
+    o.newPhotos = parseJsonStringArray(j.value("new_photos", Json()));
+    o.createdAt = jr::readText(j, "created_at");
+    o.updatedAt = jr::readText(j, "updated_at");
+    return o;
+}
+
+QStringList RepairOrder::parseJsonStringArray(const Json& value)
+{
+    QStringList out;
+    if (value.is_array()) {
+        for (const Json& e : value)
+            out << jr::textForm(e);
+        return out;
+    }
+    if (!value.is_string())
+        return out;
+    const QString text = jr::qstr(value.get_ref<const std::string&>());
+    if (text.isEmpty())
+        return out;
+    // Greedy, and '.' stops at a line break: the first line's outermost brackets.
+    static const QRegularExpression bracketed(QStringLiteral("\\[(.*)\\]"));
+    const QRegularExpressionMatch m = bracketed.match(text);
+    const QString inner = m.hasMatch() ? m.captured(1) : QString();
+    for (const QString& piece : inner.split(QLatin1Char(','))) {
+        QString name = piece.trimmed();
+        name.remove(QLatin1Char('"'));
+        name.remove(QLatin1Char('\''));
+        if (!name.isEmpty())
+            out << name;
+    }
+    return out;
+}
+
+RepairProgress RepairProgress::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        throw FormatError(QStringLiteral("工单进度数据格式错误"));
+    RepairProgress p;
+    p.id = jr::readIntTruncating(j, "id").value_or(0);
+    p.action = jr::readText(j, "action").value_or(QString());
+    p.content = jr::readText(j, "content").value_or(QString());
+    p.createdAt = jr::readText(j, "created_at");
+    p.userName = jr::readText(j, "user_name");
+    p.images = RepairOrder::parseJsonStringArray(j.value("images", Json()));
+    return p;
+}
+
+const QList<std::pair<QString, QString>>& repairStatusLabels()
+{
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("pending_dispatcher"), QStringLiteral("待调度审批")},
+        {QStringLiteral("pending_dispatcher_review"), QStringLiteral("调度员审核报价")},
+        {QStringLiteral("pending_accept"), QStringLiteral("待接单")},
+        {QStringLiteral("pending_quote"), QStringLiteral("待报价")},
+        {QStringLiteral("pending_approval"), QStringLiteral("待审批")},
+        {QStringLiteral("pending_dept_approval"), QStringLiteral("处室审批")},
+        {QStringLiteral("approved"), QStringLiteral("已通过")},
+        {QStringLiteral("rejected"), QStringLiteral("已驳回")},
+        {QStringLiteral("repairing"), QStringLiteral("维修中")},
+        {QStringLiteral("completed"), QStringLiteral("待验收")},
+        {QStringLiteral("accepted"), QStringLiteral("已完成")},
+        {QStringLiteral("cancelled"), QStringLiteral("已取消")},
+    };
+    return labels;
+}
+
+QString repairStatusLabel(const QString& code)
+{
+    return lookup(repairStatusLabels(), code, code);
+}
+
+const QList<std::pair<QString, QColor>>& repairStatusHexColors()
+{
+    static const QList<std::pair<QString, QColor>> colors{
+        {QStringLiteral("pending_dispatcher"), QColor(0xe6, 0x7e, 0x22)},
+        {QStringLiteral("pending_dispatcher_review"), QColor(0xe6, 0x7e, 0x22)},
+        {QStringLiteral("pending_accept"), QColor(0xe6, 0x7e, 0x22)},
+        {QStringLiteral("pending_quote"), QColor(0xe6, 0x7e, 0x22)},
+        {QStringLiteral("pending_approval"), QColor(0xc0, 0x39, 0x2b)},
+        {QStringLiteral("pending_dept_approval"), QColor(0xc0, 0x39, 0x2b)},
+        {QStringLiteral("approved"), QColor(0x27, 0xae, 0x60)},
+        {QStringLiteral("rejected"), QColor(0xc0, 0x39, 0x2b)},
+        {QStringLiteral("repairing"), QColor(0x2e, 0xcc, 0x71)},
+        {QStringLiteral("completed"), QColor(0x29, 0x80, 0xb9)},
+        {QStringLiteral("accepted"), QColor(0x27, 0xae, 0x60)},
+        {QStringLiteral("cancelled"), QColor(0xe0, 0x55, 0x55)},
+    };
+    return colors;
+}
+
+QColor repairStatusHexColor(const QString& code)
+{
+    return lookup(repairStatusHexColors(), code, QColor(0x99, 0x99, 0x99));
+}
+
+QString repairProgressActionLabel(const QString& code)
+{
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("accepted_order"), QStringLiteral("修理厂接单")},
+        {QStringLiteral("quote_submitted"), QStringLiteral("提交报价")},
+        {QStringLiteral("approved"), QStringLiteral("审批通过")},
+        {QStringLiteral("rejected"), QStringLiteral("驳回")},
+        {QStringLiteral("progress_update"), QStringLiteral("进度更新")},
+        {QStringLiteral("completed"), QStringLiteral("维修完成")},
+        {QStringLiteral("accepted"), QStringLiteral("验收通过")},
+        {QStringLiteral("urgent"), QStringLiteral("标记加急")},
+    };
+    return lookup(labels, code, code);
+}
+
+namespace repairdetail {
+
+PaletteColor statusColor(const QString& code)
+{
+    static const QList<std::pair<QString, ColorRole>> roles{
+        {QStringLiteral("pending_dispatcher"), ColorRole::Warning},
+        {QStringLiteral("pending_dispatcher_review"), ColorRole::Warning},
+        {QStringLiteral("pending_accept"), ColorRole::Warning},
+        {QStringLiteral("pending_quote"), ColorRole::Warning},
+        {QStringLiteral("pending_approval"), ColorRole::Warning},
+        {QStringLiteral("pending_dept_approval"), ColorRole::Warning},
+        {QStringLiteral("approved"), ColorRole::Info},
+        {QStringLiteral("rejected"), ColorRole::Danger},
+        {QStringLiteral("repairing"), ColorRole::Info},
+        {QStringLiteral("completed"), ColorRole::Success},
+        {QStringLiteral("accepted"), ColorRole::Success},
+        {QStringLiteral("cancelled"), ColorRole::Danger},
+    };
+    return lookup(roles, code, ColorRole::Text2);
+}
+
+} // namespace repairdetail

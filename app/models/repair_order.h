@@ -1,0 +1,122 @@
+#pragma once
+// Internal repair work orders as the server sends them, their timeline entries and the status
+// vocabulary (labels, fixed colours, palette colours) every repair screen shares.
+#include "app_export.h"
+#include "config/color_constants.h"
+#include "utils/json.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+// The twelve status codes an order can be in.
+namespace RepairStatus {
+inline constexpr const char* PendingDispatcher = "pending_dispatcher";
+inline constexpr const char* PendingDispatcherReview = "pending_dispatcher_review";
+inline constexpr const char* PendingAccept = "pending_accept";
+inline constexpr const char* PendingQuote = "pending_quote";
+inline constexpr const char* PendingApproval = "pending_approval";
+inline constexpr const char* PendingDeptApproval = "pending_dept_approval";
+inline constexpr const char* Approved = "approved";
+inline constexpr const char* Rejected = "rejected";
+inline constexpr const char* Repairing = "repairing";
+inline constexpr const char* Completed = "completed";
+inline constexpr const char* Accepted = "accepted";
+inline constexpr const char* Cancelled = "cancelled";
+} // namespace RepairStatus
+
+// Immutable once read. Every wrongly typed value fails the whole record (FormatError), and
+// with it the request that carried it; missing keys take the defaults below.
+struct APP_EXPORT RepairOrder {
+    qint64 id = 0;
+    QString orderNo;
+    QString faultDescription;
+    QString status;
+    std::optional<QString> rejectReason;
+    bool isUrgent = false;
+    std::optional<QString> plateNumber;
+    std::optional<QString> vehicleType;
+    std::optional<QString> driverName;
+    std::optional<QString> driverPhone;
+    std::optional<QString> repairShopName;
+    std::optional<QString> deptName;
+    std::optional<double> quoteAmount;
+    std::optional<double> partsCost;
+    std::optional<double> laborCost;
+    std::optional<double> hoursCost;
+    // JSON text of an array of {"name", "qty", "price"}, kept as the server wrote it.
+    std::optional<QString> partsList;
+    std::optional<QString> quoteDetail;
+    std::optional<qint64> estimatedDays;
+    std::optional<QString> dispatcherSignature;
+    std::optional<QString> leaderSignature;
+    std::optional<QString> deptSignature;
+    std::optional<double> inquiryPrice;
+    std::optional<QString> inquiryNotes;
+    std::optional<QString> dispatcherReviewSignature;
+    std::optional<QString> dispatcherReviewedAt;
+    // Photo references as the server sent them (paths or URLs).
+    QStringList faultImages;
+    QStringList damagePhotos;
+    QStringList newPhotos;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+
+    static RepairOrder fromJson(const Json& json);
+
+    // A photo list sent either as a JSON array or as text holding a bracketed list
+    // ("[\"a.jpg\", 'b.jpg']"); anything else, a bare name included, is no photo.
+    static QStringList parseJsonStringArray(const Json& value);
+
+    bool isPendingDispatcher() const { return status == QLatin1String(RepairStatus::PendingDispatcher); }
+    bool isPendingDispatcherReview() const { return status == QLatin1String(RepairStatus::PendingDispatcherReview); }
+    bool isPendingAccept() const { return status == QLatin1String(RepairStatus::PendingAccept); }
+    bool isPendingQuote() const { return status == QLatin1String(RepairStatus::PendingQuote); }
+    bool isPendingApproval() const { return status == QLatin1String(RepairStatus::PendingApproval); }
+    bool isPendingDeptApproval() const { return status == QLatin1String(RepairStatus::PendingDeptApproval); }
+    bool isApproved() const { return status == QLatin1String(RepairStatus::Approved); }
+    bool isRejected() const { return status == QLatin1String(RepairStatus::Rejected); }
+    bool isRepairing() const { return status == QLatin1String(RepairStatus::Repairing); }
+    bool isCompleted() const { return status == QLatin1String(RepairStatus::Completed); }
+    // A rejected quote is quoted again.
+    bool canQuote() const { return isPendingQuote() || isRejected(); }
+    bool canUpdateProgress() const { return isApproved() || isRepairing(); }
+
+    bool operator==(const RepairOrder&) const = default;
+};
+
+// One entry of an order's timeline.
+struct APP_EXPORT RepairProgress {
+    qint64 id = 0;
+    QString action;
+    QString content;
+    std::optional<QString> createdAt; // UTC without a zone
+    std::optional<QString> userName;
+    QStringList images;
+
+    static RepairProgress fromJson(const Json& json);
+
+    bool operator==(const RepairProgress&) const = default;
+};
+
+// Code -> label, in the order of the life cycle.
+APP_EXPORT const QList<std::pair<QString, QString>>& repairStatusLabels();
+// The label of a status; an unknown code is shown as itself.
+APP_EXPORT QString repairStatusLabel(const QString& code);
+
+// Code -> fixed colour of the detail header's status pill, independent of the palette.
+APP_EXPORT const QList<std::pair<QString, QColor>>& repairStatusHexColors();
+// Opaque grey #999999 for an unknown code.
+APP_EXPORT QColor repairStatusHexColor(const QString& code);
+
+// The timeline's label of a progress action; an unknown code is shown as itself.
+APP_EXPORT QString repairProgressActionLabel(const QString& code);
+
+namespace repairdetail {
+// The palette role of a status in the order table's pills (resolved when painted, so it
+// follows a palette change). For the order table only; external orders have their own map.
+APP_EXPORT PaletteColor statusColor(const QString& code);
+} // namespace repairdetail

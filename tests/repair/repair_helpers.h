@@ -1,0 +1,83 @@
+#pragma once
+// Shared by the repair tests: an app context talking to the fake server, an offline queue
+// stand-in, and task outcomes with the failure's text.
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "services/http_client.h"
+#include "state/query_state.h"
+#include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
+#include "support/wait.h"
+#include "utils/json.h"
+#include "utils/json_read.h"
+
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace repairtest {
+
+struct Env {
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<AppContext> ctx;
+
+    explicit Env(const QString& origin)
+    {
+        AppContext::Options o;
+        o.apiHost = origin;
+        o.dataDir = dir.path();
+        o.secureStorage = &platform.secureStorage;
+        o.timeouts = {10000, 10000, 10000};
+        o.retryDelayUnitMs = 5;
+        ctx = std::make_unique<AppContext>(o);
+    }
+    HttpClient& http() { return ctx->http(); }
+};
+
+// Accepts every submission for a signed-in user.
+class QueueSink : public OfflineSubmissionSink {
+public:
+    std::optional<qint64> userId = 7;
+    int queued = 0;
+    std::optional<qint64> currentUserId() const override { return userId; }
+    QCoro::Task<bool> enqueue(Json, QString, QString, qint64) override
+    {
+        ++queued;
+        co_return true;
+    }
+};
+
+template<class T>
+struct Result {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value; // true: a void task ended
+    std::optional<QString> error; // the failure's user-facing text
+    bool formatError = false;
+};
+
+template<class T>
+Result<T> run(QCoro::Task<T> task)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    Result<T> r;
+    if constexpr (std::is_void_v<T>) {
+        if (out.done)
+            r.value = true;
+    } else {
+        r.value = std::move(out.value);
+    }
+    if (out.error) {
+        r.error = errorText(out.error);
+        r.formatError = exceptionAs<FormatError>(out.error) != nullptr;
+    }
+    return r;
+}
+
+// A JSON text in one canonical form (key order kept), empty for no body.
+inline QString canonical(const QByteArray& json)
+{
+    return json.isEmpty() ? QString() : QString::fromUtf8(jr::dump(jr::parse(json)));
+}
+
+} // namespace repairtest
