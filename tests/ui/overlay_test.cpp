@@ -240,8 +240,10 @@ void OverlayTest::snackBarsQueueAndExpire()
     QCOMPARE(bars->currentText(), QString("提交成功"));
     QVERIFY(bars->current()->isVisible());
     QCOMPARE(bars->pendingCount(), 2);
-    QTRY_COMPARE(bars->currentText(), QString("已离线保存，联网后自动补传"));
-    QTRY_COMPARE(bars->currentText(), QString("导出失败: 磁盘已满"));
+    // Wait on what was shown rather than polling the current bar: a 30 ms bar can come and go
+    // between two polls on a loaded machine.
+    QTRY_COMPARE(shown.count(), 3);
+    QCOMPARE(bars->currentText(), QString("导出失败: 磁盘已满"));
     QCOMPARE(bars->current()->durationMs(), 4000); // the default
     QCOMPARE(bars->pendingCount(), 0);
     QCOMPARE(hidden.count(), 2);
