@@ -1,13 +1,17 @@
+#include "app.h"
 #include "app_host.h"
 #include "config/app_theme.h"
+#include "providers/theme_provider.h"
+#include "services/preferences.h"
+#include "state/store.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QTranslator>
+#include <memory>
 
 void applyChineseLocaleAndFonts()
 {
@@ -24,19 +28,93 @@ void applyChineseLocaleAndFonts()
     else
         delete translator;
     // Name the Simplified Chinese families first, or Qt may pick the Japanese glyph forms.
+    // Pixel sizes: the system's text scaling never changes a size.
     QFont font = QApplication::font();
     font.setFamilies(appFontFamilies());
     font.setPixelSize(14);
     QApplication::setFont(font);
 }
 
+namespace {
+
+// What start-up creates lives as long as the main window; the root goes first, so no page
+// outlives the store it watches.
+class AppRuntime : public QObject {
+public:
+    explicit AppRuntime(QObject* parent) : QObject(parent) {}
+    ~AppRuntime() override
+    {
+        delete root;
+        delete theme;
+        delete store;
+    }
+    std::unique_ptr<Preferences> preferences;
+    Store* store = nullptr;
+    ThemeController* theme = nullptr;
+    QPointer<VardeloApp> root;
+};
+
+// The window is painted again when the app comes back to the foreground.
+void installResumeRepaint()
+{
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->update();
+    });
+}
+
+} // namespace
+
 void startApp(AppHost& host)
 {
+    // 1. The toolkit: the host made the application object; locale, Qt's Chinese texts, fonts.
     applyChineseLocaleAndFonts();
+    // The application's title belongs to the root; a display name would be appended to the
+    // main window's title ("Darvenor").
     QApplication::setApplicationDisplayName(QString());
+
+    // 2-4. Errors: the router shows the crash view for a page that fails to build, the store
+    // for one that fails to re-render; VardeloApplication::notify prints "[UI] <error>" for
+    // an event handler that throws; spawn() prints "[Uncaught] <error>" for detached work.
+
+    // 5. Repaint on resume.
+    installResumeRepaint();
+
+    // 6. File saver and photo saver.
+    // 7. The API client's shared connection for the download service.
+    // 8-9. Notification service and push bridge, started without waiting.
+    // 10. Notification taps route through the running app's router.
+    const auto onNotificationTap = [](const QString& type, const std::optional<QString>& id) {
+        handleNotificationTap(globalRouter, type, id);
+    };
+    Q_UNUSED(onNotificationTap);
+
+    auto* runtime = new AppRuntime(host.window ? static_cast<QObject*>(host.window) : qApp);
+    runtime->preferences = std::make_unique<Preferences>();
+
+    // 11. The saved palette, before anything is built.
+    auto restore = restorePaletteBeforeRunApp(runtime->preferences.get());
+    if (!restore.isReady())
+        QCoro::waitFor(std::move(restore));
     applyAppTheme();
-    auto* placeholder = new QLabel(QStringLiteral("Darvenor系统"));
-    placeholder->setAlignment(Qt::AlignCenter);
+
+    // 12. The store.
+    runtime->store = new Store();
+    runtime->theme = new ThemeController(runtime->preferences.get());
+
+    // 13. An expired sign-in ends the sign-in and returns to "/login":
+    //     http.setOnUnauthorized([store] { spawn(nullptr, handleExpiredSignIn(
+    //         store->read(signInAccessProvider), globalRouter)); });
+
+    // 14. The root.
+    VardeloAppOptions options;
+    options.theme = runtime->theme;
+    auto* root = new VardeloApp(*runtime->store, options, host.window);
+    runtime->root = root;
+    globalRouter = root->router();
     if (host.window)
-        host.window->setCentralWidget(placeholder);
+        host.window->setCentralWidget(root);
 }

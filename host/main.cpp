@@ -1,5 +1,6 @@
 // The host program: prepares the process, owns the application object and hands over to the
 // host run (main window, plug-ins, the app, the event loop).
+#include "app.h"
 #include "host/command_line.h"
 #include "host/host_run.h"
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
 #endif
     const QStringList arguments = programArguments(argc, argv);
 
-    QApplication application(argc, argv);
+    // Catches what an event handler throws instead of letting it end the process.
+    VardeloApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardelo"));
     QApplication::setOrganizationName(QStringLiteral("Darvenor"));
     QApplication::setApplicationVersion(QStringLiteral(VARDELO_VERSION_NAME));

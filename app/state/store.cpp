@@ -1,5 +1,6 @@
 #include "state/store.h"
 
+#include "core/crash_view.h"
 #include "core/spawn.h"
 
 #include <QMetaObject>
@@ -281,7 +282,8 @@ void Store::flush()
             try {
                 sub->callback();
             } catch (...) {
-                reportUncaught(std::current_exception());
+                // A page's re-render that throws gives way to the crash view.
+                reportFailureIn(sub->context, std::current_exception());
             }
         }
     }

@@ -1,0 +1,86 @@
+#pragma once
+// The root of the window: the router with every page, the theme and locale, and above every
+// page the overlay slots (realtime bridge, offline banner, assistant button).
+#include "app_export.h"
+#include "config/routes.h"
+#include "state/definitions.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class Store;
+class ThemeController;
+
+// What the root needs of the sign-in state: read it, hear of its changes, end it.
+struct APP_EXPORT SignInAccess {
+    std::function<SignInSnapshot()> read;
+    // Calls `onChange` after every change while `context` lives.
+    std::function<void(QObject* context, std::function<void()> onChange)> watch;
+    std::function<QCoro::Task<>()> signOut;
+    // Signs out and leaves "登录已过期，请重新登录" for the sign-in page.
+    std::function<QCoro::Task<>()> expireSession;
+};
+
+// The sign-in state as the root and the router see it; tests may set their own.
+APP_EXPORT extern const ValueDef<SignInAccess> signInAccessProvider;
+
+struct APP_EXPORT VardeloAppOptions {
+    QList<RouteDef> routes;           // empty: appRoutes()
+    ThemeController* theme = nullptr; // its changes re-apply the theme
+};
+
+class APP_EXPORT VardeloApp : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Darvenor系统");
+
+    explicit VardeloApp(Store& store, VardeloAppOptions options = {}, QWidget* parent = nullptr);
+    ~VardeloApp() override;
+
+    Router* router() const { return m_router; }
+    Store& store() const { return m_store; }
+    const SignInAccess& signIn() const { return m_signIn; }
+
+    // The overlay slots above every page (the app takes ownership). The realtime bridge draws
+    // nothing; the banner sits at the top edge; the assistant button is topmost and places
+    // itself.
+    void setRealtimeBridge(QObject* bridge);
+    QObject* realtimeBridge() const { return m_realtimeBridge; }
+    void setOfflineBanner(QWidget* banner);
+    void setAssistantButton(QWidget* button);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    Store& m_store;
+    SignInAccess m_signIn;
+    Router* m_router = nullptr;
+    QPointer<QObject> m_realtimeBridge;
+    QPointer<ThemeController> m_theme;
+    bool m_themeRestored = false;
+};
+
+// The sign-in was refused (401): when signed in, end it and go to "/login" (when a router
+// exists); when signed out, nothing.
+APP_EXPORT QCoro::Task<> handleExpiredSignIn(SignInAccess signIn, QPointer<Router> router);
+
+// A tapped push notification: push the page its type names onto `router`; without a router
+// the tap is printed and dropped.
+APP_EXPORT void handleNotificationTap(Router* router, const QString& type, const std::optional<QString>& id);
+
+// The application object: an exception thrown by an event handler or slot is caught here
+// (printed; the page it came from shows the crash view) instead of ending the process.
+class APP_EXPORT VardeloApplication : public QApplication {
+public:
+    VardeloApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// What notify() does with such an exception (also for tests).
+APP_EXPORT void handleEventFailure(QObject* receiver, std::exception_ptr error);

@@ -1,0 +1,15 @@
+#include "pages/shell/main_shell_page.h"
+
+#include "pages/shell/placeholder_pages.h"
+
+#include <QVBoxLayout>
+
+MainShellPage::MainShellPage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("mainShellPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new HomePlaceholder(m_ctx, this));
+}
+
+#include "moc_main_shell_page.cpp"

@@ -1,0 +1,3 @@
+#include "pages/shell/shell_state.h"
+
+const ValueDef<int> shellTabProvider{"shellTabProvider", 0};
