@@ -1,6 +1,9 @@
 #include "app.h"
 #include "app_host.h"
 #include "config/app_theme.h"
+#include "core/app_context.h"
+#include "core/spawn.h"
+#include "platform/platform.h"
 #include "providers/theme_provider.h"
 #include "services/preferences.h"
 #include "state/store.h"
@@ -48,6 +51,7 @@ public:
         delete theme;
         delete store;
     }
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Preferences> preferences;
     Store* store = nullptr;
     ThemeController* theme = nullptr;
@@ -83,8 +87,14 @@ void startApp(AppHost& host)
     // 5. Repaint on resume.
     installResumeRepaint();
 
+    auto* runtime = new AppRuntime(host.window ? static_cast<QObject*>(host.window) : qApp);
+
     // 6. File saver and photo saver.
-    // 7. The API client's shared connection for the download service.
+    // 7. The API client is created here; its shared connection goes to the download service.
+    AppContextOptions contextOptions;
+    contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
+    runtime->context = std::make_unique<AppContext>(contextOptions);
+
     // 8-9. Notification service and push bridge, started without waiting.
     // 10. Notification taps route through the running app's router.
     const auto onNotificationTap = [](const QString& type, const std::optional<QString>& id) {
@@ -92,7 +102,6 @@ void startApp(AppHost& host)
     };
     Q_UNUSED(onNotificationTap);
 
-    auto* runtime = new AppRuntime(host.window ? static_cast<QObject*>(host.window) : qApp);
     runtime->preferences = std::make_unique<Preferences>();
 
     // 11. The saved palette, before anything is built.
@@ -102,12 +111,14 @@ void startApp(AppHost& host)
     applyAppTheme();
 
     // 12. The store.
-    runtime->store = new Store();
+    runtime->store = new Store(runtime->context.get());
     runtime->theme = new ThemeController(runtime->preferences.get());
 
-    // 13. An expired sign-in ends the sign-in and returns to "/login":
-    //     http.setOnUnauthorized([store] { spawn(nullptr, handleExpiredSignIn(
-    //         store->read(signInAccessProvider), globalRouter)); });
+    // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
+    Store* store = runtime->store;
+    runtime->context->http().setOnUnauthorized([store] {
+        spawn(store, handleExpiredSignIn(store->read(signInAccessProvider), globalRouter));
+    });
 
     // 14. The root.
     VardeloAppOptions options;

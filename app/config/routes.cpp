@@ -679,7 +679,7 @@ void Router::pushNamed(const QString& name, const QHash<QString, QString>& param
 void Router::resizeEvent(QResizeEvent*)
 {
     for (const Entry& e : m_entries)
-        if (e.widget && e.widget->isVisible())
+        if (e.widget)
             e.widget->setGeometry(rect());
 }
 
