@@ -124,7 +124,7 @@ bool VardeloApplication::notify(QObject* receiver, QEvent* event)
 // ---- the root -------------------------------------------------------------------------------
 
 VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
-    : QWidget(parent), m_store(store), m_signIn(store.read(signInAccessProvider)), m_theme(options.theme)
+    : QWidget(parent), m_store(store), m_signIn(store.read(signInAccessProvider))
 {
     setObjectName(QStringLiteral("vardeloApp"));
     // The application's title; the main window keeps its own ("Darvenor").
@@ -146,8 +146,8 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
                 router->refresh();
         });
     }
-    if (m_theme)
-        connect(m_theme, &ThemeController::changed, this, [] { applyAppTheme(); });
+    // Another palette restyles every open screen in place.
+    store.watch(themePaletteProvider, this, [] { applyAppTheme(); });
 }
 
 VardeloApp::~VardeloApp() = default;
@@ -169,14 +169,11 @@ void VardeloApp::resizeEvent(QResizeEvent*) { m_router->setGeometry(rect()); }
 
 void VardeloApp::showEvent(QShowEvent*)
 {
-    if (m_themeRestored || !m_theme)
+    if (m_themeRestored)
         return;
     m_themeRestored = true;
     // After the first frame: read the saved palette again into the notifier.
-    QTimer::singleShot(0, this, [this] {
-        if (m_theme)
-            spawn(this, m_theme->restore());
-    });
+    QTimer::singleShot(0, this, [this] { spawn(this, m_store.read(themePaletteProvider).restore()); });
 }
 
 #include "moc_app.cpp"

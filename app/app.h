@@ -13,7 +13,6 @@
 #include <optional>
 
 class Store;
-class ThemeController;
 
 // What the root needs of the sign-in state: read it, hear of its changes, end it.
 struct APP_EXPORT SignInAccess {
@@ -29,8 +28,7 @@ struct APP_EXPORT SignInAccess {
 APP_EXPORT extern const ValueDef<SignInAccess> signInAccessProvider;
 
 struct APP_EXPORT VardeloAppOptions {
-    QList<RouteDef> routes;           // empty: appRoutes()
-    ThemeController* theme = nullptr; // its changes re-apply the theme
+    QList<RouteDef> routes; // empty: appRoutes()
 };
 
 class APP_EXPORT VardeloApp : public QWidget {
@@ -62,7 +60,6 @@ private:
     SignInAccess m_signIn;
     Router* m_router = nullptr;
     QPointer<QObject> m_realtimeBridge;
-    QPointer<ThemeController> m_theme;
     bool m_themeRestored = false;
 };
 

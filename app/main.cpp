@@ -48,13 +48,10 @@ public:
     ~AppRuntime() override
     {
         delete root;
-        delete theme;
         delete store;
     }
     std::unique_ptr<AppContext> context;
-    std::unique_ptr<Preferences> preferences;
     Store* store = nullptr;
-    ThemeController* theme = nullptr;
     QPointer<VardeloApp> root;
 };
 
@@ -96,23 +93,18 @@ void startApp(AppHost& host)
     runtime->context = std::make_unique<AppContext>(contextOptions);
 
     // 8-9. Notification service and push bridge, started without waiting.
-    // 10. Notification taps route through the running app's router.
-    const auto onNotificationTap = [](const QString& type, const std::optional<QString>& id) {
-        handleNotificationTap(globalRouter, type, id);
-    };
-    Q_UNUSED(onNotificationTap);
+    // 10. The push bridge's tap handler: handleNotificationTap(globalRouter, type, id).
 
-    runtime->preferences = std::make_unique<Preferences>();
-
-    // 11. The saved palette, before anything is built.
-    auto restore = restorePaletteBeforeRunApp(runtime->preferences.get());
+    // 11. The saved palette, before anything is built, from the file the palette notifier
+    // keeps it in.
+    Preferences preferences(runtime->context->dataDir() + QStringLiteral("/preferences.ini"));
+    auto restore = restorePaletteBeforeRunApp(&preferences);
     if (!restore.isReady())
         QCoro::waitFor(std::move(restore));
     applyAppTheme();
 
     // 12. The store.
     runtime->store = new Store(runtime->context.get());
-    runtime->theme = new ThemeController(runtime->preferences.get());
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
@@ -121,9 +113,7 @@ void startApp(AppHost& host)
     });
 
     // 14. The root.
-    VardeloAppOptions options;
-    options.theme = runtime->theme;
-    auto* root = new VardeloApp(*runtime->store, options, host.window);
+    auto* root = new VardeloApp(*runtime->store, {}, host.window);
     runtime->root = root;
     globalRouter = root->router();
     if (host.window)
