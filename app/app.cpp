@@ -146,8 +146,6 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
                 router->refresh();
         });
     }
-    // Another palette restyles every open screen in place.
-    store.watch(themePaletteProvider, this, [] { applyAppTheme(); });
 }
 
 VardeloApp::~VardeloApp() = default;
