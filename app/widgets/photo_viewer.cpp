@@ -436,7 +436,10 @@ QCoro::Task<> PhotoViewer::loadPhoto(std::shared_ptr<bool> alive, PhotoViewer* s
     QPointer<QNetworkReply> reply = self->m_network->get(request);
     // The viewer going away ends its downloads.
     QObject::connect(self, &QObject::destroyed, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, self, [self, index](qint64 got, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, self, [self, alive, index](qint64 got, qint64 total) {
+        // Aborting in the viewer's destruction still reports progress, after its members are gone.
+        if (!*alive)
+            return;
         self->m_photos[index].received = got;
         self->m_photos[index].total = total > 0 ? total : -1;
         self->update();

@@ -1,0 +1,79 @@
+#pragma once
+// Adding photos or a video to a form: the user picks files from disk, each is uploaded at
+// once (one after another), and the form receives the stored references — server addresses,
+// or "local://…" copies when the network is down. openCameraSingle() takes one watermarked
+// photo where a camera exists.
+#include "app_export.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class FilePicker;
+class Geolocation;
+
+struct MediaPickerEnv {
+    AppContext* app = nullptr; // uploads and the local media store
+    FilePicker* filePicker = nullptr;
+};
+
+// An in-memory photo: JPEG bytes and the name to upload them under.
+struct CameraPhoto {
+    QByteArray bytes;
+    QString name;
+    QString mimeType = QStringLiteral("image/jpeg");
+};
+
+class APP_EXPORT MediaPicker {
+public:
+    // (photo references, video references) of one pick; one of the two is always empty.
+    using PickedCallback = std::function<void(QStringList photos, QStringList videos)>;
+
+    static constexpr qint64 kMaxBytes = 52428800; // 50 × 1024 × 1024, accepted
+    static constexpr int kDefaultMaximum = 6;
+    static constexpr int kPhotoMaxWidth = 1280;
+    static constexpr int kPhotoQuality = 60;
+    static constexpr int kCameraMaxWidth = 1920;
+    static constexpr int kCameraQuality = 80;
+    static constexpr int kMessageMs = 2000;
+
+    MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPicked, int currentCount,
+                int maximum = kDefaultMaximum, bool photosOnly = false);
+
+    int remaining() const;
+
+    // One pick: refuses when the form is full, else shows the source sheet and then picks,
+    // uploads and reports. Completes when the pick is over (pages usually spawn() it).
+    QCoro::Task<void> openGallery();
+
+    // One watermarked camera photo, or nothing when cancelled or anything fails (logged as
+    // "openCameraSingle: <error>"). The caller uploads it.
+    static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(FilePicker* picker, Geolocation* geolocation);
+
+    // Preview images of videos by their path, read by the thumbnails.
+    static QHash<QString, QByteArray>& videoThumbCache();
+
+    // A file's name without any folder, whichever separator the path uses; `extension` is
+    // appended when the name holds no ".".
+    static QString uploadName(const QString& pathOrName, const QString& extension);
+
+    // The source sheet's answers.
+    enum class Source { Photos, Video };
+
+private:
+    struct State;
+    static QCoro::Task<void> run(std::shared_ptr<State> state);
+    static QCoro::Task<void> pickPhotos(std::shared_ptr<State> state);
+    static QCoro::Task<void> pickVideo(std::shared_ptr<State> state);
+    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<State> state, QByteArray bytes, QString name);
+
+    std::shared_ptr<State> m_state;
+};

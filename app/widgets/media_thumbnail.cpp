@@ -1,0 +1,397 @@
+#include "widgets/media_thumbnail.h"
+
+#include "config/api_config.h"
+#include "config/color_constants.h"
+#include "core/spawn.h"
+#include "services/http_hooks.h"
+#include "widgets/media_picker.h"
+#include "widgets/photo_viewer.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/video_preview_page.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+
+namespace {
+
+const QColor kTileBackground(0x2A, 0x2E, 0x38);
+
+// A tile needs no more pixels than it shows (twice, for sharp screens).
+QImage decodeFor(QByteArray bytes, int edge)
+{
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    const int target = edge * 2;
+    if (std::min(image.width(), image.height()) > target)
+        image = image.scaled(target, target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage decodeFull(QByteArray bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+QRectF coverSource(const QSize& image, const QSizeF& box)
+{
+    const double scale = std::max(box.width() / image.width(), box.height() / image.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    return QRectF(QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown);
+}
+
+// A view that takes the whole window (the viewer, the local photo, the video preview) and
+// goes when it asks to close.
+class FullWindowEntry : public OverlayEntry {
+public:
+    explicit FullWindowEntry(QWidget* content)
+    {
+        setObjectName(QStringLiteral("mediaViewEntry"));
+        auto* layout = new QVBoxLayout(panel());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        setBarrierDismissible(false);
+    }
+
+protected:
+    QRect panelGeometry(const QRect& area) const override { return area; }
+    bool hasScrim() const override { return false; }
+    std::array<qreal, 4> panelRadii() const override { return {0, 0, 0, 0}; }
+};
+
+template<class W>
+OverlayEntry* showFullWindow(QWidget* from, W* content)
+{
+    auto* entry = new FullWindowEntry(content);
+    QObject::connect(content, &W::closeRequested, entry, [entry] { entry->dismiss(); });
+    OverlayHost::of(from)->push(entry);
+    return entry;
+}
+
+// The white-on-black corner button of a tile.
+class RemoveButton : public QAbstractButton {
+public:
+    explicit RemoveButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("removeButton"));
+        setAccessibleName(QStringLiteral("移除"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(18, 18); // icon 14, spacing 2
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Rounded at the top-right and bottom-left only, fitting the tile's corner.
+        const QRectF r = rect();
+        const double k = 4;
+        QPainterPath path;
+        path.moveTo(r.left(), r.top());
+        path.lineTo(r.right() - k, r.top());
+        path.quadTo(r.right(), r.top(), r.right(), r.top() + k);
+        path.lineTo(r.right(), r.bottom());
+        path.lineTo(r.left() + k, r.bottom());
+        path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - k);
+        path.closeSubpath();
+        p.fillPath(path, QColor(0, 0, 0, 138));
+        AppIcons::paint(p, QRectF(2, 2, 14, 14), QStringLiteral("close"), Qt::white);
+    }
+};
+
+} // namespace
+
+MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbnailOptions options, QWidget* parent)
+    : QWidget(parent),
+      m_path(std::move(path)),
+      m_services(services),
+      m_options(std::move(options)),
+      m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("mediaThumbnail"));
+    setFixedSize(m_options.size, m_options.size);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(m_options.isVideo ? QStringLiteral("视频") : QStringLiteral("照片"));
+    if (m_options.onRemove) {
+        auto* remove = new RemoveButton(this);
+        remove->move(width() - remove->width(), 0);
+        connect(remove, &QAbstractButton::clicked, this, [this] {
+            // The form may delete this tile from inside the action.
+            auto action = m_options.onRemove;
+            action();
+        });
+    }
+    startLoading();
+}
+
+MediaThumbnail::~MediaThumbnail()
+{
+    *m_alive = false;
+}
+
+QString MediaThumbnail::fullUrl(const QString& path)
+{
+    return ApiConfig::fileUrl(path);
+}
+
+std::pair<QStringList, int> MediaThumbnail::viewerList(const QString& path, const QStringList& allPaths,
+                                                       std::optional<int> index)
+{
+    QStringList urls;
+    for (const QString& p : allPaths.isEmpty() ? QStringList{path} : allPaths)
+        urls << fullUrl(p);
+    const int start = std::clamp(index.value_or(0), 0, int(urls.size()) - 1);
+    return {urls, start};
+}
+
+QSize MediaThumbnail::sizeHint() const
+{
+    return QSize(m_options.size, m_options.size);
+}
+
+void MediaThumbnail::setImage(QImage image, Content fallback)
+{
+    m_image = std::move(image);
+    m_content = m_image.isNull() ? fallback : Content::Image;
+    update();
+    Q_EMIT contentChanged();
+}
+
+void MediaThumbnail::startLoading()
+{
+    const int edge = m_options.size;
+    if (m_options.isVideo) {
+        const QByteArray preview = MediaPicker::videoThumbCache().value(m_path);
+        if (preview.isEmpty()) {
+            m_content = Content::VideoIcon;
+            return;
+        }
+        setImage(decodeFor(preview, edge), Content::VideoIcon);
+        return;
+    }
+    if (isLocalReference(m_path)) {
+        m_content = Content::CloudOff;
+        if (!m_services.localMedia)
+            return;
+        auto load = [](LocalMediaSource* source, QString reference, int edge) -> QCoro::Task<QImage> {
+            const std::optional<QByteArray> bytes = co_await source->read(reference);
+            if (!bytes || bytes->isEmpty())
+                co_return QImage();
+            co_return co_await QtConcurrent::run(decodeFor, *bytes, edge);
+        };
+        spawn(this, load(m_services.localMedia, m_path, edge),
+              [this](QImage image) { setImage(std::move(image), Content::CloudOff); });
+        return;
+    }
+    QNetworkAccessManager* network = m_services.network;
+    if (!network) {
+        m_ownNetwork = new QNetworkAccessManager(this);
+        network = m_ownNetwork;
+    }
+    auto load = [](QNetworkAccessManager* network, QString url, int edge) -> QCoro::Task<QImage> {
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(30000);
+        QPointer<QNetworkReply> reply = network->get(request);
+        co_await reply.data();
+        if (!reply)
+            co_return QImage();
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            co_return QImage();
+        const QByteArray bytes = reply->readAll();
+        co_return co_await QtConcurrent::run(decodeFor, bytes, edge);
+    };
+    spawn(this, load(network, fullUrl(m_path), edge),
+          [this](QImage image) { setImage(std::move(image), Content::BrokenImage); });
+}
+
+void MediaThumbnail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = rect();
+    QPainterPath clip;
+    clip.addRoundedRect(box, 4, 4);
+    p.setClipPath(clip);
+    p.fillRect(box, kTileBackground);
+
+    auto centredIcon = [&](const QString& name, int size, const QColor& color) {
+        AppIcons::paint(p, QRectF(box.center() - QPointF(size / 2.0, size / 2.0), QSizeF(size, size)), name, color);
+    };
+    switch (m_content) {
+    case Content::Image:
+        p.drawImage(box, m_image, coverSource(m_image.size(), box.size()));
+        break;
+    case Content::VideoIcon:
+        centredIcon(QStringLiteral("videocam"), 30, AppColors::gold());
+        break;
+    case Content::CloudOff:
+        centredIcon(QStringLiteral("cloud_off"), 24, AppColors::text2());
+        break;
+    case Content::BrokenImage:
+        centredIcon(QStringLiteral("broken_image"), 24, QColor(255, 255, 255, 97));
+        break;
+    case Content::Loading:
+        break;
+    }
+    if (m_options.isVideo)
+        AppIcons::paint(p, QRectF(4, box.height() - 4 - 18, 18, 18), QStringLiteral("play_circle_fill"),
+                        QColor(255, 255, 255, 179));
+}
+
+void MediaThumbnail::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void MediaThumbnail::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (tap)
+        open();
+}
+
+void MediaThumbnail::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+OverlayEntry* MediaThumbnail::open()
+{
+    if (!*m_alive || !window())
+        return nullptr;
+    if (m_options.isVideo)
+        return showFullWindow(this, new VideoPreviewPage(fullUrl(m_path), m_services.urlLauncher));
+    if (isLocalReference(m_path))
+        return showFullWindow(this, new LocalPhotoView(m_path, m_services.localMedia));
+    const auto [urls, start] = viewerList(m_path, m_options.allPaths, m_options.index);
+    return showFullWindow(this, new PhotoViewer(urls, start, {}, m_services.photoSaver, m_services.network));
+}
+
+// ---- LocalPhotoView ------------------------------------------------------------------------
+
+LocalPhotoView::LocalPhotoView(QString reference, LocalMediaSource* source, QWidget* parent)
+    : QWidget(parent), m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("localPhotoView"));
+    setAccessibleName(QStringLiteral("本地照片"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+
+    auto* failure = new QLabel(QStringLiteral("本地照片读取失败"), this);
+    failure->setObjectName(QStringLiteral("localPhotoFailure"));
+    failure->setAlignment(Qt::AlignCenter);
+    failure->setWordWrap(true);
+    failure->setFixedSize(200, 200);
+    failure->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_failure = failure;
+
+    if (!source) {
+        m_loading = false;
+        return;
+    }
+    auto load = [](LocalMediaSource* source, QString reference) -> QCoro::Task<QImage> {
+        const std::optional<QByteArray> bytes = co_await source->read(reference);
+        if (!bytes || bytes->isEmpty())
+            co_return QImage();
+        co_return co_await QtConcurrent::run(decodeFull, *bytes);
+    };
+    spawn(this, load(source, std::move(reference)), [this](QImage image) {
+        m_image = std::move(image);
+        m_loading = false;
+        m_failure->setVisible(m_image.isNull());
+        update();
+        Q_EMIT loaded();
+    });
+}
+
+LocalPhotoView::~LocalPhotoView()
+{
+    *m_alive = false;
+}
+
+void LocalPhotoView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    m_failure->move((width() - m_failure->width()) / 2, (height() - m_failure->height()) / 2);
+    if (m_image.isNull())
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fit = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
+    const QSizeF shown = fit * m_scale;
+    const QRectF target(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2) + m_pan, shown);
+    p.drawImage(target, m_image);
+}
+
+void LocalPhotoView::wheelEvent(QWheelEvent* event)
+{
+    if (m_image.isNull())
+        return;
+    const double factor = std::pow(1.0015, event->angleDelta().y());
+    m_scale = std::clamp(m_scale * factor, 1.0, 4.0);
+    if (m_scale == 1.0)
+        m_pan = {};
+    update();
+}
+
+void LocalPhotoView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    m_moved = false;
+    m_pressPos = event->position();
+    m_pressPan = m_pan;
+}
+
+void LocalPhotoView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed)
+        return;
+    const QPointF delta = event->position() - m_pressPos;
+    if (delta.manhattanLength() > 4)
+        m_moved = true;
+    if (m_scale > 1.0) {
+        m_pan = m_pressPan + delta;
+        update();
+    }
+}
+
+void LocalPhotoView::mouseReleaseEvent(QMouseEvent*)
+{
+    // A plain click closes, as a tap beside the photo would.
+    if (m_pressed && !m_moved)
+        Q_EMIT closeRequested();
+    m_pressed = false;
+}
+
+void LocalPhotoView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+#include "moc_media_thumbnail.cpp"

@@ -1,0 +1,118 @@
+#pragma once
+// The square tile a form shows for each attached photo or video, on the server or still only
+// kept locally ("local://…"). A tap opens the photo viewer on all the form's photos, the local
+// photo on black, or the video preview; the optional corner button removes the item.
+#include "app_export.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LocalMediaSource;
+class OverlayEntry;
+class PhotoSaverIO;
+class QNetworkAccessManager;
+class UrlLauncher;
+
+// What tiles and the views they open need from the program; any of them may be missing
+// (then that part stays empty: no local bytes, no saving, no browser).
+struct MediaServices {
+    LocalMediaSource* localMedia = nullptr;
+    QNetworkAccessManager* network = nullptr; // null: each tile loads over its own connection
+    PhotoSaverIO* photoSaver = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+};
+
+struct MediaThumbnailOptions {
+    bool isVideo = false;
+    int size = 80;                  // edge of the square (80 in forms, 72 in compact lists)
+    std::function<void()> onRemove; // without it there is no close button
+    QStringList allPaths;           // every photo of the form, in order, for the viewer
+    std::optional<int> index;       // this photo's place in allPaths
+};
+
+class APP_EXPORT MediaThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    enum class Content { Loading, Image, VideoIcon, CloudOff, BrokenImage };
+
+    MediaThumbnail(QString path, MediaServices services, MediaThumbnailOptions options = {},
+                   QWidget* parent = nullptr);
+    ~MediaThumbnail() override;
+
+    const QString& path() const { return m_path; }
+    Content content() const { return m_content; }
+    // The address a path is loaded from: itself when it begins with "http", else the
+    // server's file address.
+    static QString fullUrl(const QString& path);
+    // The viewer's list and start for this tile: all paths (or this one) as full URLs, the
+    // index clamped into the list.
+    static std::pair<QStringList, int> viewerList(const QString& path, const QStringList& allPaths,
+                                                  std::optional<int> index);
+
+    // Opens the view a tap opens; returns the entry shown (null when the tile is gone).
+    OverlayEntry* open();
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The content changed (loaded, failed); tests wait for it.
+    void contentChanged();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    void startLoading();
+    void setImage(QImage image, Content fallback);
+
+    QString m_path;
+    MediaServices m_services;
+    MediaThumbnailOptions m_options;
+    Content m_content = Content::Loading;
+    QImage m_image;
+    bool m_pressed = false;
+    QNetworkAccessManager* m_ownNetwork = nullptr;
+    std::shared_ptr<bool> m_alive;
+};
+
+// The local photo on black, with pan and zoom; "本地照片读取失败" while no bytes are there.
+class APP_EXPORT LocalPhotoView : public QWidget {
+    Q_OBJECT
+public:
+    LocalPhotoView(QString reference, LocalMediaSource* source, QWidget* parent = nullptr);
+    ~LocalPhotoView() override;
+    bool hasImage() const { return !m_image.isNull(); }
+    bool isLoading() const { return m_loading; }
+    double zoom() const { return m_scale; }
+
+Q_SIGNALS:
+    void loaded();
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QImage m_image;
+    bool m_loading = true;
+    double m_scale = 1.0;
+    QPointF m_pan;
+    QPointF m_pressPos;
+    QPointF m_pressPan;
+    bool m_pressed = false;
+    bool m_moved = false;
+    QWidget* m_failure;
+    std::shared_ptr<bool> m_alive;
+};
