@@ -34,25 +34,8 @@ struct CameraPhoto {
 
 class APP_EXPORT MediaPicker {
 public:
-    // (photo references, video references) of one pick; one of the two is always empty.
-    using PickedCallback = std::function<void(QStringList photos, QStringList videos)>;
-
-    static constexpr qint64 kMaxBytes = 52428800; // 50 × 1024 × 1024, accepted
-    static constexpr int kDefaultMaximum = 6;
-    static constexpr int kPhotoMaxWidth = 1280;
-    static constexpr int kPhotoQuality = 60;
     static constexpr int kCameraMaxWidth = 1920;
     static constexpr int kCameraQuality = 80;
-    static constexpr int kMessageMs = 2000;
-
-    MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPicked, int currentCount,
-                int maximum = kDefaultMaximum, bool photosOnly = false);
-
-    int remaining() const;
-
-    // One pick: refuses when the form is full, else shows the source sheet and then picks,
-    // uploads and reports. Completes when the pick is over (pages usually spawn() it).
-    QCoro::Task<void> openGallery();
 
     // One watermarked camera photo, or nothing when cancelled or anything fails (logged as
     // "openCameraSingle: <error>"). The caller uploads it.
@@ -64,16 +47,4 @@ public:
     // A file's name without any folder, whichever separator the path uses; `extension` is
     // appended when the name holds no ".".
     static QString uploadName(const QString& pathOrName, const QString& extension);
-
-    // The source sheet's answers.
-    enum class Source { Photos, Video };
-
-private:
-    struct State;
-    static QCoro::Task<void> run(std::shared_ptr<State> state);
-    static QCoro::Task<void> pickPhotos(std::shared_ptr<State> state);
-    static QCoro::Task<void> pickVideo(std::shared_ptr<State> state);
-    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<State> state, QByteArray bytes, QString name);
-
-    std::shared_ptr<State> m_state;
 };
