@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "services/download_service.h"
 #include "services/network_status.h"
+#include "services/push_binding.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -24,6 +25,9 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_http = std::make_unique<HttpClient>(http, m_networkStatus.get(), m_options.secureStorage);
     m_downloads = std::make_unique<DownloadService>(&m_fileSaver);
     m_downloads->setConnection(&m_http->sharedConnection());
+    if (!m_options.push)
+        m_noPush = std::make_unique<NoPushBinding>();
+    m_push = m_options.push ? m_options.push : m_noPush.get();
 }
 
 AppContext::~AppContext() = default;

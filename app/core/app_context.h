@@ -13,6 +13,7 @@
 
 class DownloadService;
 class NetworkStatus;
+class PushBinding;
 class SecureStorage;
 
 struct AppContextOptions {
@@ -25,6 +26,7 @@ struct AppContextOptions {
     HttpTimeouts timeouts;
     int uploadTimeoutMs = 600000;
     int retryDelayUnitMs = 300;
+    PushBinding* push = nullptr; // none: nothing is bound (no push service on the desktop)
 };
 
 class APP_EXPORT AppContext {
@@ -47,6 +49,8 @@ public:
     PhotoSaver& photoSaver() { return m_photoSaver; }
     // Holds the HTTP client's shared connection from the start.
     DownloadService& downloads() { return *m_downloads; }
+    // Binds the device to the signed-in user at the push service.
+    PushBinding& push() { return *m_push; }
 
 private:
     Options m_options;
@@ -56,4 +60,6 @@ private:
     FileSaver m_fileSaver;
     PhotoSaver m_photoSaver;
     std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<PushBinding> m_noPush;
+    PushBinding* m_push = nullptr;
 };

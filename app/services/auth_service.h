@@ -1,0 +1,33 @@
+#pragma once
+// The two sign-in calls. Sign-out makes no server call: the token simply stops being sent.
+#include "app_export.h"
+#include "models/user.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class HttpClient;
+
+struct APP_EXPORT LoginResult {
+    QString token;
+    User user;
+    QList<UserBinding> bindings;
+};
+
+class APP_EXPORT AuthService {
+public:
+    explicit AuthService(HttpClient& http) : m_http(http) {}
+
+    // Stores the token before returning. Fails with the server's msg, or "登录失败".
+    QCoro::Task<LoginResult> login(QString phone, QString password);
+    // None when the server refuses the token with an answer of its own (a code other than
+    // 200/202, or no data); HTTP failures (a 401 too) pass through.
+    QCoro::Task<std::optional<User>> getUserInfo();
+    // Drops the token from memory and from secure storage.
+    QCoro::Task<void> logout();
+
+private:
+    HttpClient& m_http;
+};
