@@ -162,8 +162,7 @@ private Q_SLOTS:
         QFETCH(int, content);
         QFETCH(QString, requested);
         auto* t = tile(path);
-        QSignalSpy changed(t, &MediaThumbnail::contentChanged);
-        QVERIFY(changed.wait(5000));
+        QTRY_VERIFY(t->content() != MediaThumbnail::Content::Loading);
         QCOMPARE(int(t->content()), content);
         QCOMPARE(server.count("GET", requested), 1);
     }
@@ -171,9 +170,8 @@ private Q_SLOTS:
     void localPhotos()
     {
         auto* stored = tile(QStringLiteral("local://green.jpg"));
-        QSignalSpy changed(stored, &MediaThumbnail::contentChanged);
-        QVERIFY(changed.wait(5000));
-        QCOMPARE(stored->content(), MediaThumbnail::Content::Image);
+        // The decoding may already be over when the tile is built: no signal to wait for.
+        QTRY_COMPARE(stored->content(), MediaThumbnail::Content::Image);
         QVERIFY(near(centre(stored), Qt::green));
 
         auto* gone = tile(QStringLiteral("local://deleted.jpg"));
