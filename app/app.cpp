@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
+#include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "state/store.h"
 #include "widgets/ui/overlay_host.h"
@@ -16,20 +17,38 @@
 
 namespace {
 
-SignInAccess signedOutAccess()
+// The notifier may be replaced while it works: hold it by a guard.
+QCoro::Task<> signOutIn(Store* store)
+{
+    QPointer<AuthNotifier> auth = &store->read(authProvider);
+    co_await auth->logout();
+}
+
+QCoro::Task<> expireIn(Store* store)
+{
+    QPointer<AuthNotifier> auth = &store->read(authProvider);
+    co_await auth->expireSession();
+}
+
+SignInAccess authAccess(Store* store)
 {
     SignInAccess access;
-    access.read = [] { return SignInSnapshot{}; };
-    access.watch = [](QObject*, std::function<void()>) {};
-    access.signOut = []() -> QCoro::Task<> { co_return; };
-    access.expireSession = []() -> QCoro::Task<> { co_return; };
+    access.read = [store] {
+        const AuthState& s = store->read(authProvider).state();
+        return SignInSnapshot{s.isLoggedIn, s.user};
+    };
+    access.watch = [store](QObject* context, std::function<void()> onChange) {
+        store->watch(authProvider, context, std::move(onChange));
+    };
+    access.signOut = [store] { return signOutIn(store); };
+    access.expireSession = [store] { return expireIn(store); };
     return access;
 }
 
 } // namespace
 
 const ValueDef<SignInAccess> signInAccessProvider{"signInAccessProvider",
-                                                  [](Deps&) { return signedOutAccess(); }};
+                                                  [](Deps& deps) { return authAccess(&deps.store()); }};
 
 // ---- notification taps ----------------------------------------------------------------------
 
