@@ -4,6 +4,7 @@
 #include "support/wait.h"
 
 #include "config/api_config.h"
+#include "config/app_theme.h"
 #include "core/app_version.h"
 #include "services/update_info.h"
 #include "widgets/ui/overlay_host.h"
@@ -56,6 +57,8 @@ class UpdateTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { applyAppTheme(); }
+
     void init()
     {
         ApiConfig::setHost(m_server.origin());
