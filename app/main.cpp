@@ -5,8 +5,10 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/theme_provider.h"
+#include "services/jpush_service.h"
 #include "services/preferences.h"
 #include "state/store.h"
+#include "widgets/update_dialog.h"
 
 #include <QApplication>
 #include <QFont>
@@ -90,10 +92,15 @@ void startApp(AppHost& host)
     // 7. The API client is created here; its shared connection goes to the download service.
     AppContextOptions contextOptions;
     contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
+    contextOptions.push = &JpushService::instance();
     runtime->context = std::make_unique<AppContext>(contextOptions);
+    UpdateService::instance().setUrlLauncher(host.platform ? host.platform->urlLauncher : nullptr);
 
-    // 8-9. Notification service and push bridge, started without waiting.
-    // 10. The push bridge's tap handler: handleNotificationTap(globalRouter, type, id).
+    // 8-10. Notification service and push bridge, started without waiting; then the handler
+    // for tapped notifications.
+    startPushServices([](const QString& type, const std::optional<QString>& id) {
+        handleNotificationTap(globalRouter, type, id);
+    });
 
     // 11. The saved palette, before anything is built, from the file the palette notifier
     // keeps it in.
