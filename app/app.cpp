@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "config/app_theme.h"
+#include "config/guards.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
@@ -155,7 +156,7 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     routerOptions.routes = options.routes.isEmpty() ? appRoutes() : std::move(options.routes);
     routerOptions.store = &store;
     routerOptions.signIn = m_signIn.read;
-    routerOptions.roleGuard = {}; // the role guard joins here
+    routerOptions.roleGuard = roleRouteGuard;
     m_router = new Router(std::move(routerOptions), this);
     m_router->takeOverOverlays();
     if (m_signIn.watch) {
