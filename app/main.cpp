@@ -4,7 +4,14 @@
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
+#include "services/file_saver.h"
+#include "services/file_saver_io.h"
+#include "services/photo_saver_io.h"
+#include "services/preferences.h"
+#include "state/store.h"
+#include "widgets/video_preview_page.h"
 #include "services/jpush_service.h"
 #include "services/preferences.h"
 #include "state/store.h"
@@ -94,6 +101,10 @@ void startApp(AppHost& host)
     contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
     contextOptions.push = &JpushService::instance();
     runtime->context = std::make_unique<AppContext>(contextOptions);
+    runtime->context->fileSaver().init(createFileSaver(host.platform ? host.platform->shareSheet : nullptr));
+    runtime->context->photoSaver().init(createPhotoSaver(host.platform ? host.platform->photoAlbum : nullptr));
+    // Preview pages of earlier runs are ours to remove.
+    VideoPreviewPage::removeOldPreviews();
     UpdateService::instance().setUrlLauncher(host.platform ? host.platform->urlLauncher : nullptr);
 
     // 8-10. Notification service and push bridge, started without waiting; then the handler
@@ -112,6 +123,8 @@ void startApp(AppHost& host)
 
     // 12. The store.
     runtime->store = new Store(runtime->context.get());
+    // Features register their user-scoped providers and realtime handlers.
+    registerRepairFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
