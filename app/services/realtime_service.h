@@ -1,0 +1,89 @@
+#pragma once
+// The one WebSocket kept open while a user is signed in. The server pushes short events
+// ({event, data}) that only say which cached data to fetch again; the client never sends
+// anything on it. The token travels only as the subprotocol "token.<token>", never in the
+// address.
+//
+// Reconnects after 1, 2, 4, 8, 16 s and then every 32 s, without limit, until stop(); a
+// close with code 4001 (token rejected) stops every attempt until the next start().
+#include "app_export.h"
+#include "utils/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTimer;
+#include <QWebSocket>
+
+class APP_EXPORT RealtimeService : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const Json& data)>;
+
+    // Close code by which the server rejects the token.
+    static constexpr int kAuthFailedCloseCode = 4001;
+    static constexpr int kMaxBackoffExponent = 5; // 32 units at most
+
+    explicit RealtimeService(QObject* parent = nullptr);
+    ~RealtimeService() override;
+
+    // The six events, in the order frames are matched against them.
+    static const QStringList& events();
+
+    // Connects with `token` unless already connected with it. A new token replaces an open
+    // channel (the old one may be revoked and closed with 4001 any moment).
+    void start(const QString& token);
+    // Closes the channel and forgets the token; nothing reconnects until start().
+    void stop();
+    // Back in the foreground: connect at once instead of waiting for the retry timer.
+    void forceReconnect();
+
+    // Given each event's data (a JSON object). An exception thrown here is swallowed.
+    Callback onOrderUpdated;
+    Callback onPartsUpdated;
+    Callback onInspectionUpdated;
+    Callback onMachineryUpdated;
+    Callback onDispatchUpdated;
+    Callback onDutyUpdated;
+
+    // The address: ApiConfig::wsBase() + "/ws".
+    static QString address();
+    // Whether `name` may be sent as a WebSocket subprotocol (an HTTP token).
+    static bool isValidSubprotocol(const QString& name);
+
+    bool isEnabled() const { return m_enabled; }
+    bool isAuthFailed() const { return m_authFailed; }
+    bool hasChannel() const { return m_socket != nullptr; }
+    bool isRetryPending() const;
+    int attempts() const { return m_attempts; }
+
+    // Tests: the length of one back-off unit (default 1000 ms).
+    void setDelayUnitMs(int ms) { m_delayUnitMs = ms; }
+    int delayUnitMs() const { return m_delayUnitMs; }
+
+Q_SIGNALS:
+    // A connection attempt begins (`attempt` counts from 1 since the last handshake).
+    void connecting(int attempt);
+    void connected();
+    // The channel was lost; `delayMs` is the wait before the next attempt, -1 for none.
+    void disconnected(int closeCode, int delayMs);
+
+private:
+    void connectNow();
+    void onDisconnected(QWebSocket* socket);
+    void onData(const QString& message);
+    void dropSocket();
+    void cancelRetry();
+    const Callback* callbackFor(const std::string& event) const;
+
+    QPointer<QWebSocket> m_socket;
+    QTimer* m_retryTimer;
+    int m_attempts = 0;
+    bool m_enabled = false;
+    bool m_authFailed = false;
+    QString m_token;
+    int m_delayUnitMs = 1000;
+};
