@@ -1,0 +1,131 @@
+#include "providers/realtime_provider.h"
+
+#include "core/app_error.h"
+#include "core/clock.h"
+#include "services/realtime_service.h"
+#include "state/store.h"
+#include "utils/json_read.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString kOrderUpdated = QStringLiteral("order_updated");
+const QString kPartsUpdated = QStringLiteral("parts_updated");
+const QString kInspectionUpdated = QStringLiteral("inspection_updated");
+const QString kMachineryUpdated = QStringLiteral("machinery_updated");
+
+// The id an event names: none when absent; throws when it is not a number.
+std::optional<qint64> eventId(const Json& data, std::string_view key)
+{
+    return jr::readIntTruncating(data, key);
+}
+
+} // namespace
+
+RealtimeController::RealtimeController(Store& store, QObject* parent)
+    : QObject(parent), m_store(store), m_service(new RealtimeService(this))
+{
+    auto forward = [this](const QString& event) {
+        return [this, event](const Json& data) { handleEvent(event, data); };
+    };
+    m_service->onOrderUpdated = forward(kOrderUpdated);
+    m_service->onPartsUpdated = forward(kPartsUpdated);
+    m_service->onInspectionUpdated = forward(kInspectionUpdated);
+    m_service->onMachineryUpdated = forward(kMachineryUpdated);
+    m_service->onDispatchUpdated = forward(QStringLiteral("dispatch_updated"));
+    m_service->onDutyUpdated = forward(QStringLiteral("duty_updated"));
+}
+
+RealtimeController::~RealtimeController()
+{
+    m_service->stop();
+}
+
+void RealtimeController::syncAuth(bool isLoggedIn, const std::optional<QString>& token)
+{
+    const std::optional<QString> wanted = isLoggedIn ? token : std::nullopt;
+    if (wanted && !wanted->isEmpty()) {
+        if (wanted != m_token || m_status == RealtimeStatus::disabled) {
+            m_token = wanted;
+            setStatus(RealtimeStatus::connecting);
+            m_service->start(*wanted);
+        }
+        return;
+    }
+    if (m_status != RealtimeStatus::disabled) {
+        m_service->stop();
+        setStatus(RealtimeStatus::disabled);
+        m_token.reset();
+    }
+}
+
+void RealtimeController::onResume()
+{
+    m_service->forceReconnect();
+    invalidatePartsData();
+}
+
+void RealtimeController::handleEvent(const QString& event, const Json& data)
+{
+    std::optional<qint64> vehicleId;
+    try {
+        if (event == kOrderUpdated)
+            eventId(data, "orderId");
+        else if (event == kInspectionUpdated)
+            vehicleId = eventId(data, "vehicle_id");
+    } catch (const AppError&) {
+        return; // a wrongly typed id: the whole event is dropped
+    }
+    if (event == kInspectionUpdated && !vehicleId)
+        return;
+    if (event == kPartsUpdated) {
+        invalidatePartsData();
+        return;
+    }
+
+    try {
+        m_store.hooks().dispatchRealtime(event, data, m_store);
+    } catch (...) {
+        // Refreshing never reports errors; a query that fails to reload shows its own.
+    }
+    if (event == kInspectionUpdated)
+        m_store.set(lastInspectionUpdateProvider, std::optional<InspectionUpdateEvent>{{*vehicleId, Clock::now()}});
+    if (event == kOrderUpdated || event == kMachineryUpdated)
+        fetchUnreadCount();
+}
+
+void RealtimeController::invalidatePartsData()
+{
+    try {
+        m_store.hooks().dispatchRealtime(kPartsUpdated, Json::object(), m_store);
+    } catch (...) {
+    }
+    fetchUnreadCount();
+}
+
+void RealtimeController::fetchUnreadCount()
+{
+    if (!m_fetchUnreadCount)
+        return;
+    try {
+        m_fetchUnreadCount(m_store);
+    } catch (...) {
+    }
+}
+
+void RealtimeController::setStatus(RealtimeStatus status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT changed();
+}
+
+const ObjectDef<RealtimeController> realtimeControllerProvider{
+    "realtimeControllerProvider", [](Deps& deps) { return std::make_unique<RealtimeController>(deps.store()); }};
+
+const ValueDef<std::optional<InspectionUpdateEvent>> lastInspectionUpdateProvider{
+    "lastInspectionUpdateProvider", std::optional<InspectionUpdateEvent>{}};
+
+#include "moc_realtime_provider.cpp"

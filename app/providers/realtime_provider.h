@@ -1,0 +1,78 @@
+#pragma once
+// Realtime refresh: the controller keeps the realtime channel open while a user is signed in
+// and turns each server event into invalidations. The core never names a feature's
+// definitions: each feature registers its own refresh for an event at start-up,
+//
+//   store.hooks().onRealtime("parts_updated", [](const Json&, Store& store) {
+//       store.invalidate(partsListProvider);
+//   });
+//
+// and the controller runs them after checking the event's id fields ("orderId" of
+// "order_updated", "vehicle_id" of "inspection_updated"): a wrongly typed id drops the whole
+// event before any handler runs. Returning to the foreground runs the "parts_updated"
+// handlers (with empty data). After "order_updated", "parts_updated" and "machinery_updated"
+// the unread count is fetched at once through the hook the notifications set.
+#include "app_export.h"
+#include "state/definitions.h"
+#include "utils/json.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class RealtimeService;
+class Store;
+
+enum class RealtimeStatus {
+    disabled,   // no channel wanted
+    connecting, // a channel is wanted for the kept token (also while connected or retrying)
+};
+
+// The latest "inspection_updated" event: pages showing inspections reload on it.
+struct APP_EXPORT InspectionUpdateEvent {
+    qint64 vehicleId = 0;
+    QDateTime receivedAt; // local time of arrival
+    bool operator==(const InspectionUpdateEvent&) const = default;
+};
+
+class APP_EXPORT RealtimeController : public QObject {
+    Q_OBJECT
+public:
+    explicit RealtimeController(Store& store, QObject* parent = nullptr);
+    // Stops the channel.
+    ~RealtimeController() override;
+
+    RealtimeStatus state() const { return m_status; }
+    RealtimeService& service() { return *m_service; }
+
+    // Follows the sign-in state: a token while signed in starts the channel (again after a
+    // sign-out, even with the same token); none stops it.
+    void syncAuth(bool isLoggedIn, const std::optional<QString>& token);
+    // Back in the foreground: reconnect at once, then refresh the parts data.
+    void onResume();
+
+    // Set by the notifications: fetches the unread count now instead of invalidating it.
+    void setUnreadCountFetch(std::function<void(Store&)> fetch) { m_fetchUnreadCount = std::move(fetch); }
+
+    // One event as the channel hands it over (tests may call it directly).
+    void handleEvent(const QString& event, const Json& data);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void invalidatePartsData();
+    void fetchUnreadCount();
+    void setStatus(RealtimeStatus status);
+
+    Store& m_store;
+    RealtimeService* m_service;
+    RealtimeStatus m_status = RealtimeStatus::disabled;
+    std::optional<QString> m_token;
+    std::function<void(Store&)> m_fetchUnreadCount;
+};
+
+APP_EXPORT extern const ObjectDef<RealtimeController> realtimeControllerProvider;
+APP_EXPORT extern const ValueDef<std::optional<InspectionUpdateEvent>> lastInspectionUpdateProvider;
