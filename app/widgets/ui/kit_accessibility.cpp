@@ -47,6 +47,7 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
         {QStringLiteral("BusyIndicator"), QAccessible::ProgressBar},
         {QStringLiteral("OverlayEntry"), QAccessible::Dialog},
         {QStringLiteral("SnackBar"), QAccessible::AlertMessage},
+        {QStringLiteral("OfflineBanner"), QAccessible::AlertMessage},
         {QStringLiteral("ChipRow"), QAccessible::Grouping},
         {QStringLiteral("EmptyState"), QAccessible::Grouping},
     };

@@ -280,7 +280,8 @@ void OverlayHost::setBanner(QWidget* banner)
     if (banner) {
         banner->setParent(m_window);
         banner->installEventFilter(this);
-        banner->show();
+        if (!dynamic_cast<SelfPlacingBanner*>(banner))
+            banner->show();
     }
     relayout();
     restack();
@@ -308,7 +309,11 @@ void OverlayHost::relayout()
         const int w = std::max(0, area.width() - 24);
         const int h = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(w)
                                                    : m_banner->sizeHint().height();
-        m_banner->setGeometry(12, 6, w, std::max(0, h));
+        const QRect box(12, 6, w, std::max(0, h));
+        if (auto* self = dynamic_cast<SelfPlacingBanner*>(m_banner.data()))
+            self->placeBox(box);
+        else
+            m_banner->setGeometry(box);
     }
     m_snackBars->relayout();
 }

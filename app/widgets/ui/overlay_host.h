@@ -110,6 +110,15 @@ private:
     bool m_barrierDismissible = true;
 };
 
+// A banner that places itself (it draws a shadow beyond its box, slides in and out, and shows
+// and hides itself): the host hands it the box's place instead of setting its geometry.
+class APP_EXPORT SelfPlacingBanner {
+public:
+    virtual ~SelfPlacingBanner() = default;
+    // The box's place in window coordinates; its height from heightForWidth/sizeHint.
+    virtual void placeBox(const QRect& box) = 0;
+};
+
 // Shows stacked entries in place of the host (the router implements this).
 class APP_EXPORT EntryPresenter {
 public:
@@ -143,7 +152,8 @@ public:
 
     SnackBarQueue* snackBars() const { return m_snackBars; }
     // A non-modal widget along the top edge (12 px in from the sides, 6 from the top), its
-    // height from heightForWidth/sizeHint. The host takes ownership; null removes it.
+    // height from heightForWidth/sizeHint. The host takes ownership; null removes it. A
+    // SelfPlacingBanner is given its place and shows itself.
     void setBanner(QWidget* banner);
     QWidget* banner() const { return m_banner; }
     // Always above everything else; it places itself. The host takes ownership.

@@ -1,0 +1,35 @@
+#include "components/components_helpers.h"
+
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QWidget>
+
+namespace componentstest {
+
+QString sampleTablePath()
+{
+    return QDir(testsupport::fixturesDir()).filePath(QStringLiteral("../../data/cost_centers.sample.json"));
+}
+
+QList<CostCenter> sampleTable()
+{
+    return CostCenters::load(sampleTablePath());
+}
+
+QStringList codesOf(const QList<CostCenter>& entries)
+{
+    QStringList codes;
+    for (const CostCenter& e : entries)
+        codes << e.code;
+    return codes;
+}
+
+QString snapshot(QWidget* widget, const QString& name)
+{
+    const QString path = QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    return path;
+}
+
+} // namespace componentstest
