@@ -2,8 +2,13 @@
 
 #include "config/api_config.h"
 #include "services/download_service.h"
+#include "services/form_draft_store.h"
+#include "services/local_media_store.h"
 #include "services/network_status.h"
 #include "services/push_binding.h"
+#include "services/offline_queue.h"
+#include "services/preferences.h"
+#include "services/upload_service.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -28,6 +33,21 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     if (!m_options.push)
         m_noPush = std::make_unique<NoPushBinding>();
     m_push = m_options.push ? m_options.push : m_noPush.get();
+
+    m_preferences = std::make_unique<Preferences>(m_options.dataDir + QStringLiteral("/preferences.ini"));
+    m_localMedia = std::make_unique<LocalMediaStore>(m_options.dataDir + QStringLiteral("/offline_media"));
+    m_offlineQueue = std::make_unique<OfflineQueue>(OfflineQueue::fileIn(m_options.dataDir), m_http.get());
+    m_formDrafts = std::make_unique<FormDraftStore>(*m_preferences);
+    m_uploads = std::make_unique<UploadService>(*m_http, *m_localMedia);
+    m_http->setLocalMediaSource(m_localMedia.get());
+    m_http->setOfflineSink(m_offlineQueue.get());
+    // Photos still needed by a queued post or a saved draft survive the clean-up.
+    m_localMedia->addReferenceSource([queue = m_offlineQueue.get()] { return queue->referencedMediaNames(); });
+    m_localMedia->addReferenceSource([drafts = m_formDrafts.get()] { return drafts->referencedMediaNames(); });
 }
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext()
+{
+    m_http->setOfflineSink(nullptr);
+    m_http->setLocalMediaSource(nullptr);
+}

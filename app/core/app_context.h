@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide objects (HTTP client, network status; later the offline queue, the local
-// media store, downloads ...). The running program creates exactly one; every test creates
+// The process-wide objects (HTTP client, network status, preferences, offline queue, local
+// media store, form drafts, downloads ...). The running program creates exactly one; every test creates
 // its own, pointed at its fake server and a temporary folder. Code reaches them through the
 // context, never through statics, so nothing leaks from one test to the next.
 #include "app_export.h"
@@ -12,9 +12,14 @@
 #include <memory>
 
 class DownloadService;
+class FormDraftStore;
+class LocalMediaStore;
 class NetworkStatus;
 class PushBinding;
+class OfflineQueue;
+class Preferences;
 class SecureStorage;
+class UploadService;
 
 struct AppContextOptions {
     // Origin of the API server. Empty: the deployment setting (ApiConfig::host()).
@@ -43,6 +48,8 @@ public:
     SecureStorage* secureStorage() const { return m_options.secureStorage; }
 
     NetworkStatus& networkStatus() { return *m_networkStatus; }
+    // "preferences.ini" in the data folder.
+    Preferences& preferences() { return *m_preferences; }
     HttpClient& http() { return *m_http; }
     // Empty until start-up (or a test) installs a saver; reading an empty one fails.
     FileSaver& fileSaver() { return m_fileSaver; }
@@ -51,15 +58,26 @@ public:
     DownloadService& downloads() { return *m_downloads; }
     // Binds the device to the signed-in user at the push service.
     PushBinding& push() { return *m_push; }
+    // Photos kept while offline: "offline_media" in the data folder.
+    LocalMediaStore& localMedia() { return *m_localMedia; }
+    // Submissions kept while offline, wired into http()'s posts.
+    OfflineQueue& offlineQueue() { return *m_offlineQueue; }
+    FormDraftStore& formDrafts() { return *m_formDrafts; }
+    UploadService& uploads() { return *m_uploads; }
 
 private:
     Options m_options;
     // Declared in the order they depend on each other; destroyed in reverse.
     std::unique_ptr<NetworkStatus> m_networkStatus;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<HttpClient> m_http;
     FileSaver m_fileSaver;
     PhotoSaver m_photoSaver;
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<PushBinding> m_noPush;
     PushBinding* m_push = nullptr;
+    std::unique_ptr<LocalMediaStore> m_localMedia;
+    std::unique_ptr<OfflineQueue> m_offlineQueue;
+    std::unique_ptr<FormDraftStore> m_formDrafts;
+    std::unique_ptr<UploadService> m_uploads;
 };

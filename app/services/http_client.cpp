@@ -452,7 +452,7 @@ QCoro::Task<QString> HttpClient::uploadLocal(QString reference)
     if (m_localMedia)
         bytes = co_await m_localMedia->read(reference);
     if (!bytes)
-        throw AppError(QStringLiteral("本地照片已丢失，请重新选择"));
+        throw LocalMediaLostError();
     const QString name = m_localMedia->fileName(reference);
     const ApiResponse res = co_await uploadBytes(*bytes, name);
     if (!res.isSuccess())

@@ -7,6 +7,9 @@
 LocalMediaSource::~LocalMediaSource() = default;
 OfflineSubmissionSink::~OfflineSubmissionSink() = default;
 
+LocalMediaLostError::LocalMediaLostError() : AppError(QStringLiteral("本地照片已丢失，请重新选择")) {}
+LocalMediaLostError::~LocalMediaLostError() = default;
+
 const QStringList& offlineQueuedPaths()
 {
     static const QStringList paths{

@@ -3,6 +3,7 @@
 // optional: without a photo source a "local://" reference counts as lost; without a queue
 // nothing is queued and a failed submission reaches its caller.
 #include "app_export.h"
+#include "core/app_error.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -18,6 +19,13 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>> read(QString reference) = 0;
     // The stored file name of a reference (used as the upload's file name).
     virtual QString fileName(const QString& reference) const = 0;
+};
+
+// A "local://" photo of a submission whose file is gone: no resend can ever succeed.
+class APP_EXPORT LocalMediaLostError : public AppError {
+public:
+    LocalMediaLostError();
+    ~LocalMediaLostError() override;
 };
 
 // Keeps a submission that failed for lack of network, to be sent again later with its key.

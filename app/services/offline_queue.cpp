@@ -1,0 +1,309 @@
+#include "services/offline_queue.h"
+
+#include "core/clock.h"
+#include "services/http_client.h"
+#include "services/local_media_store.h"
+#include "utils/durable_file.h"
+#include "utils/json_read.h"
+#include "utils/local_stamp.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QPointer>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString kExpiredText = QStringLiteral("离线保存已超过7天，未能补传");
+
+// Codes after which the same request may still succeed later: conflicts, server trouble,
+// rate limits and answers that are not the server's envelope (a captive portal's page).
+bool isTransient(int code)
+{
+    return code == 409 || code == 408 || code == 429 || code == -1 || (code >= 500 && code <= 599);
+}
+
+} // namespace
+
+// ---- OfflineRequest ----
+
+OfflineRequest::OfflineRequest(QString id, QString path, const Json& data, QString key, qint64 userId,
+                               QString createdAt)
+    : m_id(std::move(id)), m_path(std::move(path)), m_data(std::make_shared<const Json>(data)), m_key(std::move(key)),
+      m_userId(userId), m_createdAt(std::move(createdAt))
+{
+}
+
+std::optional<OfflineRequest> OfflineRequest::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const Json* path = jr::member(value, "path");
+    const Json* data = jr::member(value, "data");
+    const Json* key = jr::member(value, "key");
+    const Json* userId = jr::member(value, "userId");
+    const Json* createdAt = jr::member(value, "createdAt");
+    const Json* id = jr::member(value, "id");
+    if (!path || !path->is_string() || !data || !data->is_object() || !key || !key->is_string() || !userId
+        || !userId->is_number_integer() || !createdAt || !createdAt->is_string())
+        return std::nullopt;
+    // An id of another type marks a damaged entry: skipped like any other unreadable one.
+    if (id && !id->is_null() && !id->is_string())
+        return std::nullopt;
+    const QString keyText = jr::qstr(key->get<std::string>());
+    const QString idText = id && id->is_string() ? jr::qstr(id->get<std::string>()) : keyText;
+    return OfflineRequest(idText, jr::qstr(path->get<std::string>()), *data, keyText, userId->get<qint64>(),
+                          jr::qstr(createdAt->get<std::string>()));
+}
+
+Json OfflineRequest::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = jr::utf8(m_id);
+    j["path"] = jr::utf8(m_path);
+    j["data"] = *m_data;
+    j["key"] = jr::utf8(m_key);
+    j["userId"] = m_userId;
+    j["createdAt"] = jr::utf8(m_createdAt);
+    return j;
+}
+
+// ---- OfflineQueue ----
+
+QString OfflineQueue::fileIn(const QString& dataDir)
+{
+    return dataDir + QStringLiteral("/offline_queue_v1.json");
+}
+
+OfflineQueue::OfflineQueue(QString filePath, HttpClient* http, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_http(http)
+{
+}
+
+OfflineQueue::~OfflineQueue() = default;
+
+void OfflineQueue::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    QFile file(m_filePath);
+    if (file.exists()) {
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const Json stored = jr::tryParse(bytes);
+        if (stored.is_discarded()) {
+            if (!bytes.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法读取，已删除");
+                file.close();
+                QFile::remove(m_filePath);
+            }
+        } else if (stored.is_array()) {
+            const QDateTime cutoff = Clock::now().addSecs(-maxAgeSeconds);
+            for (const Json& element : stored) {
+                std::optional<OfflineRequest> entry = OfflineRequest::fromJson(element);
+                if (!entry)
+                    continue;
+                const std::optional<QDateTime> created = parseLocalStamp(entry->createdAt());
+                if (created && *created < cutoff) {
+                    report(*entry, kExpiredText);
+                    continue;
+                }
+                m_entries.append(std::move(*entry));
+            }
+        }
+    }
+    recount();
+    deliverNotices();
+}
+
+QCoro::Task<bool> OfflineQueue::enqueue(Json data, QString key, QString path, qint64 userId)
+{
+    if (!isOfflineQueuedPath(path) || !data.is_object())
+        co_return false;
+    load();
+    if (m_entries.size() >= maxEntries)
+        co_return false;
+    for (const OfflineRequest& entry : std::as_const(m_entries))
+        if (entry.key() == key)
+            co_return true;
+    m_entries.append(OfflineRequest(key, path, data, key, userId, localStamp(Clock::now())));
+    // "Saved" is promised to the user only once it would survive a crash.
+    if (!write()) {
+        m_entries.removeLast();
+        co_return false;
+    }
+    recount();
+    co_return true;
+}
+
+QCoro::Task<void> OfflineQueue::flush()
+{
+    return flush([this](OfflineRequest entry) { return sendQueued(std::move(entry)); });
+}
+
+QCoro::Task<void> OfflineQueue::flush(Sender send)
+{
+    if (m_flushing)
+        co_return;
+    m_flushing = true;
+    QPointer<OfflineQueue> self(this);
+    // Cleared however the pass ends, also when a send throws (the error goes on to the caller).
+    struct Running {
+        QPointer<OfflineQueue> queue;
+        ~Running()
+        {
+            if (queue)
+                queue->m_flushing = false;
+        }
+    } running{self};
+
+    load();
+    if (!m_currentUserId)
+        co_return;
+    const qint64 user = *m_currentUserId;
+    QList<OfflineRequest> pass;
+    for (const OfflineRequest& entry : std::as_const(m_entries))
+        if (entry.userId() == user)
+            pass.append(entry);
+
+    for (const OfflineRequest& entry : std::as_const(pass)) {
+        const OfflineSendResult result = co_await send(entry);
+        if (!self)
+            co_return;
+        if (result.kind == OfflineSendResult::Retry)
+            break;
+        removeKey(entry.key());
+        if (!write())
+            qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列写入失败");
+        recount();
+        if (result.kind == OfflineSendResult::Drop)
+            report(entry, result.message);
+    }
+}
+
+QCoro::Task<OfflineSendResult> OfflineQueue::sendQueued(OfflineRequest entry)
+{
+    if (!m_http)
+        co_return OfflineSendResult::retry();
+    PostOptions options;
+    options.idempotencyKey = entry.key();
+    options.queueOnFailure = false;
+    std::optional<ApiResponse> answer;
+    OfflineSendResult failed = OfflineSendResult::retry();
+    try {
+        answer = co_await m_http->post(entry.path(), entry.data(), options);
+    } catch (const LocalMediaLostError& e) {
+        // No resend can bring the photo back; keeping it would hold back this user's queue.
+        failed = OfflineSendResult::drop(e.message());
+    } catch (const std::exception&) {
+    }
+    if (!answer)
+        co_return failed;
+    const int code = answer->code();
+    if (answer->isSuccess())
+        co_return OfflineSendResult::success();
+    if (isTransient(code))
+        co_return OfflineSendResult::retry();
+    co_return OfflineSendResult::drop(answer->msgOr(QStringLiteral("提交被服务器拒绝(%1)").arg(code)));
+}
+
+void OfflineQueue::setCurrentUserId(std::optional<qint64> userId)
+{
+    m_currentUserId = userId;
+    if (!m_loaded) {
+        load(); // counts and tells the new user
+        return;
+    }
+    recount();
+    deliverNotices();
+}
+
+const QList<OfflineRequest>& OfflineQueue::entries()
+{
+    load();
+    return m_entries;
+}
+
+QSet<QString> OfflineQueue::referencedMediaNames()
+{
+    load();
+    QSet<QString> names;
+    for (const OfflineRequest& entry : std::as_const(m_entries))
+        LocalMediaStore::collectReferences(entry.data(), &names);
+    return names;
+}
+
+bool OfflineQueue::write()
+{
+    if (m_entries.isEmpty())
+        return !QFile::exists(m_filePath) || QFile::remove(m_filePath);
+    Json list = Json::array();
+    for (const OfflineRequest& entry : std::as_const(m_entries))
+        list.push_back(entry.toJson());
+    return writeFileDurably(m_filePath, jr::dump(list));
+}
+
+void OfflineQueue::recount()
+{
+    int n = 0;
+    if (m_currentUserId)
+        for (const OfflineRequest& entry : std::as_const(m_entries))
+            if (entry.userId() == *m_currentUserId)
+                ++n;
+    if (n == m_count)
+        return;
+    m_count = n;
+    Q_EMIT countChanged(n);
+}
+
+void OfflineQueue::removeKey(const QString& key)
+{
+    m_entries.removeIf([&](const OfflineRequest& e) { return e.key() == key; });
+}
+
+void OfflineQueue::report(const OfflineRequest& entry, const QString& message)
+{
+    qInfo().noquote() << QStringLiteral("[OfflineQueue] 已丢弃 %1: %2").arg(entry.path(), message);
+    m_notices.append({entry.userId(), entry.path(), message});
+    deliverNotices();
+}
+
+void OfflineQueue::deliverNotices()
+{
+    // Each user hears only of their own submissions, when they are signed in.
+    if (!m_currentUserId)
+        return;
+    QList<Notice> mine;
+    for (qsizetype i = 0; i < m_notices.size();) {
+        if (m_notices[i].userId == *m_currentUserId)
+            mine.append(m_notices.takeAt(i));
+        else
+            ++i;
+    }
+    for (const Notice& n : std::as_const(mine))
+        Q_EMIT submissionDiscarded(n.path, n.message);
+}
+
+QString offlineSubmissionLabel(const QString& path)
+{
+    static const QList<QPair<QString, QString>> labels{
+        {QStringLiteral("/repair/report"), QStringLiteral("故障报修")},
+        {QStringLiteral("/hazards/report"), QStringLiteral("隐患上报")},
+        {QStringLiteral("/inspection/morning-check"), QStringLiteral("早检")},
+        {QStringLiteral("/inspection/mid-check"), QStringLiteral("中检")},
+        {QStringLiteral("/inspection/evening-check"), QStringLiteral("晚检")},
+        {QStringLiteral("/inspection/attendance/submit"), QStringLiteral("考勤")},
+        {QStringLiteral("/inspection/parts/requisition"), QStringLiteral("配件领用")},
+    };
+    for (const auto& [p, label] : labels)
+        if (p == path)
+            return label;
+    return QStringLiteral("提交");
+}
+
+QString offlineDiscardText(const QString& path, const QString& message)
+{
+    return QStringLiteral("离线保存的%1未能补传：%2").arg(offlineSubmissionLabel(path), message);
+}
+
+#include "moc_offline_queue.cpp"

@@ -1,0 +1,74 @@
+#include "support/test_main.h"
+
+#include "core/clock.h"
+#include "offline/offline_helpers.h"
+#include "services/form_draft_store.h"
+#include "services/preferences.h"
+
+using namespace offlinetest;
+
+class DraftsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { Clock::reset(); }
+    void saveStampsACopy();
+    void draftComesBackInTheNextRun();
+    void brokenDrafts_data();
+    void brokenDrafts();
+};
+
+void DraftsTest::saveStampsACopy()
+{
+    Clock::setNow(QDateTime(QDate(2026, 5, 1), QTime(8, 30, 15, 123)));
+    Env env(closedOrigin());
+    FormDraftStore& drafts = env.ctx->formDrafts();
+    drafts.save("hazard_report_0", Json::object());
+    QCOMPARE(*drafts.load("hazard_report_0"), (Json{{"_savedAt", "2026-05-01T08:30:15.123000"}}));
+
+    const Json fields{{"desc", "异响"}, {"_savedAt", "mine"}, {"photos", Json::array({"a"})}};
+    drafts.save("repair_fault_7", fields);
+    QCOMPARE(fields["_savedAt"], Json("mine")); // the caller's object stays as it was
+    Clock::advance(1000);
+    drafts.save("repair_fault_7", Json{{"desc", "漏油"}});
+    const Json loaded = *drafts.load("repair_fault_7");
+    QCOMPARE(loaded, (Json{{"desc", "漏油"}, {"_savedAt", "2026-05-01T08:30:16.123000"}}));
+    QCOMPARE(*env.ctx->preferences().getJson("form_draft_repair_fault_7"), loaded);
+
+    drafts.clear("repair_fault_7");
+    QCOMPARE(drafts.load("repair_fault_7"), std::nullopt);
+    QVERIFY(drafts.load("hazard_report_0")); // other forms untouched
+}
+
+void DraftsTest::draftComesBackInTheNextRun()
+{
+    Env env(closedOrigin());
+    env.ctx->formDrafts().save("morning_check_5", Json{{"mileage", 1200}, {"photo", "local://1_2.jpg"}});
+    env.open(closedOrigin());
+    const auto draft = env.ctx->formDrafts().load("morning_check_5");
+    QVERIFY(draft);
+    QCOMPARE((*draft)["mileage"], Json(1200));
+    QCOMPARE(env.ctx->formDrafts().referencedMediaNames(), QSet<QString>({"1_2.jpg"}));
+}
+
+void DraftsTest::brokenDrafts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty text") << "";
+    QTest::newRow("a list") << "[1,2]";
+    QTest::newRow("a text") << "\"draft\"";
+    QTest::newRow("not JSON") << "{\"desc\":";
+}
+
+void DraftsTest::brokenDrafts()
+{
+    QFETCH(QString, stored);
+    Env env(closedOrigin());
+    env.ctx->preferences().setString("form_draft_x", stored);
+    QCOMPARE(env.ctx->formDrafts().load("x"), std::nullopt);
+    QCOMPARE(env.ctx->formDrafts().load("absent"), std::nullopt);
+    // Left as it is until the form saves or clears it.
+    QCOMPARE(env.ctx->preferences().getString("form_draft_x"), std::optional<QString>(stored));
+}
+
+VARDELO_TEST_MAIN(DraftsTest)
+#include "drafts_test.moc"
