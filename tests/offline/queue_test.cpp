@@ -75,6 +75,7 @@ private Q_SLOTS:
     void flushOutcomes();
     void failedResendIsNotQueuedAgain();
     void oneFlushAtATime();
+    void failingSenderEndsThePass();
     void localPhotoUploadedBeforeTheResend();
     void partlyUploadedBodyIsQueuedAsFarAsResolved();
     void missingLocalPhoto();
@@ -117,6 +118,18 @@ void QueueTest::enqueueRefusals()
     QVERIFY(!QCoro::waitFor(env.queue().enqueue(Json::array({1}), "k2", "/repair/report", 3)));
     QVERIFY(env.queue().entries().isEmpty());
     QVERIFY(!QFile::exists(env.queueFile()));
+
+    // Nobody signed in: the post's own failure reaches the page.
+    auto anonymous = testsupport::outcomeOf(env.http().post("/repair/report", Json{{"a", 1}}));
+    QVERIFY(isNetworkFailure(anonymous.error));
+    QVERIFY(env.queue().entries().isEmpty());
+
+    // A queue that cannot be written does not claim to have kept the request.
+    writeFile(env.dir.path() + "/blocker", "a file where a folder should be");
+    OfflineQueue unwritable(env.dir.path() + "/blocker/offline_queue_v1.json");
+    QVERIFY(!QCoro::waitFor(unwritable.enqueue(Json{{"a", 1}}, "k3", "/repair/report", 3)));
+    QVERIFY(unwritable.entries().isEmpty());
+    QCOMPARE(unwritable.count(), 0);
 }
 
 void QueueTest::fiftyFirstEntryRefused()
@@ -275,6 +288,9 @@ void QueueTest::flushSendsOldestFirstOnlyForTheUser()
     storeQueue(env.queueFile(),
                Json::array({entryJson("a", 1, "/inspection/morning-check"), entryJson("x", 2),
                             entryJson("b", 1, "/inspection/attendance/submit"), entryJson("c", 1)}));
+    // Nobody signed in: nothing is sent.
+    QCoro::waitFor(env.queue().flush());
+    QCOMPARE(server.requests().size(), 0);
     // User 2 signed in: user 1's entries are neither sent nor removed.
     env.queue().setCurrentUserId(2);
     QCoro::waitFor(env.queue().flush());
@@ -388,6 +404,23 @@ void QueueTest::oneFlushAtATime()
     QCOMPARE(sentKeys(server), QByteArrayList({"a", "b"}));
     QCOMPARE(keysOf(env.queue().entries()), QStringList({"late"}));
     QCOMPARE(env.queue().count(), 1);
+}
+
+void QueueTest::failingSenderEndsThePass()
+{
+    Env env(closedOrigin());
+    storeQueue(env.queueFile(), Json::array({entryJson("a", 1), entryJson("b", 1)}));
+    env.queue().setCurrentUserId(1);
+    int calls = 0;
+    auto out = testsupport::outcomeOf(env.queue().flush([&calls](OfflineRequest) -> QCoro::Task<OfflineSendResult> {
+        ++calls;
+        throw AppError("boom");
+        co_return OfflineSendResult::success();
+    }));
+    QCOMPARE(errorText(out.error), QString("boom"));
+    QCOMPARE(calls, 1);
+    QVERIFY(!env.queue().isFlushing()); // the next trigger can flush again
+    QCOMPARE(env.queue().entries().size(), 2);
 }
 
 void QueueTest::localPhotoUploadedBeforeTheResend()
