@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "platform/photo_album.h"
+#include "services/reply_deadline.h"
 #include "services/transport_error.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 
 PhotoSaverIO::~PhotoSaverIO() = default;
@@ -65,14 +65,12 @@ QNetworkAccessManager* DesktopPhotoSaver::connection()
 
 namespace {
 
-enum class Timeout { None, Connect, Receive };
-
 // The failure as the API client would word it (the photo saver shares its texts, not its hooks).
-TransportError failure(QNetworkReply* reply, Timeout timeout)
+TransportError failure(QNetworkReply* reply, ReplyDeadline::Expired timeout)
 {
-    if (timeout == Timeout::Connect)
+    if (timeout == ReplyDeadline::Expired::Connect)
         return TransportError(TransportKind::ConnectionTimeout, TransportError::kindMessage(TransportKind::ConnectionTimeout));
-    if (timeout == Timeout::Receive)
+    if (timeout == ReplyDeadline::Expired::Receive)
         return TransportError(TransportKind::ReceiveTimeout, TransportError::kindMessage(TransportKind::ReceiveTimeout));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
@@ -107,38 +105,16 @@ QCoro::Task<QString> DesktopPhotoSaver::savePhoto(QString url)
 {
     QNetworkRequest request{QUrl(url)};
     QPointer<QNetworkReply> reply = connection()->get(request);
-    Timeout timeout = Timeout::None;
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&timeout, reply] {
-        timeout = Timeout::Connect;
-        reply->abort();
-    });
-    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [&timeout, reply] {
-        timeout = Timeout::Receive;
-        reply->abort();
-    });
-    // Connected once the request is out; from then on the receive limit runs, restarted by
-    // every piece of the answer.
-    auto receiving = [&connectTimer, &receiveTimer, receiveMs = m_receiveMs] {
-        connectTimer.stop();
-        receiveTimer.start(receiveMs);
-    };
-    QObject::connect(reply, &QNetworkReply::requestSent, &receiveTimer, receiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, receiving);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiveTimer, receiving);
-    connectTimer.start(m_connectMs);
+    ReplyDeadline deadline(reply, m_connectMs, m_receiveMs);
 
     co_await reply.data();
-    connectTimer.stop();
-    receiveTimer.stop();
+    deadline.stop();
     if (!reply)
         throw AppError(QStringLiteral("请求已取消"));
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError || timeout != Timeout::None)
-        throw failure(reply, timeout);
+    const ReplyDeadline::Expired expired = deadline.expired();
+    if (reply->error() != QNetworkReply::NoError || expired != ReplyDeadline::Expired::None)
+        throw failure(reply, expired);
     const QByteArray bytes = reply->readAll();
     if (bytes.isEmpty())
         throw AppError(QStringLiteral("下载的文件为空"));

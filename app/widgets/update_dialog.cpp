@@ -5,6 +5,7 @@
 #include "core/app_version.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
+#include "services/reply_deadline.h"
 #include "utils/json_read.h"
 #include "widgets/ui/app_icons.h"
 
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
@@ -83,37 +83,15 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkUpdate()
     QPointer<UpdateService> self(this);
     QNetworkRequest request{QUrl(ApiConfig::apiBase() + QStringLiteral("/app-version"))};
     QPointer<QNetworkReply> reply = connection()->get(request);
-    bool timedOut = false;
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    auto abort = [&timedOut, reply] {
-        timedOut = true;
-        if (reply)
-            reply->abort();
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout, reply, abort);
-    QObject::connect(&receiveTimer, &QTimer::timeout, reply, abort);
-    // Connected once the request is out; from then on the receive limit runs, restarted by
-    // every piece of the answer.
-    auto receiving = [&connectTimer, &receiveTimer, receiveMs = m_receiveMs] {
-        connectTimer.stop();
-        receiveTimer.start(receiveMs);
-    };
-    QObject::connect(reply, &QNetworkReply::requestSent, &receiveTimer, receiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, receiving);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiveTimer, receiving);
-    connectTimer.start(m_connectMs);
+    ReplyDeadline deadline(reply, m_connectMs, m_receiveMs);
 
     co_await reply.data();
-    connectTimer.stop();
-    receiveTimer.stop();
+    deadline.stop();
     if (!reply || !self)
         co_return std::nullopt;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+    if (deadline.expired() != ReplyDeadline::Expired::None || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         co_return std::nullopt;
     try {
         const Json body = jr::parse(reply->readAll());
