@@ -1,12 +1,30 @@
 #include "widgets/media_picker.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
+#include "config/color_constants.h"
 #include "core/clock.h"
 #include "platform/file_picker.h"
 #include "platform/geolocation.h"
+#include "services/local_media_store.h"
+#include "services/upload_service.h"
 #include "utils/photo_watermark.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
 
+#include <QAbstractButton>
+#include <QBuffer>
 #include <QDebug>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -71,5 +89,343 @@ QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker
     } catch (...) {
         qDebug().noquote() << QStringLiteral("openCameraSingle: unknown error");
     }
+    co_return std::nullopt;
+}
+
+// ---- the pick ------------------------------------------------------------------------------
+
+namespace {
+
+const QColor kSheetColor(0x1E, 0x21, 0x29);
+
+// One entry of the source sheet: gold icon, title, subtitle.
+class SourceRow : public QAbstractButton {
+public:
+    SourceRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon), m_subtitle(subtitle)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedHeight(64);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus())
+            p.fillRect(rect(), QColor(255, 255, 255, 14));
+        AppIcons::paint(p, QRectF(16, (height() - 26) / 2.0, 26, 26), m_icon, AppColors::gold());
+        QFont title = font();
+        title.setPixelSize(15);
+        p.setFont(title);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(60, 12, width() - 76, 22), Qt::AlignLeft | Qt::AlignVCenter, text());
+        QFont small = font();
+        small.setPixelSize(12);
+        p.setFont(small);
+        p.setPen(QColor(255, 255, 255, 138));
+        p.drawText(QRectF(60, 34, width() - 76, 18), Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
+    }
+
+private:
+    QString m_icon;
+    QString m_subtitle;
+};
+
+// The modal sheet offering photos and (unless photos only) a video, on its own dark colour.
+class SourceSheet : public BottomSheet {
+public:
+    SourceSheet(int remaining, bool photosOnly)
+    {
+        setObjectName(QStringLiteral("mediaSourceSheet"));
+        setTitle(QStringLiteral("添加照片/视频"));
+        auto* photos = new SourceRow(QStringLiteral("photo_library"), QStringLiteral("选择照片"),
+                                     QStringLiteral("还可选%1张").arg(remaining), panel());
+        photos->setObjectName(QStringLiteral("pickPhotos"));
+        connect(photos, &QAbstractButton::clicked, this, [this] { finish(int(MediaPicker::Source::Photos)); });
+        body()->addWidget(photos);
+        if (!photosOnly) {
+            auto* video = new SourceRow(QStringLiteral("videocam"), QStringLiteral("选择视频"),
+                                        QStringLiteral("单个不超过50MB"), panel());
+            video->setObjectName(QStringLiteral("pickVideo"));
+            connect(video, &QAbstractButton::clicked, this, [this] { finish(int(MediaPicker::Source::Video)); });
+            body()->addWidget(video);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), QColor(0, 0, 0, 138));
+        const QRectF box = panel()->geometry();
+        QPainterPath path;
+        path.addRoundedRect(box.adjusted(0, 0, 0, 16), 16, 16);
+        p.setClipRect(box);
+        p.fillPath(path, kSheetColor);
+    }
+};
+
+// "上传中，请勿退出..." over the page while a video uploads; neither Esc nor a click closes it.
+class UploadProgressDialog : public OverlayEntry {
+public:
+    UploadProgressDialog()
+    {
+        setObjectName(QStringLiteral("mediaUploadProgress"));
+        setTitle(QStringLiteral("上传中，请勿退出..."));
+        setBarrierDismissible(false);
+        auto* col = new QVBoxLayout(panel());
+        col->setContentsMargins(24, 24, 24, 20);
+        col->setSpacing(14);
+        auto* spinner = new BusyIndicator(36, panel());
+        col->addWidget(spinner, 0, Qt::AlignHCenter);
+        auto* text = new QLabel(QStringLiteral("上传中，请勿退出..."), panel());
+        text->setObjectName(QStringLiteral("uploadProgressText"));
+        col->addWidget(text, 0, Qt::AlignHCenter);
+    }
+
+protected:
+    QRect panelGeometry(const QRect& area) const override
+    {
+        const QSize size(220, 132);
+        return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    }
+    void cancelRequested() override {}
+};
+
+struct PreparedFile {
+    bool ok = false;
+    QByteArray bytes;
+    bool reencoded = false;
+};
+
+PreparedFile readPhoto(QString path)
+{
+    PreparedFile out;
+    const FileRead read = readWholeFile(path);
+    if (!read.ok)
+        return out;
+    out.bytes = MediaPicker::preparePhoto(read.bytes, &out.reencoded);
+    out.ok = true;
+    return out;
+}
+
+qint64 fileSize(const FilePicker::Picked& file)
+{
+    return file.size > 0 ? file.size : QFileInfo(file.path).size();
+}
+
+QString displayName(const FilePicker::Picked& file)
+{
+    return file.name.isEmpty() ? MediaPicker::uploadName(file.path, {}) : file.name;
+}
+
+// Prefixes "上传失败: " unless the text already says so.
+QString uploadFailure(const QString& text)
+{
+    const QString prefix = QStringLiteral("上传失败");
+    return text.startsWith(prefix) ? text : prefix + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+struct MediaPicker::State {
+    QPointer<QWidget> page;
+    MediaPickerEnv env;
+    PickedCallback onPicked;
+    int currentCount = 0;
+    int maximum = kDefaultMaximum;
+    bool photosOnly = false;
+
+    int remaining() const { return maximum - currentCount; }
+    void message(const QString& text) const
+    {
+        if (page)
+            showSnackBar(page, text, SnackBarOptions{.durationMs = kMessageMs});
+    }
+};
+
+MediaPicker::MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPicked, int currentCount, int maximum,
+                         bool photosOnly)
+    : m_state(std::make_shared<State>())
+{
+    m_state->page = page;
+    m_state->env = env;
+    m_state->onPicked = std::move(onPicked);
+    m_state->currentCount = currentCount;
+    m_state->maximum = maximum;
+    m_state->photosOnly = photosOnly;
+}
+
+int MediaPicker::remaining() const
+{
+    return m_state->remaining();
+}
+
+QCoro::Task<void> MediaPicker::openGallery()
+{
+    return run(m_state);
+}
+
+QCoro::Task<void> MediaPicker::run(std::shared_ptr<State> state)
+{
+    if (state->remaining() <= 0) {
+        state->message(QStringLiteral("最多只能上传%1个照片/视频").arg(state->maximum));
+        co_return;
+    }
+    if (!state->page)
+        co_return;
+    const std::optional<QVariant> answer = co_await showOverlay(state->page, new SourceSheet(state->remaining(), state->photosOnly));
+    if (!answer)
+        co_return;
+    if (answer->toInt() == int(Source::Photos))
+        co_await pickPhotos(state);
+    else if (answer->toInt() == int(Source::Video) && !state->photosOnly)
+        co_await pickVideo(state);
+}
+
+QByteArray MediaPicker::preparePhoto(QByteArray bytes, bool* reencoded)
+{
+    if (reencoded)
+        *reencoded = false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    QImage image = reader.read();
+    if (image.isNull())
+        return bytes;
+    if (image.width() > kPhotoMaxWidth)
+        image = image.scaledToWidth(kPhotoMaxWidth, Qt::SmoothTransformation);
+    else if (format != "jpeg" && format != "jpg")
+        return bytes; // small and not a JPEG: nothing to gain from re-encoding
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, "jpeg");
+    writer.setQuality(kPhotoQuality);
+    if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image))
+        return bytes;
+    if (reencoded)
+        *reencoded = true;
+    return out;
+}
+
+QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
+{
+    QList<FilePicker::Picked> files;
+    try {
+        if (!state->env.filePicker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await state->env.filePicker->pick(FilePicker::Kind::Image, true);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("MediaPicker images: %1").arg(errorText(e));
+        co_return;
+    }
+    if (files.isEmpty())
+        co_return;
+    const int remaining = state->remaining();
+    if (files.size() > remaining)
+        files = files.mid(0, remaining);
+
+    QStringList results;
+    for (const FilePicker::Picked& file : files) {
+        try {
+            if (fileSize(file) > kMaxBytes) {
+                state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
+                continue;
+            }
+            const PreparedFile prepared = co_await QtConcurrent::run(readPhoto, file.path);
+            if (!prepared.ok)
+                throw AppError(QStringLiteral("无法读取文件"));
+            if (prepared.bytes.size() > kMaxBytes) {
+                state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
+                continue;
+            }
+            QString name = uploadName(displayName(file), QStringLiteral(".jpg"));
+            if (prepared.reencoded) {
+                const QString suffix = QFileInfo(name).suffix().toLower();
+                if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
+                    name = QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
+            }
+            const std::optional<QString> reference = co_await upload(state, prepared.bytes, name);
+            if (reference)
+                results << *reference;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("[MediaPicker] 照片处理失败 %1: %2").arg(file.path, errorText(e));
+            state->message(QStringLiteral("照片处理失败，请重拍"));
+        }
+    }
+    if (!results.isEmpty() && state->onPicked)
+        state->onPicked(results, {});
+}
+
+QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
+{
+    QList<FilePicker::Picked> files;
+    try {
+        if (!state->env.filePicker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await state->env.filePicker->pick(FilePicker::Kind::Video, false);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("MediaPicker video: %1").arg(errorText(e));
+        co_return;
+    }
+    if (files.isEmpty())
+        co_return;
+    files = files.mid(0, 1);
+
+    QPointer<UploadProgressDialog> progress;
+    if (state->page) {
+        progress = new UploadProgressDialog;
+        OverlayHost::of(state->page)->push(progress);
+    }
+    QStringList results;
+    try {
+        for (const FilePicker::Picked& file : files) {
+            if (fileSize(file) > kMaxBytes) {
+                state->message(QStringLiteral("视频 %1 压缩后仍超过50MB，无法上传").arg(displayName(file)));
+                continue;
+            }
+            const FileRead read = co_await QtConcurrent::run(readWholeFile, file.path);
+            if (!read.ok)
+                throw AppError(QStringLiteral("无法读取文件"));
+            const std::optional<QString> reference =
+                co_await upload(state, read.bytes, uploadName(displayName(file), QStringLiteral(".mp4")));
+            if (reference)
+                results << *reference;
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("[MediaPicker] 视频处理失败: %1").arg(errorText(e));
+        state->message(QStringLiteral("视频处理失败，请重试"));
+    }
+    if (progress && state->page)
+        progress->finish(QVariant());
+    if (!results.isEmpty() && state->onPicked)
+        state->onPicked({}, results);
+}
+
+QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> state, QByteArray bytes, QString name)
+{
+    QString failure;
+    try {
+        if (!state->env.app)
+            throw AppError(QStringLiteral("上传服务不可用"));
+        const QString reference = co_await state->env.app->uploads().uploadImage(bytes, name);
+        if (LocalMediaStore::isLocal(reference))
+            state->message(QStringLiteral("网络不稳，照片已暂存；提交后联网自动补传"));
+        co_return reference;
+    } catch (const std::exception& e) {
+        // A refused file is not attached: the user has to know.
+        failure = errorText(e);
+    }
+    state->message(uploadFailure(failure));
     co_return std::nullopt;
 }

@@ -34,8 +34,30 @@ struct CameraPhoto {
 
 class APP_EXPORT MediaPicker {
 public:
+    // (photo references, video references) of one pick; one of the two is always empty.
+    using PickedCallback = std::function<void(QStringList photos, QStringList videos)>;
+    // The source sheet's answers.
+    enum class Source { Photos = 1, Video = 2 };
+
+    static constexpr qint64 kMaxBytes = 52428800; // 50 × 1024 × 1024, accepted
+    static constexpr int kDefaultMaximum = 6;
+    static constexpr int kPhotoMaxWidth = 1280;
+    static constexpr int kPhotoQuality = 60;
     static constexpr int kCameraMaxWidth = 1920;
     static constexpr int kCameraQuality = 80;
+    static constexpr int kMessageMs = 2000;
+
+    // page: where the sheet, the progress dialog and the messages show (none once it is gone;
+    // the callback is still called).
+    MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPicked, int currentCount,
+                int maximum = kDefaultMaximum, bool photosOnly = false);
+
+    int remaining() const;
+
+    // One pick: refuses when the form is full, else shows the source sheet, then picks,
+    // uploads one file after the other and reports. Completes when the pick is over (pages
+    // spawn() it); the picker object itself may go before that.
+    QCoro::Task<void> openGallery();
 
     // One watermarked camera photo, or nothing when cancelled or anything fails (logged as
     // "openCameraSingle: <error>"). The caller uploads it.
@@ -47,4 +69,18 @@ public:
     // A file's name without any folder, whichever separator the path uses; `extension` is
     // appended when the name holds no ".".
     static QString uploadName(const QString& pathOrName, const QString& extension);
+
+    // Picked image bytes as they are uploaded: at most kPhotoMaxWidth wide, JPEG re-encoded
+    // at kPhotoQuality; bytes that are no image pass unchanged. `reencoded` tells the caller
+    // the bytes are now JPEG.
+    static QByteArray preparePhoto(QByteArray bytes, bool* reencoded = nullptr);
+
+private:
+    struct State;
+    static QCoro::Task<void> run(std::shared_ptr<State> state);
+    static QCoro::Task<void> pickPhotos(std::shared_ptr<State> state);
+    static QCoro::Task<void> pickVideo(std::shared_ptr<State> state);
+    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<State> state, QByteArray bytes, QString name);
+
+    std::shared_ptr<State> m_state;
 };

@@ -1,10 +1,18 @@
 #include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
+#include "core/app_context.h"
 #include "core/clock.h"
 #include "utils/photo_watermark.h"
 #include "widgets/media_picker.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
 
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -18,20 +26,121 @@ QString writeJpeg(const QTemporaryDir& dir, const QString& name, QSize size)
     return path;
 }
 
+// A file of `size` bytes that is no image (sent as it is).
+QString writeBlob(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("blob");
+    f.resize(size);
+    return path;
+}
+
+FilePicker::Picked picked(const QString& path)
+{
+    return FilePicker::Picked{path, QFileInfo(path).fileName(), QFileInfo(path).size()};
+}
+
+QString uploadedName(const FakeRequest& request)
+{
+    const QRegularExpression re(QStringLiteral("filename=\"([^\"]*)\""));
+    return re.match(QString::fromUtf8(request.body.left(600))).captured(1);
+}
+
+QByteArray uploadedBytes(const FakeRequest& request)
+{
+    const qsizetype start = request.body.indexOf("\r\n\r\n") + 4;
+    const qsizetype end = request.body.lastIndexOf("\r\n--");
+    return request.body.mid(start, end - start);
+}
+
+FakeResponse uploadAnswer(const FakeRequest& request)
+{
+    return FakeResponse::json(
+        QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(uploadedName(request)).toUtf8());
+}
+
+struct Picks {
+    int calls = 0;
+    QStringList photos;
+    QStringList videos;
+    MediaPicker::PickedCallback callback()
+    {
+        return [this](QStringList p, QStringList v) {
+            ++calls;
+            photos = p;
+            videos = v;
+        };
+    }
+};
+
 } // namespace
 
 class MediaPickerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    QTemporaryDir data;
+    FakeServer server;
+    FakePlatform platform;
+    std::unique_ptr<AppContext> app;
+    std::unique_ptr<QWidget> page;
+
+    MediaPickerEnv env() { return MediaPickerEnv{app.get(), &platform.filePicker}; }
+    OverlayHost* host() { return OverlayHost::of(page.get()); }
+    SnackBarQueue* snacks() { return host()->snackBars(); }
+
+    void useHost(const QString& origin)
+    {
+        AppContext::Options options;
+        options.apiHost = origin;
+        options.dataDir = data.path();
+        options.timeouts.connectMs = 2000;
+        app = std::make_unique<AppContext>(options);
+    }
+
+    // Starts a pick and chooses the sheet entry `entry` ("pickPhotos" / "pickVideo").
+    QCoro::Task<void> start(MediaPicker& picker, const char* entry)
+    {
+        QCoro::Task<void> task = picker.openGallery();
+        OverlayEntry* sheet = host()->top();
+        if (sheet && sheet->objectName() == QLatin1String("mediaSourceSheet")) {
+            auto* row = sheet->findChild<QAbstractButton*>(QLatin1String(entry));
+            if (row)
+                row->click();
+            else
+                sheet->dismiss();
+        }
+        return task;
+    }
+
+    void pick(MediaPicker& picker, const char* entry = "pickPhotos")
+    {
+        QCoro::waitFor(start(picker, entry));
+    }
 
 private Q_SLOTS:
     void init()
     {
         PhotoWatermark::resetCache();
         Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5)));
+        server.clearRoutes();
+        server.clearRequests();
+        server.onHandler("POST", QStringLiteral("/api/upload/single"), uploadAnswer);
+        useHost(server.origin());
+        page = std::make_unique<QWidget>();
+        page->resize(480, 800);
+        page->show();
+        platform.filePicker.answers.clear();
+        platform.filePicker.asked.clear();
     }
-    void cleanup() { Clock::reset(); }
+    void cleanup()
+    {
+        page.reset();
+        app.reset();
+        Clock::reset();
+    }
 
     void uploadName_data()
     {
@@ -53,13 +162,207 @@ private Q_SLOTS:
         QCOMPARE(MediaPicker::uploadName(path, extension), name);
     }
 
+    void fullFormRefusesWithoutSheet()
+    {
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 6);
+        QCOMPARE(picker.remaining(), 0);
+        QCoro::waitFor(picker.openGallery());
+        QCOMPARE(snacks()->currentText(), QStringLiteral("最多只能上传6个照片/视频"));
+        QVERIFY(host()->entries().isEmpty());
+        QVERIFY(platform.filePicker.asked.isEmpty());
+        QCOMPARE(picks.calls, 0);
+    }
+
+    void photosOnlyOffersNoVideo()
+    {
+        MediaPicker picker(page.get(), env(), {}, 2, 6, true);
+        QCoro::Task<void> task = picker.openGallery();
+        OverlayEntry* sheet = host()->top();
+        QVERIFY(sheet);
+        QVERIFY(sheet->findChild<QAbstractButton*>(QStringLiteral("pickPhotos")));
+        QVERIFY(!sheet->findChild<QAbstractButton*>(QStringLiteral("pickVideo")));
+        QCOMPARE(sheet->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"))->accessibleDescription(), QStringLiteral("还可选4张"));
+        sheet->dismiss();
+        QCoro::waitFor(std::move(task));
+        QVERIFY(platform.filePicker.asked.isEmpty());
+    }
+
+    void renderSheet()
+    {
+        MediaPicker picker(page.get(), env(), {}, 1);
+        QCoro::Task<void> task = picker.openGallery();
+        QTest::qWait(0);
+        QVERIFY(page->grab().save(testsupport::outputDir() + QStringLiteral("/media_picker_sheet.png")));
+        host()->top()->dismiss();
+        QCoro::waitFor(std::move(task));
+    }
+
+    // Remaining 1 of 6: of three chosen photos only the first is uploaded (the 7th item).
+    void keepsOnlyRemaining()
+    {
+        platform.filePicker.answers << QList<FilePicker::Picked>{
+            picked(writeJpeg(dir, QStringLiteral("a.jpg"), QSize(200, 100))),
+            picked(writeJpeg(dir, QStringLiteral("b.jpg"), QSize(200, 100))),
+            picked(writeJpeg(dir, QStringLiteral("c.jpg"), QSize(200, 100)))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 5);
+        pick(picker);
+        QCOMPARE(platform.filePicker.asked, QList<FilePicker::Kind>{FilePicker::Kind::Image});
+        QCOMPARE(server.count("POST", QStringLiteral("/api/upload/single")), 1);
+        QCOMPARE(picks.calls, 1);
+        QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/a.jpg")});
+        QVERIFY(picks.videos.isEmpty());
+    }
+
+    void uploadsOneAfterAnotherInOrder()
+    {
+        server.onHandler("POST", QStringLiteral("/api/upload/single"),
+                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(150); });
+        QList<FilePicker::Picked> files;
+        for (const char* n : {"one.jpg", "two", "three.png"})
+            files << picked(writeJpeg(dir, QString::fromLatin1(n), QSize(120, 80)));
+        platform.filePicker.answers << files;
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 0);
+        pick(picker);
+        const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
+        QCOMPARE(sent.size(), 3);
+        // Each upload starts only after the previous answer (150 ms later).
+        QVERIFY(sent[1].receivedAtMs - sent[0].receivedAtMs >= 140);
+        QVERIFY(sent[2].receivedAtMs - sent[1].receivedAtMs >= 140);
+        // A JPEG under a name without extension gets ".jpg"; the small PNG goes as it was.
+        QCOMPARE(picks.photos, (QStringList{QStringLiteral("/uploads/one.jpg"), QStringLiteral("/uploads/two.jpg"),
+                                            QStringLiteral("/uploads/three.png")}));
+        QCOMPARE(picks.calls, 1);
+    }
+
+    void largePhotosAreScaledTo1280()
+    {
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("wide.jpg"), QSize(3000, 2000)))};
+        MediaPicker picker(page.get(), env(), {}, 0);
+        pick(picker);
+        const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
+        QCOMPARE(sent.size(), 1);
+        const QImage image = QImage::fromData(uploadedBytes(sent[0]), "JPEG");
+        QCOMPARE(image.size(), QSize(1280, 853));
+    }
+
+    void sizeLimit()
+    {
+        platform.filePicker.answers << QList<FilePicker::Picked>{
+            picked(writeBlob(dir, QStringLiteral("limit.bin"), MediaPicker::kMaxBytes)),
+            picked(writeBlob(dir, QStringLiteral("over.bin"), MediaPicker::kMaxBytes + 1))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 0);
+        pick(picker);
+        const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(uploadedName(sent[0]), QStringLiteral("limit.bin"));
+        QCOMPARE(uploadedBytes(sent[0]).size(), MediaPicker::kMaxBytes);
+        QCOMPARE(snacks()->currentText(), QStringLiteral("照片 over.bin 超过50MB，已跳过"));
+        QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/limit.bin")});
+    }
+
+    void offlineKeepsLocalCopies()
+    {
+        useHost(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+        platform.filePicker.answers << QList<FilePicker::Picked>{
+            picked(writeJpeg(dir, QStringLiteral("x.jpg"), QSize(100, 100))),
+            picked(writeJpeg(dir, QStringLiteral("y.jpg"), QSize(100, 100)))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 0);
+        pick(picker);
+        QCOMPARE(picks.photos.size(), 2);
+        for (const QString& ref : picks.photos)
+            QVERIFY2(ref.startsWith(QStringLiteral("local://")), qPrintable(ref));
+        // Once per photo.
+        QCOMPARE(snacks()->currentText(), QStringLiteral("网络不稳，照片已暂存；提交后联网自动补传"));
+        QCOMPARE(snacks()->pendingCount(), 1);
+    }
+
+    void refusedUploadIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server refuses") << QByteArray("{\"code\":400,\"msg\":\"文件类型不支持\",\"data\":null}")
+                                        << QStringLiteral("上传失败: 文件类型不支持");
+        QTest::newRow("refusal without msg") << QByteArray("{\"code\":500,\"data\":null}") << QStringLiteral("上传失败");
+        QTest::newRow("200 without url") << QByteArray("{\"code\":200,\"msg\":\"ok\",\"data\":{}}")
+                                         << QStringLiteral("上传失败: 上传返回格式异常");
+    }
+    void refusedUploadIsReported()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        server.on("POST", QStringLiteral("/api/upload/single"), FakeResponse::json(answer));
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("r.jpg"), QSize(100, 100)))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 0);
+        pick(picker);
+        QCOMPARE(snacks()->currentText(), message);
+        QCOMPARE(snacks()->current()->durationMs(), 2000);
+        QCOMPARE(picks.calls, 0);
+    }
+
+    void videoUploadsUnderProgressDialog()
+    {
+        server.onHandler("POST", QStringLiteral("/api/upload/single"),
+                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(300); });
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeBlob(dir, QStringLiteral("clip"), 4096))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 2);
+        QCoro::Task<void> task = start(picker, "pickVideo");
+        QTRY_VERIFY(host()->top() && host()->top()->objectName() == QLatin1String("mediaUploadProgress"));
+        OverlayEntry* progress = host()->top();
+        QCOMPARE(progress->findChild<QLabel*>(QStringLiteral("uploadProgressText"))->text(), QStringLiteral("上传中，请勿退出..."));
+        page->grab().save(testsupport::outputDir() + QStringLiteral("/media_picker_progress.png"));
+        // Neither Esc nor back closes it.
+        QVERIFY(!host()->pop() || !host()->entries().isEmpty());
+        QTest::keyClick(progress, Qt::Key_Escape);
+        QCOMPARE(host()->top(), progress);
+        QCoro::waitFor(std::move(task));
+        QTRY_VERIFY(host()->entries().isEmpty());
+        QCOMPARE(platform.filePicker.asked, QList<FilePicker::Kind>{FilePicker::Kind::Video});
+        QCOMPARE(picks.videos, QStringList{QStringLiteral("/uploads/clip.mp4")});
+        QVERIFY(picks.photos.isEmpty());
+    }
+
+    void oversizedVideoIsRefused()
+    {
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeBlob(dir, QStringLiteral("big.mp4"), MediaPicker::kMaxBytes + 1))};
+        Picks picks;
+        MediaPicker picker(page.get(), env(), picks.callback(), 0);
+        pick(picker, "pickVideo");
+        QCOMPARE(snacks()->currentText(), QStringLiteral("视频 big.mp4 压缩后仍超过50MB，无法上传"));
+        QCOMPARE(server.count("POST", QStringLiteral("/api/upload/single")), 0);
+        QCOMPARE(picks.calls, 0);
+        QVERIFY(host()->entries().isEmpty());
+    }
+
+    void closedPageStillGetsItsReferences()
+    {
+        server.onHandler("POST", QStringLiteral("/api/upload/single"),
+                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(200); });
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("p.jpg"), QSize(80, 80)))};
+        Picks picks;
+        auto picker = std::make_unique<MediaPicker>(page.get(), env(), picks.callback(), 0);
+        QCoro::Task<void> task = start(*picker, "pickPhotos");
+        picker.reset();
+        QVERIFY(server.waitForRequests(1));
+        page.reset();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/p.jpg")});
+    }
+
     void cameraPhotoIsWatermarkedAndNamed()
     {
-        FakeFilePicker picker;
-        picker.cameraPhoto = FilePicker::Picked{writeJpeg(dir, QStringLiteral("shot.jpg"), QSize(2000, 1500)), QStringLiteral("shot.jpg"), 0};
-        FakeGeolocation geo;
+        platform.filePicker.cameraPhoto = FilePicker::Picked{writeJpeg(dir, QStringLiteral("shot.jpg"), QSize(2000, 1500)), QStringLiteral("shot.jpg"), 0};
+        FakeGeolocation& geo = platform.geolocation;
+        geo.calls = 0;
         geo.position = Geolocation::Position{30.59, 114.31, 25.0, {}};
-        const auto photo = QCoro::waitFor(MediaPicker::openCameraSingle(&picker, &geo));
+        const auto photo = QCoro::waitFor(MediaPicker::openCameraSingle(&platform.filePicker, &geo));
+        platform.filePicker.cameraPhoto.reset();
         QVERIFY(photo);
         QCOMPARE(photo->name, QStringLiteral("camera_20240501_083005_000.jpg"));
         QCOMPARE(photo->mimeType, QStringLiteral("image/jpeg"));
@@ -89,10 +392,11 @@ private Q_SLOTS:
             picker.cameraPhoto = FilePicker::Picked{};
         if (kind == 2)
             picker.cameraPhoto = FilePicker::Picked{QStringLiteral("/nonexistent/x.jpg"), QStringLiteral("x.jpg"), 0};
-        FakeGeolocation geo;
         if (!log.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, qPrintable(log));
-        QVERIFY(!QCoro::waitFor(MediaPicker::openCameraSingle(&picker, &geo)));
+        QVERIFY(!QCoro::waitFor(MediaPicker::openCameraSingle(&picker, &platform.geolocation)));
+        QVERIFY(host()->entries().isEmpty());
+        QVERIFY(!snacks()->current());
     }
 };
 
