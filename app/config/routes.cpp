@@ -483,6 +483,8 @@ bool Router::pop(QVariant result)
     const Entry& top = m_entries.last();
     if (top.overlay) {
         if (auto* entry = qobject_cast<OverlayEntry*>(top.widget.data())) {
+            if (!result.isValid() && entry->blocksBack())
+                return false;
             if (result.isValid())
                 entry->finish(result);
             else

@@ -180,6 +180,7 @@ public:
         setObjectName(QStringLiteral("mediaUploadProgress"));
         setTitle(QStringLiteral("上传中，请勿退出..."));
         setBarrierDismissible(false);
+        setBlocksBack(true);
         auto* col = new QVBoxLayout(panel());
         col->setContentsMargins(24, 24, 24, 20);
         col->setSpacing(14);

@@ -2,6 +2,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
+#include "config/app_theme.h"
 #include "core/app_context.h"
 #include "core/clock.h"
 #include "utils/photo_watermark.h"
@@ -17,12 +18,14 @@
 
 namespace {
 
-QString writeJpeg(const QTemporaryDir& dir, const QString& name, QSize size)
+// A white image in the format its name says (JPEG when it names none).
+QString writeImage(const QTemporaryDir& dir, const QString& name, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     const QString path = dir.filePath(name);
-    image.save(path, "JPEG", 90);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    image.save(path, suffix == QLatin1String("png") ? "PNG" : "JPEG", 90);
     return path;
 }
 
@@ -121,6 +124,7 @@ class MediaPickerTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { applyAppTheme(); }
     void init()
     {
         PhotoWatermark::resetCache();
@@ -202,9 +206,9 @@ private Q_SLOTS:
     void keepsOnlyRemaining()
     {
         platform.filePicker.answers << QList<FilePicker::Picked>{
-            picked(writeJpeg(dir, QStringLiteral("a.jpg"), QSize(200, 100))),
-            picked(writeJpeg(dir, QStringLiteral("b.jpg"), QSize(200, 100))),
-            picked(writeJpeg(dir, QStringLiteral("c.jpg"), QSize(200, 100)))};
+            picked(writeImage(dir, QStringLiteral("a.jpg"), QSize(200, 100))),
+            picked(writeImage(dir, QStringLiteral("b.jpg"), QSize(200, 100))),
+            picked(writeImage(dir, QStringLiteral("c.jpg"), QSize(200, 100)))};
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 5);
         pick(picker);
@@ -221,7 +225,7 @@ private Q_SLOTS:
                          [](const FakeRequest& r) { return uploadAnswer(r).withDelay(150); });
         QList<FilePicker::Picked> files;
         for (const char* n : {"one.jpg", "two", "three.png"})
-            files << picked(writeJpeg(dir, QString::fromLatin1(n), QSize(120, 80)));
+            files << picked(writeImage(dir, QString::fromLatin1(n), QSize(120, 80)));
         platform.filePicker.answers << files;
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 0);
@@ -234,18 +238,38 @@ private Q_SLOTS:
         // A JPEG under a name without extension gets ".jpg"; the small PNG goes as it was.
         QCOMPARE(picks.photos, (QStringList{QStringLiteral("/uploads/one.jpg"), QStringLiteral("/uploads/two.jpg"),
                                             QStringLiteral("/uploads/three.png")}));
+        QFile png(files[2].path);
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QCOMPARE(uploadedBytes(sent[2]), png.readAll());
         QCOMPARE(picks.calls, 1);
     }
 
-    void largePhotosAreScaledTo1280()
+    void photosAreScaledToWidth_data()
     {
-        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("wide.jpg"), QSize(3000, 2000)))};
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("picked");
+        QTest::addColumn<QSize>("sent");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("wide JPEG") << QStringLiteral("wide.jpg") << QSize(3000, 2000) << QSize(1280, 853) << QStringLiteral("wide.jpg");
+        QTest::newRow("wide PNG becomes JPEG") << QStringLiteral("scan.png") << QSize(2560, 1000) << QSize(1280, 500)
+                                               << QStringLiteral("scan.jpg");
+        QTest::newRow("tall within width") << QStringLiteral("tall.jpg") << QSize(1000, 3000) << QSize(1000, 3000)
+                                           << QStringLiteral("tall.jpg");
+    }
+    void photosAreScaledToWidth()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, picked);
+        QFETCH(QSize, sent);
+        QFETCH(QString, name);
+        platform.filePicker.answers << QList<FilePicker::Picked>{::picked(writeImage(dir, file, picked))};
         MediaPicker picker(page.get(), env(), {}, 0);
         pick(picker);
-        const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
-        QCOMPARE(sent.size(), 1);
-        const QImage image = QImage::fromData(uploadedBytes(sent[0]), "JPEG");
-        QCOMPARE(image.size(), QSize(1280, 853));
+        const QList<FakeRequest> requests = server.requests("POST", QStringLiteral("/api/upload/single"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(uploadedName(requests[0]), name);
+        const QImage image = QImage::fromData(uploadedBytes(requests[0]), "JPEG");
+        QCOMPARE(image.size(), sent);
     }
 
     void sizeLimit()
@@ -268,8 +292,8 @@ private Q_SLOTS:
     {
         useHost(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
         platform.filePicker.answers << QList<FilePicker::Picked>{
-            picked(writeJpeg(dir, QStringLiteral("x.jpg"), QSize(100, 100))),
-            picked(writeJpeg(dir, QStringLiteral("y.jpg"), QSize(100, 100)))};
+            picked(writeImage(dir, QStringLiteral("x.jpg"), QSize(100, 100))),
+            picked(writeImage(dir, QStringLiteral("y.jpg"), QSize(100, 100)))};
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 0);
         pick(picker);
@@ -296,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, message);
         server.on("POST", QStringLiteral("/api/upload/single"), FakeResponse::json(answer));
-        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("r.jpg"), QSize(100, 100)))};
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeImage(dir, QStringLiteral("r.jpg"), QSize(100, 100)))};
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 0);
         pick(picker);
@@ -318,8 +342,9 @@ private Q_SLOTS:
         QCOMPARE(progress->findChild<QLabel*>(QStringLiteral("uploadProgressText"))->text(), QStringLiteral("上传中，请勿退出..."));
         page->grab().save(testsupport::outputDir() + QStringLiteral("/media_picker_progress.png"));
         // Neither Esc nor back closes it.
-        QVERIFY(!host()->pop() || !host()->entries().isEmpty());
+        QVERIFY(!host()->pop());
         QTest::keyClick(progress, Qt::Key_Escape);
+        QTest::mouseClick(progress, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(host()->top(), progress);
         QCoro::waitFor(std::move(task));
         QTRY_VERIFY(host()->entries().isEmpty());
@@ -344,7 +369,7 @@ private Q_SLOTS:
     {
         server.onHandler("POST", QStringLiteral("/api/upload/single"),
                          [](const FakeRequest& r) { return uploadAnswer(r).withDelay(200); });
-        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeJpeg(dir, QStringLiteral("p.jpg"), QSize(80, 80)))};
+        platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeImage(dir, QStringLiteral("p.jpg"), QSize(80, 80)))};
         Picks picks;
         auto picker = std::make_unique<MediaPicker>(page.get(), env(), picks.callback(), 0);
         QCoro::Task<void> task = start(*picker, "pickPhotos");
@@ -357,7 +382,7 @@ private Q_SLOTS:
 
     void cameraPhotoIsWatermarkedAndNamed()
     {
-        platform.filePicker.cameraPhoto = FilePicker::Picked{writeJpeg(dir, QStringLiteral("shot.jpg"), QSize(2000, 1500)), QStringLiteral("shot.jpg"), 0};
+        platform.filePicker.cameraPhoto = FilePicker::Picked{writeImage(dir, QStringLiteral("shot.jpg"), QSize(2000, 1500)), QStringLiteral("shot.jpg"), 0};
         FakeGeolocation& geo = platform.geolocation;
         geo.calls = 0;
         geo.position = Geolocation::Position{30.59, 114.31, 25.0, {}};

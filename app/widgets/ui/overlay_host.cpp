@@ -257,7 +257,7 @@ OverlayEntry* OverlayHost::top() const
 bool OverlayHost::pop()
 {
     OverlayEntry* e = top();
-    if (!e)
+    if (!e || e->blocksBack())
         return false;
     e->dismiss();
     return true;

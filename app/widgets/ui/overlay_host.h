@@ -76,6 +76,10 @@ public:
     void setTitle(const QString& title) { setAccessibleName(title); }
     // A click on the scrim dismisses the entry (true by default).
     void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
+    // While set, the back action (OverlayHost::pop, Router::pop) leaves the entry open; only
+    // its own answer, clear() or a navigation away removes it.
+    void setBlocksBack(bool on) { m_blocksBack = on; }
+    bool blocksBack() const { return m_blocksBack; }
     // Called by the presenter after the entry is shown: focus moves into the panel.
     void takeFocus();
 
@@ -108,6 +112,7 @@ private:
     std::shared_ptr<overlay_detail::ResultState> m_state;
     QWidget* m_panel;
     bool m_barrierDismissible = true;
+    bool m_blocksBack = false;
 };
 
 // A banner that places itself (it draws a shadow beyond its box, slides in and out, and shows
@@ -144,7 +149,7 @@ public:
     OverlayResult push(OverlayEntry* entry);
     QList<OverlayEntry*> entries() const;
     OverlayEntry* top() const;
-    // Dismisses the top entry (Esc / back); false when there is none.
+    // The back action: dismisses the top entry; false when there is none or it blocks back.
     bool pop();
     // Dismisses every entry, top first.
     void clear();
