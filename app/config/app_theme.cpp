@@ -260,11 +260,15 @@ QString buildStyleSheet(const AppPalette& pal)
              " min-height: 20px; }\n"
              "QPushButton[chip=\"true\"]:hover { border-color: %1; }\n"
              "QPushButton[chip=\"true\"]:checked { background: %7; color: %1; border-color: %1; }\n"
+             // Status filters: filled accent when selected, plain surface2 otherwise.
+             "QPushButton[chipFill=\"true\"] { color: %9; border-color: %4; }\n"
+             "QPushButton[chipFill=\"true\"]:checked { background: %1; color: %10; border-color: %1;"
+             " font-weight: 600; }\n"
              "QToolButton { background: transparent; color: %5; border: none; border-radius: 8px;"
              " padding: 6px; }\n"
              "QToolButton:hover { background: %8; }\n")
              .arg(gold, rgba(pal.gold(), 0.10), rgba(pal.text(), 0.38), surface2, text, border,
-                  rgba(pal.gold(), 0.15), rgba(pal.text(), 0.08));
+                  rgba(pal.gold(), 0.15), rgba(pal.text(), 0.08), text2, bg);
     // Checks, progress, tabs, dividers, tool tips, menus, item views, scroll bars.
     s += QStringLiteral(
              "QCheckBox, QRadioButton { color: %1; spacing: 8px; }\n"

@@ -4,6 +4,8 @@
 #include "config/color_constants.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
+#include "pages/repair/my_orders_page.h"
+#include "pages/repair/shop_orders_page.h"
 #include "pages/shell/main_shell_page.h"
 #include "pages/shell/placeholder_pages.h"
 
@@ -715,6 +717,10 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new LoginPlaceholderPage(ctx); }),
         RouteDef::page(QStringLiteral("/home"),
                        [](const PageContext& ctx) -> QWidget* { return new MainShellPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/my-orders"),
+                       [](const PageContext& ctx) -> QWidget* { return new MyOrdersPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/shop-orders"),
+                       [](const PageContext& ctx) -> QWidget* { return new ShopOrdersPage(ctx); }),
     };
 }
 

@@ -1,0 +1,12 @@
+#include "pages/repair/shop_orders_page.h"
+
+ShopOrdersPage::ShopOrdersPage(const PageContext& ctx, QWidget* parent)
+    : StatusOrderListPage(ctx,
+                          {QStringLiteral("我的工单"), &shopOrdersProvider, shopOrderStatusChips(),
+                           QStringLiteral("repair_shop")},
+                          parent)
+{
+    setObjectName(QStringLiteral("shopOrdersPage"));
+}
+
+#include "moc_shop_orders_page.cpp"

@@ -1,0 +1,79 @@
+#include "widgets/ui/app_bar.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "config/routes.h"
+#include "widgets/ui/app_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+class BackButton : public QToolButton {
+public:
+    explicit BackButton(QWidget* parent) : QToolButton(parent)
+    {
+        setObjectName(QStringLiteral("appBarBack"));
+        setAccessibleName(QStringLiteral("返回"));
+        setToolTip(QStringLiteral("返回"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QToolButton::paintEvent(e);
+        QPainter p(this);
+        AppIcons::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("arrow_back"),
+                        AppColors::text());
+    }
+};
+
+} // namespace
+
+AppBar::AppBar(const QString& title, Router* router, QWidget* parent) : QWidget(parent), m_router(router)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setProperty("bg", QStringLiteral("surface"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(56);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(8, 0, 12, 0);
+    m_row->setSpacing(4);
+    m_back = new BackButton(this);
+    m_back->hide();
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_router)
+            m_router->pop();
+    });
+    m_row->addWidget(m_back);
+    m_row->addSpacing(8);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setProperty("appBarTitle", true);
+    m_title->setFont(appFont(18, QFont::DemiBold));
+    m_row->addWidget(m_title, 1);
+}
+
+QString AppBar::title() const { return m_title->text(); }
+
+void AppBar::setTitle(const QString& title) { m_title->setText(title); }
+
+void AppBar::addAction(QWidget* action)
+{
+    action->setParent(this);
+    m_row->addWidget(action);
+}
+
+void AppBar::showEvent(QShowEvent* e)
+{
+    // Shown means on top: there is somewhere to go back to when another page lies beneath.
+    m_back->setVisible(m_router && m_router->pageLocations().size() > 1);
+    QWidget::showEvent(e);
+}
+
+#include "moc_app_bar.cpp"

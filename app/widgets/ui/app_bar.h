@@ -1,0 +1,34 @@
+#pragma once
+// The bar at the top of a page: a back arrow while the page sits above another one, the
+// title, and the page's actions at the right end (a refresh button, ...).
+#include "app_export.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class Router;
+
+class APP_EXPORT AppBar : public QWidget {
+    Q_OBJECT
+public:
+    // `router`: where the back arrow pops; none hides the arrow.
+    AppBar(const QString& title, Router* router, QWidget* parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString& title);
+    // Takes ownership; actions line up from left to right after the title.
+    void addAction(QWidget* action);
+    QToolButton* backButton() const { return m_back; }
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    QPointer<Router> m_router;
+    QToolButton* m_back;
+    QLabel* m_title;
+    QHBoxLayout* m_row;
+};
