@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
+#include "root_overlays.h"
 #include "services/file_saver.h"
 #include "services/file_saver_io.h"
 #include "services/photo_saver_io.h"
@@ -136,6 +137,8 @@ void startApp(AppHost& host)
     auto* root = new VardeloApp(*runtime->store, {}, host.window);
     runtime->root = root;
     globalRouter = root->router();
+    // Above every page: the realtime bridge (sign-in, queue, channel).
+    mountRealtimeBridge(*root);
     if (host.window)
         host.window->setCentralWidget(root);
 }

@@ -7,6 +7,7 @@
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "pages/shell/shell_state.h"
+#include "realtime_bridge.h"
 #include "state/store.h"
 #include "support/test_main.h"
 #include "support/wait.h"
@@ -306,6 +307,7 @@ void AppTest::startAppFillsTheWindow()
     auto* root = qobject_cast<VardeloApp*>(window.centralWidget());
     QVERIFY(root);
     QCOMPARE(globalRouter.data(), root->router());
+    QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));
     QCOMPARE(root->router()->location(), QStringLiteral("/login"));
     // The window keeps its own title: nothing appended.
     QCOMPARE(window.windowTitle(), QStringLiteral("Darvenor"));
