@@ -7,6 +7,8 @@
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
 #include "root_overlays.h"
+#include "services/network_status.h"
+#include "services/offline_queue.h"
 #include "services/file_saver.h"
 #include "services/file_saver_io.h"
 #include "services/photo_saver_io.h"
@@ -16,6 +18,7 @@
 #include "services/jpush_service.h"
 #include "services/preferences.h"
 #include "state/store.h"
+#include "widgets/offline_banner.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
@@ -137,8 +140,10 @@ void startApp(AppHost& host)
     auto* root = new VardeloApp(*runtime->store, {}, host.window);
     runtime->root = root;
     globalRouter = root->router();
-    // Above every page: the realtime bridge (sign-in, queue, channel).
+    // Above every page: the realtime bridge (sign-in, queue, channel) and the offline banner.
     mountRealtimeBridge(*root);
+    root->setOfflineBanner(
+        new OfflineBanner(&runtime->context->networkStatus(), &runtime->context->offlineQueue()));
     if (host.window)
         host.window->setCentralWidget(root);
 }

@@ -11,6 +11,8 @@
 #include "state/store.h"
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "widgets/offline_banner.h"
+#include "widgets/ui/overlay_host.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -308,6 +310,7 @@ void AppTest::startAppFillsTheWindow()
     QVERIFY(root);
     QCOMPARE(globalRouter.data(), root->router());
     QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));
+    QVERIFY(qobject_cast<OfflineBanner*>(OverlayHost::of(root)->banner()));
     QCOMPARE(root->router()->location(), QStringLiteral("/login"));
     // The window keeps its own title: nothing appended.
     QCOMPARE(window.windowTitle(), QStringLiteral("Darvenor"));
