@@ -103,6 +103,7 @@ void startApp(AppHost& host)
     // 7. The API client is created here; its shared connection goes to the download service.
     AppContextOptions contextOptions;
     contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
+    contextOptions.urlLauncher = host.platform ? host.platform->urlLauncher : nullptr;
     contextOptions.push = &JpushService::instance();
     runtime->context = std::make_unique<AppContext>(contextOptions);
     runtime->context->fileSaver().init(createFileSaver(host.platform ? host.platform->shareSheet : nullptr));

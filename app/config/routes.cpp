@@ -4,10 +4,10 @@
 #include "config/color_constants.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
+#include "pages/login/login_page.h"
 #include "pages/repair/my_orders_page.h"
 #include "pages/repair/shop_orders_page.h"
 #include "pages/shell/main_shell_page.h"
-#include "pages/shell/placeholder_pages.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -714,7 +714,7 @@ QList<RouteDef> appRoutes()
 {
     return {
         RouteDef::page(QStringLiteral("/login"),
-                       [](const PageContext& ctx) -> QWidget* { return new LoginPlaceholderPage(ctx); }),
+                       [](const PageContext& ctx) -> QWidget* { return new LoginPage(ctx); }),
         RouteDef::page(QStringLiteral("/home"),
                        [](const PageContext& ctx) -> QWidget* { return new MainShellPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/my-orders"),

@@ -20,6 +20,7 @@ class OfflineQueue;
 class Preferences;
 class SecureStorage;
 class UploadService;
+class UrlLauncher;
 
 struct AppContextOptions {
     // Origin of the API server. Empty: the deployment setting (ApiConfig::host()).
@@ -28,6 +29,7 @@ struct AppContextOptions {
     // Folder for what the program keeps. Empty: QStandardPaths::AppLocalDataLocation.
     QString dataDir;
     SecureStorage* secureStorage = nullptr; // none: the token lives in memory only
+    UrlLauncher* urlLauncher = nullptr;     // none: nothing opens in the browser
     HttpTimeouts timeouts;
     int uploadTimeoutMs = 600000;
     int retryDelayUnitMs = 300;
@@ -46,6 +48,7 @@ public:
     const Options& options() const { return m_options; }
     const QString& dataDir() const { return m_options.dataDir; }
     SecureStorage* secureStorage() const { return m_options.secureStorage; }
+    UrlLauncher* urlLauncher() const { return m_options.urlLauncher; }
 
     NetworkStatus& networkStatus() { return *m_networkStatus; }
     // "preferences.ini" in the data folder.

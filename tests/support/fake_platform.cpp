@@ -82,6 +82,8 @@ QCoro::Task<bool> FakeSpeechRecognition::listen(QString, std::function<void(QStr
 QCoro::Task<bool> FakeUrlLauncher::canLaunch(QUrl url) { co_return url.isValid(); }
 QCoro::Task<bool> FakeUrlLauncher::launch(QUrl url)
 {
+    if (fails)
+        throw AppError(QStringLiteral("no browser"));
     launched << url;
     co_return true;
 }

@@ -74,6 +74,7 @@ public:
 class FakeUrlLauncher : public UrlLauncher {
 public:
     QList<QUrl> launched;
+    bool fails = false; // launch() throws, as when no browser can be started
     QCoro::Task<bool> canLaunch(QUrl url) override;
     QCoro::Task<bool> launch(QUrl url) override;
 };

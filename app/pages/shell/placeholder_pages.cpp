@@ -112,26 +112,4 @@ void HomePlaceholder::paintEvent(QPaintEvent*)
     p.fillRect(rect(), AppColors::bg());
 }
 
-LoginPlaceholderPage::LoginPlaceholderPage(const PageContext&, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("loginPage"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addStretch(1);
-    auto* title = label(VardeloApp::kTitle, 24, "text", this, QFont::DemiBold);
-    title->setAlignment(Qt::AlignCenter);
-    auto* hint = label(QStringLiteral("登录"), 15, "text2", this);
-    hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addSpacing(8);
-    column->addWidget(hint);
-    column->addStretch(1);
-}
-
-void LoginPlaceholderPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
 #include "moc_placeholder_pages.cpp"

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins until the sign-in page and the home page exist: enough to reach every built page.
+// Stand-in until the home page exists: enough to reach every built page.
 #include "app_export.h"
 #include "config/routes.h"
 
@@ -24,14 +24,4 @@ private:
     QLabel* m_name;
     QLabel* m_role;
     QVBoxLayout* m_links;
-};
-
-// "/login" for now.
-class APP_EXPORT LoginPlaceholderPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit LoginPlaceholderPage(const PageContext& ctx, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
