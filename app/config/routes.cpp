@@ -7,6 +7,7 @@
 #include "pages/login/login_page.h"
 #include "pages/repair/my_orders_page.h"
 #include "pages/repair/shop_orders_page.h"
+#include "pages/repair/order_detail_page.h"
 #include "pages/shell/main_shell_page.h"
 
 #include <QApplication>
@@ -721,6 +722,8 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new MyOrdersPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/shop-orders"),
                        [](const PageContext& ctx) -> QWidget* { return new ShopOrdersPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/detail/:orderId"),
+                       [](const PageContext& ctx) -> QWidget* { return new OrderDetailPage(ctx); }),
     };
 }
 

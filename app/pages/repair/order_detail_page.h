@@ -1,0 +1,129 @@
+#pragma once
+// The detail page of one repair order ("/repair/detail/:orderId"): what was reported, the
+// shop's quote with the dispatcher's market inquiry, the approval signatures, the progress
+// timeline, the driver's rating entry, and at the bottom the actions of the user's role.
+#include "app_export.h"
+#include "config/routes.h"
+#include "models/repair_order.h"
+#include "models/user.h"
+#include "services/repair_service.h"
+#include "state/definitions.h"
+#include "widgets/media_thumbnail.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AsyncView;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
+class SignaturePad;
+class Store;
+
+// A rating the signed-in user still owes: business type ("repair" for a repair order) and id.
+struct APP_EXPORT OwedRating {
+    QString bizType;
+    qint64 bizId = 0;
+};
+
+// How the page reaches the ratings feature, which plugs itself in at start-up with
+// store.set(repairRatingEntryProvider, ...). Until then the page offers no rating.
+struct APP_EXPORT RepairRatingEntry {
+    // The pending ratings now (empty while they load or after a failure); `changed` runs after
+    // each of their changes while `context` lives.
+    std::function<QList<OwedRating>(Store& store, QObject* context, std::function<void()> changed)> watchOwed;
+    // Opens the rating sheet of a repair order; completes when the sheet closes, however.
+    std::function<QCoro::Task<void>(QWidget* page, qint64 orderId)> openSheet;
+    // The pending ratings are fetched again.
+    std::function<void(Store& store)> invalidateOwed;
+};
+extern APP_EXPORT const ValueDef<std::optional<RepairRatingEntry>> repairRatingEntryProvider;
+
+namespace orderdetail {
+// Whether `user` signs this order on the page (the approval signature card).
+APP_EXPORT bool needsApprovalSignature(const User& user, const RepairOrder& order);
+APP_EXPORT QString approvalTitle(const User& user, const RepairOrder& order);
+// The base64 PNG of a stored signature; a null image (and a log line) when it is not base64.
+APP_EXPORT QImage decodeSignature(const QString& base64);
+} // namespace orderdetail
+
+class APP_EXPORT OrderDetailPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrderDetailPage(const PageContext& ctx, QWidget* parent = nullptr);
+    ~OrderDetailPage() override;
+
+    qint64 orderId() const { return m_orderId; }
+    // The signature finished on this page's pad, sent by the signed approvals.
+    const std::optional<QString>& approvalSignature() const { return m_approvalSignature; }
+    const std::optional<QString>& savedSignature() const { return m_savedSignature; }
+    QLineEdit* inquiryPriceInput() const { return m_inquiryPrice; }
+    QPlainTextEdit* inquiryNotesInput() const { return m_inquiryNotes; }
+    SignaturePad* signaturePad() const { return m_pad; }
+    AsyncView* view() const { return m_view; }
+
+Q_SIGNALS:
+    // The body was built again from new data (tests wait for it).
+    void rendered();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    // What the body shows; it is rebuilt only when this changes.
+    struct Shown {
+        OrderDetailResult detail;
+        std::optional<User> user;
+        std::optional<QString> savedSignature;
+        std::optional<QString> approvalSignature;
+        bool ratingOwed = false;
+        quint64 actionGeneration = 0;
+        bool operator==(const Shown&) const = default;
+    };
+
+    void render();
+    void renderData(const OrderDetailResult& detail);
+    std::optional<User> signedInUser() const;
+    bool ratingOwed(const std::optional<User>& user);
+    MediaServices media() const;
+    void keepPersistentWidgets();
+    void setApprovalSignature(std::optional<QString> signature);
+
+    QWidget* buildInfoCard(const RepairOrder& order);
+    QWidget* buildFaultCard(const RepairOrder& order);
+    QWidget* buildSignatureCard(const RepairOrder& order);
+    QWidget* buildApprovalSignatureCard(const QString& title);
+    QWidget* buildProgressTimeline(const QList<RepairProgress>& progress);
+    QWidget* buildRepairRatingEntry();
+    void buildActionBar(const RepairOrder& order, const User& user);
+
+    QCoro::Task<void> loadApprovalSig();
+    QCoro::Task<void> openRatingSheet();
+
+    PageContext m_ctx;
+    Store* m_store;
+    qint64 m_orderId;
+    std::optional<QString> m_approvalSignature;
+    std::optional<QString> m_savedSignature;
+    std::optional<Shown> m_shown;
+    quint64 m_actionGeneration = 0;
+
+    AsyncView* m_view;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_body;
+    QWidget* m_actionBar;
+    QHBoxLayout* m_actionRow;
+    // Widgets that live as long as the page and are placed into the rebuilt cards.
+    QWidget* m_keep;
+    QLineEdit* m_inquiryPrice;
+    QPlainTextEdit* m_inquiryNotes;
+    SignaturePad* m_pad = nullptr;
+    std::optional<QString> m_padOffers; // the saved signature the pad was built with
+};
