@@ -24,10 +24,11 @@ namespace {
 
 QList<RouteDef> rootRoutes()
 {
-    QList<RouteDef> routes = appRoutes();
-    routes << RouteDef::page(QStringLiteral("/repair/detail/:orderId"), [](const PageContext& ctx) {
+    // Ahead of the app's own detail page, which would need the server.
+    QList<RouteDef> routes{RouteDef::page(QStringLiteral("/repair/detail/:orderId"), [](const PageContext& ctx) {
         return textPage(QStringLiteral("order %1").arg(ctx.intParam(QStringLiteral("orderId"))));
-    });
+    })};
+    routes << appRoutes();
     routes << RouteDef::page(QStringLiteral("/broken"), [](const PageContext&) -> QWidget* {
         throw AppError(QStringLiteral("坏了"));
     });

@@ -27,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 const ValueDef<std::optional<RepairRatingEntry>> repairRatingEntryProvider{
@@ -560,9 +559,9 @@ QCoro::Task<void> OrderDetailPage::openRatingSheet()
 QCoro::Task<void> OrderDetailPage::loadApprovalSig()
 {
     QPointer<OrderDetailPage> self(this);
-    RepairService service(m_store->appContext().http());
     std::optional<QString> signature;
     try {
+        RepairService service(m_store->appContext().http());
         signature = co_await service.getSavedSignature();
     } catch (...) {
         qWarning().noquote() << "[RepairOrder] 审批签名预加载失败: " + errorText(std::current_exception());
