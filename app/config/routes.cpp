@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "pages/login/login_page.h"
+#include "pages/repair/all_orders_page.h"
 #include "pages/repair/my_orders_page.h"
 #include "pages/repair/shop_orders_page.h"
 #include "pages/repair/order_detail_page.h"
@@ -722,6 +723,8 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new MyOrdersPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/shop-orders"),
                        [](const PageContext& ctx) -> QWidget* { return new ShopOrdersPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/all-orders"),
+                       [](const PageContext& ctx) -> QWidget* { return new AllOrdersPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/detail/:orderId"),
                        [](const PageContext& ctx) -> QWidget* { return new OrderDetailPage(ctx); }),
     };
