@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "providers/admin_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
 #include "root_overlays.h"
@@ -130,6 +131,7 @@ void startApp(AppHost& host)
     runtime->store = new Store(runtime->context.get());
     // Features register their user-scoped providers and realtime handlers.
     registerRepairFeature(*runtime->store);
+    registerAdminFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;

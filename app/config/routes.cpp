@@ -336,6 +336,10 @@ Router::~Router()
 {
     if (m_overlayHost)
         m_overlayHost->setEntryPresenter(nullptr);
+    // A closed dialog awaiting its deleteLater dies with the router; its signals must not
+    // reach the router's entries, which are gone by then.
+    for (OverlayEntry* entry : findChildren<OverlayEntry*>(Qt::FindDirectChildrenOnly))
+        entry->disconnect(this);
     for (auto& entry : m_entries)
         settle(entry.result, std::nullopt);
 }

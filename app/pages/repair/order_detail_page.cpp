@@ -300,7 +300,7 @@ void OrderDetailPage::keepPersistentWidgets()
 void OrderDetailPage::renderData(const OrderDetailResult& detail)
 {
     const std::optional<User> user = signedInUser();
-    Shown now{detail, user, m_savedSignature, m_approvalSignature, ratingOwed(user), m_actionGeneration};
+    Shown now{detail, user, m_savedSignature, m_approvalSignature, ratingOwed(user)};
     if (m_shown && *m_shown == now)
         return;
     m_shown = now;

@@ -3,6 +3,7 @@
 // shop's quote with the dispatcher's market inquiry, the approval signatures, the progress
 // timeline, the driver's rating entry, and at the bottom the actions of the user's role.
 #include "app_export.h"
+#include "config/color_constants.h"
 #include "config/routes.h"
 #include "models/repair_order.h"
 #include "models/user.h"
@@ -84,7 +85,6 @@ private:
         std::optional<QString> savedSignature;
         std::optional<QString> approvalSignature;
         bool ratingOwed = false;
-        quint64 actionGeneration = 0;
         bool operator==(const Shown&) const = default;
     };
 
@@ -104,6 +104,47 @@ private:
     QWidget* buildRepairRatingEntry();
     void buildActionBar(const RepairOrder& order, const User& user);
 
+    // What a change refreshes once it succeeded.
+    enum class Refresh {
+        AcceptOrUrgent,
+        Decision,             // section and division level, signed or rejected
+        DispatcherApproval,
+        DispatcherRejection,  // of a new order
+        DispatcherReturn,     // back to the shop after the section level sent it back
+        DispatcherReview,     // of the quote
+        DispatcherQuoteRejection,
+    };
+    struct Outcome {
+        QString success;
+        std::optional<PaletteColor> successColor; // none: the snack bar's own colours
+        std::optional<PaletteColor> failureColor;
+        Refresh refresh = Refresh::AcceptOrUrgent;
+        bool signedChange = false; // sent the approval signature
+    };
+    void invalidateAfter(Refresh refresh);
+    void showMessage(const QString& text, std::optional<PaletteColor> background);
+    void setBusy(bool busy);
+    void clearApprovalSignature();
+    // Runs one change with the bar's buttons disabled, then reports and refreshes while the
+    // page is still shown.
+    QCoro::Task<void> runChange(QCoro::Task<void> change, Outcome outcome);
+    // The section- and division-level reason: trimmed, never blank; none when cancelled.
+    QCoro::Task<std::optional<QString>> askDecisionReason(QString title);
+    // The dispatcher's reason, as typed; none when cancelled.
+    QCoro::Task<std::optional<QString>> askDispatcherReason(QString title, QString initial, QString confirm);
+
+    QCoro::Task<void> doAccept();
+    QCoro::Task<void> doMarkUrgent();
+    QCoro::Task<void> doDispatcherApprove();
+    QCoro::Task<void> doDispatcherRejectSimple();
+    QCoro::Task<void> doDispatcherRejectReview(QString currentReason);
+    QCoro::Task<void> doDispatcherReviewQuote();
+    QCoro::Task<void> doDispatcherRejectQuote();
+    QCoro::Task<void> doLeaderApprove();
+    QCoro::Task<void> doLeaderReject();
+    QCoro::Task<void> doDeptApprove();
+    QCoro::Task<void> doDeptReject();
+
     QCoro::Task<void> loadApprovalSig();
     QCoro::Task<void> openRatingSheet();
 
@@ -113,7 +154,7 @@ private:
     std::optional<QString> m_approvalSignature;
     std::optional<QString> m_savedSignature;
     std::optional<Shown> m_shown;
-    quint64 m_actionGeneration = 0;
+    bool m_busy = false;
 
     AsyncView* m_view;
     QScrollArea* m_scroll;
