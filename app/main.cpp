@@ -106,6 +106,7 @@ void startApp(AppHost& host)
     contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
     contextOptions.urlLauncher = host.platform ? host.platform->urlLauncher : nullptr;
     contextOptions.push = &JpushService::instance();
+    contextOptions.platform = host.platform;
     runtime->context = std::make_unique<AppContext>(contextOptions);
     runtime->context->fileSaver().init(createFileSaver(host.platform ? host.platform->shareSheet : nullptr));
     runtime->context->photoSaver().init(createPhotoSaver(host.platform ? host.platform->photoAlbum : nullptr));

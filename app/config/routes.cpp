@@ -9,6 +9,7 @@
 #include "pages/repair/my_orders_page.h"
 #include "pages/repair/shop_orders_page.h"
 #include "pages/repair/order_detail_page.h"
+#include "pages/repair/submit_quote_page.h"
 #include "pages/shell/main_shell_page.h"
 
 #include <QApplication>
@@ -731,6 +732,8 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new AllOrdersPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/detail/:orderId"),
                        [](const PageContext& ctx) -> QWidget* { return new OrderDetailPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/submit-quote/:orderId"),
+                       [](const PageContext& ctx) -> QWidget* { return new SubmitQuotePage(ctx); }),
     };
 }
 

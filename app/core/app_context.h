@@ -17,6 +17,7 @@ class LocalMediaStore;
 class NetworkStatus;
 class PushBinding;
 class OfflineQueue;
+struct Platform;
 class Preferences;
 class SecureStorage;
 class UploadService;
@@ -34,6 +35,7 @@ struct AppContextOptions {
     int uploadTimeoutMs = 600000;
     int retryDelayUnitMs = 300;
     PushBinding* push = nullptr; // none: nothing is bound (no push service on the desktop)
+    Platform* platform = nullptr; // the host's plug-ins (file picker, position ...); none in some tests
 };
 
 class APP_EXPORT AppContext {
@@ -49,6 +51,7 @@ public:
     const QString& dataDir() const { return m_options.dataDir; }
     SecureStorage* secureStorage() const { return m_options.secureStorage; }
     UrlLauncher* urlLauncher() const { return m_options.urlLauncher; }
+    Platform* platform() const { return m_options.platform; }
 
     NetworkStatus& networkStatus() { return *m_networkStatus; }
     // "preferences.ini" in the data folder.

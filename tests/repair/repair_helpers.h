@@ -31,6 +31,7 @@ struct Env {
         o.secureStorage = &platform.secureStorage;
         o.timeouts = {10000, 10000, 10000};
         o.retryDelayUnitMs = 5;
+        o.platform = &platform.platform;
         ctx = std::make_unique<AppContext>(o);
     }
     HttpClient& http() { return ctx->http(); }

@@ -14,7 +14,12 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+    // Items added after the layout has run must be placed too.
+    invalidate();
+}
 
 void FlowLayout::setSpacings(int horizontal, int vertical)
 {

@@ -1,0 +1,758 @@
+#include "pages/repair/submit_quote_page.h"
+
+#include "config/app_palette.h"
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/spawn.h"
+#include "platform/platform.h"
+#include "providers/admin_provider.h"
+#include "providers/repair_provider.h"
+#include "services/local_media_store.h"
+#include "services/upload_service.h"
+#include "state/store.h"
+#include "utils/json_read.h"
+#include "widgets/media_picker.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/card.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kSuccessMs = 2000;
+
+// Money as typed: at most seven digits, then at most two decimals. An edit that would leave
+// anything else is refused and the field keeps its text.
+class MoneyValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression money(QStringLiteral("^[0-9]{0,7}(\\.[0-9]{0,2})?$"));
+        return money.match(input).hasMatch() ? Acceptable : Invalid;
+    }
+};
+
+// Whole numbers as typed: every character but 0-9 is dropped from the user's edits ("3天"
+// gives 3). Text the page writes itself is left alone, so it is not a validator.
+void keepDigitsOnly(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        QString digits;
+        const int cursor = field->cursorPosition();
+        int newCursor = cursor;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+            else if (i < cursor)
+                --newCursor;
+        }
+        if (digits == text)
+            return;
+        field->setText(digits);
+        field->setCursorPosition(newCursor);
+    });
+}
+
+std::optional<double> readDecimal(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> readWhole(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The shortest text that reads back to the same value, a whole number with ".0" (1200 →
+// "1200.0", 12.5 → "12.5").
+QString realText(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+// A part's quantity or price as the server wrote it: text unchanged, an integer as is, a real
+// as realText; absent or null is empty.
+QString partValueText(const Json& item, const char* key)
+{
+    const Json* value = jr::member(item, key);
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return jr::qstr(value->get<std::string>());
+    if (value->is_number_unsigned())
+        return QString::number(value->get<quint64>());
+    if (value->is_number_integer())
+        return QString::number(value->get<qint64>());
+    if (value->is_number_float())
+        return realText(value->get<double>());
+    return QString::fromUtf8(jr::dump(*value));
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(appFont(14, QFont::Medium));
+    label->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+    return label;
+}
+
+QLineEdit* lineField(const QString& hint, const QString& accessible, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(accessible);
+    field->setClearButtonEnabled(false);
+    return field;
+}
+
+QPushButton* textButton(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setIcon(AppIcons::icon(icon, 18, AppColors::gold()));
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A label on a box: the mismatch warning (danger text on a faint danger tint, danger border)
+// or the total (surface2 with the border colour). Colours are read when painted.
+class BoxLabel : public QLabel {
+public:
+    BoxLabel(bool warning, QWidget* parent) : QLabel(parent), m_warning(warning)
+    {
+        setContentsMargins(12, 10, 12, 10);
+        setWordWrap(true);
+        setProperty("fg", AppPalette::roleName(ColorRole::Danger));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = m_warning ? AppColors::danger() : AppColors::surface2();
+            QColor edge = m_warning ? AppColors::danger() : AppColors::border();
+            if (m_warning) {
+                fill.setAlphaF(0.1);
+                edge.setAlphaF(0.5);
+            }
+            p.setPen(QPen(edge, 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    bool m_warning;
+};
+
+// The 80 × 80 "拍照" / "相册" tiles after the photos.
+class AddPhotoTile : public QAbstractButton {
+public:
+    AddPhotoTile(const QString& icon, const QString& text, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setFixedSize(80, 80);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
+        p.setBrush(underMouse() ? AppColors::surface3() : AppColors::surface2());
+        p.drawRoundedRect(box, 8, 8);
+        AppIcons::paint(p, QRectF((width() - 28) / 2.0, 14, 28, 28), m_icon, AppColors::gold());
+        p.setFont(appFont(12));
+        p.setPen(AppColors::text2());
+        p.drawText(QRectF(0, 48, width(), 20), Qt::AlignCenter, text());
+    }
+
+private:
+    QString m_icon;
+};
+
+struct FileBytes {
+    bool ok = false;
+    QByteArray bytes;
+};
+
+FileBytes readFile(QString path)
+{
+    FileBytes out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    out.bytes = file.readAll();
+    out.ok = file.error() == QFileDevice::NoError;
+    return out;
+}
+
+} // namespace
+
+SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
+    : QWidget(parent),
+      m_ctx(ctx),
+      m_store(ctx.store),
+      m_orderId(ctx.intParam(QStringLiteral("orderId"))),
+      m_reQuote(ctx.flag(QStringLiteral("reQuote")))
+{
+    setObjectName(QStringLiteral("submitQuotePage"));
+    if (!m_store)
+        throw std::logic_error("SubmitQuotePage needs a store");
+    const QString action = m_reQuote ? QStringLiteral("重新报价") : QStringLiteral("提交报价");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new AppBar(action, m_ctx.router, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("quoteScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(16, 16, 16, 24);
+    body->setSpacing(8);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    // Parts.
+    body->addWidget(fieldLabel(QStringLiteral("配件清单"), content));
+    auto* rows = new QWidget(content);
+    m_rowsColumn = new QVBoxLayout(rows);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(8);
+    body->addWidget(rows);
+
+    auto* rowButtons = new QHBoxLayout;
+    rowButtons->setSpacing(8);
+    m_addPart = textButton(QStringLiteral("add"), QStringLiteral("添加配件"), content);
+    m_addPart->setObjectName(QStringLiteral("addPartButton"));
+    connect(m_addPart, &QPushButton::clicked, this, [this] {
+        addRow();
+        refresh();
+    });
+    m_sumParts = textButton(QStringLiteral("calculate"), QStringLiteral("按明细汇总"), content);
+    m_sumParts->setObjectName(QStringLiteral("sumPartsButton"));
+    connect(m_sumParts, &QPushButton::clicked, this, [this] { m_partsCost->setText(twoDecimals(partsDetailTotal())); });
+    rowButtons->addWidget(m_addPart);
+    rowButtons->addWidget(m_sumParts);
+    rowButtons->addStretch(1);
+    body->addLayout(rowButtons);
+
+    m_mismatch = new BoxLabel(true, content);
+    m_mismatch->setObjectName(QStringLiteral("partsMismatchWarning"));
+    m_mismatch->setFont(appFont(13));
+    body->addWidget(m_mismatch);
+
+    // Costs.
+    auto* costs = new QHBoxLayout;
+    costs->setSpacing(12);
+    const auto costColumn = [&](const QString& label, QLineEdit*& field, const char* name) {
+        auto* col = new QVBoxLayout;
+        col->setSpacing(6);
+        col->addWidget(fieldLabel(label, content));
+        field = lineField(QStringLiteral("0.00"), label, content);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setValidator(new MoneyValidator(field));
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
+        col->addWidget(field);
+        costs->addLayout(col, 1);
+    };
+    costColumn(QStringLiteral("配件总费用"), m_partsCost, "partsCostInput");
+    costColumn(QStringLiteral("人工工时费"), m_laborCost, "laborCostInput");
+    body->addSpacing(4);
+    body->addLayout(costs);
+
+    auto* daysRow = new QHBoxLayout;
+    daysRow->setSpacing(12);
+    auto* daysColumn = new QVBoxLayout;
+    daysColumn->setSpacing(6);
+    daysColumn->addWidget(fieldLabel(QStringLiteral("维修天数 *"), content));
+    m_days = lineField(QStringLiteral("1~90"), QStringLiteral("维修天数"), content);
+    m_days->setObjectName(QStringLiteral("daysInput"));
+    m_days->setInputMethodHints(Qt::ImhDigitsOnly);
+    keepDigitsOnly(m_days);
+    daysColumn->addWidget(m_days);
+    daysRow->addLayout(daysColumn, 1);
+    daysRow->addStretch(1);
+    body->addSpacing(4);
+    body->addLayout(daysRow);
+
+    body->addSpacing(4);
+    body->addWidget(fieldLabel(QStringLiteral("合计报价"), content));
+    m_total = new BoxLabel(false, content);
+    m_total->setObjectName(QStringLiteral("quoteTotal"));
+    m_total->setFont(appFont(20, QFont::Bold));
+    m_total->setAccessibleName(QStringLiteral("合计报价"));
+    m_total->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(m_total);
+
+    // Photos.
+    auto* photoCard = new Card(content);
+    photoCard->setObjectName(QStringLiteral("damagePhotosCard"));
+    photoCard->setTitle(QStringLiteral("损坏配件照片"));
+    auto* photoArea = new QWidget(photoCard);
+    m_photoFlow = new FlowLayout(photoArea, 8, 8);
+    m_photoFlow->setContentsMargins(0, 0, 0, 0);
+    m_cameraTile = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), photoArea);
+    m_cameraTile->setObjectName(QStringLiteral("cameraTile"));
+    connect(static_cast<QAbstractButton*>(m_cameraTile), &QAbstractButton::clicked, this, [this] { takePhoto(); });
+    m_galleryTile = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), photoArea);
+    m_galleryTile->setObjectName(QStringLiteral("galleryTile"));
+    connect(static_cast<QAbstractButton*>(m_galleryTile), &QAbstractButton::clicked, this, [this] { pickPhotos(); });
+    m_photoFlow->addWidget(m_cameraTile);
+    m_photoFlow->addWidget(m_galleryTile);
+    photoCard->body()->addWidget(photoArea);
+    body->addSpacing(4);
+    body->addWidget(photoCard);
+
+    // Explanation.
+    body->addSpacing(4);
+    body->addWidget(fieldLabel(QStringLiteral("报价说明"), content));
+    m_detail = new QPlainTextEdit(content);
+    m_detail->setObjectName(QStringLiteral("quoteDetailInput"));
+    m_detail->setPlaceholderText(QStringLiteral("详细说明维修方案、配件清单等..."));
+    m_detail->setAccessibleName(QStringLiteral("报价说明"));
+    m_detail->setTabChangesFocus(true);
+    m_detail->setFont(appFont(14));
+    m_detail->setFixedHeight(QFontMetrics(m_detail->font()).lineSpacing() * 4 + 22);
+    body->addWidget(m_detail);
+
+    body->addSpacing(12);
+    m_submit = new QPushButton(action, content);
+    m_submit->setObjectName(QStringLiteral("submitQuoteButton"));
+    m_submit->setAccessibleName(action);
+    m_submit->setFont(appFont(16, QFont::DemiBold));
+    m_submit->setFixedHeight(48);
+    m_submit->setCursor(Qt::PointingHandCursor);
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    auto* spinnerRow = new QHBoxLayout(m_submit);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new BusyIndicator(22, m_submit);
+    m_spinner->setObjectName(QStringLiteral("submitSpinner"));
+    spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_spinner->hide();
+    body->addWidget(m_submit);
+    body->addStretch(1);
+
+    addRow();
+    if (m_reQuote)
+        prefillFromPreviousQuote();
+    refresh();
+}
+
+SubmitQuotePage::~SubmitQuotePage() = default;
+
+void SubmitQuotePage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::bg());
+}
+
+SubmitQuotePage::PartRow& SubmitQuotePage::addRow(const QString& name, const QString& qty, const QString& price)
+{
+    PartRow row;
+    row.line = new QWidget;
+    row.line->setObjectName(QStringLiteral("partRow"));
+    auto* layout = new QHBoxLayout(row.line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    row.name = lineField(QStringLiteral("配件名称"), QStringLiteral("配件名称"), row.line);
+    row.name->setObjectName(QStringLiteral("partName"));
+    row.name->setText(name);
+    row.qty = lineField(QStringLiteral("数量"), QStringLiteral("数量"), row.line);
+    row.qty->setObjectName(QStringLiteral("partQty"));
+    row.qty->setInputMethodHints(Qt::ImhDigitsOnly);
+    row.qty->setText(qty);
+    keepDigitsOnly(row.qty);
+    row.price = lineField(QStringLiteral("单价"), QStringLiteral("单价"), row.line);
+    row.price->setObjectName(QStringLiteral("partPrice"));
+    row.price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    row.price->setText(price);
+    row.price->setValidator(new MoneyValidator(row.price));
+    layout->addWidget(row.name, 2);
+    layout->addWidget(row.qty, 1);
+    layout->addWidget(row.price, 1);
+    for (QLineEdit* field : {row.name, row.qty, row.price})
+        connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
+    m_rowsColumn->addWidget(row.line);
+    m_rows.append(row);
+    return m_rows.last();
+}
+
+void SubmitQuotePage::clearRows()
+{
+    for (const PartRow& row : std::as_const(m_rows)) {
+        row.line->hide();
+        row.line->deleteLater();
+    }
+    m_rows.clear();
+}
+
+void SubmitQuotePage::prefillFromPreviousQuote()
+{
+    try {
+        const QueryState<OrderDetailResult>& query = m_store->read(orderDetailProvider(m_orderId));
+        if (!query.hasValue() || query.isLoading())
+            return;
+        const RepairOrder& order = query.value().order;
+        m_partsCost->setText(realText(order.partsCost.value_or(0)));
+        m_laborCost->setText(realText(order.laborCost.value_or(0) + order.hoursCost.value_or(0)));
+        m_days->setText(order.estimatedDays && *order.estimatedDays >= 1 ? QString::number(*order.estimatedDays)
+                                                                         : QString());
+        m_detail->setPlainText(order.quoteDetail.value_or(QString()));
+        if (order.partsList && !order.partsList->isEmpty()) {
+            try {
+                const Json parts = jr::parse(order.partsList->toUtf8());
+                if (!parts.is_array())
+                    throw FormatError(QStringLiteral("配件明细不是列表"));
+                clearRows();
+                for (const Json& item : parts) {
+                    if (!item.is_object())
+                        throw FormatError(QStringLiteral("配件明细的一项不是对象"));
+                    const Json* name = jr::member(item, "name");
+                    if (name && !name->is_null() && !name->is_string())
+                        throw FormatError(QStringLiteral("配件名称不是文本"));
+                    addRow(name && name->is_string() ? jr::qstr(name->get<std::string>()) : QString(),
+                           partValueText(item, "qty"), partValueText(item, "price"));
+                }
+            } catch (const std::exception& e) {
+                qWarning().noquote() << QStringLiteral("[SubmitQuote] 解析配件明细失败: %1").arg(errorText(e));
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[SubmitQuote] 加载已有报价失败: %1").arg(errorText(e));
+    }
+}
+
+double SubmitQuotePage::partsCost() const { return readDecimal(m_partsCost->text()).value_or(0); }
+
+double SubmitQuotePage::laborCost() const { return readDecimal(m_laborCost->text()).value_or(0); }
+
+double SubmitQuotePage::partsDetailTotal() const
+{
+    double total = 0;
+    for (const PartRow& row : m_rows) {
+        if (row.name->text().trimmed().isEmpty())
+            continue;
+        total += double(readWhole(row.qty->text()).value_or(0)) * readDecimal(row.price->text()).value_or(0);
+    }
+    return total;
+}
+
+bool SubmitQuotePage::partsMismatch() const
+{
+    const bool named = std::any_of(m_rows.begin(), m_rows.end(),
+                                   [](const PartRow& r) { return !r.name->text().trimmed().isEmpty(); });
+    return named && std::abs(partsDetailTotal() - partsCost()) > 0.01;
+}
+
+void SubmitQuotePage::refresh()
+{
+    const bool named = std::any_of(m_rows.begin(), m_rows.end(),
+                                   [](const PartRow& r) { return !r.name->text().trimmed().isEmpty(); });
+    m_sumParts->setVisible(named);
+    const bool mismatch = partsMismatch();
+    if (mismatch)
+        m_mismatch->setText(QStringLiteral("明细合计 ¥%1，与配件总费用不一致").arg(twoDecimals(partsDetailTotal())));
+    m_mismatch->setVisible(mismatch);
+    m_total->setText(QStringLiteral("¥") + twoDecimals(partsCost() + laborCost()));
+    m_submit->setEnabled(!m_submitting && m_uploads == 0);
+    m_submit->setText(m_submitting ? QString() : m_submit->accessibleName());
+    m_spinner->setVisible(m_submitting);
+}
+
+MediaServices SubmitQuotePage::media() const
+{
+    MediaServices services;
+    try {
+        AppContext& app = m_store->appContext();
+        services.network = app.http().sharedConnection().manager();
+        services.photoSaver = app.photoSaver().get();
+        services.localMedia = &app.localMedia();
+    } catch (const std::logic_error&) {
+        // A store without the app's services: thumbnails load over their own connection.
+    }
+    return services;
+}
+
+void SubmitQuotePage::refreshPhotos()
+{
+    while (QLayoutItem* item = m_photoFlow->takeAt(0)) {
+        QWidget* w = item->widget();
+        delete item;
+        if (w && w != m_cameraTile && w != m_galleryTile) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
+    const MediaServices services = media();
+    for (int i = 0; i < m_photos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = m_photos;
+        options.index = i;
+        const QString path = m_photos.at(i);
+        options.onRemove = [this, path] {
+            // By reference, not index: an upload may have finished since this tile was built.
+            m_photos.removeOne(path);
+            refreshPhotos();
+        };
+        auto* thumb = new MediaThumbnail(path, services, options, m_cameraTile->parentWidget());
+        thumb->setObjectName(QStringLiteral("damagePhoto"));
+        m_photoFlow->addWidget(thumb);
+        thumb->show();
+    }
+    m_photoFlow->addWidget(m_cameraTile);
+    m_photoFlow->addWidget(m_galleryTile);
+}
+
+void SubmitQuotePage::message(const QString& text)
+{
+    showSnackBar(this, text);
+}
+
+void SubmitQuotePage::takePhoto()
+{
+    spawn(this, cameraPhoto());
+}
+
+void SubmitQuotePage::pickPhotos()
+{
+    spawn(this, galleryPhotos());
+}
+
+QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
+{
+    QPointer<SubmitQuotePage> self(this);
+    ++m_uploads;
+    refresh();
+    QString failure;
+    bool failed = false;
+    try {
+        UploadService& uploads = m_store->appContext().uploads();
+        const QString reference = co_await uploads.uploadImage(bytes, name);
+        if (!self)
+            co_return;
+        if (!reference.isEmpty()) {
+            m_photos.append(reference);
+            refreshPhotos();
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        message(QStringLiteral("上传照片失败: ") + failure);
+    --m_uploads;
+    refresh();
+}
+
+QCoro::Task<void> SubmitQuotePage::cameraPhoto()
+{
+    QPointer<SubmitQuotePage> self(this);
+    Platform* platform = m_store->appContext().platform();
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
+        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    if (!self || !photo)
+        co_return;
+    co_await uploadPhoto(photo->bytes, photo->name);
+}
+
+QCoro::Task<void> SubmitQuotePage::galleryPhotos()
+{
+    QPointer<SubmitQuotePage> self(this);
+    Platform* platform = m_store->appContext().platform();
+    QList<FilePicker::Picked> files;
+    try {
+        if (!platform || !platform->filePicker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await platform->filePicker->pick(FilePicker::Kind::Image, true);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[SubmitQuote] 选择照片失败: %1").arg(errorText(e));
+        co_return;
+    }
+    if (!self || files.isEmpty())
+        co_return;
+    // The whole batch counts as one upload in progress, so the quote cannot be sent between
+    // two of its photos.
+    ++m_uploads;
+    refresh();
+    for (const FilePicker::Picked& file : files) {
+        const QString name = MediaPicker::uploadName(file.path, {});
+        const FileBytes read = co_await QtConcurrent::run(readFile, file.path);
+        if (!self)
+            co_return;
+        if (!read.ok) {
+            message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(name));
+            continue;
+        }
+        co_await uploadPhoto(read.bytes, name);
+        if (!self)
+            co_return;
+    }
+    --m_uploads;
+    refresh();
+}
+
+void SubmitQuotePage::submit()
+{
+    if (m_submitting)
+        return;
+    if (m_uploads > 0) {
+        message(QStringLiteral("照片上传中，请稍候"));
+        return;
+    }
+    const std::optional<qint64> days = readWhole(m_days->text());
+    if (!days) {
+        message(QStringLiteral("请填写维修天数"));
+        return;
+    }
+    if (*days < 1 || *days > 90) {
+        message(QStringLiteral("维修天数须为1~90天"));
+        return;
+    }
+    const double parts = partsCost();
+    const double labor = laborCost();
+    if (parts < 0 || labor < 0) {
+        message(QStringLiteral("费用不能为负数"));
+        return;
+    }
+    QList<QuotePart> list;
+    for (const PartRow& row : std::as_const(m_rows)) {
+        const QString name = row.name->text().trimmed();
+        if (name.isEmpty())
+            continue;
+        const qint64 qty = readWhole(row.qty->text()).value_or(0);
+        const double price = readDecimal(row.price->text()).value_or(-1);
+        if (qty <= 0 || price < 0) {
+            message(QStringLiteral("配件「%1」的数量或单价不正确").arg(name));
+            return;
+        }
+        list.append(QuotePart{name, qty, price});
+    }
+    const double detail = partsDetailTotal();
+    if (!list.isEmpty() && std::abs(detail - parts) > 0.01) {
+        message(QStringLiteral("配件明细合计 ¥%1 与配件总费用 ¥%2 不一致，请先按明细汇总")
+                    .arg(twoDecimals(detail), twoDecimals(parts)));
+        return;
+    }
+    const double total = parts + labor;
+    if (!(total > 0)) {
+        message(QStringLiteral("请填写费用"));
+        return;
+    }
+    RepairQuote quote;
+    quote.quoteAmount = total;
+    quote.partsCost = parts;
+    quote.laborCost = labor;
+    quote.partsList = list;
+    quote.quoteDetail = m_detail->toPlainText().trimmed();
+    quote.estimatedDays = *days;
+    quote.damagePhotos = m_photos;
+    m_submitting = true;
+    refresh();
+    spawn(this, send(std::move(quote)));
+}
+
+QCoro::Task<void> SubmitQuotePage::send(RepairQuote quote)
+{
+    QPointer<SubmitQuotePage> self(this);
+    Store* store = m_store;
+    const qint64 id = m_orderId;
+    QString failure;
+    bool failed = false;
+    try {
+        co_await store->read(repairActionsProvider).submitQuote(id, quote);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        message(failure);
+    } else {
+        SnackBarOptions options;
+        options.durationMs = kSuccessMs;
+        options.background = PaletteColor(ColorRole::Success);
+        options.textColor = PaletteColor(Qt::white);
+        showSnackBar(this, m_reQuote ? QStringLiteral("重新报价已提交，等待调度员审核")
+                                     : QStringLiteral("报价已提交，等待调度员审核"),
+                     options);
+        store->invalidate(orderDetailProvider(id));
+        store->invalidate(shopOrdersProvider);
+        store->invalidate(pendingAcceptProvider);
+        store->invalidate(adminDashboardProvider);
+        if (m_ctx.router)
+            m_ctx.router->pop();
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    refresh();
+}
+
+#include "moc_submit_quote_page.cpp"
