@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
 #include "root_overlays.h"
@@ -133,6 +134,7 @@ void startApp(AppHost& host)
     // Features register their user-scoped providers and realtime handlers.
     registerRepairFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
+    registerRatingsFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
