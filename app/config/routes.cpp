@@ -10,6 +10,8 @@
 #include "pages/repair/shop_orders_page.h"
 #include "pages/repair/order_detail_page.h"
 #include "pages/repair/submit_quote_page.h"
+#include "pages/repair/trial_accept_page.h"
+#include "pages/repair/update_progress_page.h"
 #include "pages/shell/main_shell_page.h"
 
 #include <QApplication>
@@ -734,6 +736,10 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new OrderDetailPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/submit-quote/:orderId"),
                        [](const PageContext& ctx) -> QWidget* { return new SubmitQuotePage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/update-progress/:orderId"),
+                       [](const PageContext& ctx) -> QWidget* { return new UpdateProgressPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/trial-accept/:orderId"),
+                       [](const PageContext& ctx) -> QWidget* { return new TrialAcceptPage(ctx); }),
     };
 }
 

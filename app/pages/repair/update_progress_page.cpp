@@ -1,0 +1,332 @@
+#include "pages/repair/update_progress_page.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/spawn.h"
+#include "pages/repair/repair_form_parts.h"
+#include "platform/platform.h"
+#include "providers/repair_provider.h"
+#include "services/local_media_store.h"
+#include "services/upload_service.h"
+#include "state/store.h"
+#include "widgets/media_picker.h"
+#include "widgets/media_thumbnail.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+// "拍照" / "相册": an 80 × 80 tile with an icon over its label.
+class AddPhotoTile : public QAbstractButton {
+public:
+    AddPhotoTile(const QString& icon, const QString& label, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setFixedSize(80, 80);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
+        p.setBrush(isDown() ? AppColors::surface3() : AppColors::surface2());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        AppIcons::paint(p, QRectF(26, 16, 28, 28), m_icon, AppColors::text2());
+        p.setPen(AppColors::text2());
+        p.setFont(appFont(12));
+        p.drawText(QRect(0, 48, width(), 20), Qt::AlignCenter, text());
+    }
+
+private:
+    QString m_icon;
+};
+
+QByteArray readWholeFile(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString withoutExceptionPrefix(QString message)
+{
+    if (message.startsWith(QStringLiteral("Exception: ")))
+        message.remove(0, 11);
+    return message;
+}
+
+} // namespace
+
+UpdateProgressPage::UpdateProgressPage(const PageContext& ctx, QWidget* parent)
+    : QWidget(parent),
+      m_ctx(ctx),
+      m_store(ctx.store),
+      m_orderId(ctx.intParam(QStringLiteral("orderId"))),
+      m_completion(ctx.flag(QStringLiteral("complete")))
+{
+    setObjectName(QStringLiteral("updateProgressPage"));
+    if (!m_store)
+        throw std::logic_error("UpdateProgressPage needs a store");
+    const QString title = m_completion ? QStringLiteral("维修完工") : QStringLiteral("更新进度");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new AppBar(title, m_ctx.router, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(12);
+
+    if (m_completion) {
+        auto* notice = new NoticeBox(QStringLiteral("info"), QStringLiteral("确认完工后将通知驾驶员验收"), ColorRole::Warning,
+                                     ColorRole::Warning, content);
+        notice->setObjectName(QStringLiteral("completionNotice"));
+        body->addWidget(notice);
+    }
+
+    auto* labelRow = new QHBoxLayout;
+    labelRow->setSpacing(6);
+    labelRow->addWidget(new IconView(m_completion ? QStringLiteral("check_circle_outline") : QStringLiteral("build"), 18,
+                                     ColorRole::Gold, content));
+    const QString fieldLabel = m_completion ? QStringLiteral("完工说明") : QStringLiteral("维修进度描述 *");
+    auto* label = new QLabel(fieldLabel, content);
+    label->setObjectName(QStringLiteral("descriptionLabel"));
+    label->setFont(appFont(14, QFont::DemiBold));
+    label->setProperty("fg", QStringLiteral("text"));
+    labelRow->addWidget(label, 1);
+    body->addLayout(labelRow);
+
+    m_description = new QPlainTextEdit(content);
+    m_description->setObjectName(QStringLiteral("descriptionInput"));
+    m_description->setPlaceholderText(m_completion ? QStringLiteral("简述维修完成情况...")
+                                                   : QStringLiteral("描述当前维修进度，如已更换的配件等..."));
+    m_description->setAccessibleName(m_completion ? QStringLiteral("完工说明") : QStringLiteral("维修进度描述"));
+    m_description->setTabChangesFocus(true);
+    m_description->setFont(appFont(14));
+    const int lines = m_completion ? 3 : 4;
+    m_description->setFixedHeight(QFontMetrics(m_description->font()).lineSpacing() * lines + 22);
+    body->addWidget(m_description);
+
+    auto* photoHeading = new QLabel(m_completion ? QStringLiteral("新配件照片") : QStringLiteral("维修照片（选填）"), content);
+    photoHeading->setObjectName(QStringLiteral("photoHeading"));
+    photoHeading->setFont(appFont(14, QFont::DemiBold));
+    photoHeading->setProperty("fg", QStringLiteral("text"));
+    body->addWidget(photoHeading);
+
+    m_photoBox = new QWidget(content);
+    m_photoBox->setObjectName(QStringLiteral("photoRow"));
+    m_photoFlow = new FlowLayout(m_photoBox, 8, 8);
+    m_photoFlow->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_photoBox);
+
+    body->addSpacing(12);
+    m_submit = new FilledActionButton(title, m_completion ? PaletteColor(ColorRole::Success) : PaletteColor(ColorRole::Gold),
+                                      48, content);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    body->addWidget(m_submit);
+    body->addStretch(1);
+
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    renderPhotos();
+    updateButton();
+}
+
+void UpdateProgressPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::bg());
+}
+
+QAbstractButton* UpdateProgressPage::cameraTile() const
+{
+    return m_photoBox->findChild<QAbstractButton*>(QStringLiteral("cameraTile"));
+}
+
+QAbstractButton* UpdateProgressPage::galleryTile() const
+{
+    return m_photoBox->findChild<QAbstractButton*>(QStringLiteral("galleryTile"));
+}
+
+void UpdateProgressPage::renderPhotos()
+{
+    m_photoFlow->clear();
+    MediaServices services;
+    AppContext& app = m_store->appContext();
+    services.localMedia = &app.localMedia();
+    services.network = app.http().sharedConnection().manager();
+    services.photoSaver = app.photoSaver().get();
+    for (int i = 0; i < m_photos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = m_photos;
+        options.index = i;
+        const QString path = m_photos[i];
+        options.onRemove = [this, path] {
+            // Deferred: the tile that asks is deleted by the rebuild.
+            QMetaObject::invokeMethod(this, [this, path] {
+                m_photos.removeOne(path);
+                renderPhotos();
+            }, Qt::QueuedConnection);
+        };
+        auto* thumb = new MediaThumbnail(path, services, options, m_photoBox);
+        thumb->setObjectName(QStringLiteral("photoThumb"));
+        m_photoFlow->addWidget(thumb);
+    }
+    auto* camera = new AddPhotoTile(QStringLiteral("camera_alt"), QStringLiteral("拍照"), m_photoBox);
+    camera->setObjectName(QStringLiteral("cameraTile"));
+    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, takePhoto()); });
+    m_photoFlow->addWidget(camera);
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoBox);
+    gallery->setObjectName(QStringLiteral("galleryTile"));
+    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhoto()); });
+    m_photoFlow->addWidget(gallery);
+    Q_EMIT photosChanged();
+}
+
+void UpdateProgressPage::updateButton()
+{
+    m_submit->setSpinning(m_submitting);
+    m_submit->setEnabled(!m_submitting && m_uploads == 0);
+}
+
+QCoro::Task<void> UpdateProgressPage::takePhoto()
+{
+    QPointer<UpdateProgressPage> self(this);
+    Platform* platform = m_store->appContext().platform();
+    std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
+        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    if (!self || !photo)
+        co_return;
+    co_await upload(photo->bytes, photo->name);
+}
+
+QCoro::Task<void> UpdateProgressPage::pickPhoto()
+{
+    QPointer<UpdateProgressPage> self(this);
+    Platform* platform = m_store->appContext().platform();
+    if (!platform || !platform->filePicker)
+        co_return;
+    QList<FilePicker::Picked> files;
+    try {
+        files = co_await platform->filePicker->pick(FilePicker::Kind::Image, false);
+    } catch (...) {
+        qWarning().noquote() << "[UpdateProgress] 选择照片失败: " + errorText(std::current_exception());
+        co_return;
+    }
+    if (!self || files.isEmpty())
+        co_return;
+    const FilePicker::Picked file = files.first();
+    const QByteArray bytes = co_await QtConcurrent::run(readWholeFile, file.path);
+    if (!self)
+        co_return;
+    if (bytes.isEmpty()) {
+        showSnackBar(this, QStringLiteral("上传照片失败: 无法读取照片 %1").arg(file.name));
+        co_return;
+    }
+    co_await upload(bytes, file.name);
+}
+
+QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
+{
+    QPointer<UpdateProgressPage> self(this);
+    UploadService& uploads = m_store->appContext().uploads();
+    ++m_uploads;
+    updateButton();
+    QString reference;
+    std::exception_ptr failure;
+    try {
+        reference = co_await uploads.uploadImage(std::move(bytes), std::move(name));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!reference.isEmpty()) {
+        m_photos.append(reference);
+        renderPhotos();
+    }
+    if (failure)
+        showSnackBar(this, QStringLiteral("上传照片失败: ") + errorText(failure));
+    --m_uploads;
+    updateButton();
+}
+
+QCoro::Task<void> UpdateProgressPage::submit()
+{
+    if (m_submitting)
+        co_return;
+    if (m_uploads > 0) {
+        showSnackBar(this, QStringLiteral("照片上传中，请稍候"));
+        co_return;
+    }
+    const QString description = m_description->toPlainText().trimmed();
+    if (description.isEmpty()) {
+        showSnackBar(this, m_completion ? QStringLiteral("请填写完工说明") : QStringLiteral("请填写进度内容"));
+        co_return;
+    }
+    QPointer<UpdateProgressPage> self(this);
+    Store* store = m_store;
+    Router* router = m_ctx.router;
+    const qint64 id = m_orderId;
+    const bool completion = m_completion;
+    m_submitting = true;
+    updateButton();
+    std::exception_ptr failure;
+    try {
+        RepairActions& actions = store->read(repairActionsProvider);
+        if (completion)
+            co_await actions.completeOrder(id, description, m_photos);
+        else
+            co_await actions.updateProgress(id, description, m_photos);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        showSnackBar(this, completion ? QStringLiteral("完工通知已发送") : QStringLiteral("进度更新成功"));
+        store->invalidate(orderDetailProvider(id));
+        if (router)
+            router->pop();
+    } else {
+        showSnackBar(this, withoutExceptionPrefix(errorText(failure)));
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    updateButton();
+}
+
+#include "moc_update_progress_page.cpp"
