@@ -78,6 +78,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void uploadsHoldTheButton();
+    void cameraPhoto();
     void render();
 };
 
@@ -256,6 +257,25 @@ void UpdateProgressTest::uploadsHoldTheButton()
     // Leaving the page while its upload runs leaves nothing behind.
     w.router->pop();
     QVERIFY(w.waitUntil([&] { return w.router->currentPage() != page; }));
+}
+
+void UpdateProgressTest::cameraPhoto()
+{
+    ProgressWorld w;
+    w.server.on("POST", "/api/upload/single", FakeResponse::json(ProgressWorld::uploaded("/uploads/cam.jpg")));
+    UpdateProgressPage* page = w.open("/repair/update-progress/43?complete=1");
+    QVERIFY(page);
+    // No camera: nothing happens.
+    QTest::mouseClick(page->cameraTile(), Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(page->uploadsRunning(), 0);
+    QCOMPARE(w.server.count("POST", "/api/upload/single"), 0);
+
+    w.pickNext("shot.png");
+    w.platform.filePicker.cameraPhoto = w.platform.filePicker.answers.takeFirst().first();
+    QTest::mouseClick(page->cameraTile(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return page->photos() == QStringList{"/uploads/cam.jpg"}; }));
+    QVERIFY(w.server.requests("POST", "/api/upload/single").value(0).body.contains("filename=\"camera_"));
 }
 
 void UpdateProgressTest::render()
