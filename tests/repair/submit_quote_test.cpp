@@ -171,6 +171,7 @@ private Q_SLOTS:
     void filledFormPostsExactBodyRefreshesAndCloses();
     void refusedSubmissionKeepsTheForm();
     void uploadInProgressBlocksSubmission();
+    void cameraPhotoIsUploadedOrNothingHappens();
     void renderThreeParts();
 };
 
@@ -328,39 +329,42 @@ void SubmitQuoteTest::mismatchWarningAndSummingFollowTheRows()
 
 void SubmitQuoteTest::reQuotePrefill_data()
 {
-    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("cache"); // 0 nothing yet, 1 loaded, 2 loaded and being fetched again
     QTest::addColumn<QByteArray>("extra"); // keys of the previous quote
     QTest::addColumn<QStringList>("fields"); // parts cost, labour cost, days, explanation
     QTest::addColumn<QStringList>("rows");   // "name|qty|price" each
+    QTest::addColumn<bool>("logs");          // the parts text cannot be read: one log line
 
     const QByteArray quote =
         R"({"parts_cost":800,"labor_cost":300,"hours_cost":50,"estimated_days":5,"quote_detail":"更换刹车总泵",
             "damage_photos":["/uploads/old.jpg"],
             "parts_list":"[{'name':'刹车总泵','qty':2,'price':250.0},{'name':'油管','qty':'1','price':300}]"})";
-    QTest::newRow("previous quote") << true << quote
+    QTest::newRow("previous quote") << 1 << quote
                                     << QStringList{"800.0", "350.0", "5", "更换刹车总泵"}
-                                    << QStringList{"刹车总泵|2|250.0", "油管|1|300"};
+                                    << QStringList{"刹车总泵|2|250.0", "油管|1|300"} << false;
     QTest::newRow("fractions, no days")
-        << true << QByteArray(R"({"parts_cost":12.5,"labor_cost":0.1,"estimated_days":0,"parts_list":"[{'name':'垫片','qty':2.0,'price':'6.25'}]"})")
-        << QStringList{"12.5", "0.1", "", ""} << QStringList{"垫片|2.0|6.25"};
-    QTest::newRow("nothing quoted") << true << QByteArray("{}") << QStringList{"0.0", "0.0", "", ""}
-                                    << QStringList{"||"};
-    QTest::newRow("empty parts list") << true << QByteArray(R"({"parts_cost":100,"parts_list":"[]"})")
-                                      << QStringList{"100.0", "0.0", "", ""} << QStringList{};
+        << 1 << QByteArray(R"({"parts_cost":12.5,"labor_cost":0.1,"estimated_days":0,"parts_list":"[{'name':'垫片','qty':2.0,'price':'6.25'}]"})")
+        << QStringList{"12.5", "0.1", "", ""} << QStringList{"垫片|2.0|6.25"} << false;
+    QTest::newRow("nothing quoted") << 1 << QByteArray("{}") << QStringList{"0.0", "0.0", "", ""}
+                                    << QStringList{"||"} << false;
+    QTest::newRow("empty parts list") << 1 << QByteArray(R"({"parts_cost":100,"parts_list":"[]"})")
+                                      << QStringList{"100.0", "0.0", "", ""} << QStringList{} << false;
     QTest::newRow("parts not a list keep the empty row")
-        << true << QByteArray(R"({"parts_cost":100,"parts_list":"{'name':'x'}"})") << QStringList{"100.0", "0.0", "", ""}
-        << QStringList{"||"};
-    QTest::newRow("parts not JSON") << true << QByteArray(R"({"labor_cost":60,"parts_list":"刹车片两个"})")
-                                    << QStringList{"0.0", "60.0", "", ""} << QStringList{"||"};
+        << 1 << QByteArray(R"({"parts_cost":100,"parts_list":"{'name':'x'}"})") << QStringList{"100.0", "0.0", "", ""}
+        << QStringList{"||"} << true;
+    QTest::newRow("parts not JSON") << 1 << QByteArray(R"({"labor_cost":60,"parts_list":"刹车片两个"})")
+                                    << QStringList{"0.0", "60.0", "", ""} << QStringList{"||"} << true;
     QTest::newRow("bad element keeps the rows made so far")
-        << true << QByteArray(R"({"parts_cost":90,"parts_list":"[{'name':'滤芯','qty':3,'price':30},7,{'name':'x'}]"})")
-        << QStringList{"90.0", "0.0", "", ""} << QStringList{"滤芯|3|30"};
-    QTest::newRow("detail not loaded yet") << false << quote << QStringList{"", "", "", ""} << QStringList{"||"};
+        << 1 << QByteArray(R"({"parts_cost":90,"parts_list":"[{'name':'滤芯','qty':3,'price':30},7,{'name':'x'}]"})")
+        << QStringList{"90.0", "0.0", "", ""} << QStringList{"滤芯|3|30"} << true;
+    QTest::newRow("detail reloading") << 2 << quote << QStringList{"800.0", "350.0", "5", "更换刹车总泵"}
+                                      << QStringList{"刹车总泵|2|250.0", "油管|1|300"} << false;
+    QTest::newRow("detail not loaded yet") << 0 << quote << QStringList{"", "", "", ""} << QStringList{"||"} << false;
 }
 
 void SubmitQuoteTest::reQuotePrefill()
 {
-    QFETCH(bool, loaded);
+    QFETCH(int, cache);
     QFETCH(QByteArray, extra);
     QFETCH(QStringList, fields);
     QFETCH(QStringList, rows);
@@ -373,9 +377,19 @@ void SubmitQuoteTest::reQuotePrefill()
         extraJson["parts_list"] = text;
     }
     f.env.server.on("GET", kDetailPath, FakeResponse::json(ok(rejectedOrder(extraJson))));
-    if (loaded) {
+    QFETCH(bool, logs);
+    if (logs)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SubmitQuote\\] 解析配件明细失败: ")));
+    QObject watcher;
+    if (cache > 0) {
         auto detail = run(f.env.store.fetch(orderDetailProvider(kOrderId)));
         QVERIFY2(detail.value, qPrintable(detail.error.value_or(QString())));
+    }
+    if (cache == 2) {
+        f.env.server.on("GET", kDetailPath, FakeResponse::hang());
+        f.env.store.watch(orderDetailProvider(kOrderId), &watcher, [] {});
+        f.env.store.invalidate(orderDetailProvider(kOrderId));
+        QVERIFY(f.env.store.read(orderDetailProvider(kOrderId)).isReloading());
     }
     SubmitQuotePage* page = f.open(true);
     QVERIFY(page);
@@ -505,6 +519,27 @@ void SubmitQuoteTest::uploadInProgressBlocksSubmission()
     QCOMPARE(f.lastMessage(), QStringLiteral("上传照片失败: 文件过大"));
     QVERIFY(page->photos().isEmpty());
     QCOMPARE(page->uploadsInProgress(), 0);
+}
+
+void SubmitQuoteTest::cameraPhotoIsUploadedOrNothingHappens()
+{
+    Fixture f;
+    QTemporaryDir photos;
+    f.env.server.onHandler("POST", kUploadPath, uploadAnswer);
+    SubmitQuotePage* page = f.open();
+    QVERIFY(page);
+    QWidget* camera = page->findChild<QWidget*>(QStringLiteral("cameraTile"));
+
+    // No camera: nothing is uploaded and nothing is said.
+    QTest::mouseClick(camera, Qt::LeftButton);
+    QTRY_COMPARE(page->uploadsInProgress(), 0);
+    f.env.env.platform.filePicker.cameraPhoto = picked(writePng(photos, QStringLiteral("shot.png"), Qt::gray));
+    QTest::mouseClick(camera, Qt::LeftButton);
+    QTRY_COMPARE(page->photos().size(), 1);
+    QVERIFY2(page->photos().first().startsWith(u"/uploads/camera_") && page->photos().first().endsWith(u".jpg"),
+             qPrintable(page->photos().first()));
+    QCOMPARE(f.env.server.count("POST", kUploadPath), 1);
+    QVERIFY(f.messages.isEmpty());
 }
 
 void SubmitQuoteTest::renderThreeParts()
