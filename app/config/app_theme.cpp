@@ -320,6 +320,10 @@ QString buildStyleSheet(const AppPalette& pal)
         const QString name = AppPalette::roleName(role);
         s += QStringLiteral("*[fg=\"%1\"] { color: %2; }\n*[bg=\"%1\"] { background: %2; }\n")
                  .arg(name, hex(pal.color(role)));
+        // Buttons filled with, or outlined in, a role's colour ("fill" / outlined with "fg").
+        s += QStringLiteral("QPushButton[fill=\"%1\"] { background: %2; color: #ffffff; }\n"
+                            "QPushButton[variant=\"outlined\"][fg=\"%1\"] { color: %2; border-color: %2; }\n")
+                 .arg(name, hex(pal.color(role)));
     }
     return s;
 }

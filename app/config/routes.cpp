@@ -6,12 +6,16 @@
 #include "core/crash_view.h"
 #include "pages/login/login_page.h"
 #include "pages/repair/all_orders_page.h"
+#include "pages/repair/dept_approval_page.h"
+#include "pages/repair/dispatcher_pending_page.h"
 #include "pages/repair/my_orders_page.h"
 #include "pages/repair/shop_orders_page.h"
 #include "pages/repair/order_detail_page.h"
 #include "pages/repair/submit_quote_page.h"
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
+#include "pages/repair/pending_accept_page.h"
+#include "pages/repair/pending_approval_page.h"
 #include "pages/shell/main_shell_page.h"
 
 #include <QApplication>
@@ -740,6 +744,14 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new UpdateProgressPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/trial-accept/:orderId"),
                        [](const PageContext& ctx) -> QWidget* { return new TrialAcceptPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/pending-accept"),
+                       [](const PageContext& ctx) -> QWidget* { return new PendingAcceptPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/dispatcher-pending"),
+                       [](const PageContext& ctx) -> QWidget* { return new DispatcherPendingPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/pending-approval"),
+                       [](const PageContext& ctx) -> QWidget* { return new PendingApprovalPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/pending-dept-approval"),
+                       [](const PageContext& ctx) -> QWidget* { return new DeptApprovalPage(ctx); }),
     };
 }
 

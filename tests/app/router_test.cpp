@@ -385,6 +385,15 @@ void RouterTest::dialogsAreEntriesAbovePages()
     f.router->go(QStringLiteral("/repair/my-orders"));
     QVERIFY(!QCoro::waitFor(std::move(removed)).has_value());
     QCOMPARE(f.router->entryCount(), 1);
+
+    // The window closed with dialogs still open (the program ending): both answer nothing,
+    // and deleting them does not touch the router's freed entries.
+    auto open = showOverlay(f.router->currentPage(), new ModalDialog(QStringLiteral("提示")));
+    auto above = showOverlay(f.router->currentPage(), new ModalDialog(QStringLiteral("确认")));
+    QCOMPARE(f.router->entryCount(), 3);
+    f.router.reset();
+    QVERIFY(!QCoro::waitFor(std::move(open)).has_value());
+    QVERIFY(!QCoro::waitFor(std::move(above)).has_value());
 }
 
 VARDELO_TEST_MAIN(RouterTest)

@@ -1,0 +1,58 @@
+#include "pages/repair/reject_reason_dialog.h"
+
+#include "config/color_constants.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+QPlainTextEdit* reasonField(const QString& hint, const QString& initial, QWidget* parent)
+{
+    auto* field = new QPlainTextEdit(parent);
+    field->setObjectName(QStringLiteral("reasonInput"));
+    field->setPlaceholderText(hint);
+    field->setPlainText(initial);
+    field->setAccessibleName(QStringLiteral("驳回原因"));
+    field->setTabChangesFocus(true);
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 26);
+    field->setMinimumWidth(320);
+    return field;
+}
+
+// The reason dialogs' buttons: "取消" quiet in text2, the confirmation filled in danger.
+void styleReasonButtons(QPushButton* cancel, QPushButton* confirm)
+{
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::text2().name()));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; }"
+                                          " QPushButton:hover { background: %3; }")
+                               .arg(AppColors::danger().name(), AppColors::bg().name(),
+                                    AppColors::danger().lighter(110).name()));
+}
+
+QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString title)
+{
+    auto* dialog = new ModalDialog(title);
+    dialog->setObjectName(QStringLiteral("reasonDialog"));
+    QPlainTextEdit* field = reasonField(QStringLiteral("请填写驳回原因..."), {}, dialog->panel());
+    dialog->body()->addWidget(field);
+    QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); }, DialogButton::Text);
+    QPushButton* confirm = dialog->addButton(
+        QStringLiteral("确认驳回"),
+        [dialog, field] {
+            const QString reason = field->toPlainText().trimmed();
+            if (reason.isEmpty()) {
+                showSnackBar(dialog, QStringLiteral("请填写驳回原因"));
+                return;
+            }
+            dialog->finish(reason);
+        },
+        DialogButton::Filled);
+    styleReasonButtons(cancel, confirm);
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+    const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
+    if (!answer || answer->typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer->toString();
+}
