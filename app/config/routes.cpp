@@ -16,6 +16,7 @@
 #include "pages/repair/update_progress_page.h"
 #include "pages/repair/pending_accept_page.h"
 #include "pages/repair/pending_approval_page.h"
+#include "pages/repair/report_fault_page.h"
 #include "pages/shell/main_shell_page.h"
 
 #include <QApplication>
@@ -752,6 +753,8 @@ QList<RouteDef> appRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new PendingApprovalPage(ctx); }),
         RouteDef::page(QStringLiteral("/repair/pending-dept-approval"),
                        [](const PageContext& ctx) -> QWidget* { return new DeptApprovalPage(ctx); }),
+        RouteDef::page(QStringLiteral("/repair/report"),
+                       [](const PageContext& ctx) -> QWidget* { return new ReportFaultPage(ctx); }),
     };
 }
 

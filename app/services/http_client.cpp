@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -39,8 +40,12 @@ public:
             m_timedOut = m_phase == Phase::Connecting ? TransportKind::ConnectionTimeout
                 : m_phase == Phase::Sending           ? TransportKind::SendTimeout
                                                       : TransportKind::ReceiveTimeout;
-            m_reply->abort();
+            if (m_reply)
+                m_reply->abort();
         });
+        // The client may go (its replies with it) while this request waits: nothing may
+        // touch the reply after that.
+        QObject::connect(reply, &QObject::destroyed, &m_context, [this] { m_timer.stop(); });
         // Sending starts once the connection stands: a TLS handshake finished or the first
         // bytes went out (requestSent comes with the head, before the body). Receiving starts
         // once the whole body is out; the answer may then idle at most the receive time-out
@@ -69,12 +74,16 @@ public:
         QObject::connect(reply, &QNetworkReply::sslErrors, &m_context, [this] { m_certificateError = true; });
         QObject::connect(cancel.signal(), &CancelSignal::fired, &m_context, [this] {
             m_cancelled = true;
-            m_reply->abort();
+            if (m_reply)
+                m_reply->abort();
         });
         arm();
         if (cancel.isCancelled()) {
             m_cancelled = true;
-            QTimer::singleShot(0, &m_context, [this] { m_reply->abort(); });
+            QTimer::singleShot(0, &m_context, [this] {
+                if (m_reply)
+                    m_reply->abort();
+            });
         }
     }
 
@@ -103,7 +112,7 @@ private:
             m_timer.stop();
     }
 
-    QNetworkReply* m_reply;
+    QPointer<QNetworkReply> m_reply;
     qint64 m_bodySize;
     HttpTimeouts m_timeouts;
     std::function<void(const QByteArray&)> m_onData;
@@ -396,6 +405,16 @@ QCoro::Task<ApiResponse> HttpClient::uploadBytes(QByteArray bytes, QString filen
     r.timeouts = t;
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
     co_return parseApiResponseBytes(answer.body);
+}
+
+QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data)
+{
+    return post(std::move(path), std::move(data), PostOptions());
+}
+
+QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data)
+{
+    return put(std::move(path), std::move(data), CancelToken());
 }
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions options)

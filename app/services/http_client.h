@@ -102,14 +102,30 @@ public:
     HttpClient(Options options, NetworkStatus* status, SecureStorage* secureStorage, QObject* parent = nullptr);
     ~HttpClient() override;
 
-    QCoro::Task<ApiResponse> get(QString path, QueryParams query = {}, CancelToken cancel = {});
+    // The coroutines take no default arguments: GCC 12 destroys a class-type argument twice
+    // when it is a temporary made inside a co_await expression (as a default argument is), so
+    // plain overloads fill the defaults in.
+    QCoro::Task<ApiResponse> get(QString path) { return get(std::move(path), QueryParams(), CancelToken()); }
+    QCoro::Task<ApiResponse> get(QString path, QueryParams query)
+    {
+        return get(std::move(path), std::move(query), CancelToken());
+    }
+    QCoro::Task<ApiResponse> get(QString path, QueryParams query, CancelToken cancel);
     // Resolves "local://" references in data (uploading them one by one), then posts it with
     // an Idempotency-Key. A JSON null sends no body.
-    QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options = {});
-    QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel = {});
-    QCoro::Task<ApiResponse> del(QString path, CancelToken cancel = {});
+    QCoro::Task<ApiResponse> post(QString path, Json data);
+    QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options);
+    QCoro::Task<ApiResponse> put(QString path, Json data);
+    QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel);
+    QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
+    QCoro::Task<ApiResponse> del(QString path, CancelToken cancel);
     // GET whose answer is returned as text without envelope parsing (CSV exports).
-    QCoro::Task<QString> getText(QString path, QueryParams query = {}, CancelToken cancel = {});
+    QCoro::Task<QString> getText(QString path) { return getText(std::move(path), QueryParams(), CancelToken()); }
+    QCoro::Task<QString> getText(QString path, QueryParams query)
+    {
+        return getText(std::move(path), std::move(query), CancelToken());
+    }
+    QCoro::Task<QString> getText(QString path, QueryParams query, CancelToken cancel);
     // POST "/upload/single", multipart field "file".
     QCoro::Task<ApiResponse> uploadBytes(QByteArray bytes, QString filename);
 

@@ -200,23 +200,6 @@ protected:
     void cancelRequested() override {}
 };
 
-struct PreparedFile {
-    bool ok = false;
-    QByteArray bytes;
-    bool reencoded = false;
-};
-
-PreparedFile readPhoto(QString path)
-{
-    PreparedFile out;
-    const FileRead read = readWholeFile(path);
-    if (!read.ok)
-        return out;
-    out.bytes = MediaPicker::preparePhoto(read.bytes, &out.reencoded);
-    out.ok = true;
-    return out;
-}
-
 qint64 fileSize(const FilePicker::Picked& file)
 {
     return file.size > 0 ? file.size : QFileInfo(file.path).size();
@@ -291,7 +274,25 @@ QCoro::Task<void> MediaPicker::run(std::shared_ptr<State> state)
         co_await pickVideo(state);
 }
 
-QByteArray MediaPicker::preparePhoto(QByteArray bytes, bool* reencoded)
+MediaPicker::PreparedPhoto MediaPicker::preparePhotoFile(QString path, QString name, int maxWidth, int quality)
+{
+    PreparedPhoto out;
+    const FileRead read = readWholeFile(path);
+    if (!read.ok)
+        return out;
+    bool reencoded = false;
+    out.bytes = preparePhoto(read.bytes, maxWidth, quality, &reencoded);
+    out.name = name;
+    if (reencoded) {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
+            out.name = QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
+    }
+    out.ok = true;
+    return out;
+}
+
+QByteArray MediaPicker::preparePhoto(QByteArray bytes, int maxWidth, int quality, bool* reencoded)
 {
     if (reencoded)
         *reencoded = false;
@@ -303,15 +304,15 @@ QByteArray MediaPicker::preparePhoto(QByteArray bytes, bool* reencoded)
     QImage image = reader.read();
     if (image.isNull())
         return bytes;
-    if (image.width() > kPhotoMaxWidth)
-        image = image.scaledToWidth(kPhotoMaxWidth, Qt::SmoothTransformation);
+    if (image.width() > maxWidth)
+        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
     else if (format != "jpeg" && format != "jpg")
         return bytes; // small and not a JPEG: nothing to gain from re-encoding
     QByteArray out;
     QBuffer target(&out);
     target.open(QIODevice::WriteOnly);
     QImageWriter writer(&target, "jpeg");
-    writer.setQuality(kPhotoQuality);
+    writer.setQuality(quality);
     if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image))
         return bytes;
     if (reencoded)
@@ -343,20 +344,16 @@ QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
                 state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
                 continue;
             }
-            const PreparedFile prepared = co_await QtConcurrent::run(readPhoto, file.path);
+            const PreparedPhoto prepared = co_await QtConcurrent::run(
+                [](QString path, QString name) { return preparePhotoFile(path, name); }, file.path,
+                uploadName(displayName(file), QStringLiteral(".jpg")));
             if (!prepared.ok)
                 throw AppError(QStringLiteral("无法读取文件"));
             if (prepared.bytes.size() > kMaxBytes) {
                 state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
                 continue;
             }
-            QString name = uploadName(displayName(file), QStringLiteral(".jpg"));
-            if (prepared.reencoded) {
-                const QString suffix = QFileInfo(name).suffix().toLower();
-                if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
-                    name = QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
-            }
-            const std::optional<QString> reference = co_await upload(state, prepared.bytes, name);
+            const std::optional<QString> reference = co_await upload(state, prepared.bytes, prepared.name);
             if (reference)
                 results << *reference;
         } catch (const std::exception& e) {

@@ -70,10 +70,17 @@ public:
     // appended when the name holds no ".".
     static QString uploadName(const QString& pathOrName, const QString& extension);
 
-    // Picked image bytes as they are uploaded: at most kPhotoMaxWidth wide, JPEG re-encoded
-    // at kPhotoQuality; bytes that are no image pass unchanged. `reencoded` tells the caller
-    // the bytes are now JPEG.
-    static QByteArray preparePhoto(QByteArray bytes, bool* reencoded = nullptr);
+    // A picked photo as it is uploaded: read from `path`, at most `maxWidth` wide, JPEG
+    // re-encoded at `quality` (then `name` ends in ".jpg"); bytes that are no image pass
+    // unchanged. Blocking: run it on a worker.
+    struct PreparedPhoto {
+        bool ok = false; // false: the file could not be read
+        QByteArray bytes;
+        QString name;
+    };
+    static PreparedPhoto preparePhotoFile(QString path, QString name, int maxWidth = kPhotoMaxWidth,
+                                          int quality = kPhotoQuality);
+    static QByteArray preparePhoto(QByteArray bytes, int maxWidth, int quality, bool* reencoded = nullptr);
 
 private:
     struct State;

@@ -1,0 +1,675 @@
+#include "pages/repair/report_fault_page.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/spawn.h"
+#include "platform/platform.h"
+#include "providers/auth_provider.h"
+#include "providers/external_repair_provider.h"
+#include "providers/repair_provider.h"
+#include "services/form_draft_store.h"
+#include "services/local_media_store.h"
+#include "services/network_status.h"
+#include "services/upload_service.h"
+#include "state/store.h"
+#include "utils/json_read.h"
+#include "widgets/media_picker.h"
+#include "widgets/media_thumbnail.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/async_view.h"
+#include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDebug>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+enum VehiclePage { VehicleLoading, VehicleError, VehicleNone, VehicleChoice };
+
+// The 80 × 80 "拍照" / "相册" tiles next to the photos.
+class AddPhotoButton : public QAbstractButton {
+public:
+    AddPhotoButton(const QString& icon, const QString& text, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setFixedSize(80, 80);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
+        p.setBrush(underMouse() ? AppColors::surface3() : AppColors::surface2());
+        p.drawRoundedRect(box, 8, 8);
+        const QColor ink = isEnabled() ? AppColors::gold() : AppColors::text2();
+        AppIcons::paint(p, QRectF((width() - 28) / 2.0, 14, 28, 28), m_icon, ink);
+        QFont f = font();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(isEnabled() ? AppColors::text() : AppColors::text2());
+        p.drawText(QRectF(0, 48, width(), 20), Qt::AlignCenter, text());
+    }
+
+private:
+    QString m_icon;
+};
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+    return label;
+}
+
+// A draft's id field: an integer, else none.
+std::optional<qint64> draftId(const Json& draft, std::string_view key)
+{
+    const Json* value = jr::member(draft, key);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    return value->get<qint64>();
+}
+
+Json idOrNull(const std::optional<qint64>& id)
+{
+    return id ? Json(*id) : Json(nullptr);
+}
+
+// Errors print themselves without the "Exception: " of other runtimes.
+QString bareError(QString text)
+{
+    const QString prefix = QStringLiteral("Exception: ");
+    if (text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    return text;
+}
+
+} // namespace
+
+ReportFaultPage::ReportFaultPage(const PageContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("reportFaultPage"));
+    m_draftTimer->setSingleShot(true);
+    m_draftTimer->setInterval(kDraftDelayMs);
+    connect(m_draftTimer, &QTimer::timeout, this, &ReportFaultPage::saveDraft);
+
+    buildSkeleton();
+    m_store.watch(vehicleListProvider, this, [this] { renderVehicles(); });
+    m_store.watch(externalShopsProvider, this, [this] { renderShops(); });
+    renderVehicles();
+    renderShops();
+    renderPhotos();
+    updateSubmitButton();
+
+    // A list that failed is fetched again once the server answers again.
+    connect(&m_store.appContext().networkStatus(), &NetworkStatus::onlineChanged, this, [this](bool online) {
+        if (online)
+            retryFailedLists();
+    });
+    // After the first frame, so the page is on screen before the notice.
+    QTimer::singleShot(0, this, &ReportFaultPage::restoreDraft);
+}
+
+ReportFaultPage::~ReportFaultPage()
+{
+    // Edits of the last half second are kept too; a sent report leaves no draft behind.
+    if (m_draftTimer->isActive() && !m_draftCleared) {
+        m_draftTimer->stop();
+        saveDraft();
+    }
+}
+
+QString ReportFaultPage::draftKey(std::optional<qint64> userId)
+{
+    return QStringLiteral("repair_fault_%1").arg(userId.value_or(0));
+}
+
+std::optional<qint64> ReportFaultPage::selectedVehicleId() const
+{
+    return m_selected ? std::optional<qint64>(m_selected->id) : std::nullopt;
+}
+
+bool ReportFaultPage::isDraftSavePending() const
+{
+    return m_draftTimer->isActive();
+}
+
+// ---- the skeleton ---------------------------------------------------------------------------
+
+void ReportFaultPage::buildSkeleton()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), 22, AppColors::text()));
+    back->setIconSize(QSize(22, 22));
+    back->setAutoRaise(true);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QToolButton::clicked, this, [this] { close(); });
+    barRow->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("发起报修"), bar);
+    title->setProperty("appBarTitle", true);
+    barRow->addWidget(title, 1);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 8, 16, 24);
+    col->setSpacing(8);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    // 1. The vehicle.
+    m_vehicleStack = new QStackedWidget(body);
+    m_vehicleStack->setObjectName(QStringLiteral("vehicleSection"));
+    auto* loading = new QProgressBar(m_vehicleStack);
+    loading->setObjectName(QStringLiteral("vehicleLoading"));
+    loading->setRange(0, 0);
+    loading->setTextVisible(false);
+    loading->setFixedHeight(4);
+    auto* loadingPage = new QWidget(m_vehicleStack);
+    auto* loadingCol = new QVBoxLayout(loadingPage);
+    loadingCol->setContentsMargins(0, 8, 0, 8);
+    loadingCol->addWidget(loading);
+    loadingCol->addStretch(1);
+    m_vehicleStack->addWidget(loadingPage);
+
+    auto* errorPage = new QWidget(m_vehicleStack);
+    auto* errorRow = new QHBoxLayout(errorPage);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    m_vehicleError = new QLabel(errorPage);
+    m_vehicleError->setObjectName(QStringLiteral("vehicleError"));
+    m_vehicleError->setWordWrap(true);
+    m_vehicleError->setProperty("fg", AppPalette::roleName(ColorRole::Danger));
+    errorRow->addWidget(m_vehicleError, 1);
+    auto* vehicleRetry = new QPushButton(QStringLiteral("重试"), errorPage);
+    vehicleRetry->setObjectName(QStringLiteral("vehicleRetry"));
+    vehicleRetry->setProperty("variant", "outlined");
+    connect(vehicleRetry, &QPushButton::clicked, this, [this] { m_store.invalidate(vehicleListProvider); });
+    errorRow->addWidget(vehicleRetry);
+    m_vehicleStack->addWidget(errorPage);
+
+    auto* none = new QLabel(QStringLiteral("暂无可用的正常状态车辆"), m_vehicleStack);
+    none->setObjectName(QStringLiteral("noVehicles"));
+    none->setProperty("fg", AppPalette::roleName(ColorRole::Warning));
+    m_vehicleStack->addWidget(none);
+
+    auto* choice = new QWidget(m_vehicleStack);
+    auto* choiceCol = new QVBoxLayout(choice);
+    choiceCol->setContentsMargins(0, 0, 0, 0);
+    choiceCol->setSpacing(6);
+    choiceCol->addWidget(caption(QStringLiteral("选择车辆 *"), choice));
+    m_vehicleCombo = new QComboBox(choice);
+    m_vehicleCombo->setObjectName(QStringLiteral("vehicleCombo"));
+    m_vehicleCombo->setAccessibleName(QStringLiteral("选择车辆"));
+    m_vehicleCombo->setPlaceholderText(QStringLiteral("请选择车辆"));
+    connect(m_vehicleCombo, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= m_offered.size())
+            return;
+        m_selected = m_offered[index];
+        m_draftVehicleId = m_selected->id;
+        scheduleDraftSave();
+    });
+    choiceCol->addWidget(m_vehicleCombo);
+    m_vehicleStack->addWidget(choice);
+    col->addWidget(m_vehicleStack);
+    col->addSpacing(8);
+
+    // 2. The repair shop.
+    m_shopField = new QWidget(body);
+    m_shopField->setObjectName(QStringLiteral("shopSection"));
+    auto* shopCol = new QVBoxLayout(m_shopField);
+    shopCol->setContentsMargins(0, 0, 0, 8);
+    shopCol->setSpacing(6);
+    shopCol->addWidget(caption(QStringLiteral("选择修理厂 *"), m_shopField));
+    m_shopCombo = new QComboBox(m_shopField);
+    m_shopCombo->setObjectName(QStringLiteral("shopCombo"));
+    m_shopCombo->setAccessibleName(QStringLiteral("选择修理厂"));
+    m_shopCombo->setPlaceholderText(QStringLiteral("请选择修理厂"));
+    connect(m_shopCombo, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_shopId = m_shopCombo->itemData(index).toLongLong();
+        scheduleDraftSave();
+    });
+    shopCol->addWidget(m_shopCombo);
+    col->addWidget(m_shopField);
+
+    m_shopFailure = new QWidget(body);
+    m_shopFailure->setObjectName(QStringLiteral("shopFailure"));
+    auto* shopErrorRow = new QHBoxLayout(m_shopFailure);
+    shopErrorRow->setContentsMargins(0, 0, 0, 8);
+    auto* shopError = new QLabel(QStringLiteral("加载修理厂失败"), m_shopFailure);
+    shopError->setObjectName(QStringLiteral("shopError"));
+    shopError->setProperty("fg", AppPalette::roleName(ColorRole::Danger));
+    shopErrorRow->addWidget(shopError, 1);
+    auto* shopRetry = new QPushButton(QStringLiteral("重试"), m_shopFailure);
+    shopRetry->setObjectName(QStringLiteral("shopRetry"));
+    shopRetry->setProperty("variant", "outlined");
+    connect(shopRetry, &QPushButton::clicked, this, [this] { m_store.invalidate(externalShopsProvider); });
+    shopErrorRow->addWidget(shopRetry);
+    col->addWidget(m_shopFailure);
+
+    // 3. The description.
+    col->addWidget(caption(QStringLiteral("故障描述 *"), body));
+    m_description = new QPlainTextEdit(body);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setAccessibleName(QStringLiteral("故障描述"));
+    m_description->setPlaceholderText(QStringLiteral("请详细描述车辆故障情况..."));
+    m_description->setTabChangesFocus(true);
+    const int line = QFontMetrics(m_description->font()).lineSpacing();
+    m_description->setFixedHeight(4 * line + 24);
+    connect(m_description, &QPlainTextEdit::textChanged, this, &ReportFaultPage::scheduleDraftSave);
+    col->addWidget(m_description);
+    col->addSpacing(8);
+
+    // 4. The photos.
+    col->addWidget(caption(QStringLiteral("故障照片"), body));
+    m_photoRow = new QWidget(body);
+    m_photoRow->setObjectName(QStringLiteral("photoRow"));
+    m_photoFlow = new FlowLayout(m_photoRow, 8, 8);
+    m_photoFlow->setContentsMargins(0, 0, 0, 0);
+    auto* camera = new AddPhotoButton(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoRow);
+    camera->setObjectName(QStringLiteral("cameraButton"));
+    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
+    auto* gallery = new AddPhotoButton(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
+    gallery->setObjectName(QStringLiteral("galleryButton"));
+    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
+    m_cameraButton = camera;
+    m_galleryButton = gallery;
+    col->addWidget(m_photoRow);
+    col->addSpacing(16);
+
+    // 5. Submit.
+    m_submit = new QPushButton(QStringLiteral("提交报修"), body);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_submit->setAccessibleName(QStringLiteral("提交报修"));
+    m_submit->setMinimumHeight(46);
+    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    auto* spinnerRow = new QHBoxLayout(m_submit);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    m_submitSpinner = new BusyIndicator(20, m_submit);
+    m_submitSpinner->setObjectName(QStringLiteral("submitSpinner"));
+    m_submitSpinner->hide();
+    spinnerRow->addWidget(m_submitSpinner, 0, Qt::AlignCenter);
+    col->addWidget(m_submit);
+    col->addStretch(1);
+}
+
+// ---- rendering ------------------------------------------------------------------------------
+
+void ReportFaultPage::renderVehicles()
+{
+    const auto& q = m_store.read(vehicleListProvider);
+    if (q.isLoading()) {
+        m_vehicleStack->setCurrentIndex(VehicleLoading);
+        return;
+    }
+    if (q.hasError()) {
+        m_vehicleError->setText(AsyncView::prefixed(QStringLiteral("加载车辆失败: "), q.errorMessage()));
+        if (auto* retry = m_vehicleStack->findChild<QPushButton*>(QStringLiteral("vehicleRetry")))
+            retry->setEnabled(!q.isFetching());
+        m_vehicleStack->setCurrentIndex(VehicleError);
+        return;
+    }
+    m_offered.clear();
+    for (const Vehicle& v : q.value())
+        if (v.isNormal())
+            m_offered << v;
+    if (m_offered.isEmpty()) {
+        m_selected.reset();
+        m_vehicleStack->setCurrentIndex(VehicleNone);
+        updateSubmitButton();
+        return;
+    }
+    auto indexOf = [this](qint64 id) {
+        for (qsizetype i = 0; i < m_offered.size(); ++i)
+            if (m_offered[i].id == id)
+                return int(i);
+        return -1;
+    };
+    const QSignalBlocker block(m_vehicleCombo);
+    m_vehicleCombo->clear();
+    for (const Vehicle& v : m_offered)
+        m_vehicleCombo->addItem(v.displayLabel(), v.id);
+    int index = -1;
+    if (m_selected) {
+        index = indexOf(m_selected->id);
+        if (index < 0)
+            m_selected.reset(); // no longer offered (gone, or no longer "normal")
+        else
+            m_selected = m_offered[index];
+    }
+    if (!m_selected && m_draftVehicleId) {
+        index = indexOf(*m_draftVehicleId);
+        if (index >= 0) {
+            const Vehicle shown = m_offered[index];
+            QTimer::singleShot(0, this, [this, shown] {
+                if (!m_selected)
+                    m_selected = shown;
+            });
+        }
+    }
+    m_vehicleCombo->setCurrentIndex(index);
+    m_vehicleStack->setCurrentIndex(VehicleChoice);
+}
+
+void ReportFaultPage::renderShops()
+{
+    const auto& q = m_store.read(externalShopsProvider);
+    m_shopFailure->setVisible(q.hasError());
+    if (auto* retry = m_shopFailure->findChild<QPushButton*>(QStringLiteral("shopRetry")))
+        retry->setEnabled(!q.isFetching());
+    if (!q.hasValue() || q.hasError()) {
+        m_shopField->setVisible(false);
+        return;
+    }
+    const QSignalBlocker block(m_shopCombo);
+    m_shopCombo->clear();
+    for (const Json& shop : q.value()) {
+        const Json* id = jr::member(shop, "id");
+        if (!id || !id->is_number_integer())
+            continue; // a shop without a usable id cannot be chosen
+        const Json* name = jr::member(shop, "name");
+        m_shopCombo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(id->get<qint64>()));
+    }
+    m_shopCombo->setCurrentIndex(m_shopId ? m_shopCombo->findData(QVariant::fromValue(*m_shopId)) : -1);
+    m_shopField->setVisible(m_shopCombo->count() > 0);
+}
+
+void ReportFaultPage::renderPhotos()
+{
+    // Tiles are removed later: the remove button of one of them may be what called us.
+    const QList<MediaThumbnail*> old = m_photoRow->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly);
+    while (m_photoFlow->count() > 0)
+        delete m_photoFlow->takeAt(0);
+    for (MediaThumbnail* tile : old) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    AppContext& app = m_store.appContext();
+    Platform* platform = app.platform();
+    const MediaServices services{&app.localMedia(), app.http().sharedConnection().manager(), app.photoSaver().get(),
+                                 platform ? platform->urlLauncher : nullptr};
+    for (qsizetype i = 0; i < m_photos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = m_photos;
+        options.index = int(i);
+        const QString path = m_photos[i];
+        options.onRemove = [this, path, i] {
+            if (i < m_photos.size() && m_photos[i] == path)
+                m_photos.removeAt(i);
+            renderPhotos();
+            scheduleDraftSave();
+        };
+        auto* tile = new MediaThumbnail(path, services, options, m_photoRow);
+        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
+        m_photoFlow->addWidget(tile);
+        tile->show();
+    }
+    m_photoFlow->addWidget(m_cameraButton);
+    m_photoFlow->addWidget(m_galleryButton);
+    m_photoRow->updateGeometry();
+}
+
+void ReportFaultPage::updateSubmitButton()
+{
+    m_submit->setEnabled(!m_submitting && m_uploads == 0);
+    m_submit->setText(m_submitting ? QString() : QStringLiteral("提交报修"));
+    m_submitSpinner->setVisible(m_submitting);
+}
+
+void ReportFaultPage::retryFailedLists()
+{
+    const auto& vehicles = m_store.read(vehicleListProvider);
+    if (vehicles.hasError() && !vehicles.isFetching())
+        m_store.invalidate(vehicleListProvider);
+    const auto& shops = m_store.read(externalShopsProvider);
+    if (shops.hasError() && !shops.isFetching())
+        m_store.invalidate(externalShopsProvider);
+}
+
+// ---- the draft ------------------------------------------------------------------------------
+
+QString ReportFaultPage::currentDraftKey() const
+{
+    const AuthState& auth = m_store.read(authProvider).state();
+    return draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt);
+}
+
+Json ReportFaultPage::draftFields() const
+{
+    Json draft = Json::object();
+    draft["vehicleId"] = idOrNull(m_selected ? std::optional<qint64>(m_selected->id) : m_draftVehicleId);
+    draft["shopId"] = idOrNull(m_shopId);
+    draft["description"] = jr::utf8(m_description->toPlainText());
+    Json photos = Json::array();
+    for (const QString& p : m_photos)
+        photos.push_back(jr::utf8(p));
+    draft["photos"] = photos;
+    return draft;
+}
+
+void ReportFaultPage::scheduleDraftSave()
+{
+    if (m_restoring || m_draftCleared)
+        return;
+    m_draftTimer->start(); // restarts: one save, half a second after the last edit
+}
+
+void ReportFaultPage::saveDraft()
+{
+    if (m_restoring || m_draftCleared)
+        return;
+    m_store.appContext().formDrafts().save(currentDraftKey(), draftFields());
+    Q_EMIT draftSaved();
+}
+
+void ReportFaultPage::restoreDraft()
+{
+    const std::optional<Json> draft = m_store.appContext().formDrafts().load(currentDraftKey());
+    if (!draft)
+        return;
+    const Json* text = jr::member(*draft, "description");
+    const QString description = text && text->is_string() ? jr::qstr(text->get<std::string>()) : QString();
+    QStringList photos;
+    if (const Json* list = jr::member(*draft, "photos"); list && list->is_array())
+        for (const Json& p : *list)
+            if (p.is_string())
+                photos << jr::qstr(p.get<std::string>());
+    const std::optional<qint64> vehicleId = draftId(*draft, "vehicleId");
+    const std::optional<qint64> shopId = draftId(*draft, "shopId");
+    if (description.isEmpty() && photos.isEmpty() && !vehicleId && !shopId)
+        return;
+
+    m_restoring = true;
+    m_description->setPlainText(description);
+    m_draftVehicleId = vehicleId;
+    m_shopId = shopId;
+    m_photos = photos;
+    renderVehicles();
+    renderShops();
+    renderPhotos();
+    m_restoring = false;
+    message(QStringLiteral("已恢复上次未提交的报修草稿"), 4000);
+}
+
+// ---- photos ---------------------------------------------------------------------------------
+
+QCoro::Task<void> ReportFaultPage::addFromCamera()
+{
+    QPointer<ReportFaultPage> self(this);
+    Platform* platform = m_store.appContext().platform();
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
+        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    if (!self || !photo)
+        co_return;
+    co_await uploadPhoto(photo->bytes, photo->name);
+}
+
+QCoro::Task<void> ReportFaultPage::addFromGallery()
+{
+    QPointer<ReportFaultPage> self(this);
+    Platform* platform = m_store.appContext().platform();
+    QList<FilePicker::Picked> files;
+    try {
+        if (!platform || !platform->filePicker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await platform->filePicker->pick(FilePicker::Kind::Image, true);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("ReportFaultPage images: %1").arg(errorText(e));
+        co_return;
+    }
+    for (const FilePicker::Picked& file : files) {
+        if (!self)
+            co_return;
+        // The name is the file's own, without any folder, whatever separator the path uses.
+        const QString name = MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, QString());
+        const MediaPicker::PreparedPhoto prepared = co_await QtConcurrent::run(
+            [](QString path, QString name) {
+                return MediaPicker::preparePhotoFile(path, name, kGalleryMaxWidth, kGalleryQuality);
+            },
+            file.path, name);
+        if (!self)
+            co_return;
+        if (!prepared.ok) {
+            message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(name));
+            continue;
+        }
+        co_await uploadPhoto(prepared.bytes, prepared.name);
+    }
+}
+
+QCoro::Task<void> ReportFaultPage::uploadPhoto(QByteArray bytes, QString name)
+{
+    QPointer<ReportFaultPage> self(this);
+    UploadService& uploads = m_store.appContext().uploads();
+    ++m_uploads;
+    updateSubmitButton();
+    QString failure;
+    std::optional<QString> reference;
+    try {
+        // A network failure comes back as a "local://" reference, sent with the report.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (reference && !reference->isEmpty()) {
+        m_photos << *reference;
+        renderPhotos();
+        scheduleDraftSave();
+    } else if (!failure.isNull()) {
+        message(QStringLiteral("上传照片失败: ") + failure);
+    }
+    --m_uploads;
+    updateSubmitButton();
+}
+
+// ---- submitting -----------------------------------------------------------------------------
+
+QCoro::Task<void> ReportFaultPage::submit()
+{
+    if (m_submitting)
+        co_return;
+    if (!m_selected) {
+        message(QStringLiteral("请选择车辆"));
+        co_return;
+    }
+    if (!m_shopId) {
+        message(QStringLiteral("请选择修理厂"));
+        co_return;
+    }
+    const QString description = m_description->toPlainText().trimmed();
+    if (description.isEmpty()) {
+        message(QStringLiteral("请填写故障描述"));
+        co_return;
+    }
+    if (m_uploads > 0) {
+        message(QStringLiteral("照片上传中，请稍候"));
+        co_return;
+    }
+
+    QPointer<ReportFaultPage> self(this);
+    m_submitting = true;
+    updateSubmitButton();
+    QPointer<RepairActions> actions(&m_store.read(repairActionsProvider));
+    QString failure;
+    bool sent = false;
+    try {
+        if (!actions)
+            throw AppError(QStringLiteral("报修失败"));
+        co_await actions->reportFault(m_selected->id, description, m_photos, m_shopId);
+        sent = true;
+    } catch (const std::exception& e) {
+        failure = bareError(errorText(e));
+    }
+    if (!self)
+        co_return; // closed meanwhile: the draft stays as it was
+    if (sent) {
+        m_draftTimer->stop();
+        m_draftCleared = true;
+        m_store.appContext().formDrafts().clear(currentDraftKey());
+        message(QStringLiteral("已提交（弱网时会自动补传）"));
+        m_submitting = false;
+        close();
+        co_return;
+    }
+    message(failure);
+    m_submitting = false;
+    updateSubmitButton();
+}
+
+void ReportFaultPage::message(const QString& text, int durationMs)
+{
+    showSnackBar(this, text, SnackBarOptions{.durationMs = durationMs});
+}
+
+void ReportFaultPage::close()
+{
+    if (m_ctx.router)
+        m_ctx.router->pop();
+}
+
+#include "moc_report_fault_page.cpp"
