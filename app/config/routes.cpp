@@ -310,7 +310,10 @@ protected:
     }
 };
 
+// Not an aggregate on purpose: GCC 12 destroys an aggregate temporary built inside a co_await
+// expression twice, which would release the slot once too often.
 struct SlotAwaiter {
+    explicit SlotAwaiter(std::shared_ptr<router_detail::ResultSlot> s) : slot(std::move(s)) {}
     std::shared_ptr<router_detail::ResultSlot> slot;
     bool await_ready() const noexcept { return slot->done; }
     void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }

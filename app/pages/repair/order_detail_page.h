@@ -114,7 +114,18 @@ private:
         DispatcherReview,     // of the quote
         DispatcherQuoteRejection,
     };
+    // Has a constructor so that it is not an aggregate: GCC 12 destroys an aggregate temporary
+    // built inside a co_await expression twice.
     struct Outcome {
+        Outcome(QString success, std::optional<PaletteColor> successColor, std::optional<PaletteColor> failureColor,
+                Refresh refresh, bool signedChange = false)
+            : success(std::move(success)),
+              successColor(successColor),
+              failureColor(failureColor),
+              refresh(refresh),
+              signedChange(signedChange)
+        {
+        }
         QString success;
         std::optional<PaletteColor> successColor; // none: the snack bar's own colours
         std::optional<PaletteColor> failureColor;
