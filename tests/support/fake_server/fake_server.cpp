@@ -232,7 +232,7 @@ public:
         m_listener = new Listener;
         m_listener->setParent(this);
         m_listener->onIncoming = [this](qintptr fd) { adopt(fd); };
-        if (!m_listener->listen(QHostAddress::LocalHost, 0))
+        if (!m_listener->listen(QHostAddress::LocalHost, m_options.port))
             return 0;
         return m_listener->serverPort();
     }
@@ -801,6 +801,11 @@ QStringList FakeServer::webSocketTexts() const
 
 void FakeServer::sendText(const QString& text)
 {
+    // A handler (running on the server's thread) may push too.
+    if (QThread::currentThread() == m_thread) {
+        m_worker->sendText(text);
+        return;
+    }
     QMetaObject::invokeMethod(m_worker, [this, text] { m_worker->sendText(text); }, Qt::BlockingQueuedConnection);
 }
 

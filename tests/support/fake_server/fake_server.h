@@ -78,6 +78,7 @@ public:
     struct Options {
         bool tls = false; // HTTPS/WSS with the self-signed test certificate
         QString webSocketPath = QStringLiteral("/ws");
+        quint16 port = 0; // 0: any free port
     };
     FakeServer();
     explicit FakeServer(Options options);

@@ -1,0 +1,87 @@
+// vardelo-demo-server [--port N] [--data DIR]: the demo backend on 127.0.0.1 until killed.
+// Prints "origin: http://127.0.0.1:<port>" first, then the demo accounts.
+#include "demo_backend.h"
+
+#include "support/fake_server/fake_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QString roleLabel(const QString& role)
+{
+    if (role == u"driver")
+        return QStringLiteral("驾驶员");
+    if (role == u"repair_shop")
+        return QStringLiteral("修理厂");
+    if (role == u"dispatcher")
+        return QStringLiteral("车辆调度员");
+    if (role == u"leader")
+        return QStringLiteral("科级审批");
+    if (role == u"dept_leader")
+        return QStringLiteral("处室领导");
+    if (role == u"admin")
+        return QStringLiteral("管理员");
+    return role;
+}
+
+void quitOnSignal(int) { QCoreApplication::quit(); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vardelo demo backend (demo data, not a real server)"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default: any free)."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the demo data set."),
+                                        QStringLiteral("DIR"));
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+
+    QString dataDir = parser.value(dataOption);
+    if (dataDir.isEmpty())
+        dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../../../tests/fixtures/demo");
+    FakeServer::Options options;
+    if (parser.isSet(portOption)) {
+        bool ok = false;
+        const int port = parser.value(portOption).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) {
+            std::fprintf(stderr, "vardelo-demo-server: invalid --port\n");
+            return 2;
+        }
+        options.port = quint16(port);
+    }
+
+    try {
+        FakeServer server(options);
+        if (server.port() == 0) {
+            std::fprintf(stderr, "vardelo-demo-server: cannot listen on 127.0.0.1\n");
+            return 1;
+        }
+        DemoBackend backend(server, QDir(dataDir).absolutePath());
+        std::printf("origin: %s\n", qPrintable(server.origin()));
+        std::fflush(stdout);
+        std::printf("演示账号 (demo accounts):\n");
+        for (const DemoBackend::Account& a : backend.accounts())
+            std::printf("  %-10s %-12s 手机号 %s  密码 %s\n", qPrintable(roleLabel(a.role)), qPrintable(a.name),
+                        qPrintable(a.phone), qPrintable(a.password));
+        std::fflush(stdout);
+        std::signal(SIGTERM, quitOnSignal);
+        std::signal(SIGINT, quitOnSignal);
+        return app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vardelo-demo-server: %s\n", e.what());
+        return 1;
+    }
+}
