@@ -1,0 +1,295 @@
+// The demo backend driven through the program's own services: an order's whole road from the
+// driver's report to "accepted", every change pushed as order_updated, and the refusals that
+// keep the demo honest.
+#include "support/test_main.h"
+
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "demo_backend.h"
+#include "models/repair_order.h"
+#include "providers/repair_provider.h"
+#include "services/auth_service.h"
+#include "services/http_client.h"
+#include "services/rating_service.h"
+#include "services/realtime_service.h"
+#include "services/repair_service.h"
+#include "services/upload_service.h"
+#include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
+#include "support/wait.h"
+#include "utils/json_read.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Env {
+    FakeServer server;
+    std::unique_ptr<DemoBackend> backend;
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<AppContext> ctx;
+
+    Env()
+    {
+        backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")));
+        AppContext::Options o;
+        o.apiHost = server.origin();
+        o.dataDir = dir.path();
+        o.secureStorage = &platform.secureStorage;
+        o.timeouts = {10000, 10000, 10000};
+        o.retryDelayUnitMs = 5;
+        o.platform = &platform.platform;
+        ctx = std::make_unique<AppContext>(o);
+    }
+    HttpClient& http() { return ctx->http(); }
+
+    // Signs in with the role's documented demo account; the token is returned.
+    QString signIn(const QString& role)
+    {
+        const auto account = backend->account(role);
+        if (!account)
+            return {};
+        AuthService auth(http());
+        auto out = testsupport::outcomeOf(auth.login(account->phone, account->password));
+        return out.value ? out.value->token : QString();
+    }
+};
+
+// The failure's text of a task, empty when it succeeded.
+template<class T>
+QString errorOf(QCoro::Task<T> task)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    return out.error ? errorText(out.error) : QString();
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray fetch(const QUrl& url, int* status)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(5000);
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+} // namespace
+
+class DemoBackendRoadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void orderGoesFromReportToAccepted();
+    void refusals_data();
+    void refusals();
+};
+
+void DemoBackendRoadTest::orderGoesFromReportToAccepted()
+{
+    Env env;
+    const QString driverToken = env.signIn(QStringLiteral("driver"));
+    QVERIFY(!driverToken.isEmpty());
+
+    // Pushes as the program's realtime channel receives them.
+    QList<qint64> pushed;
+    RealtimeService realtime;
+    realtime.onOrderUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "orderId").value_or(-1); };
+    realtime.start(driverToken);
+    QVERIFY(env.server.waitForWebSockets(1));
+
+    // The photo is uploaded and served back as it was sent.
+    UploadService uploads(env.http(), env.ctx->localMedia());
+    const QByteArray png = pngBytes();
+    auto uploaded = testsupport::outcomeOf(uploads.uploadImage(png, QStringLiteral("fault.png")));
+    QVERIFY(uploaded.value);
+    const QString photo = *uploaded.value;
+    QVERIFY2(photo.startsWith(QLatin1String("/uploads/")), qPrintable(photo));
+    int status = 0;
+    QCOMPARE(fetch(env.server.url(photo), &status), png);
+    QCOMPARE(status, 200);
+
+    const QList<qint64> before = env.backend->orderIds();
+    RepairService service(env.http());
+    RepairActions actions(service);
+    QCOMPARE(errorOf(actions.reportFault(1, QStringLiteral("动臂下沉"), {photo}, 1)), QString());
+    const QList<qint64> after = env.backend->orderIds();
+    QCOMPARE(after.size(), before.size() + 1);
+    const qint64 id = after.last();
+    QCOMPARE(env.backend->orderStatus(id), QStringLiteral("pending_dispatcher"));
+    auto mine = testsupport::outcomeOf(service.getMyOrders(std::nullopt));
+    QVERIFY(mine.value && !mine.value->isEmpty());
+    QCOMPARE(mine.value->first().id, id);
+    QCOMPARE(mine.value->first().faultImages, QStringList{photo});
+
+    RatingService ratings(env.http());
+    auto owed = testsupport::outcomeOf(ratings.getTodo());
+    QVERIFY(owed.value);
+    QVERIFY(owed.value->isEmpty());
+
+    // Each step: who, what, which queue lists the order first (if any), the status after.
+    struct Step {
+        const char* role;
+        const char* what;
+        std::function<QCoro::Task<QList<RepairOrder>>()> queue;
+        std::function<QCoro::Task<void>()> run;
+        const char* status;
+    };
+    const RepairQuote quote{.quoteAmount = 1500, .partsCost = 1000, .laborCost = 500,
+                            .partsList = {{QStringLiteral("油管"), 2, 500}}, .quoteDetail = QStringLiteral("更换油管"),
+                            .estimatedDays = 2, .damagePhotos = {photo}};
+    const QList<Step> road{
+        {"dispatcher", "approve", {}, [&] { return service.dispatcherApprove(id); }, "pending_accept"},
+        {"repair_shop", "accept", [&] { return service.getPendingAccept(); },
+         [&] { return actions.acceptRepairOrder(id); }, "pending_quote"},
+        {"repair_shop", "quote", {}, [&] { return actions.submitQuote(id, quote); }, "pending_dispatcher_review"},
+        {"dispatcher", "review", {},
+         [&] { return service.dispatcherReviewQuote(id, QStringLiteral("SIG-D"), QStringLiteral("1450"), QStringLiteral("询价两家")); },
+         "pending_approval"},
+        {"leader", "section", [&] { return service.getPendingApproval(); },
+         [&] { return actions.approveQuote(id, true, std::nullopt, QStringLiteral("SIG-L")); }, "pending_dept_approval"},
+        {"dept_leader", "division", [&] { return service.getPendingDeptApproval(); },
+         [&] { return actions.deptApproveQuote(id, true, std::nullopt, QStringLiteral("SIG-P")); }, "approved"},
+        {"repair_shop", "progress", {}, [&] { return actions.updateProgress(id, QStringLiteral("已拆检"), {photo}); },
+         "repairing"},
+        {"repair_shop", "complete", {}, [&] { return actions.completeOrder(id, QStringLiteral("维修完成"), {}); },
+         "completed"},
+        {"driver", "trial", {}, [&] { return actions.verifyOrder(id, QStringLiteral("试车正常")); }, "accepted"},
+    };
+    for (const Step& step : road) {
+        const QByteArray label = QByteArray(step.role) + ' ' + step.what;
+        QVERIFY2(!env.signIn(QString::fromLatin1(step.role)).isEmpty(), label);
+        if (step.role == QByteArrayView("dispatcher") && QByteArrayView(step.what) == "approve") {
+            auto queue = testsupport::outcomeOf(service.getPendingDispatcherOrders());
+            QVERIFY2(queue.value, label);
+            QVERIFY2(std::any_of(queue.value->begin(), queue.value->end(),
+                                 [id](const Json& e) { return jr::readIntTruncating(e, "id") == id; }),
+                     label);
+        }
+        if (step.queue) {
+            auto queue = testsupport::outcomeOf(step.queue());
+            QVERIFY2(queue.value, label);
+            QVERIFY2(std::any_of(queue.value->begin(), queue.value->end(),
+                                 [id](const RepairOrder& o) { return o.id == id; }),
+                     label);
+        }
+        QCOMPARE(errorOf(step.run()), QString());
+        QVERIFY2(env.backend->orderStatus(id) == QLatin1String(step.status), label + " -> " + env.backend->orderStatus(id).toUtf8());
+    }
+
+    // The dispatcher's signature is kept for the next review.
+    env.signIn(QStringLiteral("dispatcher"));
+    auto saved = testsupport::outcomeOf(service.getSavedSignature());
+    QVERIFY(saved.value);
+    QCOMPARE(*saved.value, std::optional<QString>(QStringLiteral("SIG-D")));
+
+    // The driver sees the whole record and owes a rating until it is given.
+    env.signIn(QStringLiteral("driver"));
+    auto detail = testsupport::outcomeOf(service.getOrderDetail(id));
+    QVERIFY(detail.value);
+    const RepairOrder& order = detail.value->order;
+    QCOMPARE(order.status, QStringLiteral("accepted"));
+    QCOMPARE(order.dispatcherReviewSignature, std::optional<QString>(QStringLiteral("SIG-D")));
+    QCOMPARE(order.leaderSignature, std::optional<QString>(QStringLiteral("SIG-L")));
+    QCOMPARE(order.deptSignature, std::optional<QString>(QStringLiteral("SIG-P")));
+    QCOMPARE(order.quoteAmount, std::optional<double>(1500));
+    QCOMPARE(order.damagePhotos, QStringList{photo});
+    QCOMPARE(detail.value->progress.size(), 10); // the report and nine steps
+    QCOMPARE(detail.value->progress.at(7).images, QStringList{photo});
+
+    owed = testsupport::outcomeOf(ratings.getTodo());
+    QVERIFY(owed.value);
+    QCOMPARE(owed.value->size(), 1);
+    QCOMPARE(owed.value->first().bizType, QStringLiteral("repair"));
+    QCOMPARE(owed.value->first().bizId, id);
+    QCOMPARE(errorOf(ratings.submit(id, QStringLiteral("repair"), QStringLiteral("修得好"), {5, 4, 5, 5})), QString());
+    owed = testsupport::outcomeOf(ratings.getTodo());
+    QVERIFY(owed.value && owed.value->isEmpty());
+
+    // One push per change of the order, each naming it.
+    QVERIFY(QTest::qWaitFor([&] { return pushed.size() >= 10; }, 5000));
+    QCOMPARE(pushed, QList<qint64>(10, id));
+}
+
+void DemoBackendRoadTest::refusals_data()
+{
+    QTest::addColumn<QString>("role"); // "" for nobody signed in
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("statusAfter"); // of the order the op touches, "" to skip
+
+    // Order 1 of the data set waits for the dispatcher, order 3 is being repaired, order 4
+    // was accepted and rated.
+    QTest::newRow("nobody signed in") << "" << "myOrders" << "登录已过期，请重新登录" << "";
+    QTest::newRow("wrong role") << "driver" << "dispatcherApprove1" << "无权操作此工单" << "pending_dispatcher";
+    QTest::newRow("wrong status") << "repair_shop" << "accept1" << "工单当前状态不允许此操作" << "pending_dispatcher";
+    QTest::newRow("refusal needs a reason") << "dispatcher" << "rejectEmpty1" << "请填写驳回原因" << "pending_dispatcher";
+    QTest::newRow("complete needs a text") << "repair_shop" << "completeEmpty3" << "请填写完工说明" << "repairing";
+    QTest::newRow("unknown order") << "dispatcher" << "dispatcherApprove999" << "工单不存在" << "";
+    QTest::newRow("rated twice") << "driver" << "rate4" << "已评价过" << "accepted";
+    QTest::newRow("no report without vehicle") << "driver" << "reportNoVehicle" << "请选择车辆" << "";
+}
+
+void DemoBackendRoadTest::refusals()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, op);
+    QFETCH(QString, error);
+    QFETCH(QString, statusAfter);
+    Env env;
+    if (!role.isEmpty())
+        QVERIFY(!env.signIn(role).isEmpty());
+    RepairService service(env.http());
+    RatingService ratings(env.http());
+    const int ordersBefore = env.backend->orderIds().size();
+    QString got;
+    qint64 id = 0;
+    if (op == u"myOrders") {
+        got = errorOf(service.getMyOrders(std::nullopt));
+    } else if (op.startsWith(u"dispatcherApprove")) {
+        id = op.mid(17).toLongLong();
+        got = errorOf(service.dispatcherApprove(id));
+    } else if (op == u"accept1") {
+        id = 1;
+        got = errorOf(service.acceptRepairOrder(id));
+    } else if (op == u"rejectEmpty1") {
+        id = 1;
+        got = errorOf(service.dispatcherReject(id, QStringLiteral("  ")));
+    } else if (op == u"completeEmpty3") {
+        id = 3;
+        got = errorOf(service.completeOrder(id, QString(), {}));
+    } else if (op == u"rate4") {
+        id = 4;
+        got = errorOf(ratings.submit(id, QStringLiteral("repair"), QString(), {5, 5, 5, 5}));
+    } else if (op == u"reportNoVehicle") {
+        got = errorOf(service.reportFault(999, QStringLiteral("异响"), {}, 1));
+    }
+    QCOMPARE(got, error);
+    if (!statusAfter.isEmpty())
+        QCOMPARE(env.backend->orderStatus(id), statusAfter);
+    QCOMPARE(env.backend->orderIds().size(), ordersBefore);
+}
+
+VARDELO_TEST_MAIN(DemoBackendRoadTest)
+#include "backend_road_test.moc"
