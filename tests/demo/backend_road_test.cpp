@@ -102,6 +102,8 @@ class DemoBackendRoadTest : public QObject {
 
 private Q_SLOTS:
     void orderGoesFromReportToAccepted();
+    void sendBacks_data();
+    void sendBacks();
     void refusals_data();
     void refusals();
 };
@@ -230,6 +232,58 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
     // One push per change of the order, each naming it.
     QVERIFY(QTest::qWaitFor([&] { return pushed.size() >= 10; }, 5000));
     QCOMPARE(pushed, QList<qint64>(10, id));
+}
+
+void DemoBackendRoadTest::sendBacks_data()
+{
+    // Steps "role:action" on order 5 of the data set (quoted, waiting for the section) and the
+    // status after each.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::newRow("section refuses, dispatcher passes it on again")
+        << QStringList{"leader:reject", "dispatcher:approve"}
+        << QStringList{"pending_dispatcher", "pending_approval"};
+    QTest::newRow("section refuses, dispatcher returns it, shop quotes again")
+        << QStringList{"leader:reject", "dispatcher:return", "repair_shop:quote"}
+        << QStringList{"pending_dispatcher", "rejected", "pending_dispatcher_review"};
+    QTest::newRow("division returns it to the section")
+        << QStringList{"leader:approve", "dept_leader:reject", "leader:approve"}
+        << QStringList{"pending_dept_approval", "pending_approval", "pending_dept_approval"};
+}
+
+void DemoBackendRoadTest::sendBacks()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, statuses);
+    Env env;
+    RepairService service(env.http());
+    const qint64 id = 5;
+    QCOMPARE(env.backend->orderStatus(id), QStringLiteral("pending_approval"));
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString role = steps[i].section(QLatin1Char(':'), 0, 0);
+        const QString action = steps[i].section(QLatin1Char(':'), 1);
+        QVERIFY(!env.signIn(role).isEmpty());
+        QString error;
+        if (role == u"leader")
+            error = action == u"approve" ? errorOf(service.approveQuote(id, true, std::nullopt, QStringLiteral("SIG")))
+                                         : errorOf(service.approveQuote(id, false, QStringLiteral("预算不足")));
+        else if (role == u"dept_leader")
+            error = errorOf(service.deptApproveQuote(id, false, QStringLiteral("请科级复核")));
+        else if (action == u"approve")
+            error = errorOf(service.dispatcherApprove(id));
+        else if (action == u"return")
+            error = errorOf(service.dispatcherRejectReview(id, QStringLiteral("请重新报价")));
+        else
+            error = errorOf(service.submitQuote(id, RepairQuote{.quoteAmount = 900, .partsCost = 600, .laborCost = 300}));
+        QCOMPARE(error, QString());
+        QCOMPARE(env.backend->orderStatus(id), statuses[i]);
+        // A returned order carries the reason until it is passed on or quoted again.
+        auto detail = testsupport::outcomeOf(service.getOrderDetail(id));
+        QVERIFY(detail.value);
+        QCOMPARE(detail.value->order.rejectReason.value_or(QString()).isEmpty(),
+                 !(statuses[i] == u"pending_dispatcher" || statuses[i] == u"rejected"
+                   || (role == u"dept_leader")));
+    }
 }
 
 void DemoBackendRoadTest::refusals_data()

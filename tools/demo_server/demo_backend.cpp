@@ -525,11 +525,13 @@ DemoBackend::DemoBackend(FakeServer& server, const QString& dataDir)
                        return envelope(nullptr, 400, QStringLiteral("请签名"));
                    o["leader_signature"] = body["signature"];
                    o["status"] = "pending_dept_approval";
+                   o["reject_reason"] = nullptr;
                    s.addProgress(qi(o, "id"), u, QStringLiteral("approved"), QStringLiteral("科级审批通过"));
                } else {
                    if (reason(body).isEmpty())
                        return envelope(nullptr, 400, QStringLiteral("请填写驳回原因"));
-                   o["status"] = "rejected";
+                   // Back to the dispatcher, who re-checks it or returns it to the shop.
+                   o["status"] = "pending_dispatcher";
                    o["reject_reason"] = utf8(reason(body));
                    s.addProgress(qi(o, "id"), u, QStringLiteral("rejected"), reason(body));
                }
@@ -542,6 +544,7 @@ DemoBackend::DemoBackend(FakeServer& server, const QString& dataDir)
                        return envelope(nullptr, 400, QStringLiteral("请签名"));
                    o["dept_signature"] = body["signature"];
                    o["status"] = "approved";
+                   o["reject_reason"] = nullptr;
                    s.addProgress(qi(o, "id"), u, QStringLiteral("approved"), QStringLiteral("处室审批通过"));
                } else {
                    if (reason(body).isEmpty())
