@@ -5,7 +5,7 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "demo_backend.h"
+#include "demo_server/demo_backend.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
 #include "services/auth_service.h"
