@@ -1,0 +1,68 @@
+// The snapshot tool as it is run from the command line: a page rendered as a demo role, and
+// the refusals that must not leave a picture behind.
+#include "support/test_main.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class SnapshotToolTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rendersPage_data();
+    void rendersPage();
+};
+
+void SnapshotToolTest::rendersPage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errorPart"); // in stderr; empty: none expected
+    QTest::newRow("dispatcher queue")
+        << QStringList{"--role", "dispatcher", "--route", "/repair/dispatcher-pending", "--size", "800x600"} << 0
+        << QString();
+    QTest::newRow("unknown role") << QStringList{"--role", "nobody", "--route", "/repair/my-orders"} << 1
+                                  << QStringLiteral("no account of role nobody");
+    QTest::newRow("no route") << QStringList{"--role", "driver"} << 2 << QStringLiteral("--route");
+    QTest::newRow("role against another server")
+        << QStringList{"--api", "http://127.0.0.1:1", "--role", "driver", "--route", "/repair/my-orders"} << 1
+        << QStringLiteral("demo backend");
+}
+
+void SnapshotToolTest::rendersPage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errorPart);
+    const QString exe = qEnvironmentVariable("VARDELO_SNAPSHOT_EXE");
+    if (exe.isEmpty())
+        QSKIP("VARDELO_SNAPSHOT_EXE not set (run under CTest)");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("page.png"));
+    QProcess tool;
+    tool.start(exe, arguments << QStringLiteral("--out") << out
+                              << QStringLiteral("--data") << testsupport::fixturePath(QStringLiteral("demo")));
+    QVERIFY(tool.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), exitCode);
+    if (!errorPart.isEmpty())
+        QVERIFY2(errors.contains(errorPart), qPrintable(errors));
+    const QImage image(out);
+    if (exitCode != 0) {
+        QVERIFY(image.isNull());
+        return;
+    }
+    QCOMPARE(image.size(), QSize(800, 600));
+    QImage copy = image.copy();
+    copy.save(testsupport::outputDir() + QStringLiteral("/snapshot_tool_dispatcher_queue.png"));
+    // The queue's card is drawn, not an empty window: more than the page's two or three colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    QVERIFY2(QString::fromUtf8(tool.readAllStandardOutput()).contains(out), "the written file is named on stdout");
+}
+
+VARDELO_TEST_MAIN(SnapshotToolTest)
+#include "snapshot_tool_test.moc"

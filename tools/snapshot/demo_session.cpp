@@ -1,0 +1,157 @@
+#include "demo_session.h"
+
+#include "demo_server/demo_backend.h"
+#include "support/fake_server/fake_server.h"
+
+#include "app.h"
+#include "app_host.h"
+#include "config/api_config.h"
+#include "config/routes.h"
+#include "core/app_context.h"
+#include "core/spawn.h"
+#include "providers/auth_provider.h"
+#include "services/http_client.h"
+#include "state/store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <stdexcept>
+
+DemoSession::DemoSession(Options options) : m_options(std::move(options))
+{
+    QString host = m_options.apiHost;
+    if (host.isEmpty()) {
+        m_server = std::make_unique<FakeServer>();
+        m_backend = std::make_unique<DemoBackend>(*m_server, m_options.dataDir);
+        host = m_server->origin();
+    }
+    // Looked up once at start: the program then talks to this host only.
+    ApiConfig::setHost(host);
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QStringLiteral("Darvenor"));
+    m_window->resize(m_options.windowSize);
+    AppHost appHost;
+    appHost.window = m_window.get();
+    appHost.platform = m_options.platform;
+    startApp(appHost);
+    m_root = qobject_cast<VardeloApp*>(m_window->centralWidget());
+    if (!m_root)
+        throw std::runtime_error("start-up left the window empty");
+    m_window->show();
+    waitUntil([this] { return !store().read(authProvider).state().isLoading; });
+}
+
+DemoSession::~DemoSession()
+{
+    // The window owns what start-up made; it goes before the server it talks to.
+    m_window.reset();
+    m_backend.reset();
+    m_server.reset();
+}
+
+Router& DemoSession::router() const { return *m_root->router(); }
+
+Store& DemoSession::store() const { return m_root->store(); }
+
+bool DemoSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool DemoSession::waitSettled(int timeoutMs)
+{
+    QNetworkAccessManager* manager = store().appContext().http().sharedConnection().manager();
+    const auto busy = [manager] {
+        for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
+            if (reply->isRunning())
+                return true;
+        return false;
+    };
+    // Quiet for several turns of the loop in a row: a finished answer often starts the next
+    // request (a list, then its photos) only after a queued call.
+    QElapsedTimer clock;
+    clock.start();
+    int quietTurns = 0;
+    while (quietTurns < 15) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        quietTurns = busy() ? 0 : quietTurns + 1;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QString DemoSession::signedInRole() const
+{
+    const AuthState& state = store().read(authProvider).state();
+    return state.isLoggedIn && state.user ? state.user->role : QString();
+}
+
+void DemoSession::signOut()
+{
+    AuthNotifier& auth = store().read(authProvider);
+    if (!auth.state().isLoggedIn)
+        return;
+    spawn(m_root, auth.logout());
+    if (!waitUntil([&auth] { return !auth.state().isLoggedIn; }))
+        throw std::runtime_error("sign-out did not end");
+    waitSettled();
+}
+
+void DemoSession::signInAs(const QString& role)
+{
+    if (!m_backend)
+        throw std::runtime_error("a role needs the demo backend; give a phone and password instead");
+    const auto account = m_backend->account(role);
+    if (!account)
+        throw std::runtime_error(("the demo data has no account of role " + role).toStdString());
+    signIn(account->phone, account->password);
+    if (signedInRole() != role)
+        throw std::runtime_error(("signed in, but not as " + role).toStdString());
+}
+
+void DemoSession::signIn(const QString& phone, const QString& password)
+{
+    signOut();
+    AuthNotifier& auth = store().read(authProvider);
+    spawn(m_root, auth.login(phone, password));
+    const bool ended = waitUntil([&auth] {
+        const AuthState& s = auth.state();
+        return !s.isLoading && (s.isLoggedIn || s.error);
+    });
+    if (!ended)
+        throw std::runtime_error("sign-in did not end");
+    if (!auth.state().isLoggedIn)
+        throw std::runtime_error(("sign-in refused: " + auth.state().error.value_or(QString())).toStdString());
+    waitUntil([this] { return router().location() != u"/login"; });
+    waitSettled();
+}
+
+bool DemoSession::open(const QString& location)
+{
+    router().go(location);
+    QApplication::processEvents();
+    waitSettled();
+    return router().location() == location;
+}
+
+QImage DemoSession::grab() const
+{
+    return m_window->grab().toImage();
+}

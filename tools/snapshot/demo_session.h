@@ -1,0 +1,63 @@
+#pragma once
+// The whole program, started in this process as the host starts it, against the demo
+// backend (or a given API host): sign in as a demo role, open a route, wait until the page has
+// its data, grab the window. Used by the snapshot tool and the end-to-end tests; a demo and
+// test tool, never part of the program.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class DemoBackend;
+class FakeServer;
+class QMainWindow;
+class Router;
+class Store;
+class VardeloApp;
+struct Platform;
+
+class DemoSession {
+public:
+    struct Options {
+        QString apiHost;      // empty: a demo backend in this process, serving dataDir
+        QString dataDir;      // the demo data set (tests/fixtures/demo)
+        Platform* platform = nullptr;
+        QSize windowSize{1280, 720}; // the main window's size on a desktop
+    };
+    explicit DemoSession(Options options);
+    ~DemoSession();
+    DemoSession(const DemoSession&) = delete;
+    DemoSession& operator=(const DemoSession&) = delete;
+
+    FakeServer* server() const { return m_server.get(); }    // null with an API host
+    DemoBackend* backend() const { return m_backend.get(); } // null with an API host
+    QMainWindow& window() const { return *m_window; }
+    VardeloApp& root() const { return *m_root; }
+    Router& router() const;
+    Store& store() const;
+
+    // Signs out whoever is signed in, then signs in with the demo account of `role` (or the
+    // given phone and password). Throws std::runtime_error with the reason when it fails.
+    void signInAs(const QString& role);
+    void signIn(const QString& phone, const QString& password);
+    void signOut();
+    QString signedInRole() const;
+
+    // Goes to `location` and waits until the page has settled. False when the router ended
+    // elsewhere (a role guard redirected).
+    bool open(const QString& location);
+    // Runs the event loop until no request of the program is running for a short while
+    // (bounded); false on time-out.
+    bool waitSettled(int timeoutMs = 10000);
+    // Runs the event loop until `condition` holds; false on time-out.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+    QImage grab() const;
+
+private:
+    Options m_options;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<DemoBackend> m_backend;
+    std::unique_ptr<QMainWindow> m_window;
+    VardeloApp* m_root = nullptr;
+};
