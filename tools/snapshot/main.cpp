@@ -78,30 +78,34 @@ QList<Shot> everyRepairPage(const DemoBackend& backend)
         {"dept_leader", "/repair/pending-dept-approval"},
         {"dept_leader", "/repair/all-orders"},
     };
-    QSet<QString> formsShown;
-    for (qint64 id : backend.orderIds()) {
+    // The forms: each once, on an order in a state it applies to, else on the first order.
+    struct Form {
+        const char* role;
+        const char* route;
+        QStringList statuses;
+        qint64 orderId = 0;
+    };
+    QList<Form> forms = {
+        {"repair_shop", "/repair/submit-quote/%1", {"pending_quote", "rejected"}},
+        {"repair_shop", "/repair/update-progress/%1", {"approved", "repairing"}},
+        {"repair_shop", "/repair/update-progress/%1?complete=1", {"repairing"}},
+        {"driver", "/repair/trial-accept/%1", {"completed"}},
+    };
+    const QList<qint64> ids = backend.orderIds();
+    for (qint64 id : ids) {
         const QString status = backend.orderStatus(id);
         const QString actor = actorOf(status);
         shots.append({actor, QStringLiteral("/repair/detail/%1").arg(id)});
         if (actor != u"driver")
             shots.append({QStringLiteral("driver"), QStringLiteral("/repair/detail/%1").arg(id)});
-        // Each form once, on an order it applies to.
-        QString form;
-        if (status == u"pending_quote" || status == u"rejected")
-            form = QStringLiteral("/repair/submit-quote/%1");
-        else if (status == u"approved" || status == u"repairing")
-            form = QStringLiteral("/repair/update-progress/%1");
-        else if (status == u"completed")
-            form = QStringLiteral("/repair/trial-accept/%1");
-        if (!form.isEmpty() && !formsShown.contains(form)) {
-            formsShown.insert(form);
-            shots.append({status == u"completed" ? QStringLiteral("driver") : QStringLiteral("repair_shop"),
-                          form.arg(id)});
-        }
-        if (status == u"repairing" && !formsShown.contains(QStringLiteral("complete"))) {
-            formsShown.insert(QStringLiteral("complete"));
-            shots.append({QStringLiteral("repair_shop"), QStringLiteral("/repair/update-progress/%1?complete=1").arg(id)});
-        }
+        for (Form& form : forms)
+            if (!form.orderId && form.statuses.contains(status))
+                form.orderId = id;
+    }
+    for (const Form& form : forms) {
+        const qint64 id = form.orderId ? form.orderId : ids.value(0);
+        if (id)
+            shots.append({QString::fromLatin1(form.role), QString::fromLatin1(form.route).arg(id)});
     }
     return shots;
 }
