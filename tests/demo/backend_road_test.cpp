@@ -217,8 +217,8 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
     QCOMPARE(order.deptSignature, std::optional<QString>(QStringLiteral("SIG-P")));
     QCOMPARE(order.quoteAmount, std::optional<double>(1500));
     QCOMPARE(order.damagePhotos, QStringList{photo});
-    QCOMPARE(detail.value->progress.size(), 10); // the report and nine steps
-    QCOMPARE(detail.value->progress.at(7).images, QStringList{photo});
+    QCOMPARE(detail.value->progress.size(), 9); // one per step after the report
+    QCOMPARE(detail.value->progress.at(6).images, QStringList{photo});
 
     owed = testsupport::outcomeOf(ratings.getTodo());
     QVERIFY(owed.value);

@@ -435,7 +435,6 @@ DemoBackend::DemoBackend(FakeServer& server, const QString& dataDir)
                         {"updated_at", utf8(now())}};
             state->orders[id] = std::move(order);
             state->progress[id] = DJson::array();
-            state->addProgress(id, *user, QStringLiteral("reported"), QStringLiteral("驾驶员报修"));
             answer = DJson{{"id", id}, {"order_no", utf8(orderNo)}};
         }
         const DJson event{{"event", "order_updated"}, {"data", {{"orderId", id}}}};
