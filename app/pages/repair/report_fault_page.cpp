@@ -17,6 +17,7 @@
 #include "utils/json_read.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
+#include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
@@ -48,39 +49,6 @@ namespace {
 
 enum VehiclePage { VehicleLoading, VehicleError, VehicleNone, VehicleChoice };
 
-// The 80 × 80 "拍照" / "相册" tiles next to the photos.
-class AddPhotoButton : public QAbstractButton {
-public:
-    AddPhotoButton(const QString& icon, const QString& text, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setFixedSize(80, 80);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
-        p.setBrush(underMouse() ? AppColors::surface3() : AppColors::surface2());
-        p.drawRoundedRect(box, 8, 8);
-        const QColor ink = isEnabled() ? AppColors::gold() : AppColors::text2();
-        AppIcons::paint(p, QRectF((width() - 28) / 2.0, 14, 28, 28), m_icon, ink);
-        QFont f = font();
-        f.setPixelSize(12);
-        p.setFont(f);
-        p.setPen(isEnabled() ? AppColors::text() : AppColors::text2());
-        p.drawText(QRectF(0, 48, width(), 20), Qt::AlignCenter, text());
-    }
-
-private:
-    QString m_icon;
-};
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -308,10 +276,10 @@ void ReportFaultPage::buildSkeleton()
     m_photoRow->setObjectName(QStringLiteral("photoRow"));
     m_photoFlow = new FlowLayout(m_photoRow, 8, 8);
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
-    auto* camera = new AddPhotoButton(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoRow);
+    auto* camera = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoRow);
     camera->setObjectName(QStringLiteral("cameraButton"));
     connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
-    auto* gallery = new AddPhotoButton(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
     m_cameraButton = camera;

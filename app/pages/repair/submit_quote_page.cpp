@@ -15,6 +15,7 @@
 #include "utils/json_read.h"
 #include "widgets/media_picker.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"
@@ -197,35 +198,6 @@ private:
 };
 
 // The 80 × 80 "拍照" / "相册" tiles after the photos.
-class AddPhotoTile : public QAbstractButton {
-public:
-    AddPhotoTile(const QString& icon, const QString& text, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setFixedSize(80, 80);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
-        p.setBrush(underMouse() ? AppColors::surface3() : AppColors::surface2());
-        p.drawRoundedRect(box, 8, 8);
-        AppIcons::paint(p, QRectF((width() - 28) / 2.0, 14, 28, 28), m_icon, AppColors::gold());
-        p.setFont(appFont(12));
-        p.setPen(AppColors::text2());
-        p.drawText(QRectF(0, 48, width(), 20), Qt::AlignCenter, text());
-    }
-
-private:
-    QString m_icon;
-};
 
 struct FileBytes {
     bool ok = false;

@@ -14,6 +14,7 @@
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/snack_bar.h"
@@ -35,34 +36,6 @@
 namespace {
 
 // "拍照" / "相册": an 80 × 80 tile with an icon over its label.
-class AddPhotoTile : public QAbstractButton {
-public:
-    AddPhotoTile(const QString& icon, const QString& label, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setFixedSize(80, 80);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
-        p.setBrush(isDown() ? AppColors::surface3() : AppColors::surface2());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        AppIcons::paint(p, QRectF(26, 16, 28, 28), m_icon, AppColors::text2());
-        p.setPen(AppColors::text2());
-        p.setFont(appFont(12));
-        p.drawText(QRect(0, 48, width(), 20), Qt::AlignCenter, text());
-    }
-
-private:
-    QString m_icon;
-};
 
 QByteArray readWholeFile(QString path)
 {
