@@ -6,6 +6,7 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "demo_server/demo_backend.h"
+#include "demo_server/demo_repair.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
 #include "services/auth_service.h"
@@ -51,6 +52,7 @@ struct Env {
         ctx = std::make_unique<AppContext>(o);
     }
     HttpClient& http() { return ctx->http(); }
+    const DemoRepair& repair() const { return backend->feature<DemoRepair>(); }
 
     // Signs in with the role's documented demo account; the token is returned.
     QString signIn(const QString& role)
@@ -132,14 +134,14 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
     QCOMPARE(fetch(env.server.url(photo), &status), png);
     QCOMPARE(status, 200);
 
-    const QList<qint64> before = env.backend->orderIds();
+    const QList<qint64> before = env.repair().orderIds();
     RepairService service(env.http());
     RepairActions actions(service);
     QCOMPARE(errorOf(actions.reportFault(1, QStringLiteral("动臂下沉"), {photo}, 1)), QString());
-    const QList<qint64> after = env.backend->orderIds();
+    const QList<qint64> after = env.repair().orderIds();
     QCOMPARE(after.size(), before.size() + 1);
     const qint64 id = after.last();
-    QCOMPARE(env.backend->orderStatus(id), QStringLiteral("pending_dispatcher"));
+    QCOMPARE(env.repair().orderStatus(id), QStringLiteral("pending_dispatcher"));
     auto mine = testsupport::outcomeOf(service.getMyOrders(std::nullopt));
     QVERIFY(mine.value && !mine.value->isEmpty());
     QCOMPARE(mine.value->first().id, id);
@@ -197,7 +199,7 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
                      label);
         }
         QCOMPARE(errorOf(step.run()), QString());
-        QVERIFY2(env.backend->orderStatus(id) == QLatin1String(step.status), label + " -> " + env.backend->orderStatus(id).toUtf8());
+        QVERIFY2(env.repair().orderStatus(id) == QLatin1String(step.status), label + " -> " + env.repair().orderStatus(id).toUtf8());
     }
 
     // The dispatcher's signature is kept for the next review.
@@ -258,7 +260,7 @@ void DemoBackendRoadTest::sendBacks()
     Env env;
     RepairService service(env.http());
     const qint64 id = 5;
-    QCOMPARE(env.backend->orderStatus(id), QStringLiteral("pending_approval"));
+    QCOMPARE(env.repair().orderStatus(id), QStringLiteral("pending_approval"));
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString role = steps[i].section(QLatin1Char(':'), 0, 0);
         const QString action = steps[i].section(QLatin1Char(':'), 1);
@@ -276,7 +278,7 @@ void DemoBackendRoadTest::sendBacks()
         else
             error = errorOf(service.submitQuote(id, RepairQuote{.quoteAmount = 900, .partsCost = 600, .laborCost = 300}));
         QCOMPARE(error, QString());
-        QCOMPARE(env.backend->orderStatus(id), statuses[i]);
+        QCOMPARE(env.repair().orderStatus(id), statuses[i]);
         // A returned order carries the reason until it is passed on or quoted again.
         auto detail = testsupport::outcomeOf(service.getOrderDetail(id));
         QVERIFY(detail.value);
@@ -316,7 +318,7 @@ void DemoBackendRoadTest::refusals()
         QVERIFY(!env.signIn(role).isEmpty());
     RepairService service(env.http());
     RatingService ratings(env.http());
-    const int ordersBefore = env.backend->orderIds().size();
+    const int ordersBefore = env.repair().orderIds().size();
     QString got;
     qint64 id = 0;
     if (op == u"myOrders") {
@@ -341,8 +343,8 @@ void DemoBackendRoadTest::refusals()
     }
     QCOMPARE(got, error);
     if (!statusAfter.isEmpty())
-        QCOMPARE(env.backend->orderStatus(id), statusAfter);
-    QCOMPARE(env.backend->orderIds().size(), ordersBefore);
+        QCOMPARE(env.repair().orderStatus(id), statusAfter);
+    QCOMPARE(env.repair().orderIds().size(), ordersBefore);
 }
 
 VARDELO_TEST_MAIN(DemoBackendRoadTest)

@@ -1,7 +1,7 @@
 // One repair order's whole road through the real program against the demo backend: every
 // step is done on its page as its user would do it, and the backend's state follows.
-#include "demo_server/demo_backend.h"
-#include "demo_session.h"
+#include "demo_server/demo_repair.h"
+#include "session_helpers.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
@@ -97,13 +97,8 @@ private:
 void RoadTest::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    // The program keeps drafts and its queue under the home folder: a fresh one each run.
-    qputenv("HOME", m_home.path().toLocal8Bit());
-    DemoSession::Options options;
-    options.dataDir = testsupport::fixturePath(QStringLiteral("demo"));
-    options.platform = &m_platform.platform;
-    m_session = std::make_unique<DemoSession>(options);
-    QVERIFY(QTest::qWaitForWindowExposed(&m_session->window()));
+    m_session = startDemoSession(m_home, m_platform);
+    QVERIFY(m_session);
 }
 
 QString RoadTest::writePhoto()
@@ -122,12 +117,12 @@ void RoadTest::render(const QString& name)
 
 void RoadTest::expectStatus(const QString& status)
 {
-    DemoBackend* backend = m_session->backend();
+    const DemoRepair& repair = m_session->backend()->feature<DemoRepair>();
     const qint64 id = m_orderId;
-    const bool reached = DemoSession::waitUntil([&] { return backend->orderStatus(id) == status; });
+    const bool reached = DemoSession::waitUntil([&] { return repair.orderStatus(id) == status; });
     if (!reached)
         render(QStringLiteral("stuck_before_") + status);
-    QVERIFY2(reached, qPrintable(QStringLiteral("order %1 is %2, not %3").arg(id).arg(backend->orderStatus(id), status)));
+    QVERIFY2(reached, qPrintable(QStringLiteral("order %1 is %2, not %3").arg(id).arg(repair.orderStatus(id), status)));
     QVERIFY(m_session->waitSettled());
 }
 
@@ -149,9 +144,9 @@ void RoadTest::actOnDetail(const QString& role, const QString& label, const QStr
 void RoadTest::orderWalksFromReportToAcceptance()
 {
     DemoSession& s = *m_session;
-    DemoBackend& backend = *s.backend();
+    const DemoRepair& repair = s.backend()->feature<DemoRepair>();
     FakeServer& server = *s.server();
-    const QList<qint64> before = backend.orderIds();
+    const QList<qint64> before = repair.orderIds();
 
     // 1. The driver reports a fault with a photo from the file picker.
     s.signInAs(QStringLiteral("driver"));
@@ -176,8 +171,8 @@ void RoadTest::orderWalksFromReportToAcceptance()
     QVERIFY(s.waitSettled());
     render(QStringLiteral("report"));
     QTest::mouseClick(submit, Qt::LeftButton);
-    QVERIFY(DemoSession::waitUntil([&] { return backend.orderIds().size() == before.size() + 1; }));
-    for (qint64 id : backend.orderIds())
+    QVERIFY(DemoSession::waitUntil([&] { return repair.orderIds().size() == before.size() + 1; }));
+    for (qint64 id : repair.orderIds())
         if (!before.contains(id))
             m_orderId = id;
     QVERIFY(m_orderId > 0);
@@ -267,7 +262,7 @@ void RoadTest::orderWalksFromReportToAcceptance()
     QTest::mouseClick(shown<QAbstractButton>(s, QStringLiteral("ratingSubmit")), Qt::LeftButton);
     QVERIFY(server.waitFor([&] { return server.count("POST", QStringLiteral("/api/ratings")) == 1; }, 10000));
     QVERIFY(s.waitSettled());
-    QCOMPARE(backend.orderStatus(m_orderId), QStringLiteral("accepted"));
+    QCOMPARE(repair.orderStatus(m_orderId), QStringLiteral("accepted"));
 
     // Every step reached the backend, in the order of the road.
     const QString id = QString::number(m_orderId);

@@ -21,6 +21,17 @@ void SnapshotToolTest::rendersPage_data()
     QTest::newRow("dispatcher queue")
         << QStringList{"--role", "dispatcher", "--route", "/repair/dispatcher-pending", "--size", "800x600"} << 0
         << QString();
+    QTest::newRow("signed out") << QStringList{"--role", "none", "--route", "/login", "--size", "800x600"} << 0
+                                << QString();
+    QTest::newRow("dialog opened by a click")
+        << QStringList{"--role", "leader", "--route", "/repair/pending-approval", "--click", "approvalReject",
+                       "--palette", "light", "--size", "800x600"}
+        << 0 << QString();
+    QTest::newRow("nothing to click") << QStringList{"--role", "leader", "--route", "/repair/pending-approval",
+                                                      "--click", "noSuchControl"}
+                                      << 1 << QStringLiteral("no visible control named noSuchControl");
+    QTest::newRow("unknown palette") << QStringList{"--role", "driver", "--route", "/home", "--palette", "sepia"} << 1
+                                     << QStringLiteral("no palette sepia");
     QTest::newRow("unknown role") << QStringList{"--role", "nobody", "--route", "/repair/my-orders"} << 1
                                   << QStringLiteral("no account of role nobody");
     QTest::newRow("no route") << QStringList{"--role", "driver"} << 2 << QStringLiteral("--route");
@@ -54,8 +65,9 @@ void SnapshotToolTest::rendersPage()
     }
     QCOMPARE(image.size(), QSize(800, 600));
     QImage copy = image.copy();
-    copy.save(testsupport::outputDir() + QStringLiteral("/snapshot_tool_dispatcher_queue.png"));
-    // The queue's card is drawn, not an empty window: more than the page's two or three colours.
+    copy.save(testsupport::outputDir() + QStringLiteral("/snapshot_tool_%1.png")
+                                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+    // The page is drawn, not an empty window: more than its two or three colours.
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4)

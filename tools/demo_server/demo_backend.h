@@ -2,20 +2,32 @@
 // The demo backend: a FakeServer scripted with an in-memory data set (tests/fixtures/demo) that
 // answers the calls the program makes, so the program can be tried and tested end to end
 // without the real server. A demo and test tool only.
-#include <QByteArray>
+//
+// A small core (demo_core.h: accounts, sign-in, uploads, pushes, the empty answer for what no
+// feature scripts) and one file per feature (demo_repair.cpp ...), listed in
+// demo_features.inc.
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
+class DemoCore;
 class FakeServer;
+
+// What a feature file hands back; tests and tools read a feature's state through its own
+// class (e.g. DemoRepair in demo_repair.h).
+class DemoFeature {
+public:
+    virtual ~DemoFeature() = default;
+};
 
 class DemoBackend {
 public:
     // Loads the data set from dataDir (e.g. <source>/tests/fixtures/demo) and scripts every
-    // route on `server` (onHandler / setFallback). Throws std::runtime_error if the data
-    // cannot be read.
+    // route on `server`. Throws std::runtime_error if the data cannot be read.
     DemoBackend(FakeServer& server, const QString& dataDir);
     ~DemoBackend();
     DemoBackend(const DemoBackend&) = delete;
@@ -28,17 +40,21 @@ public:
         QString name;
         qint64 userId = 0;
     };
-    QList<Account> accounts() const;                           // one or more per role
+    QList<Account> accounts() const;                           // in the data set's order
     std::optional<Account> account(const QString& role) const; // the first of that role
 
-    // Thread-safe reads of the live state (the server answers on its own thread):
-    QString orderStatus(qint64 orderId) const; // "" if unknown
-    QList<qint64> orderIds() const;
-    QByteArray orderJson(qint64 orderId) const; // the order as the detail endpoint returns its data
+    DemoCore& core() const { return *m_core; }
 
-    struct State;
+    template<class T>
+    T& feature() const
+    {
+        for (const auto& f : m_features)
+            if (auto* t = dynamic_cast<T*>(f.get()))
+                return *t;
+        throw std::logic_error("demo backend: feature not registered");
+    }
 
 private:
-    FakeServer& m_server;
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<DemoCore> m_core;
+    std::vector<std::shared_ptr<DemoFeature>> m_features;
 };

@@ -4,34 +4,29 @@
 
 #include "support/fake_server/fake_server.h"
 
+#include "models/user.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
 namespace {
 
-QString roleLabel(const QString& role)
-{
-    if (role == u"driver")
-        return QStringLiteral("驾驶员");
-    if (role == u"repair_shop")
-        return QStringLiteral("修理厂");
-    if (role == u"dispatcher")
-        return QStringLiteral("车辆调度员");
-    if (role == u"leader")
-        return QStringLiteral("科级审批");
-    if (role == u"dept_leader")
-        return QStringLiteral("处室领导");
-    if (role == u"admin")
-        return QStringLiteral("管理员");
-    return role;
-}
-
 void quitOnSignal(int) { QCoreApplication::quit(); }
+
+// Pads to a column width on a terminal, where a Chinese character takes two columns.
+QByteArray padded(const QString& s, int columns)
+{
+    int width = 0;
+    for (QChar c : s)
+        width += c.unicode() < 0x1100 ? 1 : 2;
+    return (s + QString(std::max(0, columns - width), QLatin1Char(' '))).toUtf8();
+}
 
 } // namespace
 
@@ -74,8 +69,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::printf("演示账号 (demo accounts):\n");
         for (const DemoBackend::Account& a : backend.accounts())
-            std::printf("  %-10s %-12s 手机号 %s  密码 %s\n", qPrintable(roleLabel(a.role)), qPrintable(a.name),
-                        qPrintable(a.phone), qPrintable(a.password));
+            std::printf("  %s %s 手机号 %s  密码 %s\n", padded(User::labelOf(a.role), 14).constData(),
+                        padded(a.name, 16).constData(), qPrintable(a.phone), qPrintable(a.password));
         std::fflush(stdout);
         std::signal(SIGTERM, quitOnSignal);
         std::signal(SIGINT, quitOnSignal);

@@ -6,19 +6,23 @@
 #include "app.h"
 #include "app_host.h"
 #include "config/api_config.h"
+#include "config/app_palette.h"
 #include "config/routes.h"
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
+#include "providers/theme_provider.h"
 #include "services/http_client.h"
 #include "state/store.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
@@ -90,11 +94,52 @@ bool DemoSession::waitSettled(int timeoutMs)
         if (clock.elapsed() >= timeoutMs)
             return false;
         quietTurns = busy() ? 0 : quietTurns + 1;
+        finishAnimations();
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
     }
     return true;
+}
+
+void DemoSession::finishAnimations() const
+{
+    for (QAbstractAnimation* a : m_window->findChildren<QAbstractAnimation*>())
+        if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0 && a->totalDuration() >= 0)
+            a->setCurrentTime(a->totalDuration()); // a spinner that loops for ever keeps turning
+}
+
+bool DemoSession::click(const QString& objectName)
+{
+    for (QWidget* w : m_window->findChildren<QWidget*>(objectName)) {
+        if (!w->isVisible())
+            continue;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QApplication::processEvents();
+        waitSettled();
+        return true;
+    }
+    return false;
+}
+
+void DemoSession::setPalette(const QString& name)
+{
+    const AppPalette* chosen = nullptr;
+    QStringList ids;
+    for (const AppPalette& p : AppPalette::all()) {
+        ids << p.id;
+        const bool kind = (name == u"light" && p.isLight()) || (name == u"dark" && !p.isLight());
+        if (!chosen && (p.id == name || kind))
+            chosen = &p;
+    }
+    if (!chosen)
+        throw std::runtime_error(("no palette " + name + "; palettes: light, dark, " + ids.join(u", ")).toStdString());
+    ThemeController& theme = store().read(themePaletteProvider);
+    spawn(m_root, theme.select(*chosen));
+    const QString id = chosen->id;
+    if (!waitUntil([&theme, id] { return theme.state().id == id; }))
+        throw std::runtime_error("the palette did not change");
+    waitSettled();
 }
 
 QString DemoSession::signedInRole() const

@@ -48,13 +48,23 @@ public:
     // elsewhere (a role guard redirected).
     bool open(const QString& location);
     // Runs the event loop until no request of the program is running for a short while
-    // (bounded); false on time-out.
+    // (bounded); false on time-out. Animations that would still run are moved to their end,
+    // so what is grabbed next does not depend on timing.
     bool waitSettled(int timeoutMs = 10000);
+    // Clicks the first visible widget named `objectName` (a button that opens a dialog, sheet
+    // or drawer) and waits until the program has settled. False when none is shown.
+    bool click(const QString& objectName);
+    // Makes a palette active as the palette picker does: a palette id (dark_gold, light_blue
+    // ...), or "dark" / "light" for the first of that kind. Throws std::runtime_error naming
+    // the ids when there is no such palette.
+    void setPalette(const QString& name);
     // Runs the event loop until `condition` holds; false on time-out.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
     QImage grab() const;
 
 private:
+    void finishAnimations() const;
+
     Options m_options;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<DemoBackend> m_backend;

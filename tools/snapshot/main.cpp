@@ -1,13 +1,18 @@
 // Renders pages of the program offscreen to PNG, signed in as a demo role:
 //   snapshot --role driver --route /repair/my-orders --out x.png
-//   snapshot --all --out-dir build/snapshots     (every repair page for its roles)
+//   snapshot --role leader --route /repair/pending-approval --click approvalReject --out x.png
+//   snapshot --role none --route /login --palette light --out x.png
+//   snapshot --all --out-dir build/snapshots     (every shot of every feature's table)
 // A demo backend runs in this process unless --api names a server (then --phone and
 // --password sign in).
 #include "demo_session.h"
+#include "shot.h"
 
 #include "demo_server/demo_backend.h"
 
 #include "app.h"
+#include "config/app_palette.h"
+#include "models/user.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -16,6 +21,21 @@
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <optional>
+
+QString Shot::fileName() const
+{
+    QString name = route.mid(1);
+    name.replace(u'/', u'-').replace(u'?', u'-').replace(u'=', u'-');
+    name = role + QStringLiteral("__") + name;
+    if (!click.isEmpty())
+        name += QStringLiteral("__click-") + click;
+    if (!palette.isEmpty())
+        name += QStringLiteral("__") + palette;
+    if (size.isValid())
+        name += QStringLiteral("__%1x%2").arg(size.width()).arg(size.height());
+    return name + QStringLiteral(".png");
+}
 
 namespace {
 
@@ -33,6 +53,22 @@ QString defaultDataDir()
     return QStringLiteral(VARDELO_DEMO_DATA_DIR);
 }
 
+QString roleCodes()
+{
+    QStringList codes;
+    for (const RoleInfo& r : User::roles())
+        codes << r.code;
+    return codes.join(QStringLiteral(", "));
+}
+
+QString paletteIds()
+{
+    QStringList ids;
+    for (const AppPalette& p : AppPalette::all())
+        ids << p.id;
+    return ids.join(QStringLiteral(", "));
+}
+
 bool save(DemoSession& session, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -44,77 +80,49 @@ bool save(DemoSession& session, const QString& path)
     return true;
 }
 
-struct Shot {
-    QString role;
-    QString route;
-};
-
-// The role that acts on an order in each state, and so sees its detail page's actions.
-QString actorOf(const QString& status)
+QList<Shot> everyShot(const DemoBackend& backend)
 {
-    if (status == u"pending_dispatcher" || status == u"pending_dispatcher_review")
-        return QStringLiteral("dispatcher");
-    if (status == u"pending_accept" || status == u"pending_quote" || status == u"rejected"
-        || status == u"approved" || status == u"repairing")
-        return QStringLiteral("repair_shop");
-    if (status == u"pending_approval")
-        return QStringLiteral("leader");
-    if (status == u"pending_dept_approval")
-        return QStringLiteral("dept_leader");
-    return QStringLiteral("driver");
-}
-
-QList<Shot> everyRepairPage(const DemoBackend& backend)
-{
-    QList<Shot> shots = {
-        {"driver", "/repair/my-orders"},
-        {"driver", "/repair/report"},
-        {"repair_shop", "/repair/shop-orders"},
-        {"repair_shop", "/repair/pending-accept"},
-        {"dispatcher", "/repair/dispatcher-pending"},
-        {"dispatcher", "/repair/all-orders"},
-        {"leader", "/repair/pending-approval"},
-        {"leader", "/repair/all-orders"},
-        {"dept_leader", "/repair/pending-dept-approval"},
-        {"dept_leader", "/repair/all-orders"},
-    };
-    // The forms: each once, on an order in a state it applies to, else on the first order.
-    struct Form {
-        const char* role;
-        const char* route;
-        QStringList statuses;
-        qint64 orderId = 0;
-    };
-    QList<Form> forms = {
-        {"repair_shop", "/repair/submit-quote/%1", {"pending_quote", "rejected"}},
-        {"repair_shop", "/repair/update-progress/%1", {"approved", "repairing"}},
-        {"repair_shop", "/repair/update-progress/%1?complete=1", {"repairing"}},
-        {"driver", "/repair/trial-accept/%1", {"completed"}},
-    };
-    const QList<qint64> ids = backend.orderIds();
-    for (qint64 id : ids) {
-        const QString status = backend.orderStatus(id);
-        const QString actor = actorOf(status);
-        shots.append({actor, QStringLiteral("/repair/detail/%1").arg(id)});
-        if (actor != u"driver")
-            shots.append({QStringLiteral("driver"), QStringLiteral("/repair/detail/%1").arg(id)});
-        for (Form& form : forms)
-            if (!form.orderId && form.statuses.contains(status))
-                form.orderId = id;
-    }
-    for (const Form& form : forms) {
-        const qint64 id = form.orderId ? form.orderId : ids.value(0);
-        if (id)
-            shots.append({QString::fromLatin1(form.role), QString::fromLatin1(form.route).arg(id)});
-    }
+    QList<Shot> shots;
+#define SHOT_TABLE(name) shots += name##Shots(backend);
+#include "shot_tables.inc"
+#undef SHOT_TABLE
     return shots;
 }
 
-QString fileNameOf(const Shot& shot)
+// What a shot leaves to the run: the window size and palette of the command line.
+struct RunDefaults {
+    QSize size{1280, 720};
+    QString palette = AppPalette::darkGold().id;
+};
+
+// Brings the program to the shot (size, palette, who is signed in, page, click) and writes
+// the PNG. False when the shot could not be taken.
+bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, const QString& path)
 {
-    QString route = shot.route.mid(1);
-    route.replace(u'/', u'-').replace(u'?', u'-').replace(u'=', u'-');
-    return shot.role + QStringLiteral("__") + route + QStringLiteral(".png");
+    const QSize size = shot.size.isValid() ? shot.size : defaults.size;
+    if (session.window().size() != size)
+        session.window().resize(size);
+    session.setPalette(shot.palette.isEmpty() ? defaults.palette : shot.palette);
+    if (shot.role == u"none")
+        session.signOut();
+    else if (!shot.role.isEmpty() && session.signedInRole() != shot.role)
+        session.signInAs(shot.role);
+    if (!session.open(shot.route))
+        err() << "note: " << shot.route << " as " << shot.role << " ended at " << session.router().location()
+              << Qt::endl;
+    if (!shot.click.isEmpty() && !session.click(shot.click)) {
+        err() << "no visible control named " << shot.click << " on " << session.router().location() << Qt::endl;
+        return false;
+    }
+    return save(session, path);
+}
+
+std::optional<QSize> sizeOption(const QString& text)
+{
+    const QStringList wh = text.split(u'x');
+    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+        return QSize(wh[0].toInt(), wh[1].toInt());
+    return std::nullopt;
 }
 
 int run(const QCommandLineParser& args)
@@ -122,11 +130,18 @@ int run(const QCommandLineParser& args)
     DemoSession::Options options;
     options.apiHost = args.value(QStringLiteral("api"));
     options.dataDir = args.value(QStringLiteral("data"));
+    RunDefaults defaults;
     if (args.isSet(QStringLiteral("size"))) {
-        const QStringList wh = args.value(QStringLiteral("size")).split(u'x');
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            options.windowSize = QSize(wh[0].toInt(), wh[1].toInt());
+        const auto size = sizeOption(args.value(QStringLiteral("size")));
+        if (!size) {
+            err() << "--size takes WxH, e.g. 800x600" << Qt::endl;
+            return 2;
+        }
+        defaults.size = *size;
     }
+    options.windowSize = defaults.size;
+    if (args.isSet(QStringLiteral("palette")))
+        defaults.palette = args.value(QStringLiteral("palette"));
     DemoSession session(options);
 
     if (args.isSet(QStringLiteral("all"))) {
@@ -136,30 +151,26 @@ int run(const QCommandLineParser& args)
         }
         const QString dir = args.value(QStringLiteral("out-dir"));
         int failures = 0;
-        for (const Shot& shot : everyRepairPage(*session.backend())) {
-            if (session.signedInRole() != shot.role)
-                session.signInAs(shot.role);
-            if (!session.open(shot.route))
-                err() << shot.route << " as " << shot.role << " ended at " << session.router().location() << Qt::endl;
-            if (!save(session, dir + u'/' + fileNameOf(shot)))
+        for (const Shot& shot : everyShot(*session.backend()))
+            if (!take(session, shot, defaults, dir + u'/' + shot.fileName()))
                 ++failures;
-        }
         return failures ? 1 : 0;
     }
 
-    const QString route = args.value(QStringLiteral("route"));
+    Shot shot;
+    shot.route = args.value(QStringLiteral("route"));
+    shot.role = args.value(QStringLiteral("role"));
+    shot.click = args.value(QStringLiteral("click"));
     const QString out = args.value(QStringLiteral("out"));
-    if (route.isEmpty() || out.isEmpty()) {
+    if (shot.route.isEmpty() || out.isEmpty()) {
         err() << "give --route and --out (or --all)" << Qt::endl;
         return 2;
     }
-    if (args.isSet(QStringLiteral("phone")))
+    if (args.isSet(QStringLiteral("phone"))) {
         session.signIn(args.value(QStringLiteral("phone")), args.value(QStringLiteral("password")));
-    else if (args.isSet(QStringLiteral("role")))
-        session.signInAs(args.value(QStringLiteral("role")));
-    if (route != u"/login" && !session.open(route))
-        err() << "note: " << route << " ended at " << session.router().location() << Qt::endl;
-    return save(session, out) ? 0 : 1;
+        shot.role.clear();
+    }
+    return take(session, shot, defaults, out) ? 0 : 1;
 }
 
 } // namespace
@@ -182,16 +193,18 @@ int main(int argc, char** argv)
     args.setApplicationDescription(QStringLiteral("Renders pages of the program to PNG, signed in as a demo role."));
     args.addHelpOption();
     args.addOptions({
-        {QStringLiteral("role"), QStringLiteral("Demo role to sign in as (driver, dispatcher, repair_shop, leader, dept_leader ...)."), QStringLiteral("role")},
+        {QStringLiteral("role"), QStringLiteral("Demo role to sign in as (%1), or none to render signed out.").arg(roleCodes()), QStringLiteral("role")},
         {QStringLiteral("route"), QStringLiteral("Page to render, e.g. /repair/my-orders."), QStringLiteral("route")},
         {QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file")},
-        {QStringLiteral("all"), QStringLiteral("Render every repair page for its roles into --out-dir.")},
+        {QStringLiteral("click"), QStringLiteral("Click the visible control with this objectName before the grab (opens a dialog, sheet or drawer)."), QStringLiteral("objectName")},
+        {QStringLiteral("palette"), QStringLiteral("Palette: light, dark or a palette id (%1).").arg(paletteIds()), QStringLiteral("name")},
+        {QStringLiteral("all"), QStringLiteral("Render every listed shot of every feature into --out-dir.")},
         {QStringLiteral("out-dir"), QStringLiteral("Folder for --all."), QStringLiteral("dir"), QStringLiteral("build/snapshots")},
         {QStringLiteral("api"), QStringLiteral("Use this API server instead of the demo backend."), QStringLiteral("origin")},
         {QStringLiteral("phone"), QStringLiteral("Sign in with this phone (with --api)."), QStringLiteral("phone")},
         {QStringLiteral("password"), QStringLiteral("Password for --phone."), QStringLiteral("password")},
         {QStringLiteral("data"), QStringLiteral("Demo data folder."), QStringLiteral("dir"), defaultDataDir()},
-        {QStringLiteral("size"), QStringLiteral("Window size WxH (default 1280x720)."), QStringLiteral("size")},
+        {QStringLiteral("size"), QStringLiteral("Window size WxH (default 1280x720)."), QStringLiteral("WxH")},
     });
     args.process(app);
     try {

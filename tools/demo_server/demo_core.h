@@ -1,0 +1,100 @@
+#pragma once
+// The demo backend's core, and what a feature file (demo_<feature>.cpp) builds on: the
+// accounts and sign-in, the reference lists the accounts point at (vehicles, repair shops),
+// uploads, realtime pushes and the empty answer for whatever no feature scripts.
+//
+// A feature adds itself with one line in demo_features.inc: DEMO_FEATURE(Name) calls
+// `std::shared_ptr<DemoFeature> makeNameDemo(DemoCore&)`, which loads the feature's data file
+// (core.loadData) and registers its routes. Every handler runs on the server's thread under
+// the core's lock, so a feature's data needs no lock of its own.
+#include "demo_backend.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+using DJson = nlohmann::ordered_json;
+
+namespace demo {
+
+std::string utf8(const QString& s);
+// A text or number field of a JSON object; "" / 0 when absent or of another type.
+QString text(const DJson& j, const char* key);
+qint64 integer(const DJson& j, const char* key);
+// The strings of an array field; other entries are skipped.
+DJson stringArray(const DJson& j, const char* key);
+// The request's JSON body; an empty object when there is none or it does not parse.
+DJson bodyOf(const FakeRequest& req);
+// "yyyy-MM-dd HH:mm:ss", local time, as the server stamps records.
+QString now();
+
+// The server's envelope {code, msg, data} with HTTP 200 (the code carries the refusal).
+FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QStringLiteral("success"));
+
+} // namespace demo
+
+class DemoCore : public std::enable_shared_from_this<DemoCore> {
+public:
+    // Reads users.json, vehicles.json and shops.json from dataDir and scripts the core routes.
+    // Throws std::runtime_error when a file cannot be read.
+    static std::shared_ptr<DemoCore> create(FakeServer& server, const QString& dataDir);
+    // Takes every route off the server: a running handler keeps what it needs alive.
+    void detach();
+
+    // A signed-in call: `user` is the caller's account record. Without a valid token the
+    // answer is 401 and the handler is not called.
+    using Handler = std::function<FakeResponse(const DJson& user, const FakeRequest& req)>;
+    // A public call (the forms anyone may send): `user` is null when no one is signed in.
+    using PublicHandler = std::function<FakeResponse(const DJson* user, const FakeRequest& req)>;
+    // `path` follows "/api"; one ending in "*" takes every path with that prefix.
+    void route(const QByteArray& method, const QString& path, Handler handler);
+    void publicRoute(const QByteArray& method, const QString& path, PublicHandler handler);
+
+    // From a handler: a realtime event {event, data} to every open socket, sent once the
+    // handler has returned and the lock is released, before the answer.
+    void push(const QString& event, const DJson& data);
+
+    // A data file of the demo data set (parsed JSON); throws std::runtime_error when it cannot
+    // be read or parsed.
+    DJson loadData(const QString& fileName) const;
+
+    // Under the lock (from a handler, or through locked()):
+    const DJson& users() const { return m_users; }
+    const DJson* user(qint64 id) const;
+    DJson& vehicles() { return m_vehicles; }
+    DJson& shops() { return m_shops; }
+    static DJson publicUser(const DJson& user); // without the password
+
+    // Runs `read` under the lock: how tests and tools read a feature's live state.
+    template<class F>
+    auto locked(F&& read) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return read();
+    }
+
+private:
+    DemoCore(FakeServer& server, const QString& dataDir);
+    void install();
+    const DJson* signedIn(const FakeRequest& req) const;
+    // Runs a handler under the lock, then sends the pushes it made.
+    FakeResponse serve(const std::function<FakeResponse()>& handler);
+
+    mutable QMutex m_mutex;
+    FakeServer& m_server;
+    QString m_dataDir;
+    DJson m_users = DJson::array(); // with passwords
+    DJson m_vehicles = DJson::array();
+    DJson m_shops = DJson::array();
+    QHash<QString, qint64> m_tokens;
+    QHash<QString, QPair<QByteArray, QByteArray>> m_uploads; // name -> bytes, content type
+    qint64 m_nextUpload = 1;
+    bool m_inHandler = false;
+    QList<QString> m_pendingPushes;
+};
