@@ -3,7 +3,7 @@
 #include "core/app_context.h"
 #include "core/clock.h"
 #include "core/spawn.h"
-#include "pages/shell/shell_state.h"
+#include "providers/shell_provider.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
 #include "services/network_status.h"

@@ -1,10 +1,9 @@
 #include "providers/rating_provider.h"
 
 #include "core/app_context.h"
-#include "pages/repair/order_detail_page.h"
+#include "providers/repair_rating_entry.h"
 #include "services/rating_service.h"
 #include "state/store.h"
-#include "widgets/rating_sheet.h"
 
 #include <algorithm>
 
@@ -84,9 +83,6 @@ void registerRatingsFeature(Store& store)
     RepairRatingEntry entry;
     entry.watchOwed = [](Store& s, QObject* context, std::function<void()> changed) {
         return owedOf(s.watch(myRatingTodosProvider, context, std::move(changed)));
-    };
-    entry.openSheet = [store = &store](QWidget* page, qint64 orderId) {
-        return showRatingSheet(page, store, orderId, QStringLiteral("repair"));
     };
     entry.invalidateOwed = [](Store& s) { s.invalidate(myRatingTodosProvider); };
     store.set(repairRatingEntryProvider, std::optional<RepairRatingEntry>(std::move(entry)));

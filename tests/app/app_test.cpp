@@ -6,7 +6,7 @@
 #include "config/app_theme.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
-#include "pages/shell/shell_state.h"
+#include "providers/shell_provider.h"
 #include "realtime_bridge.h"
 #include "state/store.h"
 #include "support/test_main.h"

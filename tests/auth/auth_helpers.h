@@ -3,8 +3,8 @@
 // pointed at both, a store with a few user-scoped queries registered, and a push binding that
 // records what it is asked.
 #include "core/app_context.h"
-#include "pages/shell/shell_state.h"
 #include "providers/auth_provider.h"
+#include "providers/shell_provider.h"
 #include "services/push_binding.h"
 #include "state/store.h"
 #include "support/fake_platform.h"

@@ -3,8 +3,8 @@
 
 #include "core/app_error.h"
 #include "files/files_helpers.h"
+#include "services/export_helper.h"
 #include "services/file_saver_io.h"
-#include "utils/export_helper.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "pages/repair/order_detail_page.h"
 #include "providers/rating_provider.h"
+#include "providers/repair_rating_entry.h"
 #include "repair/repair_helpers.h"
 #include "services/rating_service.h"
 #include "state/store.h"

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "providers/repair_rating_entry.h"
 #include "repair/detail_helpers.h"
 #include "widgets/signature_pad.h"
 #include "widgets/status_badge.h"

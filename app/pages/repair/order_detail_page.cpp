@@ -7,9 +7,11 @@
 #include "pages/repair/quote_card.h"
 #include "providers/auth_provider.h"
 #include "providers/repair_provider.h"
+#include "providers/repair_rating_entry.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
 #include "widgets/signature_pad.h"
+#include "widgets/rating_sheet.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -28,9 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-const ValueDef<std::optional<RepairRatingEntry>> repairRatingEntryProvider{
-    "repairRatingEntryProvider", std::optional<RepairRatingEntry>()};
 
 namespace orderdetail {
 
@@ -543,10 +542,13 @@ QCoro::Task<void> OrderDetailPage::openRatingSheet()
     Store* store = m_store;
     const qint64 id = m_orderId;
     const std::optional<RepairRatingEntry> entry = store->read(repairRatingEntryProvider);
-    if (!entry || !entry->openSheet)
+    if (!entry)
         co_return;
     try {
-        co_await entry->openSheet(this, id);
+        if (entry->openSheet)
+            co_await entry->openSheet(this, id);
+        else
+            co_await showRatingSheet(this, store, id, QStringLiteral("repair"));
     } catch (...) {
         qWarning().noquote() << "[RepairOrder] 打开评价失败: " + errorText(std::current_exception());
     }

@@ -28,25 +28,6 @@ class QVBoxLayout;
 class SignaturePad;
 class Store;
 
-// A rating the signed-in user still owes: business type ("repair" for a repair order) and id.
-struct APP_EXPORT OwedRating {
-    QString bizType;
-    qint64 bizId = 0;
-};
-
-// How the page reaches the ratings feature, which plugs itself in at start-up with
-// store.set(repairRatingEntryProvider, ...). Until then the page offers no rating.
-struct APP_EXPORT RepairRatingEntry {
-    // The pending ratings now (empty while they load or after a failure); `changed` runs after
-    // each of their changes while `context` lives.
-    std::function<QList<OwedRating>(Store& store, QObject* context, std::function<void()> changed)> watchOwed;
-    // Opens the rating sheet of a repair order; completes when the sheet closes, however.
-    std::function<QCoro::Task<void>(QWidget* page, qint64 orderId)> openSheet;
-    // The pending ratings are fetched again.
-    std::function<void(Store& store)> invalidateOwed;
-};
-extern APP_EXPORT const ValueDef<std::optional<RepairRatingEntry>> repairRatingEntryProvider;
-
 namespace orderdetail {
 // Whether `user` signs this order on the page (the approval signature card).
 APP_EXPORT bool needsApprovalSignature(const User& user, const RepairOrder& order);

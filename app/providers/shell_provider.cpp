@@ -1,3 +1,3 @@
-#include "pages/shell/shell_state.h"
+#include "providers/shell_provider.h"
 
 const ValueDef<int> shellTabProvider{"shellTabProvider", 0};

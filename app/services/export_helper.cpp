@@ -1,4 +1,4 @@
-#include "utils/export_helper.h"
+#include "services/export_helper.h"
 
 #include "services/file_saver.h"
 
