@@ -2,6 +2,7 @@
 
 #include "config/app_theme.h"
 #include "config/guards.h"
+#include "config/routes.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"

@@ -2,7 +2,7 @@
 // The root of the window: the router with every page, the theme and locale, and above every
 // page the overlay slots (realtime bridge, offline banner, assistant button).
 #include "app_export.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "state/definitions.h"
 
 #include <QApplication>

@@ -1,204 +1,20 @@
 #pragma once
-// Navigation: the route table, the redirect and the Router that shows the stack of entries.
-//
-//   ctx.router->push(QStringLiteral("/repair/detail/%1").arg(id));
-//   ctx.router->go(QStringLiteral("/home"));                      // replaces the stack
-//   auto picked = co_await ctx.router->pushForResult(u"/picker"_s); // nothing when removed
-//   ctx.router->pop(value);                                       // from the pushed page
-//
-// The stack holds entries: a page is opaque; a dialog, sheet or drawer is a translucent entry
-// above the page that opened it, so a page pushed from a dialog covers the dialog and popping
-// returns to it. A location is matched to a chain of routes (a shell route wraps its child).
-// Every navigation, the first one included, passes the redirect; refresh() runs it again for
-// the current location (the app calls it on every change of the sign-in state).
+// The app's route table and redirect rules: the one place that names every page. Pages
+// include config/router.h, never this file. Each feature lists its routes in its own function
+// in routes.cpp; appRoutes() only joins them, in the app's order.
 #include "app_export.h"
-#include "models/user.h"
-#include "widgets/ui/overlay_host.h"
+#include "config/router.h"
 
-#include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QVariant>
-#include <QWidget>
-#include <functional>
-#include <memory>
 #include <optional>
 
-class Router;
-class Store;
-
-// Percent-decoding of a path parameter: none gives ""; text that is not valid percent-encoded
-// UTF-8 is returned unchanged.
-APP_EXPORT QString safePathDecode(const std::optional<QString>& text);
-
-// What a page is given when the router builds it.
-class APP_EXPORT PageContext {
-public:
-    Store* store = nullptr;
-    Router* router = nullptr;
-    QString location;               // as navigated to, query included
-    QString path;                   // without the query
-    QHash<QString, QString> params; // path parameters, percent-decoded
-    QHash<QString, QString> query;  // query parameters, decoded
-    QVariant extra;                 // the in-memory value a push carried
-
-    QString param(const QString& name) const { return params.value(name); }
-    // A whole decimal number; anything else throws FormatError (the page shows the crash view).
-    qint64 intParam(const QString& name) const;
-    std::optional<QString> queryParam(const QString& name) const;
-    QString queryOr(const QString& name, const QString& fallback = {}) const;
-    // True exactly when the query value is "1".
-    bool flag(const QString& name) const;
-};
-
-using PageBuilder = std::function<QWidget*(const PageContext&)>;
-// A shell route's frame around the page of its matched child.
-using ShellBuilder = std::function<QWidget*(const PageContext&, QWidget* child)>;
-
-struct APP_EXPORT RouteDef {
-    QString pattern; // "/repair/detail/:orderId"; empty for a shell route
-    PageBuilder build;
-    QString name;    // for goNamed/pushNamed; most routes have none
-    ShellBuilder shell;
-    QList<RouteDef> children; // a shell route's routes (absolute patterns)
-
-    static RouteDef page(QString pattern, PageBuilder build, QString name = {});
-    static RouteDef shellRoute(ShellBuilder shell, QList<RouteDef> children);
-};
-
-// A path matched against the table: the chain of routes, outermost first, and the
-// percent-decoded path parameters. Empty chain: no route matches.
-struct APP_EXPORT RouteMatch {
-    QList<const RouteDef*> chain;
-    QHash<QString, QString> params;
-    bool found() const { return !chain.isEmpty(); }
-    const RouteDef* leaf() const { return chain.isEmpty() ? nullptr : chain.last(); }
-};
-APP_EXPORT RouteMatch matchRoute(const QList<RouteDef>& routes, const QString& path);
-
-// The location split into its path (trailing "/" dropped) and decoded query.
-struct APP_EXPORT ParsedLocation {
-    QString path;
-    QHash<QString, QString> query;
-};
-APP_EXPORT ParsedLocation parseLocation(const QString& location);
-
-// What the redirect reads of the sign-in state.
-struct APP_EXPORT SignInSnapshot {
-    bool isLoggedIn = false;
-    std::optional<User> user;
-};
-// A path to go to instead, or none.
-using RoleGuard = std::function<std::optional<QString>(const User& user, const QString& path)>;
-
+// The forms that are open without signing in.
 APP_EXPORT bool isPublicFormPath(const QString& path);
 // One run of the app's redirect for a path (no query): signed-out users go to "/login" except
 // on the public forms, signed-in users leave "/login" for "/home", then the role guard.
 APP_EXPORT std::optional<QString> appRedirect(const SignInSnapshot& signIn, const QString& path,
                                               const RoleGuard& roleGuard);
-
-struct APP_EXPORT RouterOptions {
-    QList<RouteDef> routes;
-    QString initialLocation = QStringLiteral("/login");
-    int redirectLimit = 5;
-    Store* store = nullptr;
-    // Read at every redirect; none: always signed out.
-    std::function<SignInSnapshot()> signIn;
-    // Asked after the sign-in rules; none: every signed-in user may open every route.
-    RoleGuard roleGuard;
-};
-
-namespace router_detail {
-struct ResultSlot {
-    bool done = false;
-    std::optional<QVariant> value;
-    std::coroutine_handle<> waiter;
-};
-} // namespace router_detail
-
-class APP_EXPORT Router : public QWidget, public EntryPresenter {
-    Q_OBJECT
-public:
-    // Navigates to the initial location at once.
-    explicit Router(RouterOptions options, QWidget* parent = nullptr);
-    ~Router() override;
-
-    void go(const QString& location);
-    void push(const QString& location, QVariant extra = {});
-    // Resolves with the value the pushed page pops with; nothing when the entry is removed
-    // otherwise (back without a value, go, a redirect, the router's end).
-    QCoro::Task<std::optional<QVariant>> pushForResult(QString location, QVariant extra = {});
-    // Removes the top entry (a dialog is dismissed); false when only the first page is left.
-    bool pop(QVariant result = {});
-    bool canPop() const;
-
-    QString namedLocation(const QString& name, const QHash<QString, QString>& params,
-                          const QHash<QString, QString>& query = {}) const;
-    void goNamed(const QString& name, const QHash<QString, QString>& params,
-                 const QHash<QString, QString>& query = {});
-    void pushNamed(const QString& name, const QHash<QString, QString>& params,
-                   const QHash<QString, QString>& query = {}, QVariant extra = {});
-
-    // Runs the redirect again for the current location.
-    void refresh();
-
-    // The top page's location.
-    QString location() const;
-    // Locations of the page entries, bottom to top.
-    QStringList pageLocations() const;
-    // The top page as its builder made it (the crash or not-found view when it failed).
-    QWidget* currentPage() const;
-    int entryCount() const { return int(m_entries.size()); }
-    // Where a navigation to `location` ends after the redirect; none when it fails.
-    std::optional<QString> resolveLocation(const QString& location) const;
-    const QList<RouteDef>& routes() const { return m_options.routes; }
-    Store* store() const { return m_options.store; }
-
-    // Dialogs, sheets and drawers of this window become translucent entries of the stack.
-    void takeOverOverlays();
-    // EntryPresenter: dialogs, sheets and drawers become translucent entries.
-    void present(OverlayEntry* entry) override;
-    QList<OverlayEntry*> presentedEntries() const override;
-
-Q_SIGNALS:
-    void locationChanged(const QString& location);
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-
-private:
-    struct Entry {
-        bool overlay = false;
-        QString location;
-        QPointer<QWidget> widget; // the page's frame, or the overlay entry
-        std::shared_ptr<router_detail::ResultSlot> result;
-    };
-    struct Resolution {
-        QString location;
-        QString failure; // non-empty: the redirect failed
-    };
-
-    Resolution resolve(const QString& location) const;
-    QWidget* buildFrame(const Resolution& target, const QVariant& extra);
-    std::shared_ptr<router_detail::ResultSlot> pushEntry(const QString& location, QVariant extra);
-    void replaceStack(const Resolution& target);
-    void removeEntry(qsizetype index, std::optional<QVariant> result, bool update = true);
-    void overlayClosed(QWidget* entry);
-    void restack();
-    void announce();
-
-    RouterOptions m_options;
-    QList<Entry> m_entries;
-    QString m_lastAnnounced;
-    QPointer<OverlayHost> m_overlayHost;
-};
-
-// The running app's router; none before the root is built. Tests use their own Router.
-APP_EXPORT extern QPointer<Router> globalRouter;
 
 // The route table of the pages that exist, in the app's order.
 APP_EXPORT QList<RouteDef> appRoutes();

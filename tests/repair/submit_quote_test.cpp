@@ -7,6 +7,7 @@
 #include "pages/repair/submit_quote_page.h"
 #include "providers/admin_provider.h"
 #include "repair/list_page_helpers.h"
+#include "widgets/media_thumbnail.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 

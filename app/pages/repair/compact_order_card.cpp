@@ -2,7 +2,7 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "utils/money.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/pill.h"

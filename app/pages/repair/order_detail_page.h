@@ -4,19 +4,15 @@
 // timeline, the driver's rating entry, and at the bottom the actions of the user's role.
 #include "app_export.h"
 #include "config/color_constants.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "models/repair_order.h"
 #include "models/user.h"
 #include "services/repair_service.h"
-#include "state/definitions.h"
-#include "widgets/media_thumbnail.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class AsyncView;
@@ -27,6 +23,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SignaturePad;
 class Store;
+struct MediaServices;
 
 namespace orderdetail {
 // Whether `user` signs this order on the page (the approval signature card).

@@ -3,7 +3,7 @@
 // status chips, and the order table of the member of the page's query family that the
 // selected chip names. Switching back to a chip shows its cached list at once.
 #include "app_export.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "providers/repair_provider.h"
 #include "widgets/repair/order_status_chips.h"
 

@@ -3,9 +3,7 @@
 // rejected quote, which starts from the previous one): parts with quantity and unit price,
 // parts and labour cost, repair days, photos of the damage and an explanation.
 #include "app_export.h"
-#include "config/routes.h"
-#include "services/repair_service.h"
-#include "widgets/media_thumbnail.h"
+#include "config/router.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -22,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class Store;
+struct MediaServices;
+struct RepairQuote;
 
 class APP_EXPORT SubmitQuotePage : public QWidget {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in until the home page exists: enough to reach every built page.
 #include "app_export.h"
-#include "config/routes.h"
+#include "config/router.h"
 
 #include <QWidget>
 

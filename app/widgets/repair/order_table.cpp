@@ -1,7 +1,7 @@
 #include "widgets/repair/order_table.h"
 
 #include "config/app_theme.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/empty_state.h"
