@@ -9,7 +9,7 @@
 #include "support/test_main.h"
 
 #include "config/color_constants.h"
-#include "config/routes.h"
+#include "config/router.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -7,7 +7,7 @@
 #include "app_host.h"
 #include "config/api_config.h"
 #include "config/app_palette.h"
-#include "config/routes.h"
+#include "config/router.h"
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
