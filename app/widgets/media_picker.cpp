@@ -8,6 +8,7 @@
 #include "platform/geolocation.h"
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
+#include "utils/file_read.h"
 #include "utils/photo_watermark.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
@@ -25,29 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-
-namespace {
-
-struct FileRead {
-    bool ok = false;
-    QByteArray bytes;
-};
-
-FileRead readWholeFile(QString path)
-{
-    FileRead out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    out.bytes = file.readAll();
-    out.ok = file.error() == QFileDevice::NoError;
-    return out;
-}
-
-} // namespace
 
 QHash<QString, QByteArray>& MediaPicker::videoThumbCache()
 {
@@ -74,11 +54,11 @@ QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker
         if (shot.path.isEmpty())
             co_return std::nullopt; // cancelled
         const std::optional<WatermarkLocation> location = co_await PhotoWatermark::fetchLocation(geolocation);
-        const FileRead read = co_await QtConcurrent::run(readWholeFile, shot.path);
-        if (!read.ok || read.bytes.isEmpty())
+        const std::optional<QByteArray> read = co_await readWholeFile(shot.path);
+        if (!read || read->isEmpty())
             throw AppError(QStringLiteral("无法读取照片 %1").arg(shot.path));
         const QDateTime now = Clock::now();
-        const QByteArray burnt = co_await PhotoWatermark::burn(read.bytes, PhotoWatermark::buildText(now, location));
+        const QByteArray burnt = co_await PhotoWatermark::burn(*read, PhotoWatermark::buildText(now, location));
         CameraPhoto photo;
         photo.bytes = burnt;
         // The photo lives in memory only: a generated name, so it is never uploaded nameless.
@@ -277,11 +257,11 @@ QCoro::Task<void> MediaPicker::run(std::shared_ptr<State> state)
 MediaPicker::PreparedPhoto MediaPicker::preparePhotoFile(QString path, QString name, int maxWidth, int quality)
 {
     PreparedPhoto out;
-    const FileRead read = readWholeFile(path);
-    if (!read.ok)
+    const std::optional<QByteArray> read = readWholeFileNow(path);
+    if (!read)
         return out;
     bool reencoded = false;
-    out.bytes = preparePhoto(read.bytes, maxWidth, quality, &reencoded);
+    out.bytes = preparePhoto(*read, maxWidth, quality, &reencoded);
     out.name = name;
     if (reencoded) {
         const QString suffix = QFileInfo(name).suffix().toLower();
@@ -392,11 +372,11 @@ QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
                 state->message(QStringLiteral("视频 %1 压缩后仍超过50MB，无法上传").arg(displayName(file)));
                 continue;
             }
-            const FileRead read = co_await QtConcurrent::run(readWholeFile, file.path);
-            if (!read.ok)
+            const std::optional<QByteArray> read = co_await readWholeFile(file.path);
+            if (!read)
                 throw AppError(QStringLiteral("无法读取文件"));
             const std::optional<QString> reference =
-                co_await upload(state, read.bytes, uploadName(displayName(file), QStringLiteral(".mp4")));
+                co_await upload(state, *read, uploadName(displayName(file), QStringLiteral(".mp4")));
             if (reference)
                 results << *reference;
         }

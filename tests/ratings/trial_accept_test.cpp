@@ -1,7 +1,8 @@
 #include "ratings/ratings_helpers.h"
 
-#include "pages/repair/repair_form_parts.h"
 #include "pages/repair/trial_accept_page.h"
+#include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/notice_box.h"
 
 #include <QRegularExpression>
 

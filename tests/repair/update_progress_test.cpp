@@ -1,9 +1,10 @@
 #include "ratings/ratings_helpers.h"
 
-#include "pages/repair/repair_form_parts.h"
 #include "pages/repair/update_progress_page.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/notice_box.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

@@ -59,8 +59,8 @@ AllOrdersPage::AllOrdersPage(const PageContext& ctx, QWidget* parent) : QWidget(
     searchLayout->addWidget(m_search);
     column->addWidget(searchRow);
 
-    m_chips = new OrderStatusChips(ownOrderStatusChips(), this);
-    connect(m_chips, &OrderStatusChips::chipTapped, this, [this](std::optional<QString> value) {
+    m_chips = new StatusChips(ownOrderStatusChips(), this);
+    connect(m_chips, &StatusChips::chipTapped, this, [this](std::optional<QString> value) {
         m_status = std::move(value);
         reload();
     });

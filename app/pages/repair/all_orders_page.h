@@ -12,12 +12,12 @@
 #include <optional>
 
 class AppBar;
-class OrderStatusChips;
 class OrderTable;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class RefreshButton;
+class StatusChips;
 
 class APP_EXPORT AllOrdersPage : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     AppBar* appBar() const { return m_bar; }
     RefreshButton* refreshButton() const { return m_refresh; }
     QLineEdit* searchField() const { return m_search; }
-    OrderStatusChips* chips() const { return m_chips; }
+    StatusChips* chips() const { return m_chips; }
     QLabel* countLine() const { return m_count; }
     OrderTable* table() const { return m_table; }
     QPushButton* loadMoreButton() const { return m_more; }
@@ -65,7 +65,7 @@ private:
     AppBar* m_bar;
     RefreshButton* m_refresh;
     QLineEdit* m_search;
-    OrderStatusChips* m_chips;
+    StatusChips* m_chips;
     QLabel* m_count;
     OrderTable* m_table;
     QWidget* m_footer;

@@ -4,8 +4,8 @@
 // the card does not react.
 #include "app_export.h"
 #include "config/color_constants.h"
-#include "pages/repair/queue_page.h"
 #include "utils/json.h"
+#include "widgets/queue_page.h"
 
 class APP_EXPORT DispatcherPendingPage : public QueuePage {
     Q_OBJECT

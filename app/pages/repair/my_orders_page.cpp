@@ -1,6 +1,7 @@
 #include "pages/repair/my_orders_page.h"
 
 #include "config/color_constants.h"
+#include "widgets/repair/order_status_chips.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QPainter>

@@ -1,7 +1,6 @@
 // The bar at the foot of the order detail page: what each role may do with the order in its
 // present state, the dialogs and checks before a change, and what is refreshed after it.
 #include "pages/repair/order_detail_page.h"
-#include "pages/repair/reject_reason_dialog.h"
 
 #include "config/app_theme.h"
 #include "core/app_context.h"
@@ -10,8 +9,8 @@
 #include "providers/admin_provider.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"
+#include "widgets/reject_reason_dialog.h"
 #include "widgets/signature_pad.h"
-#include "widgets/ui/dialogs.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -235,19 +233,9 @@ QCoro::Task<std::optional<QString>> OrderDetailPage::askDecisionReason(QString t
 
 QCoro::Task<std::optional<QString>> OrderDetailPage::askDispatcherReason(QString title, QString initial, QString confirm)
 {
-    auto* dialog = new ModalDialog(title);
-    dialog->setObjectName(QStringLiteral("reasonDialog"));
-    QPlainTextEdit* field = reasonField(QStringLiteral("请填写驳回原因"), initial, dialog->panel());
-    dialog->body()->addWidget(field);
-    QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); }, DialogButton::Text);
-    QPushButton* ok = dialog->addButton(confirm, [dialog, field] { dialog->finish(field->toPlainText()); },
-                                        DialogButton::Filled);
-    styleReasonButtons(cancel, ok);
-    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-    const std::optional<QVariant> answer = co_await showOverlay(this, dialog);
-    if (!answer || answer->typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return answer->toString();
+    // The dispatcher's reasons go as typed, blank included.
+    return askReason(this, std::move(title), QStringLiteral("请填写驳回原因"), std::move(initial), std::move(confirm),
+                     false);
 }
 
 // ---- the handlers --------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // 待接工单: the repair shop's intake queue. Each order is a compact card whose "接单" label
 // takes the order at once; a click elsewhere on the card opens the order.
 #include "app_export.h"
-#include "pages/repair/queue_page.h"
+#include "widgets/queue_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

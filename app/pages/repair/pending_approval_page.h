@@ -4,7 +4,7 @@
 // detail page (opened from the card) is where a quote is approved with a signature.
 #include "app_export.h"
 #include "models/repair_order.h"
-#include "pages/repair/queue_page.h"
+#include "widgets/queue_page.h"
 #include "widgets/ui/card.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,7 @@
 #include "pages/repair/shop_orders_page.h"
 
+#include "widgets/repair/order_status_chips.h"
+
 ShopOrdersPage::ShopOrdersPage(const PageContext& ctx, QWidget* parent)
     : StatusOrderListPage(ctx,
                           {QStringLiteral("我的工单"), &shopOrdersProvider, shopOrderStatusChips(),

@@ -13,6 +13,7 @@
 #include "services/repair_service.h"
 #include "services/upload_service.h"
 #include "state/store.h"
+#include "utils/file_read.h"
 #include "utils/json_read.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -26,7 +27,6 @@
 
 #include <QAbstractButton>
 #include <QDebug>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,8 +38,6 @@
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -198,24 +196,6 @@ protected:
 private:
     bool m_warning;
 };
-
-// The 80 × 80 "拍照" / "相册" tiles after the photos.
-
-struct FileBytes {
-    bool ok = false;
-    QByteArray bytes;
-};
-
-FileBytes readFile(QString path)
-{
-    FileBytes out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    out.bytes = file.readAll();
-    out.ok = file.error() == QFileDevice::NoError;
-    return out;
-}
 
 } // namespace
 
@@ -616,14 +596,14 @@ QCoro::Task<void> SubmitQuotePage::galleryPhotos()
     refresh();
     for (const FilePicker::Picked& file : files) {
         const QString name = MediaPicker::uploadName(file.path, {});
-        const FileBytes read = co_await QtConcurrent::run(readFile, file.path);
+        const std::optional<QByteArray> read = co_await readWholeFile(file.path);
         if (!self)
             co_return;
-        if (!read.ok) {
+        if (!read) {
             message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(name));
             continue;
         }
-        co_await uploadPhoto(read.bytes, name);
+        co_await uploadPhoto(*read, name);
         if (!self)
             co_return;
     }

@@ -4,12 +4,13 @@
 #include "config/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "pages/repair/repair_form_parts.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"
 #include "widgets/rating_sheet.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/notice_box.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QDebug>

@@ -5,23 +5,24 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "pages/repair/repair_form_parts.h"
 #include "platform/platform.h"
 #include "providers/repair_provider.h"
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
 #include "state/store.h"
+#include "utils/file_read.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
-#include "widgets/ui/app_bar.h"
 #include "widgets/ui/add_photo_tile.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/notice_box.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QDebug>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,21 +30,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 namespace {
-
-// "拍照" / "相册": an 80 × 80 tile with an icon over its label.
-
-QByteArray readWholeFile(QString path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QString withoutExceptionPrefix(QString message)
 {
@@ -221,14 +210,14 @@ QCoro::Task<void> UpdateProgressPage::pickPhoto()
     if (!self || files.isEmpty())
         co_return;
     const FilePicker::Picked file = files.first();
-    const QByteArray bytes = co_await QtConcurrent::run(readWholeFile, file.path);
+    const std::optional<QByteArray> bytes = co_await readWholeFile(file.path);
     if (!self)
         co_return;
-    if (bytes.isEmpty()) {
+    if (!bytes || bytes->isEmpty()) {
         showSnackBar(this, QStringLiteral("上传照片失败: 无法读取照片 %1").arg(file.name));
         co_return;
     }
-    co_await upload(bytes, file.name);
+    co_await upload(*bytes, file.name);
 }
 
 QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)

@@ -5,12 +5,12 @@
 
 #include <QPainter>
 
-AddPhotoTile::AddPhotoTile(const QString& icon, const QString& text, QWidget* parent)
+AddPhotoTile::AddPhotoTile(const QString& icon, const QString& text, QWidget* parent, int size)
     : QAbstractButton(parent), m_icon(icon)
 {
     setText(text);
     setAccessibleName(text);
-    setFixedSize(80, 80);
+    setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -22,9 +22,13 @@ void AddPhotoTile::paintEvent(QPaintEvent*)
     p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
     p.setBrush(underMouse() || isDown() ? AppColors::surface3() : AppColors::surface2());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    AppIcons::paint(p, QRectF((width() - 28) / 2.0, 14, 28, 28), m_icon,
+    // Laid out on the 80 px tile and scaled with the edge: the icon at 14..42, the label's
+    // line at 48..68.
+    const qreal unit = width() / 80.0;
+    const qreal icon = 28 * unit;
+    AppIcons::paint(p, QRectF((width() - icon) / 2.0, 14 * unit, icon, icon), m_icon,
                     isEnabled() ? AppColors::gold() : AppColors::text2());
     p.setFont(appFont(12));
     p.setPen(isEnabled() ? AppColors::text() : AppColors::text2());
-    p.drawText(QRectF(0, 48, width(), 20), Qt::AlignCenter, text());
+    p.drawText(QRectF(0, 48 * unit, width(), 20 * unit), Qt::AlignCenter, text());
 }

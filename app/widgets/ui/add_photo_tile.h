@@ -4,10 +4,11 @@
 
 #include <QAbstractButton>
 
-// The 80 × 80 "拍照" / "相册" tile the photo forms put after their thumbnails.
+// The square "拍照" / "相册" tile the photo forms put after their thumbnails: 80 × 80 unless
+// a form asks for another edge (the check-in's is 64).
 class APP_EXPORT AddPhotoTile : public QAbstractButton {
 public:
-    AddPhotoTile(const QString& icon, const QString& text, QWidget* parent = nullptr);
+    AddPhotoTile(const QString& icon, const QString& text, QWidget* parent = nullptr, int size = 80);
 
 protected:
     void paintEvent(QPaintEvent*) override;

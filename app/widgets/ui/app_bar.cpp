@@ -4,11 +4,13 @@
 #include "config/color_constants.h"
 #include "config/router.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/refresh_control.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -74,6 +76,19 @@ void AppBar::showEvent(QShowEvent* e)
     // Shown means on top: there is somewhere to go back to when another page lies beneath.
     m_back->setVisible(m_router && m_router->pageLocations().size() > 1);
     QWidget::showEvent(e);
+}
+
+PageHead addPageHead(QWidget* page, const QString& title, Router* router, std::function<void()> refresh)
+{
+    PageHead head;
+    head.column = new QVBoxLayout(page);
+    head.column->setContentsMargins(0, 0, 0, 0);
+    head.column->setSpacing(0);
+    head.bar = new AppBar(title, router, page);
+    head.refresh = new RefreshButton(page, std::move(refresh));
+    head.bar->addAction(head.refresh);
+    head.column->addWidget(head.bar);
+    return head;
 }
 
 #include "moc_app_bar.cpp"

@@ -5,10 +5,13 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
+class RefreshButton;
 class Router;
 
 class APP_EXPORT AppBar : public QWidget {
@@ -32,3 +35,13 @@ private:
     QLabel* m_title;
     QHBoxLayout* m_row;
 };
+
+// The head of a page that refreshes: a column filling `page` (no margins, no spacing) that
+// starts with the bar titled `title` and its refresh button (and F5) running `refresh`; the
+// page adds the rest to the column.
+struct PageHead {
+    QVBoxLayout* column;
+    AppBar* bar;
+    RefreshButton* refresh;
+};
+APP_EXPORT PageHead addPageHead(QWidget* page, const QString& title, Router* router, std::function<void()> refresh);

@@ -6,15 +6,18 @@
 #include <QButtonGroup>
 #include <QPushButton>
 
-ChipButton::ChipButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+ChipButton::ChipButton(const QString& text, QWidget* parent, ChipStyle style) : QPushButton(text, parent)
 {
     setProperty("chip", true);
+    if (style == ChipStyle::Filled)
+        setProperty("chipFill", true);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
 }
 
-ChipRow::ChipRow(const QStringList& labels, QWidget* parent) : QWidget(parent)
+ChipRow::ChipRow(const QStringList& labels, QWidget* parent, ChipOptions options)
+    : QWidget(parent), m_options(options)
 {
     installKitAccessibility();
     m_flow = new FlowLayout(this, 8, 8);
@@ -36,12 +39,14 @@ void ChipRow::setLabels(const QStringList& labels)
     m_flow->clear();
     m_labels = labels;
     for (int i = 0; i < labels.size(); ++i) {
-        auto* chip = new ChipButton(labels[i], this);
+        auto* chip = new ChipButton(labels[i], this, m_options.style);
         m_group->addButton(chip, i);
         m_flow->addWidget(chip);
     }
-    if (!labels.isEmpty())
-        setCurrentIndex(keep >= 0 && keep < labels.size() ? keep : 0);
+    if (keep >= 0 && keep < labels.size())
+        setCurrentIndex(keep);
+    else if (!m_options.startEmpty)
+        setCurrentIndex(0);
     updateGeometry();
 }
 
@@ -51,8 +56,14 @@ QString ChipRow::currentLabel() const { return m_labels.value(currentIndex()); }
 
 void ChipRow::setCurrentIndex(int index)
 {
-    if (QAbstractButton* b = m_group->button(index))
+    if (QAbstractButton* b = m_group->button(index)) {
         b->setChecked(true);
+    } else if (QAbstractButton* checked = m_group->checkedButton()) {
+        // An exclusive group never unchecks its last checked button by itself.
+        m_group->setExclusive(false);
+        checked->setChecked(false);
+        m_group->setExclusive(true);
+    }
 }
 
 QPushButton* ChipRow::chip(int index) const

@@ -6,6 +6,7 @@
 #include "app_export.h"
 #include "config/router.h"
 #include "state/store.h"
+#include "widgets/list_query_view.h"
 
 #include <QList>
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class AppBar;
-class AsyncView;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -46,10 +46,7 @@ protected:
     PageContext m_ctx;
 
 private:
-    void showLoading();
-    void showFailure();
     void showCards(const QList<QWidget*>& cards);
-    void showData();
 
     AppBar* m_bar;
     RefreshButton* m_refresh;
@@ -67,25 +64,16 @@ void QueuePage::follow(const QueryDef<QList<T>>& def, std::function<QWidget*(con
 {
     const QueryDef<QList<T>>* query = &def; // definitions are global constants
     m_invalidate = [this, query] { m_ctx.store->invalidate(*query); };
-    auto shown = std::make_shared<std::optional<QList<T>>>();
-    m_render = [this, query, makeCard = std::move(makeCard), shown] {
-        const QueryState<QList<T>>& q = m_ctx.store->read(*query);
-        if (q.isLoading() || (q.hasError() && q.isReloading())) {
-            showLoading();
-        } else if (q.hasError()) {
-            showFailure();
-        } else {
-            const QList<T>& items = q.value();
-            if (!*shown || !items.isSharedWith(**shown) || items.size() != (*shown)->size()) {
-                *shown = items;
-                QList<QWidget*> cards;
-                for (const T& item : items)
-                    cards << makeCard(item);
-                showCards(cards);
-            }
-            showData();
-        }
-    };
+    // The failure's own text is not shown on the queues.
+    auto view = std::make_shared<ListQueryView<T>>(
+        m_view, [](const QString&) { return QStringLiteral("加载失败"); },
+        [this, makeCard = std::move(makeCard)](const QList<T>& items) {
+            QList<QWidget*> cards;
+            for (const T& item : items)
+                cards << makeCard(item);
+            showCards(cards);
+        });
+    m_render = [this, query, view] { view->render(m_ctx.store->read(*query)); };
     m_ctx.store->watch(def, this, m_render);
     m_render();
 }

@@ -1,10 +1,6 @@
-#include "pages/repair/repair_form_parts.h"
+#include "widgets/ui/filled_action_button.h"
 
 #include "config/app_theme.h"
-#include "widgets/ui/app_icons.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
 
 #include <QPainter>
 #include <QTimer>
@@ -65,34 +61,4 @@ void FilledActionButton::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-NoticeBox::NoticeBox(const QString& icon, const QString& text, ColorRole tone, ColorRole textRole, QWidget* parent)
-    : QWidget(parent), m_tone(tone)
-{
-    setAccessibleName(text);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(8);
-    row->addWidget(new IconView(icon, 20, tone, this), 0, Qt::AlignTop);
-    m_text = new QLabel(text, this);
-    m_text->setObjectName(QStringLiteral("noticeText"));
-    m_text->setFont(appFont(13));
-    m_text->setWordWrap(true);
-    m_text->setProperty("fg", AppPalette::roleName(textRole));
-    row->addWidget(m_text, 1);
-}
-
-QString NoticeBox::text() const
-{
-    return m_text->text();
-}
-
-void NoticeBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_tone.withOpacity(0.5).resolve(), 1));
-    p.setBrush(m_tone.withOpacity(0.1).resolve());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
-
-#include "moc_repair_form_parts.cpp"
+#include "moc_filled_action_button.cpp"

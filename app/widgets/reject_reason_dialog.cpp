@@ -1,4 +1,4 @@
-#include "pages/repair/reject_reason_dialog.h"
+#include "widgets/reject_reason_dialog.h"
 
 #include "config/color_constants.h"
 #include "widgets/ui/dialogs.h"
@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
 
 QPlainTextEdit* reasonField(const QString& hint, const QString& initial, QWidget* parent)
 {
@@ -21,7 +23,7 @@ QPlainTextEdit* reasonField(const QString& hint, const QString& initial, QWidget
     return field;
 }
 
-// The reason dialogs' buttons: "取消" quiet in text2, the confirmation filled in danger.
+// "取消" quiet in text2, the confirmation filled in danger.
 void styleReasonButtons(QPushButton* cancel, QPushButton* confirm)
 {
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::text2().name()));
@@ -31,16 +33,23 @@ void styleReasonButtons(QPushButton* cancel, QPushButton* confirm)
                                     AppColors::danger().lighter(110).name()));
 }
 
-QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString title)
+} // namespace
+
+QCoro::Task<std::optional<QString>> askReason(QWidget* context, QString title, QString hint, QString initial,
+                                              QString confirm, bool required)
 {
     auto* dialog = new ModalDialog(title);
     dialog->setObjectName(QStringLiteral("reasonDialog"));
-    QPlainTextEdit* field = reasonField(QStringLiteral("请填写驳回原因..."), {}, dialog->panel());
+    QPlainTextEdit* field = reasonField(hint, initial, dialog->panel());
     dialog->body()->addWidget(field);
     QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); }, DialogButton::Text);
-    QPushButton* confirm = dialog->addButton(
-        QStringLiteral("确认驳回"),
-        [dialog, field] {
+    QPushButton* ok = dialog->addButton(
+        confirm,
+        [dialog, field, required] {
+            if (!required) {
+                dialog->finish(field->toPlainText());
+                return;
+            }
             const QString reason = field->toPlainText().trimmed();
             if (reason.isEmpty()) {
                 showSnackBar(dialog, QStringLiteral("请填写驳回原因"));
@@ -49,10 +58,16 @@ QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString ti
             dialog->finish(reason);
         },
         DialogButton::Filled);
-    styleReasonButtons(cancel, confirm);
+    styleReasonButtons(cancel, ok);
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
     if (!answer || answer->typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return answer->toString();
+}
+
+QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString title)
+{
+    return askReason(context, std::move(title), QStringLiteral("请填写驳回原因..."), {}, QStringLiteral("确认驳回"),
+                     true);
 }

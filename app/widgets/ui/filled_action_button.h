@@ -1,7 +1,6 @@
 #pragma once
-// Pieces of the repair forms: the full-width button at their foot and the tinted notice box.
+// The full-width button at the foot of a form.
 #include "app_export.h"
-#include "config/app_palette.h"
 #include "config/color_constants.h"
 
 #include <QPushButton>
@@ -26,19 +25,4 @@ private:
     bool m_spinning = false;
     int m_angle = 0;
     QTimer* m_timer;
-};
-
-// A rounded box tinted with a palette colour and outlined in it, an icon and a text.
-class APP_EXPORT NoticeBox : public QWidget {
-    Q_OBJECT
-public:
-    NoticeBox(const QString& icon, const QString& text, ColorRole tone, ColorRole textRole, QWidget* parent = nullptr);
-    QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    PaletteColor m_tone;
-    class QLabel* m_text;
 };

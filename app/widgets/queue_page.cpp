@@ -1,4 +1,4 @@
-#include "pages/repair/queue_page.h"
+#include "widgets/queue_page.h"
 
 #include "config/color_constants.h"
 #include "widgets/ui/app_bar.h"
@@ -19,16 +19,12 @@ constexpr int kColumnMaxWidth = 760;
 QueuePage::QueuePage(const PageContext& ctx, const QString& title, QWidget* emptyView, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_empty(emptyView)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_bar = new AppBar(title, m_ctx.router, this);
-    m_refresh = new RefreshButton(this, [this] { refresh(); });
+    const PageHead head = addPageHead(this, title, m_ctx.router, [this] { refresh(); });
+    QVBoxLayout* column = head.column;
+    m_bar = head.bar;
+    m_refresh = head.refresh;
     m_refresh->setObjectName(QStringLiteral("queueRefresh"));
     m_refresh->setToolTip(QStringLiteral("刷新"));
-    m_bar->addAction(m_refresh);
-    column->addWidget(m_bar);
 
     m_content = new QStackedWidget;
     m_scroll = new QScrollArea;
@@ -76,14 +72,6 @@ void QueuePage::refresh()
     m_render(); // at once: a retry shows progress in place of the failure
 }
 
-void QueuePage::showLoading() { m_view->showLoading(); }
-
-void QueuePage::showFailure()
-{
-    // The failure's own text is not shown on the queues.
-    m_view->showError(QStringLiteral("加载失败"));
-}
-
 void QueuePage::showCards(const QList<QWidget*>& cards)
 {
     while (QLayoutItem* item = m_column->takeAt(0)) {
@@ -98,8 +86,6 @@ void QueuePage::showCards(const QList<QWidget*>& cards)
     m_column->addStretch(1);
     m_content->setCurrentWidget(cards.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
 }
-
-void QueuePage::showData() { m_view->showData(); }
 
 void QueuePage::paintEvent(QPaintEvent*)
 {
