@@ -11,6 +11,7 @@
 #include "utils/file_read.h"
 #include "utils/photo_watermark.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/overlay_host.h"
@@ -188,13 +189,6 @@ qint64 fileSize(const FilePicker::Picked& file)
 QString displayName(const FilePicker::Picked& file)
 {
     return file.name.isEmpty() ? MediaPicker::uploadName(file.path, {}) : file.name;
-}
-
-// Prefixes "上传失败: " unless the text already says so.
-QString uploadFailure(const QString& text)
-{
-    const QString prefix = QStringLiteral("上传失败");
-    return text.startsWith(prefix) ? text : prefix + QStringLiteral(": ") + text;
 }
 
 } // namespace
@@ -404,6 +398,6 @@ QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> s
         // A refused file is not attached: the user has to know.
         failure = errorText(e);
     }
-    state->message(uploadFailure(failure));
+    state->message(AsyncView::prefixed(QStringLiteral("上传失败: "), failure));
     co_return std::nullopt;
 }

@@ -65,18 +65,38 @@ void KitStateTest::asyncViewFollowsQuery()
 
 void KitStateTest::errorPrefixNotRepeated_data()
 {
+    QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "服务器错误" << "加载失败: 服务器错误";
-    QTest::newRow("already prefixed") << "加载失败: 服务器错误" << "加载失败: 服务器错误";
-    QTest::newRow("prefixed without space") << "加载失败:服务器错误" << "加载失败:服务器错误";
+    const QString ascii = QStringLiteral("导出失败: "), full = QStringLiteral("导出失败：");
+    QTest::newRow("plain") << ascii << "服务器错误" << "导出失败: 服务器错误";
+    QTest::newRow("plain after full-width prefix") << full << "服务器错误" << "导出失败：服务器错误";
+    // The message's own colon and spacing are kept, whichever colon the prefix has.
+    QTest::newRow("ascii before ascii") << ascii << "导出失败: 服务器无数据返回" << "导出失败: 服务器无数据返回";
+    QTest::newRow("ascii before ascii, no space") << ascii << "导出失败:服务器无数据返回" << "导出失败:服务器无数据返回";
+    QTest::newRow("ascii before full-width") << ascii << "导出失败：服务器无数据返回" << "导出失败：服务器无数据返回";
+    QTest::newRow("ascii before full-width, space") << ascii << "导出失败： 服务器无数据返回"
+                                                    << "导出失败： 服务器无数据返回";
+    QTest::newRow("full-width before ascii") << full << "导出失败: 文件保存失败" << "导出失败: 文件保存失败";
+    QTest::newRow("full-width before full-width") << full << "导出失败：文件保存失败" << "导出失败：文件保存失败";
+    QTest::newRow("prefix without space or colon") << "导出失败" << "导出失败：文件保存失败" << "导出失败：文件保存失败";
+    QTest::newRow("space before the colon") << ascii << "导出失败 ：超时" << "导出失败 ：超时";
+    QTest::newRow("different prefix") << ascii << "下载失败：服务器错误 500" << "导出失败: 下载失败：服务器错误 500";
+    QTest::newRow("word continues without colon") << ascii << "导出失败次数过多" << "导出失败: 导出失败次数过多";
+    QTest::newRow("word later in the message") << ascii << "文件导出失败：磁盘已满" << "导出失败: 文件导出失败：磁盘已满";
+    QTest::newRow("message is the bare word") << ascii << "导出失败" << "导出失败";
+    QTest::newRow("message is the word and colon") << full << "导出失败: " << "导出失败";
+    QTest::newRow("empty message") << ascii << "" << "导出失败";
+    QTest::newRow("empty prefix") << "" << "服务器错误" << "服务器错误";
+    QTest::newRow("prefix only a colon") << "： " << "服务器错误" << "： 服务器错误";
 }
 
 void KitStateTest::errorPrefixNotRepeated()
 {
+    QFETCH(QString, prefix);
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(AsyncView::prefixed(QStringLiteral("加载失败: "), message), shown);
+    QCOMPARE(AsyncView::prefixed(prefix, message), shown);
 }
 
 void KitStateTest::paletteProviderUsesContextFolder()

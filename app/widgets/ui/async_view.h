@@ -46,7 +46,9 @@ public:
             showData();
         }
     }
-    // `prefix` then `message`, without repeating a prefix the message already begins with.
+    // `prefix` then `message`, without repeating a prefix the message already begins with:
+    // "导出失败: " and "导出失败：…" count as the same prefix whichever colon either uses, with or
+    // without a space. A message that is empty or only the prefix's word shows the word alone.
     static QString prefixed(const QString& prefix, const QString& message);
 
     State state() const { return m_state; }
