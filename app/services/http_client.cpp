@@ -152,16 +152,6 @@ TransportKind kindOfError(QNetworkReply::NetworkError error, bool certificateErr
     }
 }
 
-// A wait that does not fire early (coarse timers may, by 5 %).
-QCoro::Task<void> preciseSleep(qint64 ms)
-{
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(int(ms));
-    co_await qCoro(&timer).waitForTimeout();
-}
-
 // Errors of the connection itself (as opposed to ones Qt derives from an HTTP status).
 bool isConnectionLevel(QNetworkReply::NetworkError error)
 {
@@ -187,6 +177,7 @@ struct HttpConnection::Attempt {
     Answer answer;
     TransportKind kind = TransportKind::Other;
     QString detail; // the underlying error's own message
+    QString token;  // the sign-in it was sent under (empty: none)
 };
 
 QByteArray HttpConnection::Answer::header(const QByteArray& name) const
@@ -228,14 +219,15 @@ QUrl HttpConnection::urlFor(const QString& path, const QueryParams& query) const
 
 QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
 {
+    const QString sentToken = token.value_or(QString());
     QNetworkRequest req(urlFor(r.path, r.query));
     // HTTP/1.1 only: the phase signals the time-outs rely on are those of HTTP/1.1.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(0);
     if (!r.contentType.isEmpty())
         req.setRawHeader("Content-Type", r.contentType);
-    if (token && !token->isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (!sentToken.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + sentToken.toUtf8());
     for (const auto& [name, value] : std::as_const(r.headers))
         req.setRawHeader(name, value);
 
@@ -248,6 +240,7 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     watch.stop();
 
     Attempt a;
+    a.token = sentToken;
     a.answer.headers = reply->rawHeaderPairs();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
     if (r.onData) {
@@ -275,6 +268,19 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     co_return a;
 }
 
+// The timer belongs to the connection: when the connection is destroyed during the wait, the
+// timer goes with it and the waiting request is never resumed on freed memory.
+QCoro::Task<void> HttpConnection::backOff(qint64 ms)
+{
+    QPointer<QTimer> timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("retryBackOff"));
+    timer->setTimerType(Qt::PreciseTimer); // coarse timers may fire early, by 5 %
+    timer->setSingleShot(true);
+    timer->start(int(ms));
+    co_await timer.data();
+    delete timer.data(); // still there: it resumed us
+}
+
 QCoro::Task<HttpConnection::Answer> HttpConnection::send(Request request)
 {
     return execute(std::move(request), 0);
@@ -291,7 +297,7 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     const bool retryable = TransportError::isRetriedKind(a.kind) || (a.hasAnswer && a.answer.status >= 500);
     if (retryable && isGet(r.method) && retryAttempt < 2 && !r.cancel.isCancelled()) {
         const int next = retryAttempt + 1;
-        co_await preciseSleep(qint64(retryDelayUnitMs) * next * next);
+        co_await backOff(qint64(retryDelayUnitMs) * next * next);
         std::optional<Answer> retried;
         try {
             retried = co_await execute(r, next);
@@ -315,7 +321,10 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     if (a.hasAnswer && status != 401 && body.is_object() && jr::has(body, "code"))
         co_return std::move(a.answer);
 
-    if (a.hasAnswer && status == 401 && r.path != QLatin1String("/auth/login") && onUnauthorized) {
+    // Only a refusal of the sign-in in use ends it: a late answer to a request sent under an
+    // earlier sign-in says nothing about the one that followed.
+    if (a.hasAnswer && status == 401 && r.path != QLatin1String("/auth/login") && onUnauthorized
+        && a.token == token.value_or(QString())) {
         // Runs on its own: the failing call does not wait for the sign-out it starts.
         QTimer::singleShot(0, this, [handler = onUnauthorized] { handler(); });
     }
@@ -363,11 +372,13 @@ QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, Cancel
 
 QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data, CancelToken cancel)
 {
+    auto body = std::make_shared<Json>(std::move(data));
+    co_await resolveLocalMedia(body);
     HttpConnection::Request r;
     r.method = "PUT";
     r.path = std::move(path);
-    if (!data.is_null())
-        r.body = jr::dump(data);
+    if (!body->is_null())
+        r.body = jr::dump(*body);
     r.cancel = std::move(cancel);
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
     co_return parseApiResponseBytes(answer.body);
@@ -424,7 +435,7 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     auto body = std::make_shared<Json>(std::move(data));
     std::optional<TransportError> failure;
     try {
-        co_await resolveLocalMedia(body.get());
+        co_await resolveLocalMedia(body);
         HttpConnection::Request r;
         r.method = "POST";
         r.path = path;
@@ -449,7 +460,12 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     throw *failure;
 }
 
-QCoro::Task<void> HttpClient::resolveLocalMedia(Json* node)
+QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body)
+{
+    co_await resolveLocalMediaIn(body.get());
+}
+
+QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node)
 {
     // Depth first, one upload at a time, in document order; each reference is replaced as
     // soon as its upload is done.
@@ -461,15 +477,18 @@ QCoro::Task<void> HttpClient::resolveLocalMedia(Json* node)
         }
     } else if (node->is_object() || node->is_array()) {
         for (auto it = node->begin(); it != node->end(); ++it)
-            co_await resolveLocalMedia(&*it);
+            co_await resolveLocalMediaIn(&*it);
     }
 }
 
 QCoro::Task<QString> HttpClient::uploadLocal(QString reference)
 {
+    QPointer<HttpClient> self(this);
     std::optional<QByteArray> bytes;
     if (m_localMedia)
         bytes = co_await m_localMedia->read(reference);
+    if (!self) // the client went while the file was read (on a worker)
+        throw TransportError(TransportKind::Cancelled, TransportError::kindMessage(TransportKind::Cancelled));
     if (!bytes)
         throw LocalMediaLostError();
     const QString name = m_localMedia->fileName(reference);

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NetworkStatus;
@@ -67,7 +68,9 @@ public:
     QUrl urlFor(const QString& path, const QueryParams& query = {}) const;
 
     HttpTimeouts timeouts;
-    int retryDelayUnitMs = 300; // a GET's n-th retry waits unit * n * n
+    // A GET's n-th retry waits unit * n * n. A retry still waiting when the connection goes
+    // never runs (as a request in flight ends with its reply).
+    int retryDelayUnitMs = 300;
     std::optional<QString> token;
     std::function<void()> onUnauthorized;
 
@@ -75,6 +78,7 @@ private:
     struct Attempt;
     QCoro::Task<Attempt> transmit(Request request);
     QCoro::Task<Answer> execute(Request request, int retryAttempt);
+    QCoro::Task<void> backOff(qint64 ms);
 
     QString m_baseUrl;
     NetworkStatus* m_status;
@@ -115,6 +119,7 @@ public:
     // an Idempotency-Key. A JSON null sends no body.
     QCoro::Task<ApiResponse> post(QString path, Json data);
     QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options);
+    // Resolves "local://" references as post does, then puts the data.
     QCoro::Task<ApiResponse> put(QString path, Json data);
     QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel);
     QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
@@ -145,10 +150,17 @@ public:
     void setLocalMediaSource(LocalMediaSource* source) { m_localMedia = source; }
     void setOfflineSink(OfflineSubmissionSink* sink) { m_offline = sink; }
 
+    // Every write's body passes through here (post, put, and so the offline queue's resends):
+    // each "local://" reference anywhere in it is uploaded, depth first and one at a time in
+    // document order, and replaced by the address the server gives. After a failure the body
+    // holds what was resolved so far. A reference whose file is gone throws
+    // LocalMediaLostError; a refused upload throws AppError with the server's msg.
+    QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body);
+
     const Options& options() const { return m_options; }
 
 private:
-    QCoro::Task<void> resolveLocalMedia(Json* node);
+    QCoro::Task<void> resolveLocalMediaIn(Json* node);
     QCoro::Task<QString> uploadLocal(QString reference);
 
     Options m_options;

@@ -9,11 +9,13 @@
 #include "support/wait.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void failureKinds_data();
     void failureKinds();
     void connectTimeoutIsRetriedWithBackoffAndMarksOffline();
+    void retryWaitingWhenTheClientGoesNeverRuns();
     void receiveTimeoutRetriesAreSpaced();
     void sendTimeoutWhenTheServerStopsReading();
     void serverErrorWithEnvelopeIsSentThreeTimesThenReturned();
@@ -119,6 +122,7 @@ private Q_SLOTS:
     void idempotencyKeys();
     void offlineFallback_data();
     void offlineFallback();
+    void localReferencesUploadedDepthFirst_data();
     void localReferencesUploadedDepthFirst();
     void localReferenceFailures_data();
     void localReferenceFailures();
@@ -209,6 +213,32 @@ void HttpClientTest::connectTimeoutIsRetriedWithBackoffAndMarksOffline()
     // Three attempts of 100 ms plus waits of 300 and 1200 ms.
     QVERIFY2(elapsed >= 1750 && elapsed < 4000, qPrintable(QString::number(elapsed)));
     QVERIFY(!status.isOnline());
+}
+
+void HttpClientTest::retryWaitingWhenTheClientGoesNeverRuns()
+{
+    FakeServer server;
+    server.on("GET", "/api/busy", FakeResponse::text("down", 503));
+    server.on("GET", "/api/other", FakeResponse::text("down", 503));
+    const int unitMs = 200;
+    auto env = std::make_unique<Env>(server, unitMs);
+    auto request = testsupport::capture(env->http().get("/busy"));
+    // An answer came back and the retry waits in its back-off.
+    HttpConnection& connection = env->http().sharedConnection();
+    QTRY_VERIFY(connection.findChild<QTimer*>(QStringLiteral("retryBackOff")));
+    QPointer<QTimer> backOff = connection.findChild<QTimer*>(QStringLiteral("retryBackOff"));
+    const int sent = server.count("GET", "/api/busy");
+
+    env.reset();
+    QVERIFY(backOff.isNull()); // nothing is left that could wake the waiting retry
+
+    // A client started afterwards with the same back-off: once its retry has gone out, the
+    // first client's retry would have been due as well.
+    Env witness(server, unitMs);
+    auto other = testsupport::capture(witness.http().get("/other"));
+    QTRY_COMPARE(server.count("GET", "/api/other"), 2);
+    QCOMPARE(server.count("GET", "/api/busy"), sent);
+    QVERIFY(!request.isReady()); // and its caller is never resumed
 }
 
 void HttpClientTest::receiveTimeoutRetriesAreSpaced()
@@ -334,28 +364,36 @@ void HttpClientTest::unauthorizedHook_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("signInChanges"); // another sign-in while the request is out
     QTest::addColumn<bool>("called");
     QTest::addColumn<QString>("message");
     QTest::newRow("login with msg") << "/auth/login" << QByteArray(R"({"code":401,"msg":"密码错误"})") << false
-                                    << "密码错误";
-    QTest::newRow("login without msg") << "/auth/login" << QByteArray("") << false << "服务器响应异常(401)";
-    QTest::newRow("elsewhere with envelope") << "/orders" << QByteArray(R"({"code":401,"msg":"登录已过期"})") << true
-                                             << "登录已过期";
-    QTest::newRow("elsewhere bare") << "/orders" << QByteArray() << true << "服务器响应异常(401)";
+                                    << false << "密码错误";
+    QTest::newRow("login without msg") << "/auth/login" << QByteArray("") << false << false << "服务器响应异常(401)";
+    QTest::newRow("elsewhere with envelope") << "/orders" << QByteArray(R"({"code":401,"msg":"登录已过期"})")
+                                             << false << true << "登录已过期";
+    QTest::newRow("elsewhere bare") << "/orders" << QByteArray() << false << true << "服务器响应异常(401)";
+    QTest::newRow("sent under the previous sign-in") << "/orders" << QByteArray() << true << false
+                                                     << "服务器响应异常(401)";
 }
 
 void HttpClientTest::unauthorizedHook()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
+    QFETCH(bool, signInChanges);
     QFETCH(bool, called);
     QFETCH(QString, message);
     FakeServer server;
     server.on("POST", "/api" + path, FakeResponse::json(body, 401));
     Env env(server);
+    env.http().sharedConnection().token = QStringLiteral("first");
     int calls = 0;
     env.http().setOnUnauthorized([&] { ++calls; });
-    auto out = run(env.http().post(path, Json::object()));
+    auto request = env.http().post(path, Json::object());
+    if (signInChanges)
+        env.http().sharedConnection().token = QStringLiteral("second");
+    auto out = run(std::move(request));
     // A 401 is always a failure, even with an envelope.
     QVERIFY(out.transport);
     QCOMPARE(out.transport->message(), message);
@@ -473,8 +511,16 @@ void HttpClientTest::offlineFallback()
     }
 }
 
+void HttpClientTest::localReferencesUploadedDepthFirst_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("post") << QByteArray("POST");
+    QTest::newRow("put") << QByteArray("PUT");
+}
+
 void HttpClientTest::localReferencesUploadedDepthFirst()
 {
+    QFETCH(QByteArray, method);
     FakeServer server;
     auto uploads = std::make_shared<int>(0);
     server.onHandler("POST", "/api/upload/single", [uploads](const FakeRequest&) {
@@ -485,7 +531,7 @@ void HttpClientTest::localReferencesUploadedDepthFirst()
             return FakeResponse::json(R"({"code":202,"data":{"path":"b.png"}})");
         return FakeResponse::json(R"({"code":200,"data":12345})");
     });
-    server.on("POST", "/api/repair/report", FakeResponse::json(R"({"code":200})"));
+    server.on(method, "/api/repair/report", FakeResponse::json(R"({"code":200})"));
     Env env(server);
     FakeMedia media;
     media.files["local://1_a.jpg"] = "AAA";
@@ -494,14 +540,15 @@ void HttpClientTest::localReferencesUploadedDepthFirst()
     env.http().setLocalMediaSource(&media);
     const Json body = Json::parse(R"({"photos":["local://1_a.jpg",{"sig":"local://2_b.png"}],
                                      "note":"local","x":{"y":["local://3_c.jpg"]},"n":3})");
-    auto out = run(env.http().post("/repair/report", body));
+    auto out = run(method == "PUT" ? env.http().put("/repair/report", body) : env.http().post("/repair/report", body));
     QVERIFY(out.value);
     const auto reqs = server.requests();
     QCOMPARE(reqs.size(), 4);
-    // One at a time, in document order, before the post.
+    // One at a time, in document order, before the write.
     QVERIFY(reqs[0].body.contains("filename=\"1_a.jpg\"") && reqs[0].body.contains("AAA"));
     QVERIFY(reqs[1].body.contains("filename=\"2_b.png\"") && reqs[1].body.contains("BBB"));
     QVERIFY(reqs[2].body.contains("filename=\"3_c.jpg\""));
+    QCOMPARE(reqs[3].method, method);
     QCOMPARE(reqs[3].path, QString("/api/repair/report"));
     const Json sent = Json::parse(reqs[3].body.toStdString());
     QCOMPARE(QByteArray::fromStdString(sent.dump()),
