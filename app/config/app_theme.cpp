@@ -320,10 +320,14 @@ QString buildStyleSheet(const AppPalette& pal)
         const QString name = AppPalette::roleName(role);
         s += QStringLiteral("*[fg=\"%1\"] { color: %2; }\n*[bg=\"%1\"] { background: %2; }\n")
                  .arg(name, hex(pal.color(role)));
-        // Buttons filled with, or outlined in, a role's colour ("fill" / outlined with "fg").
+        // Buttons filled with, or outlined in, a role's colour ("fill" / outlined with "fg"),
+        // and text buttons in it (the text variant's own colour would win over a bare "fg").
         s += QStringLiteral("QPushButton[fill=\"%1\"] { background: %2; color: #ffffff; }\n"
-                            "QPushButton[variant=\"outlined\"][fg=\"%1\"] { color: %2; border-color: %2; }\n")
-                 .arg(name, hex(pal.color(role)));
+                            "QPushButton[variant=\"outlined\"][fg=\"%1\"] { color: %2; border-color: %2; }\n"
+                            "QPushButton[variant=\"text\"][fg=\"%1\"] { color: %2; }\n"
+                            "QPushButton[variant=\"text\"][fg=\"%1\"]:hover { background: %3; }\n"
+                            "QPushButton[variant=\"text\"][fg=\"%1\"]:disabled { color: %4; }\n")
+                 .arg(name, hex(pal.color(role)), rgba(pal.color(role), 0.10), rgba(pal.text(), 0.38));
     }
     return s;
 }

@@ -26,6 +26,8 @@ private Q_SLOTS:
 
     void confirmDialogAnswers_data();
     void confirmDialogAnswers();
+    void confirmButtonColour_data();
+    void confirmButtonColour();
     void modalEntryBlocksThePageAndKeepsTabInside();
     void escClosesOnlyTheTopEntry();
     void entryGoneWithoutAnswerGivesNothing();
@@ -51,6 +53,19 @@ private:
 namespace {
 // Which widget a click at `pos` (window coordinates) would reach.
 QWidget* hitAt(QWidget* window, QPoint pos) { return window->childAt(pos); }
+
+// Pixels of `image` within a small distance of `colour` (the solid cores of drawn text).
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 30)
+                ++n;
+        }
+    return n;
+}
 } // namespace
 
 void OverlayTest::init()
@@ -120,6 +135,34 @@ void OverlayTest::confirmDialogAnswers()
     QCOMPARE(answer, expected);
     QTRY_VERIFY(host->entries().isEmpty());
     QCOMPARE(m_pageClicks, 0);
+}
+
+void OverlayTest::confirmButtonColour_data()
+{
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<bool>("danger");
+    QTest::newRow("danger, dark gold") << "dark_gold" << true;
+    QTest::newRow("danger, light teal") << "light_teal" << true;
+    QTest::newRow("plain, dark gold") << "dark_gold" << false;
+}
+
+void OverlayTest::confirmButtonColour()
+{
+    QFETCH(QString, palette);
+    QFETCH(bool, danger);
+    AppColors::setActive(AppPalette::byId(palette));
+    applyAppTheme();
+    auto task = confirmDialog(m_pageButton, QStringLiteral("删除草稿"), QStringLiteral("确定删除？"),
+                              {.confirmText = QStringLiteral("删除"), .danger = danger});
+    auto* dialog = qobject_cast<ConfirmDialog*>(OverlayHost::of(m_window)->top());
+    QVERIFY(dialog);
+    const QImage shot = dialog->confirmButton()->grab().toImage();
+    const int inDanger = pixelsNear(shot, AppColors::danger());
+    const int inGold = pixelsNear(shot, AppColors::gold());
+    QVERIFY2(danger ? inDanger > 0 && inGold == 0 : inGold > 0 && inDanger == 0,
+             qPrintable(QStringLiteral("danger %1, gold %2").arg(inDanger).arg(inGold)));
+    OverlayHost::of(m_window)->clear();
+    QCoro::waitFor(task);
 }
 
 void OverlayTest::modalEntryBlocksThePageAndKeepsTabInside()
