@@ -84,6 +84,8 @@ public:
 
     // Query: fetch again or drop the value; object/value: reset.
     virtual void invalidate() = 0;
+    // As invalidate(), but a query also forgets what it shows: it loads as if for the first time.
+    virtual void reset() { invalidate(); }
     virtual bool isWatched() const { return !subs.empty(); }
     virtual void dropIfUnwatched() {}
     // Teardown of the store: release the instance now.
@@ -206,6 +208,15 @@ public:
     template<class T> void invalidate(const ObjectDef<T>& def);
     template<class T> void invalidate(const ValueDef<T>& def);
 
+    // As invalidate(), but a query (every live member of a family) also drops its value or
+    // error at once, so its watchers see loading rather than the old value while it fetches
+    // again: what was fetched for one signed-in user is never shown to the next.
+    template<class T> void reset(const QueryDef<T>& def);
+    template<class K, class T> void reset(const QueryFamilyDef<K, T>& family);
+    template<class K, class T> void reset(const FamilyMember<K, T>& member);
+    template<class T> void reset(const ObjectDef<T>& def) { invalidate(def); }
+    template<class T> void reset(const ValueDef<T>& def) { invalidate(def); }
+
     // The keys of the members the store holds now, oldest first.
     template<class K, class T> QList<K> members(const QueryFamilyDef<K, T>& family) const;
 
@@ -228,6 +239,9 @@ private:
     };
     template<class K, class T> struct Family;
 
+    // `apply` on every live member, oldest first.
+    template<class K, class T>
+    void forEachMember(const QueryFamilyDef<K, T>& family, void (storedetail::NodeBase::*apply)());
     template<class T> std::shared_ptr<storedetail::QueryNode<T>> node(const QueryDef<T>& def, bool create);
     template<class K, class T>
     std::shared_ptr<storedetail::QueryNode<T>> node(const FamilyMember<K, T>& member, bool create);
@@ -303,6 +317,12 @@ public:
         releaseUpstream();
         m_needsFetch = true;
         state = QueryState<T>{};
+    }
+
+    void reset() override
+    {
+        state = QueryState<T>{};
+        invalidate(); // a watched query announces the loading state as it starts again
     }
 
     void dropIfUnwatched() override
@@ -765,7 +785,7 @@ void Store::invalidate(const QueryDef<T>& def)
 }
 
 template<class K, class T>
-void Store::invalidate(const QueryFamilyDef<K, T>& family)
+void Store::forEachMember(const QueryFamilyDef<K, T>& family, void (storedetail::NodeBase::*apply)())
 {
     auto fit = m_families.find(&family);
     if (fit == m_families.end())
@@ -775,7 +795,13 @@ void Store::invalidate(const QueryFamilyDef<K, T>& family)
     fit->second->collect(nodes);
     std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
     for (const auto& n : nodes)
-        n->invalidate();
+        ((*n).*apply)();
+}
+
+template<class K, class T>
+void Store::invalidate(const QueryFamilyDef<K, T>& family)
+{
+    forEachMember(family, &storedetail::NodeBase::invalidate);
 }
 
 template<class K, class T>
@@ -783,6 +809,26 @@ void Store::invalidate(const FamilyMember<K, T>& member)
 {
     if (auto n = node(member, false))
         n->invalidate();
+}
+
+template<class T>
+void Store::reset(const QueryDef<T>& def)
+{
+    if (auto n = node(def, false))
+        n->reset();
+}
+
+template<class K, class T>
+void Store::reset(const QueryFamilyDef<K, T>& family)
+{
+    forEachMember(family, &storedetail::NodeBase::reset);
+}
+
+template<class K, class T>
+void Store::reset(const FamilyMember<K, T>& member)
+{
+    if (auto n = node(member, false))
+        n->reset();
 }
 
 template<class T>

@@ -28,10 +28,11 @@ public:
     void addUserScoped(const Def& def)
     {
         // Generic, so that Store need only be complete where a feature registers (store.h).
-        m_userScoped.append({QString::fromUtf8(def.name()), [&def](auto& store) { store.invalidate(def); }});
+        m_userScoped.append({QString::fromUtf8(def.name()), [&def](auto& store) { store.reset(def); }});
     }
     QStringList userScopedNames() const;
-    // Invalidates every user-scoped definition, in registration order.
+    // Resets every user-scoped definition (Store::reset), in registration order: a page
+    // still watching one shows loading, never the previous user's value.
     void resetUserScoped(Store& store) const;
 
     void onRealtime(const QString& event, RealtimeHandler handler);
