@@ -9,19 +9,17 @@
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
 #include "root_overlays.h"
-#include "services/network_status.h"
-#include "services/offline_queue.h"
 #include "services/file_saver.h"
 #include "services/file_saver_io.h"
-#include "services/photo_saver_io.h"
-#include "services/preferences.h"
-#include "state/store.h"
-#include "widgets/video_preview_page.h"
 #include "services/jpush_service.h"
+#include "services/network_status.h"
+#include "services/offline_queue.h"
+#include "services/photo_saver_io.h"
 #include "services/preferences.h"
 #include "state/store.h"
 #include "widgets/offline_banner.h"
 #include "widgets/update_dialog.h"
+#include "widgets/video_preview_page.h"
 
 #include <QApplication>
 #include <QFont>
