@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <cmath>
+#include <limits>
 
 namespace jr {
 
@@ -26,6 +27,28 @@ const Json* present(const Json& obj, std::string_view key)
 {
     const Json* v = member(obj, key);
     return (v && !v->is_null()) ? v : nullptr;
+}
+
+// A JSON integer that qint64 holds; none for a larger unsigned one (it would wrap negative).
+std::optional<qint64> asInt64(const Json& v)
+{
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    return v.get<qint64>();
+}
+
+// A real truncated toward zero, when qint64 holds it (2^63 itself does not; converting
+// anything beyond would be undefined).
+std::optional<qint64> truncatedInt64(double d)
+{
+    const double t = std::trunc(d);
+    if (t >= -9223372036854775808.0 && t < 9223372036854775808.0)
+        return qint64(t);
+    return std::nullopt;
 }
 
 } // namespace
@@ -67,10 +90,10 @@ std::optional<qint64> readInt(const Json& obj, std::string_view key)
     const Json* v = present(obj, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
-    if (v->is_number_integer())
-        return v->get<qint64>();
+    if (v->is_number_integer()) {
+        if (const auto n = asInt64(*v))
+            return n;
+    }
     wrongType(key, "整数");
 }
 
@@ -78,10 +101,8 @@ std::optional<qint64> readIntTruncating(const Json& obj, std::string_view key)
 {
     const Json* v = present(obj, key);
     if (v && v->is_number_float()) {
-        const double d = std::trunc(v->get<double>());
-        // 2^63 itself is out of range; anything beyond would be undefined to convert.
-        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return qint64(d);
+        if (const auto n = truncatedInt64(v->get<double>()))
+            return n;
         wrongType(key, "整数");
     }
     return readInt(obj, key);
@@ -171,14 +192,10 @@ qint64 intOr(const Json& obj, std::string_view key, qint64 def)
     const Json* v = present(obj, key);
     if (!v)
         return def;
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
     if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        return std::isfinite(d) ? qint64(std::trunc(d)) : def;
-    }
+        return asInt64(*v).value_or(def);
+    if (v->is_number_float())
+        return truncatedInt64(v->get<double>()).value_or(def);
     if (v->is_string()) {
         bool ok = false;
         const qint64 n = qstr(v->get_ref<const std::string&>()).trimmed().toLongLong(&ok);

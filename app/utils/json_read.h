@@ -6,7 +6,8 @@
 //           throws (requireX).
 //   lenient (xOr): anything that is not usable falls back to the given default.
 //
-// Integers are JSON integers only (500.0 is a real and fails strictly); reals accept both.
+// Integers are JSON integers only (500.0 is a real and fails strictly); one beyond qint64 is
+// the wrong type, never a wrapped value. Reals accept both.
 // Flags accept true/false and the integers 0/1.
 #include "app_export.h"
 #include "utils/json.h"
