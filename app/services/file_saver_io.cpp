@@ -91,7 +91,7 @@ QString safeFileName(const QString& name)
     out.reserve(name.size());
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool reserved = u < 0x20 || u == 0x7f || u == u'/' || u == u'\\' || u == u':' ||
+        const bool reserved = c.category() == QChar::Other_Control || u == u'/' || u == u'\\' || u == u':' ||
                               u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>' ||
                               u == u'|';
         out += reserved ? QChar(u'_') : c;
@@ -105,8 +105,11 @@ QString safeFileName(const QString& name)
         out.chop(1);
     if (out.isEmpty())
         return QStringLiteral("download");
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // Windows opens a device for these names whatever follows the first dot, blanks before
+    // the dot ignored ("LPT1 .log").
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|(COM|LPT)[0-9\\x{B9}\\x{B2}\\x{B3}]) *(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     if (device.match(out).hasMatch())
         out.prepend(u'_');
     return out;

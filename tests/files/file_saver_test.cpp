@@ -138,6 +138,9 @@ void FileSaverTest::unsafeNamesStayInsideFolder_data()
     QTest::newRow("trailing dot and blank") << "报表. " << "报表";
     QTest::newRow("device name") << "CON.pdf" << "_CON.pdf";
     QTest::newRow("device-like word") << "CONSOLE.pdf" << "CONSOLE.pdf";
+    QTest::newRow("device name, blank before the dot") << "LPT1 .log" << "_LPT1 .log";
+    QTest::newRow("device name, superscript port") << "com\u00b2.txt" << "_com\u00b2.txt";
+    QTest::newRow("C1 control char") << QString("a\u0085b.pdf") << "a_b.pdf";
 }
 
 void FileSaverTest::unsafeNamesStayInsideFolder()
