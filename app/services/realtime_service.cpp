@@ -1,6 +1,7 @@
 #include "services/realtime_service.h"
 
 #include "config/api_config.h"
+#include "services/realtime_frame.h"
 
 #include <QNetworkRequest>
 #include <QTimer>
@@ -178,22 +179,16 @@ void RealtimeService::onData(const QString& message)
 {
     // Nothing in a frame may close the channel or reach the event loop: whatever cannot be
     // handled is dropped without a word.
+    const std::optional<RealtimeFrame> frame = decodeRealtimeFrame(message);
+    if (!frame)
+        return;
+    const Callback* callback = callbackFor(frame->event);
+    if (!callback || !*callback)
+        return;
     try {
-        const Json frame = Json::parse(message.toStdString(), nullptr, false);
-        if (!frame.is_object())
-            return;
-        const auto event = frame.find("event");
-        if (event == frame.end() || !event->is_string())
-            return;
-        const Callback* callback = callbackFor(event->get<std::string>());
-        if (!callback)
-            return;
-        const auto data = frame.find("data");
-        if (data == frame.end() || !data->is_object() || !*callback)
-            return;
         // A copy: the callback may replace itself.
         const Callback call = *callback;
-        call(*data);
+        call(frame->data);
     } catch (...) {
     }
 }
