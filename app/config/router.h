@@ -13,6 +13,7 @@
 // Every navigation, the first one included, passes the redirect; refresh() runs it again for
 // the current location (the app calls it on every change of the sign-in state).
 #include "app_export.h"
+#include "config/location.h"
 #include "models/user.h"
 #include "widgets/ui/overlay_host.h"
 
@@ -29,10 +30,6 @@
 
 class Router;
 class Store;
-
-// Percent-decoding of a path parameter: none gives ""; text that is not valid percent-encoded
-// UTF-8 is returned unchanged.
-APP_EXPORT QString safePathDecode(const std::optional<QString>& text);
 
 // What a page is given when the router builds it.
 class APP_EXPORT PageContext {
@@ -78,13 +75,6 @@ struct APP_EXPORT RouteMatch {
     const RouteDef* leaf() const { return chain.isEmpty() ? nullptr : chain.last(); }
 };
 APP_EXPORT RouteMatch matchRoute(const QList<RouteDef>& routes, const QString& path);
-
-// The location split into its path (trailing "/" dropped) and decoded query.
-struct APP_EXPORT ParsedLocation {
-    QString path;
-    QHash<QString, QString> query;
-};
-APP_EXPORT ParsedLocation parseLocation(const QString& location);
 
 // What the redirect reads of the sign-in state.
 struct APP_EXPORT SignInSnapshot {
