@@ -16,7 +16,14 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
-if(VARDELO_CI)
+if(VARDELO_SANITIZE)
+  # scripts/test --sanitize. Set here, before any target exists, so the shared precompiled
+  # header is built with the same flags as everything that reuses it (and ccache keeps these
+  # objects apart from the normal build's). Line tables only: reports name file and line.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VARDELO_CI)
   add_compile_options(-g0)
 endif()
 
