@@ -9,7 +9,7 @@
 #include <optional>
 
 // A time text read by the server's grammar, fields exactly as written.
-struct ParsedTime {
+struct APP_EXPORT ParsedTime {
     qint64 year = 0; // proleptic Gregorian, year 0 exists
     int month = 1, day = 1, hour = 0, minute = 0, second = 0, microsecond = 0;
     std::optional<int> offsetSeconds; // set when the text carries "Z" or an offset

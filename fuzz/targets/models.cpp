@@ -1,0 +1,86 @@
+// Every server record reader: the first byte picks the model, the rest is the JSON text.
+// A record reads or fails with AppError (never another exception), and a record the program
+// writes back (the kept user, a vehicle) reads back the same.
+#include "core/app_error.h"
+#include "fuzz_target.h"
+#include "models/rating.h"
+#include "models/repair_order.h"
+#include "models/user.h"
+#include "models/vehicle.h"
+#include "services/update_info.h"
+#include "utils/json_read.h"
+
+#include <QByteArray>
+#include <nlohmann/json.hpp>
+
+namespace fuzz {
+namespace {
+
+template <typename T>
+void readOnly(const Json& json)
+{
+    try {
+        (void)T::fromJson(json);
+    } catch (const AppError&) {
+    }
+}
+
+template <typename T>
+void roundTrip(const Json& json)
+{
+    try {
+        const T record = T::fromJson(json);
+        check(T::fromJson(record.toJson()) == record, "a written record reads back the same");
+    } catch (const AppError&) {
+    }
+}
+
+using Reader = void (*)(const Json&);
+
+// New server records join this table in the change that adds them.
+const Reader kReaders[] = {
+    readOnly<RepairOrder>,
+    readOnly<RepairProgress>,
+    [](const Json& json) { (void)RepairOrder::parseJsonStringArray(json); },
+    readOnly<RatingTask>,
+    readOnly<UnratedItem>,
+    readOnly<RankingEntry>,
+    readOnly<RatingCommentItem>,
+    readOnly<MyRating>,
+    roundTrip<User>,
+    readOnly<UserBinding>,
+    roundTrip<Vehicle>,
+    [](const Json& json) {
+        try {
+            for (const Vehicle& v : Vehicle::listFromJson(json)) {
+                (void)v.displayLabel();
+                (void)v.needsMaintenance();
+            }
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            const UpdateInfo info = UpdateInfo::fromJson(json);
+            (void)isAppUpdateAvailable(QStringLiteral("88"), QStringLiteral("1.0.77"), info.versionCode,
+                                       info.versionName);
+        } catch (const AppError&) {
+        }
+    },
+};
+
+} // namespace
+
+int models(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Reader read = kReaders[data[0] % std::size(kReaders)];
+    const Json json = jr::tryParse(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    if (json.is_discarded())
+        return 0;
+    read(json);
+    return 0;
+}
+
+} // namespace fuzz
