@@ -234,7 +234,8 @@ public:
         m_listener->onIncoming = [this](qintptr fd) { adopt(fd); };
         if (!m_listener->listen(QHostAddress::LocalHost, m_options.port))
             return 0;
-        return m_listener->serverPort();
+        m_port = m_listener->serverPort();
+        return m_port;
     }
 
     void stop()
@@ -253,6 +254,23 @@ public:
         m_listener = nullptr;
         delete m_webSockets;
         m_webSockets = nullptr;
+    }
+
+    void setReachable(bool reachable)
+    {
+        if (!reachable) {
+            m_listener->close();
+            const QList<QWebSocket*> open = m_openSockets; // each abort removes its socket
+            for (QWebSocket* ws : open)
+                ws->abort();
+            const auto sockets = m_connections.keys();
+            for (QTcpSocket* s : sockets) {
+                s->abort();
+                forget(s);
+            }
+        } else if (!m_listener->isListening() && !m_listener->listen(QHostAddress::LocalHost, m_port)) {
+            qWarning("FakeServer: could not listen again on port %d", int(m_port));
+        }
     }
 
     void sendText(const QString& text)
@@ -544,6 +562,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     Options m_options;
     Listener* m_listener = nullptr;
+    quint16 m_port = 0;
     QWebSocketServer* m_webSockets = nullptr;
     QList<QWebSocket*> m_openSockets;
     QHash<QTcpSocket*, Conn> m_connections;
@@ -807,6 +826,12 @@ void FakeServer::sendText(const QString& text)
         return;
     }
     QMetaObject::invokeMethod(m_worker, [this, text] { m_worker->sendText(text); }, Qt::BlockingQueuedConnection);
+}
+
+void FakeServer::setReachable(bool reachable)
+{
+    QMetaObject::invokeMethod(m_worker, [this, reachable] { m_worker->setReachable(reachable); },
+                              Qt::BlockingQueuedConnection);
 }
 
 void FakeServer::closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason)

@@ -126,6 +126,10 @@ public:
     void sendText(const QString& text); // to every open WebSocket
     void closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason = {});
 
+    // Network down and up again: while unreachable nothing listens on the port (a connect is
+    // refused) and every open connection is cut; reachable again listens on the same port.
+    void setReachable(bool reachable);
+
     // A port nothing listens on: connecting is refused at once.
     static quint16 closedPort();
 
