@@ -177,7 +177,7 @@ struct HttpConnection::Attempt {
     Answer answer;
     TransportKind kind = TransportKind::Other;
     QString detail; // the underlying error's own message
-    QString token;  // the sign-in it was sent under (empty: none)
+    QByteArray authorization; // the Authorization value it was sent with (empty: none)
 };
 
 QByteArray HttpConnection::Answer::header(const QByteArray& name) const
@@ -217,17 +217,22 @@ QUrl HttpConnection::urlFor(const QString& path, const QueryParams& query) const
     return url;
 }
 
+QByteArray HttpConnection::authorization() const
+{
+    return token && !token->isEmpty() ? "Bearer " + token->toUtf8() : QByteArray();
+}
+
 QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
 {
-    const QString sentToken = token.value_or(QString());
     QNetworkRequest req(urlFor(r.path, r.query));
     // HTTP/1.1 only: the phase signals the time-outs rely on are those of HTTP/1.1.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(0);
     if (!r.contentType.isEmpty())
         req.setRawHeader("Content-Type", r.contentType);
-    if (!sentToken.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + sentToken.toUtf8());
+    const QByteArray authorizationValue = r.authorization ? *r.authorization : authorization();
+    if (!authorizationValue.isEmpty())
+        req.setRawHeader("Authorization", authorizationValue);
     for (const auto& [name, value] : std::as_const(r.headers))
         req.setRawHeader(name, value);
 
@@ -240,7 +245,7 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     watch.stop();
 
     Attempt a;
-    a.token = sentToken;
+    a.authorization = authorizationValue;
     a.answer.headers = reply->rawHeaderPairs();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
     if (r.onData) {
@@ -324,7 +329,7 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     // Only a refusal of the sign-in in use ends it: a late answer to a request sent under an
     // earlier sign-in says nothing about the one that followed.
     if (a.hasAnswer && status == 401 && r.path != QLatin1String("/auth/login") && onUnauthorized
-        && a.token == token.value_or(QString())) {
+        && a.authorization == authorization()) {
         // Runs on its own: the failing call does not wait for the sign-out it starts.
         QTimer::singleShot(0, this, [handler = onUnauthorized] { handler(); });
     }
@@ -372,11 +377,13 @@ QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, Cancel
 
 QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data, CancelToken cancel)
 {
+    const QByteArray authorization = m_connection->authorization();
     auto body = std::make_shared<Json>(std::move(data));
-    co_await resolveLocalMedia(body);
+    co_await resolveLocalMedia(body, authorization);
     HttpConnection::Request r;
     r.method = "PUT";
     r.path = std::move(path);
+    r.authorization = authorization;
     if (!body->is_null())
         r.body = jr::dump(*body);
     r.cancel = std::move(cancel);
@@ -396,6 +403,11 @@ QCoro::Task<ApiResponse> HttpClient::del(QString path, CancelToken cancel)
 
 QCoro::Task<ApiResponse> HttpClient::uploadBytes(QByteArray bytes, QString filename)
 {
+    return upload(std::move(bytes), std::move(filename), std::nullopt);
+}
+
+QCoro::Task<ApiResponse> HttpClient::upload(QByteArray bytes, QString filename, std::optional<QByteArray> authorization)
+{
     const QByteArray boundary = "----VardeloBoundary" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     QByteArray body;
     body.reserve(bytes.size() + 256);
@@ -410,6 +422,7 @@ QCoro::Task<ApiResponse> HttpClient::uploadBytes(QByteArray bytes, QString filen
     r.path = QStringLiteral("/upload/single");
     r.body = std::move(body);
     r.contentType = "multipart/form-data; boundary=" + boundary;
+    r.authorization = std::move(authorization);
     HttpTimeouts t = m_connection->timeouts;
     t.sendMs = m_options.uploadTimeoutMs;
     t.receiveMs = m_options.uploadTimeoutMs;
@@ -431,14 +444,19 @@ QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data)
 QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions options)
 {
     const QString key = options.idempotencyKey.isEmpty() ? newIdempotencyKey() : options.idempotencyKey;
+    // The post and its photo uploads go out as the user who made it, and only that user's
+    // queue keeps it, whoever signs in or out while it runs.
+    const QByteArray authorization = m_connection->authorization();
+    const std::optional<qint64> userId = m_offline ? m_offline->currentUserId() : std::nullopt;
     // Shared so that a failure can queue the body as far as it was resolved.
     auto body = std::make_shared<Json>(std::move(data));
     std::optional<TransportError> failure;
     try {
-        co_await resolveLocalMedia(body);
+        co_await resolveLocalMedia(body, authorization);
         HttpConnection::Request r;
         r.method = "POST";
         r.path = path;
+        r.authorization = authorization;
         if (!body->is_null())
             r.body = jr::dump(*body);
         r.headers.append({QByteArray("Idempotency-Key"), key.toUtf8()});
@@ -450,7 +468,6 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     }
 
     if (options.queueOnFailure && failure->isNetwork() && isOfflineQueuedPath(path) && body->is_object() && m_offline) {
-        const std::optional<qint64> userId = m_offline->currentUserId();
         if (userId) {
             const bool queued = co_await m_offline->enqueue(*body, key, path, *userId);
             if (queued)
@@ -460,28 +477,28 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     throw *failure;
 }
 
-QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body)
+QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body, QByteArray authorization)
 {
-    co_await resolveLocalMediaIn(body.get());
+    co_await resolveLocalMediaIn(body.get(), authorization);
 }
 
-QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node)
+QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node, QByteArray authorization)
 {
     // Depth first, one upload at a time, in document order; each reference is replaced as
     // soon as its upload is done.
     if (node->is_string()) {
         const QString text = jr::qstr(node->get_ref<const std::string&>());
         if (isLocalReference(text)) {
-            const QString url = co_await uploadLocal(text);
+            const QString url = co_await uploadLocal(text, authorization);
             *node = jr::utf8(url);
         }
     } else if (node->is_object() || node->is_array()) {
         for (auto it = node->begin(); it != node->end(); ++it)
-            co_await resolveLocalMediaIn(&*it);
+            co_await resolveLocalMediaIn(&*it, authorization);
     }
 }
 
-QCoro::Task<QString> HttpClient::uploadLocal(QString reference)
+QCoro::Task<QString> HttpClient::uploadLocal(QString reference, QByteArray authorization)
 {
     QPointer<HttpClient> self(this);
     std::optional<QByteArray> bytes;
@@ -492,7 +509,7 @@ QCoro::Task<QString> HttpClient::uploadLocal(QString reference)
     if (!bytes)
         throw LocalMediaLostError();
     const QString name = m_localMedia->fileName(reference);
-    const ApiResponse res = co_await uploadBytes(*bytes, name);
+    const ApiResponse res = co_await upload(*bytes, name, authorization);
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("照片上传失败")));
     QString url;

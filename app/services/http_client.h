@@ -43,6 +43,8 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         HttpHeaders headers;
+        // Set: this Authorization value (empty: none) instead of the one of the current token.
+        std::optional<QByteArray> authorization;
         std::optional<HttpTimeouts> timeouts; // none: the connection's
         // Streamed answers: each piece as it arrives (the answer's body then stays empty).
         std::function<void(const QByteArray&)> onData;
@@ -66,6 +68,8 @@ public:
     QNetworkAccessManager* manager() const { return m_manager; }
     const QString& baseUrl() const { return m_baseUrl; }
     QUrl urlFor(const QString& path, const QueryParams& query = {}) const;
+    // The Authorization value the token gives now; empty without a token.
+    QByteArray authorization() const;
 
     HttpTimeouts timeouts;
     // A GET's n-th retry waits unit * n * n. A retry still waiting when the connection goes
@@ -119,7 +123,8 @@ public:
     // an Idempotency-Key. A JSON null sends no body.
     QCoro::Task<ApiResponse> post(QString path, Json data);
     QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options);
-    // Resolves "local://" references as post does, then puts the data.
+    // Resolves "local://" references as post does, then puts the data; both go out under the
+    // sign-in current when the put started, as a post's do.
     QCoro::Task<ApiResponse> put(QString path, Json data);
     QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel);
     QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
@@ -154,14 +159,17 @@ public:
     // each "local://" reference anywhere in it is uploaded, depth first and one at a time in
     // document order, and replaced by the address the server gives. After a failure the body
     // holds what was resolved so far. A reference whose file is gone throws
-    // LocalMediaLostError; a refused upload throws AppError with the server's msg.
-    QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body);
+    // LocalMediaLostError; a refused upload throws AppError with the server's msg. The uploads
+    // carry `authorization` (the write's own, fixed when it started; empty: none), so a sign-in
+    // change while they run cannot send one user's photos as another.
+    QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body, QByteArray authorization);
 
     const Options& options() const { return m_options; }
 
 private:
-    QCoro::Task<void> resolveLocalMediaIn(Json* node);
-    QCoro::Task<QString> uploadLocal(QString reference);
+    QCoro::Task<ApiResponse> upload(QByteArray bytes, QString filename, std::optional<QByteArray> authorization);
+    QCoro::Task<void> resolveLocalMediaIn(Json* node, QByteArray authorization);
+    QCoro::Task<QString> uploadLocal(QString reference, QByteArray authorization);
 
     Options m_options;
     HttpConnection* m_connection;

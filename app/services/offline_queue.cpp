@@ -161,23 +161,33 @@ QCoro::Task<void> OfflineQueue::flush(Sender send)
     if (!m_currentUserId)
         co_return;
     const qint64 user = *m_currentUserId;
+    const std::optional<QString> token = m_http ? m_http->token() : std::nullopt;
     QList<OfflineRequest> pass;
     for (const OfflineRequest& entry : std::as_const(m_entries))
         if (entry.userId() == user)
             pass.append(entry);
 
     for (const OfflineRequest& entry : std::as_const(pass)) {
+        // A sign-out or another user's sign-in during the pass ends it: the client would
+        // otherwise send this user's entries without their sign-in or under someone else's.
+        if (m_currentUserId != user || (m_http && m_http->token() != token))
+            break;
         const OfflineSendResult result = co_await send(entry);
         if (!self)
             co_return;
         if (result.kind == OfflineSendResult::Retry)
             break;
+        if (result.kind == OfflineSendResult::Drop) {
+            // The user hears of a refusal before the entry goes. One who signed out meanwhile
+            // could only be told after the next start: the entry stays for their next pass.
+            if (m_currentUserId != user)
+                break;
+            report(entry, result.message);
+        }
         removeKey(entry.key());
         if (!write())
             qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列写入失败");
         recount();
-        if (result.kind == OfflineSendResult::Drop)
-            report(entry, result.message);
     }
 }
 

@@ -89,7 +89,8 @@ public:
     using Sender = std::function<QCoro::Task<OfflineSendResult>(OfflineRequest)>;
     // Sends the current user's entries, oldest first, through sendQueued() (or `send`).
     // A flush requested while one runs returns at once. A send that must be retried ends
-    // the pass; a dropped entry is removed and reported.
+    // the pass, and so does a change of the signed-in user; a dropped entry is removed and
+    // reported.
     QCoro::Task<void> flush();
     QCoro::Task<void> flush(Sender send);
     // Posts one entry again with its own key, never queueing it anew, and judges the answer:

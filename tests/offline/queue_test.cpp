@@ -79,6 +79,11 @@ private Q_SLOTS:
     void localPhotoUploadedBeforeTheResend();
     void partlyUploadedBodyIsQueuedAsFarAsResolved();
     void missingLocalPhoto();
+    void signInChangeEndsThePass_data();
+    void signInChangeEndsThePass();
+    void refusalWaitsForItsSignedOutUser();
+    void postKeepsItsSignInWhilePhotosUpload_data();
+    void postKeepsItsSignInWhilePhotosUpload();
 };
 
 void QueueTest::enqueueWritesBeforeAnswering()
@@ -508,6 +513,103 @@ void QueueTest::missingLocalPhoto()
     QCOMPARE(discarded.size(), 1);
     QCOMPARE(discarded[0][0].toString(), QString("/inspection/evening-check"));
     QCOMPARE(discarded[0][1].toString(), kLostPhoto);
+}
+
+void QueueTest::signInChangeEndsThePass_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("sign-out") << "sign-out";
+    QTest::newRow("another user") << "another user";
+    // The token changes before the sign-in state reaches the queue.
+    QTest::newRow("another token") << "another token";
+}
+
+void QueueTest::signInChangeEndsThePass()
+{
+    QFETCH(QString, change);
+    Env env(closedOrigin());
+    env.http().sharedConnection().token = QStringLiteral("t1");
+    storeQueue(env.queueFile(), Json::array({entryJson("a", 1), entryJson("b", 1), entryJson("c", 1)}));
+    env.queue().setCurrentUserId(1);
+    QStringList sent;
+    QCoro::waitFor(env.queue().flush([&](OfflineRequest e) -> QCoro::Task<OfflineSendResult> {
+        sent << e.key();
+        if (change == u"sign-out")
+            env.queue().setCurrentUserId(std::nullopt);
+        else if (change == u"another user")
+            env.queue().setCurrentUserId(2);
+        else
+            env.http().sharedConnection().token = QStringLiteral("t2");
+        co_return OfflineSendResult::success();
+    }));
+    // The entry on its way is done; the others wait for their user's next pass.
+    QCOMPARE(sent, QStringList({"a"}));
+    QCOMPARE(keysOf(env.queue().entries()), QStringList({"b", "c"}));
+}
+
+void QueueTest::refusalWaitsForItsSignedOutUser()
+{
+    Env env(closedOrigin());
+    QSignalSpy discarded(&env.queue(), &OfflineQueue::submissionDiscarded);
+    storeQueue(env.queueFile(), Json::array({entryJson("a", 1)}));
+    env.queue().setCurrentUserId(1);
+    // Refused while its user signed out: kept on disk, where a restart cannot lose the notice.
+    QCoro::waitFor(env.queue().flush([&](OfflineRequest) -> QCoro::Task<OfflineSendResult> {
+        env.queue().setCurrentUserId(std::nullopt);
+        co_return OfflineSendResult::drop(QStringLiteral("数据有误"));
+    }));
+    QCOMPARE(discarded.size(), 0);
+    QCOMPARE(readJsonFile(env.queueFile()).size(), size_t(1));
+
+    env.open(closedOrigin()); // the program starts again
+    QSignalSpy told(&env.queue(), &OfflineQueue::submissionDiscarded);
+    env.queue().setCurrentUserId(1);
+    QCoro::waitFor(env.queue().flush([](OfflineRequest) -> QCoro::Task<OfflineSendResult> {
+        co_return OfflineSendResult::drop(QStringLiteral("数据有误"));
+    }));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][1].toString(), QString("数据有误"));
+    QVERIFY(env.queue().entries().isEmpty());
+}
+
+void QueueTest::postKeepsItsSignInWhilePhotosUpload_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("post sent") << QByteArray("POST") << true;
+    QTest::newRow("post queued") << QByteArray("POST") << false;
+    QTest::newRow("put sent") << QByteArray("PUT") << true;
+}
+
+void QueueTest::postKeepsItsSignInWhilePhotosUpload()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, reachable);
+    FakeServer server;
+    server.on("POST", "/api/upload/single", FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/p1.jpg"}})"));
+    server.on(method, "/api/repair/report", reachable ? FakeResponse::json(envelope(200)) : FakeResponse::drop());
+    Env env(server.origin());
+    const std::optional<QString> ref = QCoro::waitFor(env.media().save("JPEGDATA", "a.jpg"));
+    QVERIFY(ref);
+    env.http().sharedConnection().token = QStringLiteral("t1");
+    env.queue().setCurrentUserId(1);
+    const Json body{{"photos", Json::array({ref->toStdString()})}};
+    auto task = method == "PUT" ? env.http().put("/repair/report", body) : env.http().post("/repair/report", body);
+    // Another user signs in while the photo is read from disk.
+    env.http().sharedConnection().token = QStringLiteral("t2");
+    env.queue().setCurrentUserId(2);
+    auto out = testsupport::outcomeOf(std::move(task));
+    QVERIFY(out.value);
+    QCOMPARE(out.value->isQueued(), !reachable);
+    const QList<FakeRequest> reqs = server.requests();
+    QVERIFY(reqs.size() >= 2);
+    QCOMPARE(reqs.last().method, method);
+    for (const FakeRequest& r : reqs)
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer t1"));
+    if (!reachable) {
+        QCOMPARE(env.queue().entries().size(), 1);
+        QCOMPARE(env.queue().entries()[0].userId(), qint64(1));
+    }
 }
 
 VARDELO_TEST_MAIN(QueueTest)

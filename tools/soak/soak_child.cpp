@@ -206,11 +206,17 @@ private:
         const QString formId = QStringLiteral("soak_") + marker;
         if (withPhoto) {
             const QByteArray bytes = soak::photoBytes(marker, user);
-            if (die == u"photo")
-                limitFileSize(bytes.size() / 2);
             QString reference;
             try {
-                reference = co_await m_ctx->uploads().uploadImage(bytes, marker + QStringLiteral(".jpg"));
+                if (die == u"photo") {
+                    // The photo kept on disk (as when its upload fails) is cut off midway.
+                    limitFileSize(bytes.size() / 2);
+                    reference = (co_await m_ctx->localMedia().save(bytes, marker + QStringLiteral(".jpg"))).value_or(QString());
+                    if (reference.isEmpty())
+                        throw AppError(QStringLiteral("照片保存失败"));
+                } else {
+                    reference = co_await m_ctx->uploads().uploadImage(bytes, marker + QStringLiteral(".jpg"));
+                }
             } catch (const std::exception& e) {
                 limitFileSize(std::nullopt);
                 say(QStringLiteral("RESULT %1 %2 failed 0 %3").arg(marker).arg(user).arg(oneLine(errorText(e))));
@@ -222,6 +228,11 @@ private:
             body["fault_images"] = Json::array({reference.toStdString()});
             m_ctx->formDrafts().save(formId, body);
             m_ctx->preferences().sync();
+            // A sign-out closes the form (its draft stays): it is never posted under another user.
+            if (signedInUser() != user) {
+                say(QStringLiteral("RESULT %1 %2 skipped 0 form closed by a sign-out").arg(marker).arg(user));
+                co_return;
+            }
         }
         if (die == u"queue") {
             // Any growth of the queue file (an entry added) is cut off midway.
