@@ -1,12 +1,16 @@
-# Build speed: ccache, mold, no debug info in CI, one shared precompiled header.
+# Build speed: ccache, mold, no debug info in CI, shared precompiled headers.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   # CI builds a fresh clone in another folder: hash relative paths, ignore the folder,
   # and accept the precompiled header.
   set(ENV{CCACHE_BASEDIR} ${CMAKE_SOURCE_DIR})
+  # Depend mode: a miss compiles once and takes the includes from the compiler's own
+  # dependency file, instead of first running the preprocessor (which loads the precompiled
+  # header a second time).
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_DEPEND=true
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
       ${CCACHE_PROGRAM})
 endif()
@@ -34,13 +38,41 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 add_compile_options(-Winvalid-pch)
 
+# The precompiled headers: cmake/pch.h for the library, the host and the tools, and
+# cmake/pch_tests.h (the same plus the test framework) for the tests. Each is built once, by
+# vardelo_pch / vardelo_test_pch, and reused by every target with the same flags.
+function(vardelo_add_pch name header)
+  add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+  # PRIVATE: a target that links it must not build a copy of its own.
+  target_precompile_headers(${name} PRIVATE ${header})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# vardelo_use_pch(target [TESTS]): the target reuses the shared precompiled header (the
+# tests' one with TESTS).
 function(vardelo_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM vardelo_pch)
-  if(NOT target STREQUAL "vardelo_pch")
-    get_target_property(_type ${target} TYPE)
-    if(_type STREQUAL "EXECUTABLE")
-      target_compile_options(${target} PRIVATE -fPIC)
+  set(pch vardelo_pch)
+  if(ARGV1 STREQUAL "TESTS")
+    set(pch vardelo_test_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  # AUTOMOC's mocs_compilation.cpp is empty here (each .cpp includes its own moc output);
+  # with the precompiled header it would still cost as much as a short page.
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(_automoc)
+    get_target_property(_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT _dir)
+      get_target_property(_bin ${target} BINARY_DIR)
+      set(_dir ${_bin}/${target}_autogen)
     endif()
+    set_source_files_properties(${_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 

@@ -1,4 +1,9 @@
-// Heavy headers that nearly every file includes; precompiled once for every target.
+// The headers that most files include, precompiled once for the library, the host and the
+// tools (cmake/pch_tests.h adds the test framework for the tests). Every file that loads it
+// pays for all of it, and GCC instantiates in every file the templates its headers only
+// mention, so it stays small: no umbrella headers (QtWidgets alone doubles the cost of a
+// short page) and no JSON (nlohmann/json.hpp is only in the files that read or write JSON).
+// Files include what they use; this only makes it cheaper.
 #pragma once
 #ifdef __cplusplus
 #include <algorithm>
@@ -6,15 +11,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
-#include <QtCore/QtCore>
-#include <QtGui/QtGui>
-#include <QtWidgets/QtWidgets>
-#include <QtNetwork/QtNetwork>
-#include <nlohmann/json.hpp>
+#include <QDebug>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
-#include <QCoro/QCoroSignal>
 #endif

@@ -5,6 +5,9 @@
 #include "state/definitions.h"
 #include "utils/json.h"
 
+// The record holds the server's JSON by value, so its users need the complete type.
+#include <nlohmann/json.hpp>
+
 class Store;
 
 // The dashboard record as the server sends it (counts of orders awaiting the section-level

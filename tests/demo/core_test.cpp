@@ -11,6 +11,7 @@
 #include "config/color_constants.h"
 #include "config/router.h"
 
+#include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>

@@ -12,6 +12,7 @@
 #include "utils/json_read.h"
 
 #include <QTemporaryDir>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <type_traits>

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTimer>
+
 // The kit's views connected to the store: a query shown by AsyncView, the palette notifier.
 class KitStateTest : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "models/user.h"
 
 #include <QCommandLineParser>
+#include <QMainWindow>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
