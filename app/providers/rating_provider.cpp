@@ -9,7 +9,7 @@
 
 namespace {
 
-RatingService serviceOf(Deps& deps)
+RatingService ratingServiceOf(Deps& deps)
 {
     return RatingService(deps.appContext().http());
 }
@@ -29,30 +29,30 @@ QList<OwedRating> owedOf(const QueryState<QList<RatingTask>>& state)
 
 const QueryDef<QList<UnratedItem>> unratedListProvider{
     "unratedListProvider", [](Deps& deps) -> QCoro::Task<QList<UnratedItem>> {
-        RatingService service = serviceOf(deps);
+        RatingService service = ratingServiceOf(deps);
         co_return co_await service.getUnrated();
     }};
 
 const QueryFamilyDef<RatingRankingKey, QList<RankingEntry>> ratingRankingProvider{
     "ratingRankingProvider", [](Deps& deps, RatingRankingKey key) -> QCoro::Task<QList<RankingEntry>> {
-        RatingService service = serviceOf(deps);
+        RatingService service = ratingServiceOf(deps);
         co_return co_await service.getRanking(key.biz, key.period);
     }};
 
 const QueryFamilyDef<RatingDetailKey, QList<RatingCommentItem>> ratingDetailProvider{
     "ratingDetailProvider", [](Deps& deps, RatingDetailKey key) -> QCoro::Task<QList<RatingCommentItem>> {
-        RatingService service = serviceOf(deps);
+        RatingService service = ratingServiceOf(deps);
         co_return co_await service.getRankingDetail(key.biz, key.targetId);
     }};
 
 const QueryDef<MyRating> myRatingProvider{"myRatingProvider", [](Deps& deps) -> QCoro::Task<MyRating> {
-    RatingService service = serviceOf(deps);
+    RatingService service = ratingServiceOf(deps);
     co_return co_await service.getMine();
 }};
 
 const QueryDef<QList<RatingTask>> myRatingTodosProvider{
     "myRatingTodosProvider", [](Deps& deps) -> QCoro::Task<QList<RatingTask>> {
-        RatingService service = serviceOf(deps);
+        RatingService service = ratingServiceOf(deps);
         co_return co_await service.getTodo();
     }};
 

@@ -19,7 +19,7 @@ size_t qHash(const AllOrdersParams& key, size_t seed)
 
 namespace {
 
-RepairService serviceOf(Deps& deps)
+RepairService repairServiceOf(Deps& deps)
 {
     return RepairService(deps.appContext().http());
 }
@@ -65,51 +65,51 @@ QCoro::Task<QList<Vehicle>> fetchVehicles(Deps& deps)
 const QueryFamilyDef<AllOrdersParams, RepairOrderListResult> allOrdersProvider{
     "allOrdersProvider", [](Deps& deps, AllOrdersParams key) -> QCoro::Task<RepairOrderListResult> {
         deps.read(realtimeFamilyRegistryProvider).registerKey(allOrdersProvider, key);
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getAllOrders(key.keyword, key.page, key.status);
     }};
 
 const QueryFamilyDef<StatusFilter, QList<RepairOrder>> shopOrdersProvider{
     "shopOrdersProvider", [](Deps& deps, StatusFilter status) -> QCoro::Task<QList<RepairOrder>> {
         deps.read(realtimeFamilyRegistryProvider).registerKey(shopOrdersProvider, status);
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getShopOrders(status);
     }};
 
 const QueryFamilyDef<StatusFilter, QList<RepairOrder>> myOrdersProvider{
     "myOrdersProvider", [](Deps& deps, StatusFilter status) -> QCoro::Task<QList<RepairOrder>> {
         deps.read(realtimeFamilyRegistryProvider).registerKey(myOrdersProvider, status);
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getMyOrders(status);
     }};
 
 const QueryFamilyDef<qint64, OrderDetailResult> orderDetailProvider{
     "orderDetailProvider", [](Deps& deps, qint64 id) -> QCoro::Task<OrderDetailResult> {
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getOrderDetail(id);
     }};
 
 const QueryDef<QList<RepairOrder>> pendingAcceptProvider{
     "pendingAcceptProvider", [](Deps& deps) -> QCoro::Task<QList<RepairOrder>> {
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getPendingAccept();
     }};
 
 const QueryDef<QList<RepairOrder>> pendingApprovalProvider{
     "pendingApprovalProvider", [](Deps& deps) -> QCoro::Task<QList<RepairOrder>> {
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getPendingApproval();
     }};
 
 const QueryDef<QList<RepairOrder>> pendingDeptApprovalProvider{
     "pendingDeptApprovalProvider", [](Deps& deps) -> QCoro::Task<QList<RepairOrder>> {
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getPendingDeptApproval();
     }};
 
 const QueryDef<QList<Json>> dispatcherPendingProvider{
     "dispatcherPendingProvider", [](Deps& deps) -> QCoro::Task<QList<Json>> {
-        RepairService service = serviceOf(deps);
+        RepairService service = repairServiceOf(deps);
         co_return co_await service.getPendingDispatcherOrders();
     }};
 

@@ -50,12 +50,6 @@ struct Fixture {
     std::unique_ptr<AppContext> context;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QByteArray kXlsx("PK\x03\x04 fake xlsx \x00\x01\x02", 20);
 
 } // namespace
@@ -89,7 +83,7 @@ void DownloadServiceTest::xlsxSavedUnderGivenName()
         f.service().downloadXlsx("/repair/export", Json{{"status", "done"}, {"page", 1}}, name, false));
     QCOMPARE(QFileInfo(path).fileName(), name);
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(f.downloadsFolder).absolutePath());
-    QCOMPARE(readAll(path), kXlsx);
+    QCOMPARE(filestest::readAll(path), kXlsx);
     QCOMPARE(f.revealer->asked, QStringList{path});
 
     const FakeRequest request = server.requests().first();
@@ -166,7 +160,7 @@ void DownloadServiceTest::revealFailureStillSaved()
     Fixture f(server);
     f.revealer->answer = false; // no file manager on this desktop
     const QString path = filestest::run(f.service().downloadXlsx("/x", Json::object(), QStringLiteral("a.xlsx"), false));
-    QCOMPARE(readAll(path), kXlsx);
+    QCOMPARE(filestest::readAll(path), kXlsx);
 }
 
 void DownloadServiceTest::sameExportTwiceOverwrites()
@@ -179,7 +173,7 @@ void DownloadServiceTest::sameExportTwiceOverwrites()
     const QString a = filestest::run(f.service().downloadXlsx("/x", Json::object(), name, false));
     const QString b = filestest::run(f.service().downloadXlsx("/x", Json::object(), name, false));
     QCOMPARE(a, b);
-    QCOMPARE(readAll(b), QByteArray("second"));
+    QCOMPARE(filestest::readAll(b), QByteArray("second"));
     QCOMPARE(f.savedFiles(), QStringList{name});
 }
 
@@ -205,7 +199,7 @@ void DownloadServiceTest::binaryGetSavesAndShares()
     const QString path = filestest::run(
         f.service().downloadBinaryGet("/safety/assessment/17/pdf", QStringLiteral("考核通报_17.pdf")));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("考核通报_17.pdf"));
-    QCOMPARE(readAll(path), QByteArray("%PDF-1.4 body"));
+    QCOMPARE(filestest::readAll(path), QByteArray("%PDF-1.4 body"));
     QCOMPARE(server.count("GET", "/api/safety/assessment/17/pdf"), 2); // retried like every GET
     QCOMPARE(server.requests().last().header("Authorization"), QByteArray("Bearer tok-2"));
     QTRY_COMPARE_WITH_TIMEOUT(f.platform.shareSheet.shared.size(), 1, 2000);

@@ -25,12 +25,6 @@ public:
     }
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class FileSaverTest : public QObject {
@@ -87,7 +81,7 @@ void FileSaverTest::textFileHasNoByteOrderMark()
     const QString content = QStringLiteral("\"车牌\",\"金额\"\n\"蒙K12345\",\"'-20\"");
     const auto path = filestest::run(downloadTextFile(&saver, content, QStringLiteral("单车核算月度清单_2026-12.csv")));
     QVERIFY(path.has_value());
-    const QByteArray bytes = readAll(*path);
+    const QByteArray bytes = filestest::readAll(*path);
     QCOMPARE(bytes.left(3), QByteArray("\"车").left(3));
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(bytes), content);
@@ -103,7 +97,7 @@ void FileSaverTest::savesUnderGivenNameAndRevealsIt()
     const auto path = filestest::run(saver.saveBytes(QByteArray("PK\x03\x04xlsx"), name));
     QVERIFY(path.has_value());
     QCOMPARE(*path, QDir(dir.path()).absoluteFilePath(name));
-    QCOMPARE(readAll(*path), QByteArray("PK\x03\x04xlsx"));
+    QCOMPARE(filestest::readAll(*path), QByteArray("PK\x03\x04xlsx"));
     QCOMPARE(revealer->asked, QStringList{*path});
     QVERIFY(share.shared.isEmpty()); // saving alone never shares
 }
@@ -117,7 +111,7 @@ void FileSaverTest::sameNameTwiceOverwrites()
     const auto second = filestest::run(saver.saveBytes(QByteArray("short"), name));
     QVERIFY(first && second);
     QCOMPARE(*first, *second);
-    QCOMPARE(readAll(*second), QByteArray("short"));
+    QCOMPARE(filestest::readAll(*second), QByteArray("short"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
@@ -156,7 +150,7 @@ void FileSaverTest::unsafeNamesStayInsideFolder()
     QVERIFY(path.has_value());
     QCOMPARE(QFileInfo(*path).absolutePath(), QDir(folder).absolutePath());
     QCOMPARE(QFileInfo(*path).fileName(), expected);
-    QCOMPARE(readAll(*path), QByteArray("%PDF"));
+    QCOMPARE(filestest::readAll(*path), QByteArray("%PDF"));
 }
 
 void FileSaverTest::failedWriteIsFailure_data()
@@ -202,7 +196,7 @@ void FileSaverTest::revealFailureStillReportsSavedPath()
     DesktopFileSaver saver(nullptr, dir.path(), revealer);
     const auto path = filestest::run(saver.saveBytes(QByteArray("bytes"), QStringLiteral("a.pdf")));
     QVERIFY(path.has_value());
-    QCOMPARE(readAll(*path), QByteArray("bytes"));
+    QCOMPARE(filestest::readAll(*path), QByteArray("bytes"));
     QCOMPARE(revealer->asked.size(), 1);
 }
 

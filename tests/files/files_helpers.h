@@ -3,6 +3,8 @@
 #include "core/app_error.h"
 #include "support/wait.h"
 
+#include <QFile>
+
 namespace filestest {
 
 template <typename T>
@@ -20,6 +22,13 @@ QString failure(QCoro::Task<T> task)
 {
     auto out = testsupport::outcomeOf(std::move(task));
     return out.error ? errorText(out.error) : QString();
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace filestest

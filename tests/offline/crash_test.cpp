@@ -1,6 +1,6 @@
 // A queued submission must survive the program dying at any moment: right after the client
 // answered "saved offline", and in the middle of rewriting the queue. The test binary plays
-// the dying program itself (run with --child), so the kill is real.
+// the dying program itself (run with --crash-child), so the kill is real.
 #include "support/test_main.h"
 
 #include "offline/offline_helpers.h"
@@ -80,7 +80,7 @@ QProcess* startChild(const QString& mode, const QString& dir, QStringList more =
 {
     auto* p = new QProcess;
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QCoreApplication::applicationFilePath(), QStringList{"--child", mode, dir} + more);
+    p->start(QCoreApplication::applicationFilePath(), QStringList{"--crash-child", mode, dir} + more);
     return p;
 }
 
@@ -179,16 +179,9 @@ void CrashTest::writeCutOffMidwayKeepsThePreviousQueue()
 #endif
 }
 
-int main(int argc, char** argv)
-{
-    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv);
-    testsupport::prepareEnvironment();
-    QApplication app(argc, argv);
-    testsupport::prepareApplication();
-    CrashTest tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+VARDELO_TEST_MAIN(CrashTest)
+namespace {
+const bool childEntry = testsupport::registerChildEntry("--crash-child", 4, runChild);
 }
 
 #include "crash_test.moc"

@@ -61,14 +61,14 @@ struct Row {
     QString name, qty, price;
 };
 
-struct Fixture {
+struct QuotePageFixture {
     ListPageEnv env{{RouteDef::page(QStringLiteral("/repair/submit-quote/:orderId"),
                                     [](const PageContext& ctx) -> QWidget* { return new SubmitQuotePage(ctx); })}};
     QStringList messages;
     QList<int> durations;
     SubmitQuotePage* page = nullptr;
 
-    Fixture()
+    QuotePageFixture()
     {
         env.server.on("POST", kSubmitPath, FakeResponse::json(R"({"code":200,"msg":"ok","data":null})"));
         env.server.on("GET", kDetailPath, FakeResponse::json(ok(rejectedOrder(Json::object()))));
@@ -146,7 +146,7 @@ FakeFilePicker::Picked picked(const QString& path)
 }
 
 // Answers each upload with "/uploads/<its file name>".
-FakeResponse uploadAnswer(const FakeRequest& r)
+FakeResponse uploadAnswerByFileName(const FakeRequest& r)
 {
     const QByteArray marker = "filename=\"";
     const qsizetype at = r.body.indexOf(marker);
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
 void SubmitQuoteTest::firstQuoteStartsEmpty()
 {
-    Fixture f;
+    QuotePageFixture f;
     SubmitQuotePage* page = f.open();
     QVERIFY(page);
     QCOMPARE(page->partRows().size(), 1);
@@ -242,7 +242,7 @@ void SubmitQuoteTest::validationStopsAtTheFirstFailingCheck()
     QFETCH(QString, labor);
     QFETCH(QString, days);
     QFETCH(QString, message);
-    Fixture f;
+    QuotePageFixture f;
     QVERIFY(f.open());
     f.fill(rows, parts, labor, days);
     QTest::mouseClick(f.page->submitButton(), Qt::LeftButton);
@@ -275,7 +275,7 @@ void SubmitQuoteTest::inputRules()
     QFETCH(QString, before);
     QFETCH(QString, typed);
     QFETCH(QString, after);
-    Fixture f;
+    QuotePageFixture f;
     QVERIFY(f.open());
     QLineEdit* edit = field == u"parts"   ? f.page->partsCostInput()
                       : field == u"labor" ? f.page->laborCostInput()
@@ -291,7 +291,7 @@ void SubmitQuoteTest::inputRules()
 
 void SubmitQuoteTest::mismatchWarningAndSummingFollowTheRows()
 {
-    Fixture f;
+    QuotePageFixture f;
     SubmitQuotePage* page = f.open();
     QVERIFY(page);
     // Typed as a user types, so every keystroke updates the figures.
@@ -369,7 +369,7 @@ void SubmitQuoteTest::reQuotePrefill()
     QFETCH(QByteArray, extra);
     QFETCH(QStringList, fields);
     QFETCH(QStringList, rows);
-    Fixture f;
+    QuotePageFixture f;
     // Single quotes stand for the escaped ones inside the parts text.
     Json extraJson = jr::parse(extra);
     if (extraJson.contains("parts_list")) {
@@ -421,9 +421,9 @@ void SubmitQuoteTest::filledFormPostsExactBodyRefreshesAndCloses()
 {
     QFETCH(bool, reQuote);
     QFETCH(QString, success);
-    Fixture f;
+    QuotePageFixture f;
     QTemporaryDir photos;
-    f.env.server.onHandler("POST", kUploadPath, uploadAnswer);
+    f.env.server.onHandler("POST", kUploadPath, uploadAnswerByFileName);
     f.env.server.on("GET", QStringLiteral("/api/repair/shop-orders"), FakeResponse::json(ok(Json::array())));
     f.env.server.on("GET", QStringLiteral("/api/repair/pending-accept"), FakeResponse::json(ok(Json::array())));
     f.env.server.on("GET", QStringLiteral("/api/admin/dashboard"), FakeResponse::json(ok(Json::object())));
@@ -475,7 +475,7 @@ void SubmitQuoteTest::filledFormPostsExactBodyRefreshesAndCloses()
 
 void SubmitQuoteTest::refusedSubmissionKeepsTheForm()
 {
-    Fixture f;
+    QuotePageFixture f;
     f.env.server.on("POST", kSubmitPath, FakeResponse::json(R"({"code":400,"msg":"工单状态已变化，无法报价"})"));
     SubmitQuotePage* page = f.open();
     QVERIFY(page);
@@ -494,7 +494,7 @@ void SubmitQuoteTest::refusedSubmissionKeepsTheForm()
 
 void SubmitQuoteTest::uploadInProgressBlocksSubmission()
 {
-    Fixture f;
+    QuotePageFixture f;
     QTemporaryDir photos;
     // The upload answers only when the test lets it, and then refuses the file.
     auto gate = std::make_shared<std::promise<void>>();
@@ -524,9 +524,9 @@ void SubmitQuoteTest::uploadInProgressBlocksSubmission()
 
 void SubmitQuoteTest::cameraPhotoIsUploadedOrNothingHappens()
 {
-    Fixture f;
+    QuotePageFixture f;
     QTemporaryDir photos;
-    f.env.server.onHandler("POST", kUploadPath, uploadAnswer);
+    f.env.server.onHandler("POST", kUploadPath, uploadAnswerByFileName);
     SubmitQuotePage* page = f.open();
     QVERIFY(page);
     QWidget* camera = page->findChild<QWidget*>(QStringLiteral("cameraTile"));
@@ -545,9 +545,9 @@ void SubmitQuoteTest::cameraPhotoIsUploadedOrNothingHappens()
 
 void SubmitQuoteTest::renderThreeParts()
 {
-    Fixture f;
+    QuotePageFixture f;
     QTemporaryDir photos;
-    f.env.server.onHandler("POST", kUploadPath, uploadAnswer);
+    f.env.server.onHandler("POST", kUploadPath, uploadAnswerByFileName);
     for (const auto& [name, color] : {std::pair{"rust.png", QColor(0x8B, 0x45, 0x13)}, std::pair{"pad.png", QColor(0x55, 0x60, 0x70)}}) {
         const QString file = writePng(photos, QString::fromLatin1(name), color);
         QFile in(file);

@@ -12,15 +12,18 @@ QString outputDir();
 // tests/fixtures of the source tree.
 QString fixturesDir();
 QString fixturePath(const QString& relative);
+
+// Registers a test class. The tests of one area are built into one executable; CTest runs it
+// once per class with the class name as the first argument (see runRegisteredTests).
+bool registerTest(const char* name, QObject* (*create)(), const char* sourceFile);
+int runRegisteredTests(int argc, char** argv);
+// A test that starts its own executable as a helper process: `<exe> <flag> ...` (with at least
+// minArgc arguments in all) runs `entry` instead of any test.
+bool registerChildEntry(const char* flag, int minArgc, int (*entry)(int argc, char** argv));
 } // namespace testsupport
 
 #define VARDELO_TEST_MAIN(TestObject)                                                     \
-    int main(int argc, char** argv)                                                       \
-    {                                                                                     \
-        testsupport::prepareEnvironment();                                                \
-        QApplication app(argc, argv);                                                     \
-        testsupport::prepareApplication();                                                \
-        TestObject tc;                                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                        \
-        return QTest::qExec(&tc, argc, argv);                                             \
+    namespace {                                                                           \
+    const bool registered##TestObject = testsupport::registerTest(                        \
+        #TestObject, []() -> QObject* { return new TestObject; }, __FILE__);              \
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QLabel* text(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
+QLabel* cardText(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
 {
     auto* l = new QLabel(value, parent);
     l->setFont(appFont(px, weight));
@@ -25,7 +25,7 @@ QLabel* text(const QString& value, int px, const char* role, QWidget* parent, in
 }
 
 // One line, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
+class OneLineLabel : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
@@ -58,9 +58,9 @@ CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, 
 
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    auto* plate = text(order.plateNumber.value_or(QString()), 15, "text", this, QFont::DemiBold);
+    auto* plate = cardText(order.plateNumber.value_or(QString()), 15, "text", this, QFont::DemiBold);
     plate->setObjectName(QStringLiteral("cardPlate"));
-    auto* number = text(order.orderNo, 12, "text2", this);
+    auto* number = cardText(order.orderNo, 12, "text2", this);
     number->setObjectName(QStringLiteral("cardOrderNo"));
     first->addWidget(plate);
     first->addWidget(number);
@@ -74,7 +74,7 @@ CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, 
     first->addStretch(1);
     lines->addLayout(first);
 
-    auto* fault = new ElidedLabel(order.faultDescription, this);
+    auto* fault = new OneLineLabel(order.faultDescription, this);
     fault->setObjectName(QStringLiteral("cardFault"));
     fault->setFont(appFont(13));
     fault->setProperty("fg", "text2");
@@ -85,11 +85,11 @@ CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, 
     QString people = order.driverName.value_or(QString());
     if (order.repairShopName)
         people += QStringLiteral(" · ") + *order.repairShopName;
-    auto* who = text(people, 12, "text2", this);
+    auto* who = cardText(people, 12, "text2", this);
     who->setObjectName(QStringLiteral("cardPeople"));
     third->addWidget(who, 1);
     if (order.quoteAmount) {
-        auto* amount = text(Money::yuan(order.quoteAmount), 13, "gold", this, QFont::DemiBold);
+        auto* amount = cardText(Money::yuan(order.quoteAmount), 13, "gold", this, QFont::DemiBold);
         amount->setObjectName(QStringLiteral("cardAmount"));
         third->addWidget(amount);
     }

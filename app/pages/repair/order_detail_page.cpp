@@ -69,7 +69,7 @@ QImage decodeSignature(const QString& base64)
 
 namespace {
 
-QLabel* text(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
+QLabel* detailText(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
 {
     auto* l = new QLabel(value, parent);
     l->setFont(appFont(px, weight));
@@ -150,8 +150,8 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new IconView(icon, 16, ColorRole::Text2, row), 0, Qt::AlignTop);
-    layout->addWidget(text(label + QStringLiteral("："), 14, "text2", row), 0, Qt::AlignTop);
-    auto* v = text(value, 14, "text", row);
+    layout->addWidget(detailText(label + QStringLiteral("："), 14, "text2", row), 0, Qt::AlignTop);
+    auto* v = detailText(value, 14, "text", row);
     v->setObjectName(QString::fromLatin1(name));
     v->setWordWrap(true);
     layout->addWidget(v, 1);
@@ -361,7 +361,7 @@ QWidget* OrderDetailPage::buildInfoCard(const RepairOrder& order)
     QVBoxLayout* body = card->body();
 
     auto* header = new QHBoxLayout;
-    auto* number = text(QStringLiteral("工单号：") + order.orderNo, 16, "text", card, QFont::DemiBold);
+    auto* number = detailText(QStringLiteral("工单号：") + order.orderNo, 16, "text", card, QFont::DemiBold);
     number->setObjectName(QStringLiteral("orderNo"));
     header->addWidget(number, 1);
     if (order.isUrgent) {
@@ -390,7 +390,7 @@ QWidget* OrderDetailPage::buildInfoCard(const RepairOrder& order)
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     status->addWidget(new IconView(QStringLiteral("flag"), 16, ColorRole::Text2, card));
-    status->addWidget(text(QStringLiteral("状态："), 14, "text2", card));
+    status->addWidget(detailText(QStringLiteral("状态："), 14, "text2", card));
     auto* badge = new StatusBadge(repairStatusLabel(order.status), repairStatusHexColor(order.status), card);
     badge->setObjectName(QStringLiteral("statusBadge"));
     status->addWidget(badge);
@@ -404,7 +404,7 @@ QWidget* OrderDetailPage::buildFaultCard(const RepairOrder& order)
     auto* card = new Card;
     card->setObjectName(QStringLiteral("faultCard"));
     card->setTitle(QStringLiteral("故障描述"));
-    auto* description = text(order.faultDescription, 14, "text", card);
+    auto* description = detailText(order.faultDescription, 14, "text", card);
     description->setObjectName(QStringLiteral("faultDescription"));
     description->setWordWrap(true);
     card->body()->addWidget(description);
@@ -438,7 +438,7 @@ QWidget* OrderDetailPage::buildSignatureCard(const RepairOrder& order)
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(6);
-        column->addWidget(text(label, 13, "text2", row));
+        column->addWidget(detailText(label, 13, "text2", row));
         column->addWidget(new SignatureImage(image, row));
         card->body()->addWidget(row);
     }
@@ -450,7 +450,7 @@ QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
     auto* card = new Card;
     card->setObjectName(QStringLiteral("approvalSignatureCard"));
     card->setTitle(title);
-    card->body()->addWidget(text(QStringLiteral("请手写签名或使用历史签名"), 13, "text2", card));
+    card->body()->addWidget(detailText(QStringLiteral("请手写签名或使用历史签名"), 13, "text2", card));
     if (!m_pad || m_padOffers != m_savedSignature) {
         delete m_pad;
         m_pad = new SignaturePad(m_savedSignature.value_or(QString()), m_keep);
@@ -467,7 +467,7 @@ QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(new IconView(QStringLiteral("check_circle"), 18, ColorRole::Success, confirmed));
-        row->addWidget(text(QStringLiteral("签名已确认"), 13, "success", confirmed));
+        row->addWidget(detailText(QStringLiteral("签名已确认"), 13, "success", confirmed));
         row->addStretch(1);
         card->body()->addWidget(confirmed);
     }
@@ -486,7 +486,7 @@ QWidget* OrderDetailPage::buildProgressTimeline(const QList<RepairProgress>& pro
     card->setObjectName(QStringLiteral("timelineCard"));
     if (progress.isEmpty()) {
         card->setAccessibleName(QStringLiteral("维修进度"));
-        auto* none = text(QStringLiteral("暂无进度记录"), 14, "text2", card);
+        auto* none = detailText(QStringLiteral("暂无进度记录"), 14, "text2", card);
         none->setObjectName(QStringLiteral("timelineEmpty"));
         none->setAlignment(Qt::AlignCenter);
         card->body()->addWidget(none);
@@ -505,17 +505,17 @@ QWidget* OrderDetailPage::buildProgressTimeline(const QList<RepairProgress>& pro
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 14);
         column->setSpacing(4);
-        auto* head = text(repairProgressActionLabel(entry.action) + QStringLiteral("  ")
+        auto* head = detailText(repairProgressActionLabel(entry.action) + QStringLiteral("  ")
                               + TimeFmt::displayUtc(entry.createdAt.value_or(QString())),
                           14, "text", row, QFont::DemiBold);
         head->setObjectName(QStringLiteral("timelineHead"));
         column->addWidget(head);
-        auto* content = text(entry.content, 13, "text2", row);
+        auto* content = detailText(entry.content, 13, "text2", row);
         content->setObjectName(QStringLiteral("timelineContent"));
         content->setWordWrap(true);
         column->addWidget(content);
         if (entry.userName) {
-            auto* who = text(QStringLiteral("— ") + *entry.userName, 12, "text2", row);
+            auto* who = detailText(QStringLiteral("— ") + *entry.userName, 12, "text2", row);
             who->setObjectName(QStringLiteral("timelineUser"));
             column->addWidget(who);
         }

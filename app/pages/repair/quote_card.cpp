@@ -20,7 +20,7 @@
 
 namespace {
 
-QLabel* text(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
+QLabel* quoteText(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
 {
     auto* l = new QLabel(value, parent);
     l->setFont(appFont(px, weight));
@@ -77,11 +77,11 @@ QWidget* partsDetail(const QList<QuotePartRow>& parts, QWidget* parent)
         row->setSpacing(6);
         auto* bullet = new IconView(QStringLiteral("circle"), 6, ColorRole::Text2, box);
         row->addWidget(bullet, 0, Qt::AlignVCenter);
-        auto* name = text(part.name, 13, "text", box);
+        auto* name = quoteText(part.name, 13, "text", box);
         name->setObjectName(QStringLiteral("partName"));
         name->setWordWrap(true);
         row->addWidget(name, 1);
-        auto* amount = text(QStringLiteral("×%1  ¥%2").arg(part.qty, Money::fmt(part.price)), 13, "text2", box);
+        auto* amount = quoteText(QStringLiteral("×%1  ¥%2").arg(part.qty, Money::fmt(part.price)), 13, "text2", box);
         amount->setObjectName(QStringLiteral("partAmount"));
         row->addWidget(amount);
         column->addLayout(row);
@@ -95,8 +95,8 @@ QWidget* inquiryRow(const QString& label, const QString& value, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(text(label + QStringLiteral("："), 13, "text2", row), 0, Qt::AlignTop);
-    auto* v = text(value, 13, "text", row);
+    layout->addWidget(quoteText(label + QStringLiteral("："), 13, "text2", row), 0, Qt::AlignTop);
+    auto* v = quoteText(value, 13, "text", row);
     v->setObjectName(QStringLiteral("inquiryValue"));
     v->setWordWrap(true);
     layout->addWidget(v, 1);
@@ -109,7 +109,7 @@ QWidget* inquiryField(const QString& label, QWidget* input, QWidget* parent)
     auto* column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(text(label, 13, "text2", field));
+    column->addWidget(quoteText(label, 13, "text2", field));
     input->setParent(field);
     input->show();
     column->addWidget(input);
@@ -127,7 +127,7 @@ QWidget* inquiryBox(const RepairOrder& order, const std::optional<User>& user, Q
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new IconView(QStringLiteral("search"), 16, ColorRole::Gold, box));
-    header->addWidget(text(QStringLiteral("调度员问询"), 14, "gold", box, QFont::DemiBold));
+    header->addWidget(quoteText(QStringLiteral("调度员问询"), 14, "gold", box, QFont::DemiBold));
     header->addStretch(1);
     column->addLayout(header);
 
@@ -158,7 +158,7 @@ QWidget* rejectBox(const QString& reason, QWidget* parent)
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(6);
     row->addWidget(new IconView(QStringLiteral("error_outline"), 16, ColorRole::Danger, box), 0, Qt::AlignTop);
-    auto* label = text(QStringLiteral("驳回原因：") + reason, 13, "danger", box);
+    auto* label = quoteText(QStringLiteral("驳回原因：") + reason, 13, "danger", box);
     label->setObjectName(QStringLiteral("rejectReason"));
     label->setWordWrap(true);
     row->addWidget(label, 1);
@@ -232,15 +232,15 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
 
     auto* total = new QHBoxLayout;
     total->setSpacing(0);
-    total->addWidget(text(QStringLiteral("报价金额："), 14, "text2", card));
-    auto* amount = text(QStringLiteral("¥") + fixed2(order.quoteAmount.value_or(0)), 18, "gold", card, QFont::Bold);
+    total->addWidget(quoteText(QStringLiteral("报价金额："), 14, "text2", card));
+    auto* amount = quoteText(QStringLiteral("¥") + fixed2(order.quoteAmount.value_or(0)), 18, "gold", card, QFont::Bold);
     amount->setObjectName(QStringLiteral("quoteAmount"));
     total->addWidget(amount);
     total->addStretch(1);
     body->addLayout(total);
 
     if (order.partsCost.value_or(0) > 0) {
-        auto* parts = text(QStringLiteral("配件费用：¥") + fixed2(*order.partsCost), 13, "text", card);
+        auto* parts = quoteText(QStringLiteral("配件费用：¥") + fixed2(*order.partsCost), 13, "text", card);
         parts->setObjectName(QStringLiteral("partsCost"));
         body->addWidget(parts);
         if (hasText(order.partsList)) {
@@ -250,17 +250,17 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
     }
     const double labour = order.laborCost.value_or(0) + order.hoursCost.value_or(0);
     if (labour > 0) {
-        auto* line = text(QStringLiteral("人工工时费：¥") + fixed2(labour), 13, "text", card);
+        auto* line = quoteText(QStringLiteral("人工工时费：¥") + fixed2(labour), 13, "text", card);
         line->setObjectName(QStringLiteral("labourCost"));
         body->addWidget(line);
     }
     if (order.estimatedDays) {
-        auto* days = text(QStringLiteral("预估天数：%1 天").arg(*order.estimatedDays), 13, "text", card);
+        auto* days = quoteText(QStringLiteral("预估天数：%1 天").arg(*order.estimatedDays), 13, "text", card);
         days->setObjectName(QStringLiteral("estimatedDays"));
         body->addWidget(days);
     }
     if (hasText(order.quoteDetail)) {
-        auto* detail = text(QStringLiteral("报价说明：") + *order.quoteDetail, 13, "text", card);
+        auto* detail = quoteText(QStringLiteral("报价说明：") + *order.quoteDetail, 13, "text", card);
         detail->setObjectName(QStringLiteral("quoteDetail"));
         detail->setWordWrap(true);
         body->addWidget(detail);
@@ -268,13 +268,13 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
     if (showInquiryFields(order, user))
         body->addWidget(inquiryBox(order, user, inputs, card));
     if (!order.damagePhotos.isEmpty()) {
-        body->addWidget(text(QStringLiteral("损坏配件照片"), 13, "text2", card));
+        body->addWidget(quoteText(QStringLiteral("损坏配件照片"), 13, "text2", card));
         auto* grid = buildPhotoGrid(order.damagePhotos, media, card);
         grid->setObjectName(QStringLiteral("damagePhotos"));
         body->addWidget(grid);
     }
     if (!order.newPhotos.isEmpty()) {
-        body->addWidget(text(QStringLiteral("新配件照片"), 13, "text2", card));
+        body->addWidget(quoteText(QStringLiteral("新配件照片"), 13, "text2", card));
         auto* grid = buildPhotoGrid(order.newPhotos, media, card);
         grid->setObjectName(QStringLiteral("newPhotos"));
         body->addWidget(grid);
