@@ -22,7 +22,7 @@ constexpr int kIcon = 16;
 constexpr int kIconGap = 8;
 constexpr qreal kTextPx = 11.5;
 constexpr qreal kLineHeight = 1.25;
-constexpr qreal kRadius = 10;
+constexpr qreal kBannerRadius = 10;
 
 BoxDecoration decoration()
 {
@@ -31,7 +31,7 @@ BoxDecoration decoration()
     QColor border = AppColors::warning();
     border.setAlphaF(0.6);
     d.border = BoxBorder{border, 1};
-    d.radius = kRadius;
+    d.radius = kBannerRadius;
     d.shadows = {BoxShadow{QColor(0, 0, 0, 0x55), QPointF(0, 3), 10}};
     return d;
 }
