@@ -129,10 +129,15 @@ void startApp(AppHost& host)
 
     // 12. The store.
     runtime->store = new Store(runtime->context.get());
-    // Features register their user-scoped providers and realtime handlers.
+    // Features register their user-scoped providers and realtime handlers. Sign-in and
+    // sign-out reset the user-scoped providers in registration order, which follows the
+    // sign-in's fixed groups: notifications, quiz, tasks, ratings, repair orders,
+    // inspections, external repair, duty, dispatch matters, digital staff, ledger,
+    // maintenance, safety assessments, administration, hazards, vehicle archive, weather.
+    // A new feature registers at its group's place in this list.
+    registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
-    registerRatingsFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
