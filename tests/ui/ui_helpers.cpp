@@ -224,6 +224,8 @@ KitGallery buildKitGallery()
 
     g.window->setCentralWidget(root);
     g.window->show();
-    QTest::qWaitForWindowExposed(g.window);
+    // A helper cannot QVERIFY; a window never shown still fails the calling test.
+    if (!QTest::qWaitForWindowExposed(g.window))
+        QTest::qFail("the gallery window was never exposed", __FILE__, __LINE__);
     return g;
 }
