@@ -129,7 +129,8 @@ public:
     QCoro::Task<ApiResponse> put(QString path, Json data, CancelToken cancel);
     QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
     QCoro::Task<ApiResponse> del(QString path, CancelToken cancel);
-    // GET whose answer is returned as text without envelope parsing (CSV exports).
+    // GET whose answer is returned as text without envelope parsing (CSV exports); an error
+    // status or an envelope whose code is not 200 throws AppError with the server's msg.
     QCoro::Task<QString> getText(QString path) { return getText(std::move(path), QueryParams(), CancelToken()); }
     QCoro::Task<QString> getText(QString path, QueryParams query)
     {

@@ -128,7 +128,8 @@ private Q_SLOTS:
     void localReferenceFailures();
     void tokenStoredAndSent();
     void uploadSendsMultipartFile();
-    void getTextReturnsRawBody();
+    void getText_data();
+    void getText();
     void cancelledRequestIsNotRetried();
 };
 
@@ -643,15 +644,41 @@ void HttpClientTest::uploadSendsMultipartFile()
     QVERIFY(!req.hasHeader("Idempotency-Key"));
 }
 
-void HttpClientTest::getTextReturnsRawBody()
+void HttpClientTest::getText_data()
 {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");  // the answer, when it is the file
+    QTest::addColumn<QString>("error"); // the error's text, when it is not
+
+    const QByteArray csv = "单号,状态\n1,\"待处理\"\n";
+    QTest::newRow("csv") << csv << 200 << QString::fromUtf8(csv) << QString();
+    QTest::newRow("refused with status") << QByteArray(R"({"code":403,"msg":"无权限"})") << 403 << QString()
+                                         << QStringLiteral("无权限");
+    QTest::newRow("refused in a 200") << QByteArray(R"(  {"code":500,"msg":"导出失败，请稍后再试"})") << 200
+                                      << QString() << QStringLiteral("导出失败，请稍后再试");
+    QTest::newRow("refused without msg") << QByteArray(R"({"code":404})") << 404 << QString()
+                                         << QStringLiteral("下载失败(404)");
+    QTest::newRow("json file") << QByteArray(R"({"rows":[1]})") << 200 << QStringLiteral(R"({"rows":[1]})")
+                               << QString();
+}
+
+void HttpClientTest::getText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
     FakeServer server;
-    server.on("GET", "/api/export", FakeResponse::text("单号,状态\n1,\"待处理\"\n", 200, "text/csv"));
-    server.on("GET", "/api/export-fail", FakeResponse::json(R"({"code":403,"msg":"无权限"})", 403));
+    server.on("GET", "/api/export", FakeResponse::text(body, status, "text/csv"));
     Env env(server);
-    QCOMPARE(run(env.http().getText("/export")).value, std::optional<QString>("单号,状态\n1,\"待处理\"\n"));
-    // A refusal with an envelope comes back as its body, like every other call.
-    QCOMPARE(run(env.http().getText("/export-fail")).value, std::optional<QString>(R"({"code":403,"msg":"无权限"})"));
+    const auto out = run(env.http().getText("/export"));
+    if (error.isEmpty()) {
+        QCOMPARE(out.value, std::optional<QString>(text));
+    } else {
+        QVERIFY(!out.value);
+        QCOMPARE(out.error, std::optional<QString>(error));
+    }
 }
 
 void HttpClientTest::cancelledRequestIsNotRetried()
