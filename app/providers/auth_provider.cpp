@@ -113,6 +113,11 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
         outcome = user ? TokenCheck::Accepted : TokenCheck::Refused;
     } catch (const TransportError& e) {
         outcome = e.status() == 401 ? TokenCheck::Refused : TokenCheck::Unreachable;
+    } catch (const FormatError& e) {
+        qWarning().noquote() << "[Auth] 自动登录返回的用户信息无法读取:" << errorText(e);
+    } catch (const AppError&) {
+        // An outage answered in the envelope (code 500 ...): the token was not refused.
+        outcome = TokenCheck::Unreachable;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Auth] 自动登录返回的用户信息无法读取:" << errorText(e);
     }

@@ -53,8 +53,13 @@ QCoro::Task<std::optional<User>> AuthService::getUserInfo()
 {
     HttpClient& http = m_http;
     const ApiResponse resp = co_await http.get(QStringLiteral("/auth/userinfo"));
-    if (!resp.isSuccess() || !resp.hasData())
+    if (resp.code() == 401 || resp.code() == 403)
         co_return std::nullopt;
+    // Any other code is the server's trouble, not a verdict on the token.
+    if (!resp.isSuccess())
+        throw AppError(resp.msgOr(QStringLiteral("获取用户信息失败(%1)").arg(resp.code())));
+    if (!resp.hasData())
+        throw FormatError(QStringLiteral("数据格式错误: 缺少字段 data"));
     co_return User::fromJson(resp.data());
 }
 

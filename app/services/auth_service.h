@@ -22,8 +22,9 @@ public:
 
     // Stores the token before returning. Fails with the server's msg, or "登录失败".
     QCoro::Task<LoginResult> login(QString phone, QString password);
-    // None when the server refuses the token with an answer of its own (a code other than
-    // 200/202, or no data); HTTP failures (a 401 too) pass through.
+    // None when the server refuses the token in its envelope (code 401 or 403); another code
+    // throws AppError with the server's msg, a success without a user FormatError; HTTP
+    // failures (a 401 too) pass through.
     QCoro::Task<std::optional<User>> getUserInfo();
     // Drops the token from memory and from secure storage.
     QCoro::Task<void> logout();

@@ -87,8 +87,8 @@ void AutoSignInTest::refusedTokenIsDeleted_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("HTTP 401") << 401 << QByteArray(R"({"msg": "token过期"})");
     QTest::newRow("HTTP 401 envelope") << 401 << QByteArray(R"({"code": 401, "msg": "token过期"})");
-    QTest::newRow("envelope refusal") << 200 << QByteArray(R"({"code": 1001, "msg": "无效"})");
-    QTest::newRow("200 without data") << 200 << QByteArray(R"({"code": 200})");
+    QTest::newRow("envelope 401") << 200 << QByteArray(R"({"code": 401, "msg": "token无效"})");
+    QTest::newRow("envelope 403") << 403 << QByteArray(R"({"code": 403, "msg": "无权限"})");
 }
 
 void AutoSignInTest::refusedTokenIsDeleted()
@@ -107,23 +107,24 @@ void AutoSignInTest::refusedTokenIsDeleted()
     QVERIFY(w.push.calls.isEmpty());
 }
 
-// No answer, or a server error: the stored sign-in survives, nothing carries it meanwhile.
+// No answer, or a server error however it is worded: the stored sign-in survives, nothing
+// carries it meanwhile.
 void AutoSignInTest::unreachableServerKeepsToken_data()
 {
-    QTest::addColumn<bool>("dropped");
-    QTest::addColumn<int>("status");
-    QTest::newRow("connection dropped") << true << 0;
-    QTest::newRow("503") << false << 503;
-    QTest::newRow("500 envelope-less") << false << 500;
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::newRow("connection dropped") << FakeResponse::drop();
+    QTest::newRow("503") << FakeResponse::text("<html>busy</html>", 503);
+    QTest::newRow("500 envelope-less") << FakeResponse::text("<html>busy</html>", 500);
+    QTest::newRow("500 envelope") << FakeResponse::json(R"({"code": 500, "msg": "服务器繁忙"})", 500);
+    QTest::newRow("200 carrying 500") << FakeResponse::json(R"({"code": 500, "msg": "服务器繁忙"})", 200);
+    QTest::newRow("other code") << FakeResponse::json(R"({"code": 1001, "msg": "系统维护"})", 200);
 }
 
 void AutoSignInTest::unreachableServerKeepsToken()
 {
-    QFETCH(bool, dropped);
-    QFETCH(int, status);
+    QFETCH(FakeResponse, answer);
     World w("keep-me");
-    w.server.on("GET", w.route("/auth/userinfo"),
-                dropped ? FakeResponse::drop() : FakeResponse::text("<html>busy</html>", status));
+    w.server.on("GET", w.route("/auth/userinfo"), answer);
     QVERIFY(w.start());
     const AuthState& s = w.auth().state();
     QVERIFY(!s.isLoggedIn);

@@ -286,7 +286,7 @@ void SignInTest::withoutSecureStorageTokenStaysInMemory()
     QVERIFY(!w.http().token());
 }
 
-// getUserInfo: a user, none for a refusal the server words itself, a failure otherwise.
+// getUserInfo: a user, none for a refusal of the token in the envelope, a failure otherwise.
 void SignInTest::userInfoAnswers_data()
 {
     QTest::addColumn<int>("status");
@@ -296,7 +296,9 @@ void SignInTest::userInfoAnswers_data()
     QTest::newRow("202 user") << 200 << QByteArray(R"({"code": 202, "data": {"id": 1, "name": "乙"}})")
                               << "乙";
     QTest::newRow("refused") << 200 << QByteArray(R"({"code": 401, "msg": "token无效"})") << "none";
-    QTest::newRow("no data") << 200 << QByteArray(R"({"code": 200})") << "none";
+    QTest::newRow("no data") << 200 << QByteArray(R"({"code": 200})") << "数据格式错误: 缺少字段 data";
+    QTest::newRow("server trouble") << 500 << QByteArray(R"({"code": 500, "msg": "服务器繁忙"})") << "服务器繁忙";
+    QTest::newRow("trouble in a 200") << 200 << QByteArray(R"({"code": 1001})") << "获取用户信息失败(1001)";
     QTest::newRow("HTTP 401") << 401 << QByteArray(R"({"msg": "未登录"})") << "未登录";
     QTest::newRow("HTTP 403 envelope") << 403 << QByteArray(R"({"code": 403})") << "none";
     QTest::newRow("bad user") << 200 << userBody(R"({"name": "无id"})") << "数据格式错误: 缺少字段 id";
