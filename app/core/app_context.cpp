@@ -43,7 +43,9 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_http->setOfflineSink(m_offlineQueue.get());
     // Photos still needed by a queued post or a saved draft survive the clean-up.
     m_localMedia->addReferenceSource([queue = m_offlineQueue.get()] { return queue->referencedMediaNames(); });
-    m_localMedia->addReferenceSource([drafts = m_formDrafts.get()] { return drafts->referencedMediaNames(); });
+    m_localMedia->addReferenceSource([drafts = m_formDrafts.get()] {
+        return std::optional<QSet<QString>>(drafts->referencedMediaNames());
+    });
 }
 
 AppContext::~AppContext()

@@ -123,8 +123,12 @@ QCoro::Task<void> LocalMediaStore::cleanupOlderThan()
     // Done in one go on this thread: a post queued while the files were being judged could
     // otherwise lose a photo it was just given.
     QSet<QString> keep;
-    for (const ReferenceSource& source : std::as_const(m_sources))
-        keep.unite(source());
+    for (const ReferenceSource& source : std::as_const(m_sources)) {
+        const std::optional<QSet<QString>> names = source();
+        if (!names)
+            co_return;
+        keep.unite(*names);
+    }
     const QDateTime cutoff = Clock::now().addSecs(-retentionSeconds);
     QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {

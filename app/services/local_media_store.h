@@ -42,8 +42,8 @@ public:
     static void collectReferences(const Json& value, QSet<QString>* names);
 
     // Who may still need a stored file (queued posts, form drafts): their names are kept by
-    // the clean-up whatever their age.
-    using ReferenceSource = std::function<QSet<QString>()>;
+    // the clean-up whatever their age. A source that cannot tell (none) stops the clean-up.
+    using ReferenceSource = std::function<std::optional<QSet<QString>>()>;
     void addReferenceSource(ReferenceSource source);
 
     // Deletes the files (not folders) last modified more than seven days ago that no

@@ -1,5 +1,6 @@
 #include "services/offline_queue.h"
 
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "services/http_client.h"
 #include "services/local_media_store.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kExpiredText = QStringLiteral("离线保存已超过7天，未能补传");
+const QString kExpiredText = QStringLiteral("已超过7天"); // after "离线保存的…未能补传："
 
 // Codes after which the same request may still succeed later: conflicts, server trouble,
 // rate limits and answers that are not the server's envelope (a captive portal's page).
@@ -86,17 +87,25 @@ void OfflineQueue::load()
 {
     if (m_loaded)
         return;
-    m_loaded = true;
     QFile file(m_filePath);
     if (file.exists()) {
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            // Locked or not permitted: what it holds is unknown, so it must not be replaced.
+            if (!m_unreadable)
+                qWarning().noquote()
+                    << QStringLiteral("[OfflineQueue] 离线队列文件无法打开（%1），稍后重试").arg(file.errorString());
+            m_unreadable = true;
+            return;
+        }
+        m_unreadable = false;
+        file.close();
         const Json stored = jr::tryParse(bytes);
         if (stored.is_discarded()) {
-            if (!bytes.isEmpty()) {
-                qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法读取，已删除");
-                file.close();
-                QFile::remove(m_filePath);
-            }
+            if (!bytes.isEmpty())
+                setAside();
         } else if (stored.is_array()) {
             const QDateTime cutoff = Clock::now().addSecs(-maxAgeSeconds);
             for (const Json& element : stored) {
@@ -112,8 +121,19 @@ void OfflineQueue::load()
             }
         }
     }
+    m_loaded = true;
     recount();
     deliverNotices();
+}
+
+void OfflineQueue::setAside()
+{
+    const QString copy = m_filePath + QStringLiteral(".damaged-")
+                         + Clock::now().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    if (QFile::rename(m_filePath, copy))
+        qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法解析，已另存为 %1").arg(copy);
+    else
+        qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法解析，另存失败");
 }
 
 QCoro::Task<bool> OfflineQueue::enqueue(Json data, QString key, QString path, qint64 userId)
@@ -121,6 +141,8 @@ QCoro::Task<bool> OfflineQueue::enqueue(Json data, QString key, QString path, qi
     if (!isOfflineQueuedPath(path) || !data.is_object())
         co_return false;
     load();
+    if (!m_loaded)
+        throw AppError(QStringLiteral("离线队列文件无法读取，本次提交未能离线保存，请联网后重试"));
     if (m_entries.size() >= maxEntries)
         co_return false;
     for (const OfflineRequest& entry : std::as_const(m_entries))
@@ -158,7 +180,7 @@ QCoro::Task<void> OfflineQueue::flush(Sender send)
     } running{self};
 
     load();
-    if (!m_currentUserId)
+    if (!m_loaded || !m_currentUserId)
         co_return;
     const qint64 user = *m_currentUserId;
     const std::optional<QString> token = m_http ? m_http->token() : std::nullopt;
@@ -234,9 +256,11 @@ const QList<OfflineRequest>& OfflineQueue::entries()
     return m_entries;
 }
 
-QSet<QString> OfflineQueue::referencedMediaNames()
+std::optional<QSet<QString>> OfflineQueue::referencedMediaNames()
 {
     load();
+    if (!m_loaded)
+        return std::nullopt;
     QSet<QString> names;
     for (const OfflineRequest& entry : std::as_const(m_entries))
         LocalMediaStore::collectReferences(entry.data(), &names);

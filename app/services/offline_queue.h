@@ -79,11 +79,14 @@ public:
     static QString newKey() { return newIdempotencyKey(); }
 
     // Reads the stored queue, once per run. Entries older than seven days are dropped (and
-    // reported to their user), unreadable ones skipped; an undecodable queue is deleted.
+    // reported to their user), unreadable ones skipped; an undecodable queue is set aside
+    // beside it (<file>.damaged-<stamp>). A file that exists but cannot be opened is left
+    // untouched and read again at the next use; until then nothing is queued or written.
     void load();
     bool isLoaded() const { return m_loaded; }
 
-    // True when the request is in the queue afterwards and the queue is on disk.
+    // True when the request is in the queue afterwards and the queue is on disk. Throws
+    // AppError when the stored queue cannot be read (queueing would overwrite it).
     QCoro::Task<bool> enqueue(Json data, QString key, QString path, qint64 userId) override;
 
     using Sender = std::function<QCoro::Task<OfflineSendResult>(OfflineRequest)>;
@@ -107,8 +110,9 @@ public:
 
     // All entries of all users, oldest first (loads first).
     const QList<OfflineRequest>& entries();
-    // Stored names of the "local://" photos any entry still holds (loads first).
-    QSet<QString> referencedMediaNames();
+    // Stored names of the "local://" photos any entry still holds (loads first); none while
+    // the stored queue cannot be read, so that no photo it may hold is cleaned up.
+    std::optional<QSet<QString>> referencedMediaNames();
 
 Q_SIGNALS:
     void countChanged(int count);
@@ -124,6 +128,7 @@ private:
     };
 
     bool write();
+    void setAside();
     void recount();
     void removeKey(const QString& key);
     void report(const OfflineRequest& entry, const QString& message);
@@ -136,6 +141,7 @@ private:
     std::optional<qint64> m_currentUserId;
     int m_count = 0;
     bool m_loaded = false;
+    bool m_unreadable = false;
     bool m_flushing = false;
 };
 

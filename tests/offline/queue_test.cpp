@@ -67,7 +67,8 @@ private Q_SLOTS:
     void storedEntries_data();
     void storedEntries();
     void expiredEntriesReportedToTheirUser();
-    void undecodableQueueDeleted();
+    void undecodableQueueSetAside();
+    void unreadableQueueLeftUntouched();
     void countFollowsTheUser();
     void unreachablePostIsQueuedAndResentWithItsKey();
     void flushSendsOldestFirstOnlyForTheUser();
@@ -214,9 +215,9 @@ void QueueTest::expiredEntriesReportedToTheirUser()
     env.queue().setCurrentUserId(1);
     QCOMPARE(discarded.size(), 1);
     QCOMPARE(discarded[0][0].toString(), QString("/inspection/morning-check"));
-    QCOMPARE(discarded[0][1].toString(), QStringLiteral("离线保存已超过7天，未能补传"));
+    QCOMPARE(discarded[0][1].toString(), QStringLiteral("已超过7天"));
     QCOMPARE(offlineDiscardText(discarded[0][0].toString(), discarded[0][1].toString()),
-             QStringLiteral("离线保存的早检未能补传：离线保存已超过7天，未能补传"));
+             QStringLiteral("离线保存的早检未能补传：已超过7天"));
     env.queue().setCurrentUserId(2);
     QCOMPARE(discarded.size(), 2);
     QCOMPARE(discarded[1][0].toString(), QString("/hazards/report"));
@@ -224,12 +225,18 @@ void QueueTest::expiredEntriesReportedToTheirUser()
     QCOMPARE(discarded.size(), 2); // told once
 }
 
-void QueueTest::undecodableQueueDeleted()
+void QueueTest::undecodableQueueSetAside()
 {
     Env env(closedOrigin());
     writeFile(env.queueFile(), "[{\"id\":");
     QVERIFY(env.queue().entries().isEmpty());
     QVERIFY(!QFile::exists(env.queueFile()));
+    // The damaged bytes stay beside it for whoever wants to look.
+    const QStringList copies = QDir(env.dir.path()).entryList({"offline_queue_v1.json.damaged-*"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QFile copy(env.dir.filePath(copies.first()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("[{\"id\":"));
 
     // JSON that is not a list adds nothing.
     writeFile(env.queueFile(), "{\"a\":1}");
@@ -237,6 +244,35 @@ void QueueTest::undecodableQueueDeleted()
     QVERIFY(env.queue().entries().isEmpty());
     QVERIFY(QCoro::waitFor(env.queue().enqueue(Json::object(), "k", "/repair/report", 1)));
     QCOMPARE(readJsonFile(env.queueFile()).size(), size_t(1));
+}
+
+void QueueTest::unreadableQueueLeftUntouched()
+{
+    // A folder where the file should be: it exists but cannot be opened, as a locked or
+    // forbidden file (which root could still read).
+    Env env(closedOrigin());
+    QVERIFY(QDir().mkpath(env.queueFile()));
+    writeFile(env.queueFile() + "/marker", "earlier submissions");
+    env.queue().setCurrentUserId(1);
+
+    // The page hears why; nothing is queued or written over.
+    auto offline = testsupport::outcomeOf(env.http().post("/repair/report", Json{{"desc", "new"}}));
+    QVERIFY(offline.error);
+    QVERIFY(errorText(offline.error).contains(QStringLiteral("离线队列文件无法读取")));
+    QVERIFY(!env.queue().isLoaded());
+    QVERIFY(!env.queue().referencedMediaNames());
+    QCoro::waitFor(env.queue().flush([](OfflineRequest) -> QCoro::Task<OfflineSendResult> {
+        co_return OfflineSendResult::success();
+    }));
+    QVERIFY(QFileInfo(env.queueFile()).isDir());
+    QVERIFY(QFile::exists(env.queueFile() + "/marker"));
+
+    // Readable again: it is read then, its entries kept and the new one added.
+    QVERIFY(QDir(env.queueFile()).removeRecursively());
+    storeQueue(env.queueFile(), Json::array({entryJson("a", 1)}));
+    QVERIFY(QCoro::waitFor(env.queue().enqueue(Json{{"desc", "new"}}, "b", "/repair/report", 1)));
+    QCOMPARE(keysOf(env.queue().entries()), QStringList({"a", "b"}));
+    QCOMPARE(env.queue().count(), 2);
 }
 
 void QueueTest::countFollowsTheUser()

@@ -728,7 +728,12 @@ private:
     {
         QSet<QString> held = draftPhotos();
         OfflineQueue queue(OfflineQueue::fileIn(m_dataDir));
-        held.unite(queue.referencedMediaNames());
+        const std::optional<QSet<QString>> queued = queue.referencedMediaNames();
+        if (!queued) {
+            m_damaged << QStringLiteral("the queue file could not be read to classify the photos");
+            return;
+        }
+        held.unite(*queued);
         const QMultiHash<QString, QString> accepted = m_server.acceptedKeys();
         const QSet<QString> refused = m_server.refusedMarkers();
         for (const QString& name : mediaFiles()) {
