@@ -7,11 +7,14 @@
 
 PushChannel::~PushChannel() = default;
 
+PushUnavailableError::PushUnavailableError() : AppError(QStringLiteral("此平台没有推送通道，推送功能不可用")) {}
+PushUnavailableError::~PushUnavailableError() = default;
+
 QCoro::Task<QVariant> UnattachedPushChannel::invokeMethod(QString method, QVariant arguments)
 {
+    Q_UNUSED(method);
     Q_UNUSED(arguments);
-    throw AppError(QStringLiteral("MissingPluginException(No implementation found for method %1 on channel %2)")
-                       .arg(method, QString::fromLatin1(name)));
+    throw PushUnavailableError();
     co_return QVariant();
 }
 
@@ -53,6 +56,11 @@ QCoro::Task<bool> JPushServiceImpl::tryCall(QString method, QVariant arguments, 
         QVariant result = co_await m_channel->invokeMethod(method, arguments);
         if (answer)
             *answer = result;
+    } catch (const PushUnavailableError& e) {
+        if (!m_absenceReported)
+            log(failurePrefix + e.message());
+        m_absenceReported = true;
+        co_return false;
     } catch (...) {
         failure = std::current_exception();
     }

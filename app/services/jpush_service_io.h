@@ -3,6 +3,7 @@
 // of the handshake. On the Windows desktop nothing answers the channel, so every call fails
 // and is logged; the program works on without push.
 #include "app_export.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -28,6 +29,13 @@ public:
     virtual QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) = 0;
     // The handler may throw to fail the incoming call.
     virtual void setMethodCallHandler(CallHandler handler) = 0;
+};
+
+// What every call on a platform without a native push client fails with.
+class APP_EXPORT PushUnavailableError : public AppError {
+public:
+    PushUnavailableError();
+    ~PushUnavailableError() override;
 };
 
 // The channel of a platform without a native push client: every call fails at once.
@@ -72,6 +80,7 @@ private:
 
     std::unique_ptr<PushChannel> m_channel;
     bool m_initialized = false;
+    bool m_absenceReported = false; // said once: each sign-in would repeat it otherwise
     std::optional<QString> m_registrationId;
     NotificationTapHandler m_onTap;
 };

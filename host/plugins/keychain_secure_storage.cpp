@@ -45,6 +45,18 @@ bool keychainWorks(QKeychain::Error error)
 
 } // namespace
 
+void KeychainSecureStorage::reportFailure(const QString& action, const QString& key, const QString& errorText)
+{
+    if (!m_available) {
+        // Without a keychain every call fails alike; one line says it for the whole run.
+        if (!m_absenceReported)
+            qInfo().noquote() << QStringLiteral("[SecureStorage] 此系统没有可用的钥匙环，登录凭据不会保存");
+        m_absenceReported = true;
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("[SecureStorage] %1 %2 失败：%3").arg(action, key, errorText);
+}
+
 KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
@@ -55,9 +67,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
     m_available = keychainWorks(result.error);
     if (result.error == QKeychain::NoError)
         co_return result.value;
-    if (result.error != QKeychain::EntryNotFound) {
-        qWarning().noquote() << "[SecureStorage] could not read" << key << "from the keychain:" << result.errorText;
-    }
+    if (result.error != QKeychain::EntryNotFound)
+        reportFailure(QStringLiteral("读取"), key, result.errorText);
     co_return std::nullopt;
 }
 
@@ -71,8 +82,7 @@ QCoro::Task<bool> KeychainSecureStorage::write(QString key, QString value)
     if (result.error == QKeychain::NoError)
         co_return true;
     // The value itself is never logged.
-    qWarning().noquote() << "[SecureStorage] no keychain to keep" << key << "in; nothing was stored:"
-                         << result.errorText;
+    reportFailure(QStringLiteral("保存"), key, result.errorText);
     co_return false;
 }
 
@@ -84,6 +94,6 @@ QCoro::Task<bool> KeychainSecureStorage::remove(QString key)
     m_available = keychainWorks(result.error);
     if (result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound)
         co_return true;
-    qWarning().noquote() << "[SecureStorage] could not remove" << key << "from the keychain:" << result.errorText;
+    reportFailure(QStringLiteral("删除"), key, result.errorText);
     co_return false;
 }

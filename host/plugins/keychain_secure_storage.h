@@ -17,6 +17,9 @@ public:
     QCoro::Task<bool> remove(QString key) override;
 
 private:
+    void reportFailure(const QString& action, const QString& key, const QString& errorText);
+
     QString m_service;
     bool m_available = true;
+    bool m_absenceReported = false;
 };

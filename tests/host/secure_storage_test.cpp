@@ -34,6 +34,17 @@ QStringList filesHoldingTheSecret()
     return found;
 }
 
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(u"[SecureStorage]"))
+        g_lines.append(message);
+    else if (g_previous)
+        g_previous(type, context, message);
+}
+
 } // namespace
 
 class SecureStorageTest : public QObject {
@@ -44,8 +55,14 @@ private Q_SLOTS:
         if (keyringOffered())
             QSKIP("a real keyring is offered");
         KeychainSecureStorage storage(kService);
+        g_lines.clear();
+        g_previous = qInstallMessageHandler(collect);
         QVERIFY(!QCoro::waitFor(storage.write("jwt_token", kSecret)));
         QCOMPARE(QCoro::waitFor(storage.read("jwt_token")), std::nullopt);
+        QVERIFY(!QCoro::waitFor(storage.remove("jwt_token")));
+        qInstallMessageHandler(g_previous);
+        // One plain line for the whole run, not one per call.
+        QCOMPARE(g_lines, QStringList{u"[SecureStorage] 此系统没有可用的钥匙环，登录凭据不会保存"_s});
         QVERIFY(!storage.available());
         QCOMPARE(filesHoldingTheSecret(), QStringList{});
     }

@@ -77,29 +77,26 @@ class PushBridgeTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void desktopFailsCleanlyAndSignInRepeatsTheHandshake()
+    void desktopSaysOnceThatPushIsAbsent()
     {
+        const QStringList absent{QStringLiteral("[JPush] init failed: 此平台没有推送通道，推送功能不可用")};
         Capture log;
         JpushService push; // this platform's implementation
         push.init();
-        QTRY_COMPARE(log.count(QStringLiteral("[JPush] init failed: ")), 1);
-        QVERIFY(log.lines.first().contains(QStringLiteral("setup")));
+        QTRY_COMPARE(log.lines, absent);
         QVERIFY(!push.impl().isInitialized());
 
-        // What a sign-in of a user with a phone number and a role does.
+        // What a sign-in of a user with a phone number and a role does, then sign-out:
+        // each step fails cleanly and nothing more is printed.
         push.resume();
         push.setAlias(QStringLiteral("13800000000"));
         push.addTags({QStringLiteral("role_admin")});
-        QTRY_COMPARE(log.count(QStringLiteral("[JPush] init failed: ")), 3);
-        QTRY_COMPARE(log.count(QStringLiteral("[JPush] setAlias failed: ")), 1);
-        QTRY_COMPARE(log.count(QStringLiteral("[JPush] addTags failed: ")), 1);
-
-        // Sign-out: nothing to undo, nothing printed.
         push.cleanTags();
         push.deleteAlias();
         push.stop();
-        QCoreApplication::processEvents();
-        QCOMPARE(log.lines.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(log.lines, absent);
         QVERIFY(!push.impl().isInitialized());
     }
 
