@@ -554,17 +554,45 @@ SignaturePad::SignaturePad(const QString& lastSignature, QWidget* parent)
     faces->setContentsMargins(0, 0, 0, 0);
     drawingFace_ = buildDrawingFace();
     faces->addWidget(drawingFace_);
+    offerLast();
+}
 
-    if (!last_.isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            last_.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded) {
-            showSaved_ = true;
-            savedFace_ = buildSavedFace(QImage::fromData(*decoded));
-            faces->addWidget(savedFace_);
-            drawingFace_->hide();
-        }
+void SignaturePad::setLastSignature(const QString& lastSignature)
+{
+    if (lastSignature == last_)
+        return;
+    last_ = lastSignature;
+    delete savedFace_;
+    savedFace_ = nullptr;
+    delete drawingReuse_;
+    drawingReuse_ = nullptr;
+    showSaved_ = false;
+    offerLast();
+}
+
+void SignaturePad::offerLast()
+{
+    if (last_.isEmpty()) {
+        drawingFace_->show();
+        return;
     }
+    auto* reuse = new PadButton(PadButton::Kind::Tonal, QStringLiteral("history"), QStringLiteral("使用历史签名"),
+                                PadButton::kSmall, drawingFace_);
+    reuse->setObjectName(QStringLiteral("reuseButton"));
+    static_cast<QVBoxLayout*>(drawingFace_->layout())->insertWidget(0, reuse, 0, Qt::AlignLeft);
+    connect(reuse, &QAbstractButton::clicked, this, &SignaturePad::askReuse);
+    reuse->show(); // a pad already on screen shows no new child by itself
+    drawingReuse_ = reuse;
+
+    const auto decoded = QByteArray::fromBase64Encoding(last_.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    savedFace_ = buildSavedFace(QImage::fromData(*decoded));
+    layout()->addWidget(savedFace_);
+    // Ink means the user chose to draw: their drawing stays in view.
+    showSaved_ = !controller_->hasInk();
+    savedFace_->setVisible(showSaved_);
+    drawingFace_->setVisible(!showSaved_);
 }
 
 QWidget* SignaturePad::buildSavedFace(const QImage& image)
@@ -601,13 +629,6 @@ QWidget* SignaturePad::buildDrawingFace()
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (!last_.isEmpty()) {
-        auto* reuse = new PadButton(PadButton::Kind::Tonal, QStringLiteral("history"),
-                                    QStringLiteral("使用历史签名"), PadButton::kSmall, face);
-        reuse->setObjectName(QStringLiteral("reuseButton"));
-        column->addWidget(reuse, 0, Qt::AlignLeft);
-        connect(reuse, &QAbstractButton::clicked, this, &SignaturePad::askReuse);
-    }
     column->addWidget(new SignatureSurface(controller_, face));
     auto* row = new QHBoxLayout;
     auto* clear = new PadButton(PadButton::Kind::Text, QStringLiteral("undo"),

@@ -115,6 +115,11 @@ public:
     // True while the last signature is shown instead of the drawing surface.
     bool showsSaved() const { return showSaved_; }
 
+    // A last signature that arrives after the pad was built (or another one): offered as the
+    // constructor would, while what the user has drawn stays. A user who has begun drawing
+    // keeps the drawing face, with the reuse button above it.
+    void setLastSignature(const QString& lastSignature);
+
 Q_SIGNALS:
     // The signature to submit: a drawn one as base64 PNG, or the last one unchanged.
     void saved(const QString& base64Png);
@@ -122,6 +127,7 @@ Q_SIGNALS:
 private:
     QWidget* buildSavedFace(const QImage& image);
     QWidget* buildDrawingFace();
+    void offerLast(); // builds the saved face and the reuse button for last_
     void showDrawingFace();
     void confirmDrawn();
     void askReuse();
@@ -131,4 +137,5 @@ private:
     SignatureController* controller_;
     QWidget* savedFace_ = nullptr;
     QWidget* drawingFace_ = nullptr;
+    QWidget* drawingReuse_ = nullptr; // "使用历史签名" above the surface
 };

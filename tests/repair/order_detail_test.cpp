@@ -68,6 +68,7 @@ private Q_SLOTS:
     void errorShowsMessageAndRetryLoads();
     void inquiryInputsStartEmptyAndKeepTextAcrossRefreshes();
     void savedSignatureOfferedAndSignatureConfirmed();
+    void savedSignatureArrivingLaterKeepsTheDrawing();
     void ratingEntry_data();
     void ratingEntry();
     void rendersThreeOrders();
@@ -572,6 +573,36 @@ void OrderDetailTest::savedSignatureOfferedAndSignatureConfirmed()
     QVERIFY(page->signaturePad());
     QVERIFY(!page->signaturePad()->showsSaved());
     QVERIFY(!page->signaturePad()->findChild<QWidget*>(QStringLiteral("reuseButton")));
+}
+
+void OrderDetailTest::savedSignatureArrivingLaterKeepsTheDrawing()
+{
+    const QString saved = signaturePng(Qt::darkMagenta);
+    PageWorld world(QStringLiteral("leader"));
+    Json signature = Json::object();
+    signature["signature"] = jr::utf8(saved);
+    world.server.on("GET", QStringLiteral("/api/repair/dispatcher-signature"),
+                    FakeResponse::json(envelope(signature)).withDelay(1500));
+    OrderDetailPage* page = world.open(fixtureId("pending_approval"));
+    QVERIFY(page);
+    SignaturePad* pad = page->signaturePad();
+    QVERIFY(pad);
+    auto* surface = pad->findChild<QWidget*>(QStringLiteral("signatureSurface"));
+    QVERIFY(surface && surface->isVisible());
+    const QList<QPoint> stroke = {{20, 40}, {40, 20}, {60, 50}, {80, 20}, {100, 50}};
+    QTest::mousePress(surface, Qt::LeftButton, {}, stroke.first());
+    for (const QPoint& p : stroke)
+        QTest::mouseMove(surface, p);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, stroke.last());
+    QVERIFY2(!page->savedSignature(), "the saved signature came before the drawing");
+
+    // The same pad offers it; the strokes drawn meanwhile stay on screen.
+    QVERIFY(world.waitUntil([&] { return page->savedSignature() == saved; }));
+    QCOMPARE(page->signaturePad(), pad);
+    QCOMPARE(pad->controller()->strokes().size(), 1);
+    QVERIFY(!pad->showsSaved());
+    QVERIFY(surface->isVisible());
+    QVERIFY(pad->findChild<QWidget*>(QStringLiteral("reuseButton"))->isVisible());
 }
 
 void OrderDetailTest::ratingEntry_data()

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void penDraws();
     void faces_data();
     void faces();
+    void laterSignatureKeepsTheDrawing();
     void redoShowsDrawingFace();
     void reuseAsksThenPassesStoredText_data();
     void reuseAsksThenPassesStoredText();
@@ -371,27 +372,57 @@ void SignaturePadTest::penDraws()
 void SignaturePadTest::faces_data()
 {
     QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("later"); // handed to a pad already shown
     QTest::addColumn<bool>("savedFace");
     QTest::addColumn<bool>("reuseOffered");
-    QTest::newRow("no last signature") << QString() << false << false;
-    QTest::newRow("saved signature") << sampleSignature() << true << true;
-    QTest::newRow("not base64") << QStringLiteral("not*base64!") << false << true;
-    QTest::newRow("bad padding") << QStringLiteral("QUJD=") << false << true;
+    for (const bool later : {false, true}) {
+        const char* when = later ? ", arriving later" : "";
+        QTest::addRow("no last signature%s", when) << QString() << later << false << false;
+        QTest::addRow("saved signature%s", when) << sampleSignature() << later << true << true;
+        QTest::addRow("not base64%s", when) << QStringLiteral("not*base64!") << later << false << true;
+        QTest::addRow("bad padding%s", when) << QStringLiteral("QUJD=") << later << false << true;
+    }
 }
 
 void SignaturePadTest::faces()
 {
     QFETCH(QString, last);
+    QFETCH(bool, later);
     QFETCH(bool, savedFace);
     QFETCH(bool, reuseOffered);
-    SignaturePad pad(last);
+    SignaturePad pad(later ? QString() : last);
     pad.resize(400, 300);
     pad.show();
+    if (later)
+        pad.setLastSignature(last);
     QCOMPARE(pad.showsSaved(), savedFace);
     auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
     QCOMPARE(surface->isVisible(), !savedFace);
     QCOMPARE(button(&pad, "redoButton") != nullptr, savedFace);
     QCOMPARE(button(&pad, "reuseButton") != nullptr, reuseOffered);
+}
+
+void SignaturePadTest::laterSignatureKeepsTheDrawing()
+{
+    SignaturePad pad;
+    pad.resize(400, 300);
+    pad.show();
+    QSignalSpy saved(&pad, &SignaturePad::saved);
+    auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
+    drawWithMouse(surface, {{20, 40}, {40, 20}, {60, 50}, {80, 20}, {100, 50}});
+    const QList<Stroke> drawn = pad.controller()->strokes();
+    QCOMPARE(drawn.size(), 1);
+
+    // The saved signature comes in while the user draws: their strokes stay in view, and
+    // reuse is offered above them.
+    pad.setLastSignature(sampleSignature());
+    QVERIFY(!pad.showsSaved());
+    QVERIFY(surface->isVisible());
+    QCOMPARE(pad.controller()->strokes(), drawn);
+    QVERIFY(button(&pad, "reuseButton"));
+    QTest::mouseClick(button(&pad, "confirmButton"), Qt::LeftButton);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0][0].toString(), *signature::encodeSignature(drawn));
 }
 
 void SignaturePadTest::redoShowsDrawingFace()

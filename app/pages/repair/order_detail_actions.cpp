@@ -173,7 +173,6 @@ void OrderDetailPage::clearApprovalSignature()
         m_pad->deleteLater();
         m_pad = nullptr;
     }
-    m_padOffers.reset();
     m_shown.reset();
 }
 

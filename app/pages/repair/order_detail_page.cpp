@@ -451,11 +451,13 @@ QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
     card->setObjectName(QStringLiteral("approvalSignatureCard"));
     card->setTitle(title);
     card->body()->addWidget(detailText(QStringLiteral("请手写签名或使用历史签名"), 13, "text2", card));
-    if (!m_pad || m_padOffers != m_savedSignature) {
-        delete m_pad;
+    if (!m_pad) {
         m_pad = new SignaturePad(m_savedSignature.value_or(QString()), m_keep);
-        m_padOffers = m_savedSignature;
         connect(m_pad, &SignaturePad::saved, this, [this](const QString& png) { setApprovalSignature(png); });
+    } else {
+        // The saved signature may arrive after the order: offered by the same pad, so what the
+        // user has drawn meanwhile stays.
+        m_pad->setLastSignature(m_savedSignature.value_or(QString()));
     }
     m_pad->setParent(card);
     m_pad->show();

@@ -155,5 +155,4 @@ private:
     QLineEdit* m_inquiryPrice;
     QPlainTextEdit* m_inquiryNotes;
     SignaturePad* m_pad = nullptr;
-    std::optional<QString> m_padOffers; // the saved signature the pad was built with
 };
