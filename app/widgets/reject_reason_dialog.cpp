@@ -24,19 +24,20 @@ QPlainTextEdit* reasonField(const QString& hint, const QString& initial, QWidget
 }
 
 // "取消" quiet in text2, the confirmation filled in danger.
-void styleReasonButtons(QPushButton* cancel, QPushButton* confirm)
+void styleReasonButtons(QPushButton* cancel, QPushButton* confirm, ConfirmLabel label)
 {
+    const QColor labelColor = label == ConfirmLabel::White ? QColor(Qt::white) : AppColors::bg();
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::text2().name()));
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 8px 16px; }"
                                           " QPushButton:hover { background: %3; }")
-                               .arg(AppColors::danger().name(), AppColors::bg().name(),
+                               .arg(AppColors::danger().name(), labelColor.name(),
                                     AppColors::danger().lighter(110).name()));
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> askReason(QWidget* context, QString title, QString hint, QString initial,
-                                              QString confirm, bool required)
+                                              QString confirm, bool required, ConfirmLabel label)
 {
     auto* dialog = new ModalDialog(title);
     dialog->setObjectName(QStringLiteral("reasonDialog"));
@@ -58,7 +59,7 @@ QCoro::Task<std::optional<QString>> askReason(QWidget* context, QString title, Q
             dialog->finish(reason);
         },
         DialogButton::Filled);
-    styleReasonButtons(cancel, ok);
+    styleReasonButtons(cancel, ok, label);
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
     if (!answer || answer->typeId() != QMetaType::QString)
@@ -66,8 +67,8 @@ QCoro::Task<std::optional<QString>> askReason(QWidget* context, QString title, Q
     co_return answer->toString();
 }
 
-QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString title)
+QCoro::Task<std::optional<QString>> askRejectReason(QWidget* context, QString title, ConfirmLabel label)
 {
     return askReason(context, std::move(title), QStringLiteral("请填写驳回原因..."), {}, QStringLiteral("确认驳回"),
-                     true);
+                     true, label);
 }

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "config/color_constants.h"
 #include "providers/admin_provider.h"
 #include "repair/detail_helpers.h"
 #include "repair/repair_helpers.h"
@@ -445,6 +446,9 @@ void OrderDetailActionsTest::reasonDialogsRefuseOrCancel()
         auto* field = box->findChild<QPlainTextEdit*>(QStringLiteral("reasonInput"));
         QCOMPARE(field->placeholderText(), QString("请填写驳回原因..."));
         QVERIFY(world.window->grab().save(testsupport::outputDir() + QStringLiteral("/order_detail_reason_dialog.png")));
+        // This page's dialog labels its red button in the page's background colour.
+        const QColor ink = repairtest::labelInk(ActionWorld::dialogButton(box, "确认驳回"), AppColors::danger());
+        QVERIFY2(repairtest::nearColour(ink, AppColors::bg()), qPrintable(ink.name()));
         field->setPlainText(QStringLiteral("   \n "));
         ActionWorld::dialogButton(box, "确认驳回")->click();
         QVERIFY(world.waitUntil([&] { return world.snacks.contains(QStringLiteral("请填写驳回原因")); }));

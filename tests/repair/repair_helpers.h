@@ -11,7 +11,10 @@
 #include "utils/json.h"
 #include "utils/json_read.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
@@ -80,6 +83,27 @@ Result<T> run(QCoro::Task<T> task)
 inline QString canonical(const QByteArray& json)
 {
     return json.isEmpty() ? QString() : QString::fromUtf8(jr::dump(jr::parse(json)));
+}
+
+// The colour a control's label is drawn in: of its pixels, the one farthest from its fill.
+inline QColor labelInk(QWidget* control, const QColor& fill)
+{
+    const QImage image = control->grab().toImage();
+    auto distance = [&fill](QRgb p) {
+        return qAbs(qRed(p) - fill.red()) + qAbs(qGreen(p) - fill.green()) + qAbs(qBlue(p) - fill.blue());
+    };
+    QRgb farthest = fill.rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (distance(image.pixel(x, y)) > distance(farthest))
+                farthest = image.pixel(x, y);
+    return QColor(farthest);
+}
+
+// Colours alike but for anti-aliasing.
+inline bool nearColour(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
 }
 
 } // namespace repairtest

@@ -4,6 +4,7 @@
 // failed and retried views of all four.
 #include "support/test_main.h"
 
+#include "config/color_constants.h"
 #include "pages/repair/compact_order_card.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -387,10 +388,13 @@ void WorkQueuesTest::rejectSendsTheTrimmedReason()
     auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonInput"));
     QCOMPARE(field->placeholderText(), QStringLiteral("请填写驳回原因..."));
     QTRY_VERIFY(field->hasFocus());
+    // White on the red button, whatever the palette's background.
+    QPushButton* confirm = q.dialogButton(QStringLiteral("确认驳回"));
+    const QColor ink = labelInk(confirm, AppColors::danger());
+    QVERIFY2(nearColour(ink, Qt::white), qPrintable(ink.name()));
 
     // Blanks only: refused, the dialog stays with its text, nothing is sent.
     QTest::keyClicks(field, QStringLiteral("   "));
-    QPushButton* confirm = q.dialogButton(QStringLiteral("确认驳回"));
     QTest::mouseClick(confirm, Qt::LeftButton);
     QTRY_COMPARE(q.snack(), QStringLiteral("请填写驳回原因"));
     QCOMPARE(q.dialog(), dialog);

@@ -215,7 +215,7 @@ QCoro::Task<void> ApprovalQueuePage::reject(RepairOrder order)
     const LevelTexts texts = textsFor(m_level);
 
     // A fresh dialog and field each time: nothing typed for one order shows for the next.
-    const std::optional<QString> reason = co_await askRejectReason(this, texts.dialogTitle);
+    const std::optional<QString> reason = co_await askRejectReason(this, texts.dialogTitle, ConfirmLabel::White);
     if (!self || !reason)
         co_return;
 
