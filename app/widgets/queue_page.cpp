@@ -64,6 +64,11 @@ QList<QWidget*> QueuePage::cards() const
     return out;
 }
 
+bool QueuePage::isShown(const QWidget* card) const
+{
+    return card && m_column->indexOf(card) >= 0;
+}
+
 void QueuePage::refresh()
 {
     if (!m_invalidate)

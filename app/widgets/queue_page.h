@@ -29,6 +29,9 @@ public:
     QScrollArea* listArea() const { return m_scroll; }
     // The cards on screen, top to bottom.
     QList<QWidget*> cards() const;
+    // Whether `card` is still one of them: a new answer (a realtime refresh, F5) replaces
+    // every card, so an action's answer must not speak for a card that has gone.
+    bool isShown(const QWidget* card) const;
 
     // Fetches the queue again (the refresh control, F5, "重试").
     void refresh();

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void rejectSendsTheTrimmedReason_data();
     void rejectSendsTheTrimmedReason();
     void failedRejectAndCancel();
+    void answerAfterTheQueueWasRebuilt_data();
+    void answerAfterTheQueueWasRebuilt();
     void emptyFailedAndRetried_data();
     void emptyFailedAndRetried();
     void renderPages();
@@ -447,6 +449,83 @@ void WorkQueuesTest::failedRejectAndCancel()
     QCOMPARE(q.env.server.count("POST", QStringLiteral("/api/repair/approve/402")), 1);
     QCOMPARE(q.env.server.count("GET", kApprovalQueue), 1);
     QCOMPARE(cardsOf<ApprovalCard>(page).size(), 3);
+}
+
+// A realtime refresh or F5 rebuilt the queue while an accept or a rejection ran: its answer
+// belongs to a card no longer shown, so it tells nothing and refreshes nothing.
+void WorkQueuesTest::answerAfterTheQueueWasRebuilt_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("queuePath");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("postPath");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("accepted") << "/repair/pending-accept" << kAcceptQueue << "queue_accept.json"
+                              << "/api/repair/accept-order/301" << true;
+    QTest::newRow("accept refused") << "/repair/pending-accept" << kAcceptQueue << "queue_accept.json"
+                                    << "/api/repair/accept-order/301" << false;
+    QTest::newRow("section rejection") << "/repair/pending-approval" << kApprovalQueue << "queue_approval.json"
+                                       << "/api/repair/approve/401" << true;
+    QTest::newRow("division rejection refused")
+        << "/repair/pending-dept-approval" << kDeptQueue << "queue_approval.json" << "/api/repair/dept-approve/401"
+        << false;
+}
+
+void WorkQueuesTest::answerAfterTheQueueWasRebuilt()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, queuePath);
+    QFETCH(QString, fixture);
+    QFETCH(QString, postPath);
+    QFETCH(bool, succeeds);
+    Queues q;
+    q.env.server.on("GET", queuePath, FakeResponse::json(fixtureBytes(fixture)));
+    q.env.server.on("GET", kDashboard, FakeResponse::json(R"({"code":200,"msg":"ok","data":{}})"));
+    q.env.server.on("POST", postPath,
+                    (succeeds ? FakeResponse::json(R"({"code":200,"msg":"ok"})")
+                              : FakeResponse::json(R"({"code":400,"msg":"该工单已被处理"})", 400))
+                        .withDelay(1000));
+    QObject dashboardScreen;
+    q.env.store.watch(adminDashboardProvider, &dashboardScreen, [] {});
+    QVERIFY(q.env.server.waitFor([&] { return q.env.server.count("GET", kDashboard) == 1; }));
+    const QueryDef<QList<RepairOrder>>& queue = queuePath == kAcceptQueue ? pendingAcceptProvider
+                                                : queuePath == kApprovalQueue ? pendingApprovalProvider
+                                                                              : pendingDeptApprovalProvider;
+    auto* page = q.open<QueuePage>(location);
+    QVERIFY(page);
+    auto* intake = qobject_cast<PendingAcceptPage*>(page);
+    if (intake) {
+        QTest::mouseClick(intake->acceptButton(301), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(cardsOf<ApprovalCard>(page).first()->rejectButton(), Qt::LeftButton);
+        QTRY_VERIFY(q.dialog());
+        q.dialog()->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("价格偏高"));
+        QTest::mouseClick(q.dialogButton(QStringLiteral("确认驳回")), Qt::LeftButton);
+    }
+    QVERIFY(q.env.server.waitFor([&] { return q.env.server.count("POST", postPath) == 1; }));
+    const RepairActions& actions = q.env.store.read(repairActionsProvider);
+    QVERIFY(actions.state().isBusy());
+    const QWidget* before = page->cards().first();
+
+    // F5 while the answer is on its way: the same orders come again, on new cards.
+    page->refresh();
+    QTRY_VERIFY(!page->cards().isEmpty() && page->cards().first() != before);
+    QVERIFY2(actions.state().isBusy(), "the answer came before the queue was rebuilt");
+    QCOMPARE(q.env.server.count("GET", queuePath), 2);
+
+    // The answer has come once the actions are no longer busy; the page's part runs at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!actions.state().isBusy(), 5000);
+    QCOMPARE(actions.state().isDone(), succeeds);
+    QCOMPARE(q.snack(), QString());
+    QVERIFY(!q.env.store.read(queue).isFetching());
+    QVERIFY(!q.env.store.read(adminDashboardProvider).isFetching());
+    QCOMPARE(q.env.server.count("GET", queuePath), 2);
+    QCOMPARE(q.env.server.count("GET", kDashboard), 1);
+    // The order's new label is free again.
+    if (intake) {
+        QVERIFY(intake->acceptButton(301)->isEnabled());
+        QCOMPARE(intake->acceptButton(301)->text(), QStringLiteral("接单"));
+    }
 }
 
 // ---- all four: empty, failed, retried ---------------------------------------------------------

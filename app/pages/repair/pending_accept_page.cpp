@@ -36,23 +36,23 @@ QWidget* PendingAcceptPage::buildCard(const RepairOrder& order)
     // A button, not a painted tag: even while it waits (disabled) it keeps its clicks, so a
     // click on it never reaches the card, which would open the order.
     const qint64 id = order.id;
-    connect(label, &QPushButton::clicked, this, [this, id] { accept(id); });
     m_buttons.insert(id, label);
     auto* card = new CompactOrderCard(order, label, m_ctx.router);
+    connect(label, &QPushButton::clicked, this, [this, id, card] { accept(id, card); });
     showAccepting(id, m_accepting.contains(id));
     return card;
 }
 
-void PendingAcceptPage::accept(qint64 orderId)
+void PendingAcceptPage::accept(qint64 orderId, QWidget* row)
 {
     if (m_accepting.contains(orderId))
         return;
     m_accepting.insert(orderId);
     showAccepting(orderId, true);
-    spawn(this, runAccept(orderId));
+    spawn(this, runAccept(orderId, row));
 }
 
-QCoro::Task<void> PendingAcceptPage::runAccept(qint64 orderId)
+QCoro::Task<void> PendingAcceptPage::runAccept(qint64 orderId, QPointer<QWidget> row)
 {
     QPointer<PendingAcceptPage> self(this);
     Store* store = m_ctx.store;
@@ -65,6 +65,11 @@ QCoro::Task<void> PendingAcceptPage::runAccept(qint64 orderId)
     if (!self)
         co_return;
     m_accepting.remove(orderId);
+    // The queue was rebuilt meanwhile: the answer is not this list's to tell or refresh.
+    if (!isShown(row)) {
+        showAccepting(orderId, false);
+        co_return;
+    }
     if (failure) {
         showAccepting(orderId, false);
         showSnackBar(this, errorText(failure));

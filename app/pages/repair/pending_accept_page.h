@@ -22,8 +22,8 @@ public:
 
 private:
     QWidget* buildCard(const RepairOrder& order);
-    void accept(qint64 orderId);
-    QCoro::Task<void> runAccept(qint64 orderId);
+    void accept(qint64 orderId, QWidget* row);
+    QCoro::Task<void> runAccept(qint64 orderId, QPointer<QWidget> row);
     void showAccepting(qint64 orderId, bool running);
 
     // Orders whose accept is under way: their labels stay disabled, also on cards rebuilt

@@ -199,7 +199,7 @@ QWidget* ApprovalQueuePage::buildCard(const RepairOrder& order)
 {
     auto* card = new ApprovalCard(order, m_level);
     const qint64 id = order.id;
-    connect(card, &ApprovalCard::rejectRequested, this, [this, card] { showRejectDialog(card->order()); });
+    connect(card, &ApprovalCard::rejectRequested, this, [this, card] { showRejectDialog(card); });
     connect(card, &ApprovalCard::openRequested, this, [this, id] {
         if (m_ctx.router)
             m_ctx.router->push(QStringLiteral("/repair/detail/%1").arg(id));
@@ -207,9 +207,9 @@ QWidget* ApprovalQueuePage::buildCard(const RepairOrder& order)
     return card;
 }
 
-void ApprovalQueuePage::showRejectDialog(const RepairOrder& order) { spawn(this, reject(order)); }
+void ApprovalQueuePage::showRejectDialog(ApprovalCard* card) { spawn(this, reject(card->order(), card)); }
 
-QCoro::Task<void> ApprovalQueuePage::reject(RepairOrder order)
+QCoro::Task<void> ApprovalQueuePage::reject(RepairOrder order, QPointer<ApprovalCard> card)
 {
     QPointer<ApprovalQueuePage> self(this);
     const LevelTexts texts = textsFor(m_level);
@@ -230,7 +230,8 @@ QCoro::Task<void> ApprovalQueuePage::reject(RepairOrder order)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // Nothing more once the card has gone, also when a new answer rebuilt the queue meanwhile.
+    if (!self || !isShown(card))
         co_return;
     if (failure) {
         showSnackBar(this, errorText(failure));

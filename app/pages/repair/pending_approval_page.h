@@ -8,6 +8,7 @@
 #include "widgets/ui/card.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 class QPushButton;
 
@@ -40,15 +41,15 @@ class APP_EXPORT ApprovalQueuePage : public QueuePage {
     Q_OBJECT
 public:
     ApprovalLevel level() const { return m_level; }
-    // The reject dialog for the order; a confirmed reason is sent at once.
-    void showRejectDialog(const RepairOrder& order);
+    // The reject dialog for the card's order; a confirmed reason is sent at once.
+    void showRejectDialog(ApprovalCard* card);
 
 protected:
     ApprovalQueuePage(const PageContext& ctx, ApprovalLevel level, QWidget* parent);
 
 private:
     QWidget* buildCard(const RepairOrder& order);
-    QCoro::Task<void> reject(RepairOrder order);
+    QCoro::Task<void> reject(RepairOrder order, QPointer<ApprovalCard> card);
 
     ApprovalLevel m_level;
 };
