@@ -21,6 +21,8 @@
 #include "utils/json_read.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QSet>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -103,12 +105,53 @@ class DemoBackendRoadTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void dataReadsTrue();
     void orderGoesFromReportToAccepted();
     void sendBacks_data();
     void sendBacks();
     void refusals_data();
     void refusals();
 };
+
+// What a newcomer reads in the demo: orders numbered in the order they were reported, each
+// number carrying its report's date; each quote its own and adding up; and an order in each
+// state a form applies to, so the snapshots show every form on a fitting order.
+void DemoBackendRoadTest::dataReadsTrue()
+{
+    QFile file(testsupport::fixturePath(QStringLiteral("demo")) + QStringLiteral("/repair.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Json orders = jr::parse(file.readAll());
+    QVERIFY(orders.is_array() && !orders.empty());
+    qint64 previousId = 0;
+    QString previousReport;
+    QSet<QString> statuses;
+    QSet<QString> partsLists;
+    for (const Json& o : orders) {
+        const qint64 id = o.at("id").get<qint64>();
+        const QString reported = jr::qstr(o.at("created_at").get<std::string>());
+        const QByteArray label = "order " + QByteArray::number(id);
+        QVERIFY2(id > previousId && reported > previousReport, label);
+        previousId = id;
+        previousReport = reported;
+        QCOMPARE(jr::qstr(o.at("order_no").get<std::string>()),
+                 QStringLiteral("WX%1%2").arg(reported.left(10).remove(u'-')).arg(id, 4, 10, QLatin1Char('0')));
+        statuses.insert(jr::qstr(o.at("status").get<std::string>()));
+        if (!o.contains("quote_amount"))
+            continue;
+        const std::string partsText = o.at("parts_list").get<std::string>();
+        double parts = 0;
+        for (const Json& part : jr::parse(QByteArray::fromStdString(partsText)))
+            parts += part.at("qty").get<double>() * part.at("price").get<double>();
+        QVERIFY2(qFuzzyCompare(parts, o.at("parts_cost").get<double>()), label);
+        QVERIFY2(qFuzzyCompare(parts + o.at("labor_cost").get<double>() + o.at("hours_cost").get<double>(),
+                               o.at("quote_amount").get<double>()),
+                 label);
+        QVERIFY2(!partsLists.contains(jr::qstr(partsText)), label + " carries another order's quote");
+        partsLists.insert(jr::qstr(partsText));
+    }
+    for (const char* status : {"pending_quote", "repairing", "completed"})
+        QVERIFY2(statuses.contains(QLatin1String(status)), status);
+}
 
 void DemoBackendRoadTest::orderGoesFromReportToAccepted()
 {
@@ -238,7 +281,7 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
 
 void DemoBackendRoadTest::sendBacks_data()
 {
-    // Steps "role:action" on order 5 of the data set (quoted, waiting for the section) and the
+    // Steps "role:action" on the data set's quoted order waiting for the section, and the
     // status after each.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("statuses");
@@ -259,8 +302,8 @@ void DemoBackendRoadTest::sendBacks()
     QFETCH(QStringList, statuses);
     Env env;
     RepairService service(env.http());
-    const qint64 id = 5;
-    QCOMPARE(env.repair().orderStatus(id), QStringLiteral("pending_approval"));
+    const qint64 id = env.repair().firstOrderIn(QStringLiteral("pending_approval"));
+    QVERIFY(id);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString role = steps[i].section(QLatin1Char(':'), 0, 0);
         const QString action = steps[i].section(QLatin1Char(':'), 1);
@@ -295,15 +338,15 @@ void DemoBackendRoadTest::refusals_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("statusAfter"); // of the order the op touches, "" to skip
 
-    // Order 1 of the data set waits for the dispatcher, order 3 is being repaired, order 4
-    // was accepted and rated.
+    // Each op touches the data set's order in the status it is to stay in (statusAfter): the
+    // one waiting for the dispatcher, the one being repaired, the one accepted and rated.
     QTest::newRow("nobody signed in") << "" << "myOrders" << "登录已过期，请重新登录" << "";
-    QTest::newRow("wrong role") << "driver" << "dispatcherApprove1" << "无权操作此工单" << "pending_dispatcher";
-    QTest::newRow("wrong status") << "repair_shop" << "accept1" << "工单当前状态不允许此操作" << "pending_dispatcher";
-    QTest::newRow("refusal needs a reason") << "dispatcher" << "rejectEmpty1" << "请填写驳回原因" << "pending_dispatcher";
-    QTest::newRow("complete needs a text") << "repair_shop" << "completeEmpty3" << "请填写完工说明" << "repairing";
-    QTest::newRow("unknown order") << "dispatcher" << "dispatcherApprove999" << "工单不存在" << "";
-    QTest::newRow("rated twice") << "driver" << "rate4" << "已评价过" << "accepted";
+    QTest::newRow("wrong role") << "driver" << "dispatcherApprove" << "无权操作此工单" << "pending_dispatcher";
+    QTest::newRow("wrong status") << "repair_shop" << "accept" << "工单当前状态不允许此操作" << "pending_dispatcher";
+    QTest::newRow("refusal needs a reason") << "dispatcher" << "rejectEmpty" << "请填写驳回原因" << "pending_dispatcher";
+    QTest::newRow("complete needs a text") << "repair_shop" << "completeEmpty" << "请填写完工说明" << "repairing";
+    QTest::newRow("unknown order") << "dispatcher" << "dispatcherApproveUnknown" << "工单不存在" << "";
+    QTest::newRow("rated twice") << "driver" << "rate" << "已评价过" << "accepted";
     QTest::newRow("no report without vehicle") << "driver" << "reportNoVehicle" << "请选择车辆" << "";
 }
 
@@ -321,22 +364,23 @@ void DemoBackendRoadTest::refusals()
     const int ordersBefore = env.repair().orderIds().size();
     QString got;
     qint64 id = 0;
+    const auto orderIn = [&env](const char* status) { return env.repair().firstOrderIn(QLatin1String(status)); };
     if (op == u"myOrders") {
         got = errorOf(service.getMyOrders(std::nullopt));
     } else if (op.startsWith(u"dispatcherApprove")) {
-        id = op.mid(17).toLongLong();
+        id = op.endsWith(u"Unknown") ? 999 : orderIn("pending_dispatcher");
         got = errorOf(service.dispatcherApprove(id));
-    } else if (op == u"accept1") {
-        id = 1;
+    } else if (op == u"accept") {
+        id = orderIn("pending_dispatcher");
         got = errorOf(service.acceptRepairOrder(id));
-    } else if (op == u"rejectEmpty1") {
-        id = 1;
+    } else if (op == u"rejectEmpty") {
+        id = orderIn("pending_dispatcher");
         got = errorOf(service.dispatcherReject(id, QStringLiteral("  ")));
-    } else if (op == u"completeEmpty3") {
-        id = 3;
+    } else if (op == u"completeEmpty") {
+        id = orderIn("repairing");
         got = errorOf(service.completeOrder(id, QString(), {}));
-    } else if (op == u"rate4") {
-        id = 4;
+    } else if (op == u"rate") {
+        id = orderIn("accepted");
         got = errorOf(ratings.submit(id, QStringLiteral("repair"), QString(), {5, 5, 5, 5}));
     } else if (op == u"reportNoVehicle") {
         got = errorOf(service.reportFault(999, QStringLiteral("异响"), {}, 1));

@@ -109,6 +109,16 @@ QList<qint64> DemoRepair::orderIds() const
     });
 }
 
+qint64 DemoRepair::firstOrderIn(const QString& status) const
+{
+    return m_core.locked([this, &status] {
+        for (const auto& [id, o] : m_data->orders)
+            if (text(o, "status") == status)
+                return id;
+        return qint64(0);
+    });
+}
+
 std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
 {
     auto data = std::make_shared<Data>();

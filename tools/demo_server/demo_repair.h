@@ -15,6 +15,7 @@ public:
 
     QString orderStatus(qint64 orderId) const; // "" if unknown
     QList<qint64> orderIds() const;            // oldest first
+    qint64 firstOrderIn(const QString& status) const; // the oldest order in it, 0 if none
 
 private:
     DemoCore& m_core;

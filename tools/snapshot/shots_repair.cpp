@@ -3,7 +3,7 @@
 
 #include "demo_server/demo_repair.h"
 
-#include <QStringList>
+#include <QDebug>
 
 namespace {
 
@@ -39,35 +39,34 @@ QList<Shot> repairShots(const DemoBackend& backend)
         {"dept_leader", "/repair/pending-dept-approval"},
         {"dept_leader", "/repair/all-orders"},
     };
-    // The forms: each once, on an order in a state it applies to, else on the first order.
-    struct Form {
-        const char* role;
-        const char* route;
-        QStringList statuses;
-        qint64 orderId = 0;
-    };
-    QList<Form> forms = {
-        {"repair_shop", "/repair/submit-quote/%1", {"pending_quote", "rejected"}},
-        {"repair_shop", "/repair/update-progress/%1", {"approved", "repairing"}},
-        {"repair_shop", "/repair/update-progress/%1?complete=1", {"repairing"}},
-        {"driver", "/repair/trial-accept/%1", {"completed"}},
-    };
     const DemoRepair& repair = backend.feature<DemoRepair>();
-    const QList<qint64> ids = repair.orderIds();
-    for (qint64 id : ids) {
-        const QString status = repair.orderStatus(id);
-        const QString actor = actorOf(status);
+    for (qint64 id : repair.orderIds()) {
+        const QString actor = actorOf(repair.orderStatus(id));
         shots.append({actor, QStringLiteral("/repair/detail/%1").arg(id)});
         if (actor != u"driver")
             shots.append({QStringLiteral("driver"), QStringLiteral("/repair/detail/%1").arg(id)});
-        for (Form& form : forms)
-            if (!form.orderId && form.statuses.contains(status))
-                form.orderId = id;
     }
+    // The forms, each on an order in the state it applies to (the demo data holds one).
+    struct Form {
+        const char* role;
+        const char* route;
+        const char* status;
+    };
+    const Form forms[] = {
+        {"repair_shop", "/repair/submit-quote/%1", "pending_quote"},
+        {"repair_shop", "/repair/update-progress/%1", "repairing"},
+        {"repair_shop", "/repair/update-progress/%1?complete=1", "repairing"},
+        {"driver", "/repair/trial-accept/%1", "completed"},
+    };
     for (const Form& form : forms) {
-        const qint64 id = form.orderId ? form.orderId : ids.value(0);
-        if (id)
-            shots.append({QString::fromLatin1(form.role), QString::fromLatin1(form.route).arg(id)});
+        const qint64 id = repair.firstOrderIn(QString::fromLatin1(form.status));
+        if (!id) {
+            qWarning().noquote() << QStringLiteral("demo data: no order is %1, so %2 is not rendered")
+                                        .arg(QLatin1String(form.status),
+                                             QString::fromLatin1(form.route).section(u'/', 0, 2));
+            continue;
+        }
+        shots.append({QString::fromLatin1(form.role), QString::fromLatin1(form.route).arg(id)});
     }
     return shots;
 }
