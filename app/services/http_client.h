@@ -165,12 +165,16 @@ public:
     // change while they run cannot send one user's photos as another.
     QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body, QByteArray authorization);
 
+    // One "local://" reference's kept bytes uploaded (as resolveLocalMedia does for each); the
+    // address the server gives. For a reference inside a longer text, which the resolver
+    // leaves alone (e.g. several photos joined with commas).
+    QCoro::Task<QString> uploadLocal(QString reference, QByteArray authorization);
+
     const Options& options() const { return m_options; }
 
 private:
     QCoro::Task<ApiResponse> upload(QByteArray bytes, QString filename, std::optional<QByteArray> authorization);
     QCoro::Task<void> resolveLocalMediaIn(Json* node, QByteArray authorization);
-    QCoro::Task<QString> uploadLocal(QString reference, QByteArray authorization);
 
     Options m_options;
     HttpConnection* m_connection;

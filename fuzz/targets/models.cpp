@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "fuzz_target.h"
 #include "models/rating.h"
+#include "models/machinery.h"
 #include "models/repair_order.h"
 #include "models/user.h"
 #include "models/vehicle.h"
@@ -67,6 +68,21 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    [](const Json& json) {
+        try {
+            for (const MachineryApplication& a : MachineryApplication::listFromJson(json)) {
+                (void)a.statusLabel();
+                (void)a.vehicleDisplay();
+                (void)a.workTimeDisplay();
+                (void)a.feeProviderLabel();
+            }
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<MachineryCostStats>,
+    readOnly<DispatchKanban>,
+    readOnly<MachineryStats>,
+    readOnly<DispatchedStats>,
 };
 
 } // namespace

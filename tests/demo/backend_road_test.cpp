@@ -3,6 +3,8 @@
 // keep the demo honest.
 #include "support/test_main.h"
 
+#include "demo/backend_helpers.h"
+
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "demo_server/demo_backend.h"
@@ -34,38 +36,8 @@
 
 namespace {
 
-struct Env {
-    FakeServer server;
-    std::unique_ptr<DemoBackend> backend;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> ctx;
-
-    Env()
-    {
-        backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")));
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 5;
-        o.platform = &platform.platform;
-        ctx = std::make_unique<AppContext>(o);
-    }
-    HttpClient& http() { return ctx->http(); }
+struct Env : DemoBackendEnv {
     const DemoRepair& repair() const { return backend->feature<DemoRepair>(); }
-
-    // Signs in with the role's documented demo account; the token is returned.
-    QString signIn(const QString& role)
-    {
-        const auto account = backend->account(role);
-        if (!account)
-            return {};
-        AuthService auth(http());
-        auto out = testsupport::outcomeOf(auth.login(account->phone, account->password));
-        return out.value ? out.value->token : QString();
-    }
 };
 
 // The failure's text of a task, empty when it succeeded.

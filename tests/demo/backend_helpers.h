@@ -1,0 +1,47 @@
+#pragma once
+// The demo backend on a fake server and an app context talking to it, for tests that drive
+// the backend through the program's own services.
+#include "core/app_context.h"
+#include "demo_server/demo_backend.h"
+#include "services/auth_service.h"
+#include "services/http_client.h"
+#include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
+#include "support/test_main.h"
+#include "support/wait.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+struct DemoBackendEnv {
+    FakeServer server;
+    std::unique_ptr<DemoBackend> backend;
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<AppContext> ctx;
+
+    DemoBackendEnv()
+    {
+        backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")));
+        AppContext::Options o;
+        o.apiHost = server.origin();
+        o.dataDir = dir.path();
+        o.secureStorage = &platform.secureStorage;
+        o.timeouts = {10000, 10000, 10000};
+        o.retryDelayUnitMs = 5;
+        o.platform = &platform.platform;
+        ctx = std::make_unique<AppContext>(o);
+    }
+    HttpClient& http() { return ctx->http(); }
+
+    // Signs in with the role's documented demo account; the token is returned.
+    QString signIn(const QString& role)
+    {
+        const auto account = backend->account(role);
+        if (!account)
+            return {};
+        AuthService auth(http());
+        auto out = testsupport::outcomeOf(auth.login(account->phone, account->password));
+        return out.value ? out.value->token : QString();
+    }
+};

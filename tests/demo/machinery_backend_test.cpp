@@ -1,0 +1,138 @@
+// The demo backend's machinery data read through the program's own service: every read
+// answers for the roles that use it, and what it answers parses into the records.
+#include "support/test_main.h"
+
+#include "demo/backend_helpers.h"
+
+#include "core/app_error.h"
+#include "demo_server/demo_machinery.h"
+#include "services/machinery_service.h"
+
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct MachineryDemoEnv : DemoBackendEnv {
+    bool signIn(const QString& role) { return !DemoBackendEnv::signIn(role).isEmpty(); }
+
+    template<class T>
+    T read(QCoro::Task<T> task)
+    {
+        auto out = testsupport::outcomeOf(std::move(task));
+        if (out.error)
+            qWarning().noquote() << "demo read failed:" << errorText(out.error);
+        return out.value.value_or(T());
+    }
+};
+
+QSet<QString> statusesOf(const QList<MachineryApplication>& list)
+{
+    QSet<QString> out;
+    for (const MachineryApplication& a : list)
+        out << a.status;
+    return out;
+}
+
+} // namespace
+
+class MachineryDemoBackendTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void applicantSeesOwnApplicationsAndCosts();
+    void dispatcherReadsBoardAndLists();
+    void driverSeesOwnTasks();
+    void vehicleTypesArePublic();
+};
+
+void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("applicant"));
+    MachineryService service(env.ctx->http());
+    const auto mine = env.read(service.getMyApplications());
+    QVERIFY(mine.size() >= 6);
+    const QSet<QString> every{"pending", "assigned", "completed", "early_completed", "cancelled"};
+    QVERIFY(statusesOf(mine).contains(every));
+    QSet<QString> labels, urgencies;
+    for (const MachineryApplication& a : mine) {
+        QCOMPARE(a.applicantName, QString("演示机械申请人"));
+        labels << a.statusLabel();
+        urgencies << a.urgency;
+        if (a.assignedVehicleId)
+            QVERIFY2(a.vehicleDisplay() != "未指派", qPrintable(a.applicationNo));
+    }
+    // The department's refusal and the running use both show.
+    QVERIFY(labels.contains("部门已驳回") && labels.contains("待部门审批"));
+    QCOMPARE(urgencies, (QSet<QString>{"normal", "urgent", "emergency"}));
+
+    const MachineryCostStats cost = env.read(service.getMyCostStats());
+    QVERIFY(cost.allTime.totalCost > 0);
+    QVERIFY(!cost.recentItems.isEmpty());
+    const MachineryApplication detail = env.read(service.getDetail(mine.first().id));
+    QCOMPARE(detail, mine.first());
+    // Lists for managers only.
+    QVERIFY(testsupport::outcomeOf(service.getAllApplications({}, {}, {})).error);
+}
+
+void MachineryDemoBackendTest::dispatcherReadsBoardAndLists()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("dispatcher"));
+    MachineryService service(env.ctx->http());
+
+    const DispatchKanban board = env.read(service.getKanban());
+    QVERIFY(!board.date.isEmpty());
+    QCOMPARE(board.summary.totalVehicles, qint64(board.vehicles.size()));
+    QCOMPARE(board.summary.pendingCount, qint64(board.pendingApplications.size()));
+    QVERIFY(board.summary.repairingVehicles >= 1);
+    QVERIFY(board.summary.onLeaveDrivers >= 1);
+
+    const Json pending = env.read(service.getPendingList());
+    const auto pendingList = MachineryApplication::listFromJson(pending["list"]);
+    QVERIFY(!pendingList.isEmpty());
+    QCOMPARE(statusesOf(pendingList), QSet<QString>{"pending"});
+    QCOMPARE(MachineryStats::fromJson(pending["stats"]).totalDrivers, qint64(board.drivers.size()));
+
+    const auto all = env.read(service.getAllApplications({}, {}, {}));
+    QCOMPARE(all.size(), env.backend->feature<DemoMachinery>().applicationIds().size());
+    const auto urgent = env.read(service.getAllApplications(QString("pending"), QString("emergency"), {}));
+    QVERIFY(!urgent.isEmpty());
+    for (const MachineryApplication& a : urgent)
+        QVERIFY(a.isPending() && a.urgency == "emergency");
+
+    const Json dispatched = env.read(service.getDispatchedList({}, {}, QString("year")));
+    const auto dispatchedList = MachineryApplication::listFromJson(dispatched["list"]);
+    QVERIFY(!dispatchedList.isEmpty());
+    QCOMPARE(DispatchedStats::fromJson(dispatched["stats"]).totalCount, qint64(dispatchedList.size()));
+
+    const Json busy = env.read(service.getBusyResources());
+    QVERIFY(!busy["busyVehicles"].empty() && !busy["busyDrivers"].empty());
+    QVERIFY(!env.read(service.getDriverList()).isEmpty());
+    QVERIFY(!env.read(service.getAvailableVehicles()).isEmpty());
+}
+
+void MachineryDemoBackendTest::driverSeesOwnTasks()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("driver"));
+    MachineryService service(env.ctx->http());
+    const auto tasks = env.read(service.getDriverTasks());
+    QVERIFY(!tasks.isEmpty());
+    for (const MachineryApplication& a : tasks)
+        QVERIFY(a.isActive() && a.driverName == QString("演示驾驶员"));
+    const auto history = env.read(service.getDriverHistory());
+    QVERIFY(!history.isEmpty());
+    for (const MachineryApplication& a : history)
+        QVERIFY(a.isCompleted());
+}
+
+void MachineryDemoBackendTest::vehicleTypesArePublic()
+{
+    MachineryDemoEnv env;
+    MachineryService service(env.ctx->http());
+    QVERIFY(env.read(service.getPublicVehicleTypes()).contains("挖掘机"));
+}
+
+VARDELO_TEST_MAIN(MachineryDemoBackendTest)
+#include "machinery_backend_test.moc"

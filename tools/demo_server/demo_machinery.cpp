@@ -1,0 +1,421 @@
+#include "demo_machinery.h"
+
+#include "demo_core.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <map>
+#include <stdexcept>
+
+using namespace demo;
+
+struct DemoMachinery::Data {
+    DemoCore* core = nullptr;
+    std::map<qint64, DJson> applications;
+    DJson drivers = DJson::array();
+    DJson vehicleTypes = DJson::array();
+};
+
+namespace {
+
+using Data = DemoMachinery::Data;
+
+// The data set's dates are written relative to today ("{d-2} 08:00", "{d0} 17:00") so the
+// demo always has work running today, tomorrow's bookings and last month's costs.
+void resolveDemoDays(DJson& value, const QDate& today)
+{
+    static const QRegularExpression day(QStringLiteral("\\{d([+-]?[0-9]+)\\}"));
+    if (value.is_string()) {
+        QString s = QString::fromStdString(value.get<std::string>());
+        if (!s.contains(QLatin1Char('{')))
+            return;
+        QRegularExpressionMatch m;
+        while ((m = day.match(s)).hasMatch()) {
+            const QDate d = today.addDays(m.captured(1).toInt());
+            // Inside an application number the date is written without hyphens.
+            const bool compact = m.capturedStart() > 0 && s.at(m.capturedStart() - 1).isLetter();
+            s.replace(m.capturedStart(), m.capturedLength(),
+                      d.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
+        }
+        value = utf8(s);
+    } else if (value.is_object() || value.is_array()) {
+        for (DJson& e : value)
+            resolveDemoDays(e, today);
+    }
+}
+
+const DJson* demoRecordById(const DJson& list, qint64 id)
+{
+    for (const DJson& e : list)
+        if (integer(e, "id") == id)
+            return &e;
+    return nullptr;
+}
+
+// Scheduled times are "yyyy-MM-dd HH:mm": compared as texts, as the server does.
+QString demoMinuteNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+bool statusIn(const DJson& app, std::initializer_list<const char*> codes)
+{
+    const QString status = text(app, "status");
+    for (const char* c : codes)
+        if (status == QLatin1String(c))
+            return true;
+    return false;
+}
+
+bool isBooked(const DJson& app) { return statusIn(app, {"assigned", "in_progress"}); }
+
+bool isFinished(const DJson& app) { return statusIn(app, {"completed", "early_completed"}); }
+
+bool isAwaitingAssignment(const DJson& app)
+{
+    return text(app, "status") == u"pending" && text(app, "approval_status") == u"approved";
+}
+
+bool isRunningNow(const DJson& app, const QString& now)
+{
+    if (text(app, "status") == u"in_progress")
+        return true;
+    return text(app, "status") == u"assigned" && text(app, "scheduled_start") <= now
+           && now <= text(app, "scheduled_end");
+}
+
+// Newest first, as the lists show them.
+DJson demoApplicationsWhere(const Data& s, const std::function<bool(const DJson&)>& keep)
+{
+    DJson out = DJson::array();
+    for (auto it = s.applications.rbegin(); it != s.applications.rend(); ++it)
+        if (keep(it->second))
+            out.push_back(it->second);
+    return out;
+}
+
+const DJson* runningApplication(const Data& s, const char* key, qint64 id, const QString& now)
+{
+    for (const auto& [appId, app] : s.applications)
+        if (integer(app, key) == id && isRunningNow(app, now))
+            return &app;
+    return nullptr;
+}
+
+DJson kanbanTaskOf(const DJson* app)
+{
+    if (!app)
+        return nullptr;
+    return DJson{{"application_id", integer(*app, "id")},
+                 {"application_no", utf8(text(*app, "application_no"))},
+                 {"work_location", utf8(text(*app, "work_location"))},
+                 {"work_purpose", utf8(text(*app, "work_purpose"))},
+                 {"scheduled_start", utf8(text(*app, "scheduled_start"))},
+                 {"scheduled_end", utf8(text(*app, "scheduled_end"))},
+                 {"driver_name", app->value("driver_name", DJson(nullptr))},
+                 {"plate_number", app->value("assigned_plate", DJson(nullptr))}};
+}
+
+struct DemoBoard {
+    DJson vehicles = DJson::array();
+    DJson drivers = DJson::array();
+    qint64 availableVehicles = 0, busyVehicles = 0, repairingVehicles = 0;
+    qint64 availableDrivers = 0, busyDrivers = 0, onLeaveDrivers = 0;
+};
+
+DemoBoard demoBoard(const Data& s)
+{
+    const QString now = demoMinuteNow();
+    DemoBoard b;
+    for (const DJson& v : s.core->vehicles()) {
+        const DJson* task = runningApplication(s, "assigned_vehicle_id", integer(v, "id"), now);
+        const QString state = text(v, "status") == u"repairing" ? QStringLiteral("repairing")
+                              : task                              ? QStringLiteral("busy")
+                                                                  : QStringLiteral("available");
+        ++(state == u"repairing" ? b.repairingVehicles : task ? b.busyVehicles : b.availableVehicles);
+        b.vehicles.push_back(DJson{{"id", integer(v, "id")},
+                                   {"plate_number", utf8(text(v, "plate_number"))},
+                                   {"vehicle_type", utf8(text(v, "vehicle_type"))},
+                                   {"model", utf8(text(v, "model"))},
+                                   {"status", utf8(text(v, "status"))},
+                                   {"current_status", utf8(state)},
+                                   {"current_task", state == u"busy" ? kanbanTaskOf(task) : DJson(nullptr)}});
+    }
+    for (const DJson& d : s.drivers) {
+        const DJson* task = runningApplication(s, "assigned_driver_id", integer(d, "id"), now);
+        const bool onLeave = d.value("on_leave", false);
+        const QString state = onLeave ? QStringLiteral("on_leave")
+                              : task  ? QStringLiteral("busy")
+                                      : QStringLiteral("available");
+        ++(onLeave ? b.onLeaveDrivers : task ? b.busyDrivers : b.availableDrivers);
+        b.drivers.push_back(DJson{{"id", integer(d, "id")},
+                                  {"name", utf8(text(d, "name"))},
+                                  {"phone", utf8(text(d, "phone"))},
+                                  {"status", utf8(text(d, "status"))},
+                                  {"current_status", utf8(state)},
+                                  {"attendance_symbol", d.value("attendance_symbol", DJson(nullptr))},
+                                  {"current_task", state == u"busy" ? kanbanTaskOf(task) : DJson(nullptr)}});
+    }
+    return b;
+}
+
+// What the driver list answers: the drivers without the board's own marks.
+DJson demoDriverList(const Data& s)
+{
+    DJson out = DJson::array();
+    for (const DJson& d : s.drivers)
+        out.push_back(DJson{{"id", integer(d, "id")},
+                            {"name", utf8(text(d, "name"))},
+                            {"phone", utf8(text(d, "phone"))},
+                            {"status", utf8(text(d, "status"))}});
+    return out;
+}
+
+double demoReal(const DJson& j, const char* key)
+{
+    const auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+DJson demoCostStats(const Data& s, qint64 userId)
+{
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    qint64 monthCount = 0, monthCompleted = 0, monthActive = 0, allCount = 0;
+    double monthCost = 0, monthHours = 0, allCost = 0;
+    DJson recent = DJson::array();
+    for (auto it = s.applications.rbegin(); it != s.applications.rend(); ++it) {
+        const DJson& a = it->second;
+        if (integer(a, "applicant_id") != userId || text(a, "status") == u"cancelled")
+            continue;
+        ++allCount;
+        allCost += demoReal(a, "total_cost");
+        if (text(a, "scheduled_start").startsWith(month)) {
+            ++monthCount;
+            monthCompleted += isFinished(a) ? 1 : 0;
+            monthActive += isBooked(a) ? 1 : 0;
+            monthCost += demoReal(a, "total_cost");
+            monthHours += demoReal(a, "working_hours");
+        }
+        if (isFinished(a))
+            recent.push_back(DJson{{"application_no", a.value("application_no", DJson(""))},
+                                   {"scheduled_start", a.value("scheduled_start", DJson(""))},
+                                   {"scheduled_end", a.value("scheduled_end", DJson(""))},
+                                   {"status", a.value("status", DJson(""))},
+                                   {"working_hours", demoReal(a, "working_hours")},
+                                   {"total_cost", demoReal(a, "total_cost")},
+                                   {"created_at", a.value("created_at", DJson(nullptr))}});
+    }
+    return DJson{{"thisMonth", {{"totalCount", monthCount},
+                                {"completedCount", monthCompleted},
+                                {"activeCount", monthActive},
+                                {"totalCost", monthCost},
+                                {"totalHours", monthHours}}},
+                 {"allTime", {{"totalCost", allCost}, {"totalCount", allCount}}},
+                 {"recentItems", recent}};
+}
+
+bool inDispatchedRange(const DJson& app, const FakeRequest& req)
+{
+    const QString day = text(app, "scheduled_start").left(10);
+    const QString period = req.queryValue(QStringLiteral("period"));
+    const QDate today = QDate::currentDate();
+    if (period == u"today" && day != today.toString(Qt::ISODate))
+        return false;
+    if (period == u"month" && !day.startsWith(today.toString(QStringLiteral("yyyy-MM"))))
+        return false;
+    if (period == u"year" && !day.startsWith(today.toString(QStringLiteral("yyyy"))))
+        return false;
+    const QString from = req.queryValue(QStringLiteral("date_from"));
+    const QString to = req.queryValue(QStringLiteral("date_to"));
+    return (from.isEmpty() || day >= from) && (to.isEmpty() || day <= to);
+}
+
+bool matchesAllFilters(const DJson& app, const FakeRequest& req)
+{
+    const QString status = req.queryValue(QStringLiteral("status"));
+    const QString urgency = req.queryValue(QStringLiteral("urgency"));
+    const QString keyword = req.queryValue(QStringLiteral("keyword")).trimmed();
+    if (!status.isEmpty() && text(app, "status") != status)
+        return false;
+    if (!urgency.isEmpty() && text(app, "urgency") != urgency)
+        return false;
+    if (keyword.isEmpty())
+        return true;
+    for (const char* key : {"application_no", "applicant_name", "applicant_dept", "vehicle_type", "work_location",
+                            "assigned_plate", "driver_name"})
+        if (text(app, key).contains(keyword, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isManager(const DJson& user)
+{
+    const QString role = text(user, "role");
+    return role != u"applicant" && role != u"driver";
+}
+
+} // namespace
+
+DemoMachinery::DemoMachinery(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+
+DemoMachinery::~DemoMachinery() = default;
+
+QString DemoMachinery::applicationStatus(qint64 id) const
+{
+    return m_core.locked([this, id] {
+        const auto it = m_data->applications.find(id);
+        return it == m_data->applications.end() ? QString() : text(it->second, "status");
+    });
+}
+
+QList<qint64> DemoMachinery::applicationIds() const
+{
+    return m_core.locked([this] {
+        QList<qint64> out;
+        for (const auto& [id, a] : m_data->applications)
+            out.append(id);
+        return out;
+    });
+}
+
+std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
+{
+    auto data = std::make_shared<Data>();
+    Data& s = *data;
+    s.core = &core;
+    DJson set = core.loadData(QStringLiteral("machinery.json"));
+    if (!set.is_object() || !set.value("applications", DJson()).is_array())
+        throw std::runtime_error("demo data: machinery.json must hold a list of applications");
+    resolveDemoDays(set, QDate::currentDate());
+    s.drivers = set.value("drivers", DJson::array());
+    s.vehicleTypes = set.value("vehicle_types", DJson::array());
+    for (DJson& a : set["applications"]) {
+        const qint64 id = integer(a, "id");
+        if (id <= 0)
+            throw std::runtime_error("demo data: an application without id");
+        // The assignment names what it points at, as the server joins it in.
+        if (const DJson* v = demoRecordById(core.vehicles(), integer(a, "assigned_vehicle_id"))) {
+            a["assigned_plate"] = utf8(text(*v, "plate_number"));
+            a["assigned_vehicle_type"] = utf8(text(*v, "vehicle_type"));
+            a["assigned_vehicle_model"] = utf8(text(*v, "model"));
+        }
+        if (const DJson* d = demoRecordById(s.drivers, integer(a, "assigned_driver_id"))) {
+            a["driver_name"] = utf8(text(*d, "name"));
+            a["driver_phone"] = utf8(text(*d, "phone"));
+        }
+        s.applications[id] = a;
+    }
+
+    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    auto route = [&core, data](const QString& path, Handler h) {
+        core.route("GET", path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
+    };
+
+    route(QStringLiteral("/machinery/my-applications"), [](Data& s, const DJson& u, const FakeRequest&) {
+        const qint64 me = integer(u, "id");
+        return envelope(demoApplicationsWhere(s, [me](const DJson& a) { return integer(a, "applicant_id") == me; }));
+    });
+    route(QStringLiteral("/machinery/active"), [](Data& s, const DJson& u, const FakeRequest&) {
+        const qint64 me = integer(u, "id");
+        const QString role = text(u, "role");
+        return envelope(demoApplicationsWhere(s, [&](const DJson& a) {
+            if (!isBooked(a))
+                return false;
+            if (role == u"applicant")
+                return integer(a, "applicant_id") == me;
+            if (role == u"driver")
+                return integer(a, "assigned_driver_id") == me;
+            return true;
+        }));
+    });
+    route(QStringLiteral("/machinery/pending-list"), [](Data& s, const DJson&, const FakeRequest&) {
+        const DemoBoard b = demoBoard(s);
+        return envelope(DJson{{"list", demoApplicationsWhere(s, isAwaitingAssignment)},
+                              {"stats", {{"totalVehicles", b.vehicles.size()},
+                                         {"availableVehicles", b.availableVehicles},
+                                         {"totalDrivers", b.drivers.size()},
+                                         {"availableDrivers", b.availableDrivers}}}});
+    });
+    route(QStringLiteral("/machinery/driver-tasks"), [](Data& s, const DJson& u, const FakeRequest&) {
+        const qint64 me = integer(u, "id");
+        return envelope(demoApplicationsWhere(
+            s, [me](const DJson& a) { return integer(a, "assigned_driver_id") == me && isBooked(a); }));
+    });
+    route(QStringLiteral("/machinery/driver-history"), [](Data& s, const DJson& u, const FakeRequest&) {
+        const qint64 me = integer(u, "id");
+        return envelope(demoApplicationsWhere(
+            s, [me](const DJson& a) { return integer(a, "assigned_driver_id") == me && isFinished(a); }));
+    });
+    route(QStringLiteral("/machinery/kanban"), [](Data& s, const DJson&, const FakeRequest&) {
+        const DemoBoard b = demoBoard(s);
+        const DJson pending = demoApplicationsWhere(s, isAwaitingAssignment);
+        return envelope(DJson{{"date", utf8(QDate::currentDate().toString(Qt::ISODate))},
+                              {"summary", {{"totalVehicles", b.vehicles.size()},
+                                           {"availableVehicles", b.availableVehicles},
+                                           {"busyVehicles", b.busyVehicles},
+                                           {"repairingVehicles", b.repairingVehicles},
+                                           {"totalDrivers", b.drivers.size()},
+                                           {"availableDrivers", b.availableDrivers},
+                                           {"busyDrivers", b.busyDrivers},
+                                           {"onLeaveDrivers", b.onLeaveDrivers},
+                                           {"pendingCount", pending.size()}}},
+                              {"vehicles", b.vehicles},
+                              {"drivers", b.drivers},
+                              {"pendingApplications", pending}});
+    });
+    route(QStringLiteral("/machinery/my-cost-stats"), [](Data& s, const DJson& u, const FakeRequest&) {
+        return envelope(demoCostStats(s, integer(u, "id")));
+    });
+    route(QStringLiteral("/machinery/list-all"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        if (!isManager(u))
+            return envelope(nullptr, 403, QStringLiteral("无权查看"));
+        return envelope(demoApplicationsWhere(s, [&req](const DJson& a) { return matchesAllFilters(a, req); }));
+    });
+    route(QStringLiteral("/machinery/dispatched-list"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        if (!isManager(u))
+            return envelope(nullptr, 403, QStringLiteral("无权查看"));
+        const DJson list = demoApplicationsWhere(s, [&req](const DJson& a) {
+            return integer(a, "assigned_vehicle_id") > 0 && (isBooked(a) || isFinished(a))
+                   && inDispatchedRange(a, req);
+        });
+        double revenue = 0, hours = 0;
+        for (const DJson& a : list) {
+            revenue += demoReal(a, "total_cost");
+            hours += demoReal(a, "working_hours");
+        }
+        return envelope(DJson{{"list", list},
+                              {"stats", {{"totalCount", list.size()}, {"totalRevenue", revenue}, {"totalHours", hours}}}});
+    });
+    route(QStringLiteral("/machinery/detail/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        bool ok = false;
+        const qint64 id = req.path.mid(int(qstrlen("/api/machinery/detail/"))).toLongLong(&ok);
+        const auto it = s.applications.find(id);
+        if (!ok || it == s.applications.end())
+            return envelope(nullptr, 404, QStringLiteral("申请不存在"));
+        return envelope(it->second);
+    });
+    route(QStringLiteral("/machinery/busy-resources"), [](Data& s, const DJson&, const FakeRequest&) {
+        DJson vehicles = DJson::array(), drivers = DJson::array();
+        for (const auto& [id, a] : s.applications) {
+            if (!isBooked(a))
+                continue;
+            vehicles.push_back(DJson{{"application_id", id},
+                                     {"vehicle_id", integer(a, "assigned_vehicle_id")},
+                                     {"scheduled_start", a.value("scheduled_start", DJson(""))},
+                                     {"scheduled_end", a.value("scheduled_end", DJson(""))},
+                                     {"applicant_name", a.value("applicant_name", DJson(""))},
+                                     {"applicant_phone", a.value("applicant_phone", DJson(""))}});
+            drivers.push_back(DJson{{"application_id", id},
+                                    {"driver_id", integer(a, "assigned_driver_id")},
+                                    {"scheduled_start", a.value("scheduled_start", DJson(""))},
+                                    {"scheduled_end", a.value("scheduled_end", DJson(""))},
+                                    {"plate_number", a.value("assigned_plate", DJson(nullptr))}});
+        }
+        return envelope(DJson{{"busyVehicles", vehicles}, {"busyDrivers", drivers}});
+    });
+    route(QStringLiteral("/inspection/driver-list"),
+          [](Data& s, const DJson&, const FakeRequest&) { return envelope(demoDriverList(s)); });
+    core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
+                     [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
+
+    return std::make_shared<DemoMachinery>(core, data);
+}
