@@ -3,6 +3,8 @@
 #include "utils/json_read.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
@@ -14,12 +16,25 @@ QString defaultPath()
     QDir().mkpath(dir);
     return dir + QStringLiteral("/preferences.ini");
 }
+
+// A program killed between creating the settings' lock file and writing its owner into it
+// leaves the file empty. Qt cannot tell such a lock from a held one until it is 30 s old, so
+// after a quick restart the first write would hold the UI thread that long. An owner writes
+// the file the moment it has created it: one still empty when we start is a dead program's.
+void removeOwnerlessLock(const QString& settingsPath)
+{
+    const QString path = settingsPath + QStringLiteral(".lock");
+    QLockFile lock(path);
+    if (QFileInfo::exists(path) && !lock.getLockInfo(nullptr, nullptr, nullptr))
+        lock.removeStaleLockFile();
+}
 } // namespace
 
 Preferences::Preferences(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath.isEmpty() ? defaultPath() : filePath,
                                              QSettings::IniFormat))
 {
+    removeOwnerlessLock(m_settings->fileName());
 }
 
 Preferences::~Preferences() = default;

@@ -2,6 +2,9 @@
 
 #include "services/preferences.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +13,8 @@ class PreferencesTest : public QObject {
 private Q_SLOTS:
     void roundTripsTextAndJsonAcrossInstances();
     void unreadableJsonIsAbsent();
+    void lockWithoutOwnerDoesNotHoldTheNextWrite();
+    void lockOfALiveOwnerIsKept();
 };
 
 void PreferencesTest::roundTripsTextAndJsonAcrossInstances()
@@ -39,6 +44,37 @@ void PreferencesTest::unreadableJsonIsAbsent()
     Preferences p(dir.filePath("p.ini"));
     p.setString("k", "{broken");
     QVERIFY(!p.getJson("k").has_value());
+}
+
+void PreferencesTest::lockWithoutOwnerDoesNotHoldTheNextWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    // What a program killed while taking the lock leaves behind.
+    QFile lockFile(path + ".lock");
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    lockFile.close();
+
+    Preferences p(path);
+    p.setString("k", "v");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(p.sync());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()))); // not the 30 s of a held lock
+    QCOMPARE(Preferences(path).stringOr("k"), QString("v"));
+}
+
+void PreferencesTest::lockOfALiveOwnerIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    QLockFile held(path + ".lock");
+    QVERIFY(held.tryLock());
+    Preferences p(path);
+    QVERIFY(QFile::exists(path + ".lock"));
+    qint64 pid = 0;
+    QVERIFY(held.getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
 }
 
 VARDELO_TEST_MAIN(PreferencesTest)

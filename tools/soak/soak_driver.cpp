@@ -547,10 +547,7 @@ private:
     }
 
     // Sends a command and waits for its answer; false (after a restart) when the client died.
-    // The time allowed is long: a client killed while it held the preferences' lock file leaves
-    // it behind, and a later start whose sync finds the lock's process id taken again waits for
-    // the lock to go stale (30 s).
-    bool command(const QString& line, const QString& answer, QString* reply = nullptr, int timeoutMs = 90000)
+    bool command(const QString& line, const QString& answer, QString* reply = nullptr, int timeoutMs = 30000)
     {
         m_client.send(line);
         bool gone = false;
@@ -687,7 +684,7 @@ private:
             QString reply;
             command(QStringLiteral("login %1").arg(a.phone), QStringLiteral("DONE login"), &reply);
             command(QStringLiteral("ping"), QStringLiteral("DONE ping"));
-            command(QStringLiteral("drain 20000"), QStringLiteral("DONE drain"), &reply, 120000);
+            command(QStringLiteral("drain 20000"), QStringLiteral("DONE drain"), &reply, 40000);
             if (reply != u"DONE drain 0")
                 out(QStringLiteral("user %1: %2 still queued after the final flush").arg(a.id).arg(reply.section(QLatin1Char(' '), 2)));
         }
