@@ -720,7 +720,9 @@ private:
     }
 
     // Every stored photo belongs to a queued entry, to a form's draft, or to a submission the
-    // server took (kept until the seven-day clean-up); any other is left behind.
+    // server took (kept until the seven-day clean-up). The one exception: the client died after
+    // storing a photo and before the form's draft named it, so nothing can; that one waits for
+    // the clean-up too (whose result finish() checks). Any other is left behind.
     void classifyPhotos()
     {
         QSet<QString> held = draftPhotos();
@@ -743,6 +745,8 @@ private:
             const QString marker = soak::photoOwner(bytes).first;
             if (!marker.isEmpty() && (accepted.contains(marker) || refused.contains(marker)))
                 ++m_photosKept;
+            else if (m_subs.contains(marker) && m_subs.value(marker).outcome.isEmpty())
+                ++m_photosOrphaned;
             else
                 m_photosLeft << QStringLiteral("%1 (%2) has no entry").arg(name, marker.isEmpty() ? QStringLiteral("torn or unknown") : marker);
         }
@@ -843,8 +847,9 @@ private:
             out(QStringLiteral("  notice shown: %1").arg(sampleNotice));
         out(QStringLiteral("lost: %1").arg(lost.size()));
         out(QStringLiteral("queue file damaged: %1 (checked at %2 starts and at the end)").arg(m_damaged.size()).arg(m_queueChecks));
-        out(QStringLiteral("local photos left behind with no entry: %1 (held by a form draft %2, kept after upload until the seven-day clean-up %3)")
-                .arg(m_photosLeft.size()).arg(m_photosHeld).arg(m_photosKept));
+        out(QStringLiteral("local photos left behind with no entry: %1 (held by a form draft %2, kept after upload until the seven-day clean-up %3, "
+                           "stored just before a kill and removed by the clean-up %4)")
+                .arg(m_photosLeft.size()).arg(m_photosHeld).arg(m_photosKept).arg(m_photosOrphaned));
         out(QStringLiteral("another user's entries sent under the wrong user: %1").arg(wrongUser.size()));
         out(QStringLiteral("photos missing or changed at the server: %1").arg(m_server.photoProblems().size()));
         out(QStringLiteral("error shown for a second copy of a request the server had taken: %1").arg(toldButTaken));
@@ -887,6 +892,7 @@ private:
     QStringList m_photosLeft;
     int m_photosHeld = 0;
     int m_photosKept = 0;
+    int m_photosOrphaned = 0;
 };
 
 int runSoakDriver(int argc, char** argv)
