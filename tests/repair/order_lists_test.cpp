@@ -191,6 +191,9 @@ void OrderListsTest::cells()
     QCOMPARE(cell.data().toString(), text);
     if (colorRole >= 0)
         QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), AppColors::color(ColorRole(colorRole)));
+    // What a screen reader hears: the text, or "无" for a blank or a dash.
+    if (cell.column() != 0)
+        QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), text.isEmpty() || text == u"-" ? QStringLiteral("无") : text);
 
     // The "急" tag follows the number of the urgent orders (101: 1, 104: 1.0) in every layout.
     for (int r = 0; r < m.rowCount(); ++r) {

@@ -4,7 +4,9 @@
 //   snapshot --role none --route /login --palette light --out x.png
 //   snapshot --all --out-dir build/snapshots     (every shot of every feature's table)
 // A demo backend runs in this process unless --api names a server (then --phone and
-// --password sign in).
+// --password sign in). After each shot the page's controls are checked for accessible names
+// and keyboard reach (--no-a11y skips it); findings fail the run.
+#include "accessibility_sweep.h"
 #include "demo_session.h"
 #include "shot.h"
 
@@ -12,11 +14,13 @@
 
 #include "app.h"
 #include "config/app_palette.h"
+#include "config/router.h"
 #include "models/user.h"
 
 #include <QCommandLineParser>
 #include <QMainWindow>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -90,6 +94,53 @@ QList<Shot> everyShot(const DemoBackend& backend)
     return shots;
 }
 
+// The accessibility sweep over a run's shots.
+class AccessibilitySweep {
+public:
+    void check(DemoSession& session, const QString& shot)
+    {
+        ++m_shots;
+        QList<AccessibilityFinding> findings = unnamedControls(&session.window());
+        findings += keyboardFindings(topEntry(session.router()));
+        if (findings.isEmpty())
+            return;
+        ++m_pages;
+        for (const AccessibilityFinding& f : findings) {
+            (f.kind == AccessibilityFinding::Kind::Unnamed ? m_unnamed : m_keyboard)++;
+            m_lines << f.line(shot);
+        }
+    }
+    bool clean() const { return m_lines.isEmpty(); }
+    const QStringList& lines() const { return m_lines; }
+    QString summary() const
+    {
+        QString text = QStringLiteral("accessibility: %1 unnamed controls on %2 pages (of %3)")
+                           .arg(m_unnamed)
+                           .arg(m_pages)
+                           .arg(m_shots);
+        if (m_keyboard)
+            text += QStringLiteral("; %1 controls out of keyboard reach").arg(m_keyboard);
+        return text;
+    }
+
+private:
+    // The page or dialog on top: what Tab walks through.
+    static QWidget* topEntry(Router& router)
+    {
+        const QObjectList& children = router.children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if (auto* w = qobject_cast<QWidget*>(*it); w && w->isVisible())
+                return w;
+        return &router;
+    }
+
+    int m_shots = 0;
+    int m_pages = 0;
+    int m_unnamed = 0;
+    int m_keyboard = 0;
+    QStringList m_lines;
+};
+
 // What a shot leaves to the run: the window size and palette of the command line.
 struct RunDefaults {
     QSize size{1280, 720};
@@ -97,8 +148,9 @@ struct RunDefaults {
 };
 
 // Brings the program to the shot (size, palette, who is signed in, page, click) and writes
-// the PNG. False when the shot could not be taken.
-bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, const QString& path)
+// the PNG, then sweeps the page when asked. False when the shot could not be taken.
+bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, const QString& path,
+          AccessibilitySweep* sweep)
 {
     const QSize size = shot.size.isValid() ? shot.size : defaults.size;
     if (session.window().size() != size)
@@ -115,7 +167,11 @@ bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, c
         err() << "no visible control named " << shot.click << " on " << session.router().location() << Qt::endl;
         return false;
     }
-    return save(session, path);
+    if (!save(session, path))
+        return false;
+    if (sweep)
+        sweep->check(session, QFileInfo(path).completeBaseName());
+    return true;
 }
 
 std::optional<QSize> sizeOption(const QString& text)
@@ -144,6 +200,10 @@ int run(const QCommandLineParser& args)
     if (args.isSet(QStringLiteral("palette")))
         defaults.palette = args.value(QStringLiteral("palette"));
     DemoSession session(options);
+    std::optional<AccessibilitySweep> sweep;
+    if (!args.isSet(QStringLiteral("no-a11y")))
+        sweep.emplace();
+    AccessibilitySweep* sweeping = sweep ? &*sweep : nullptr;
 
     if (args.isSet(QStringLiteral("all"))) {
         if (!session.backend()) {
@@ -153,9 +213,22 @@ int run(const QCommandLineParser& args)
         const QString dir = args.value(QStringLiteral("out-dir"));
         int failures = 0;
         for (const Shot& shot : everyShot(*session.backend()))
-            if (!take(session, shot, defaults, dir + u'/' + shot.fileName()))
+            if (!take(session, shot, defaults, dir + u'/' + shot.fileName(), sweeping))
                 ++failures;
-        return failures ? 1 : 0;
+        if (!sweep)
+            return failures ? 1 : 0;
+        const QString report = dir + QStringLiteral("/accessibility.txt");
+        QFile file(report);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            err() << "cannot write " << report << Qt::endl;
+            return 1;
+        }
+        QTextStream(&file) << sweep->lines().join(u'\n') << (sweep->clean() ? "" : "\n") << sweep->summary()
+                           << '\n';
+        if (!sweep->clean())
+            err() << "accessibility findings in " << report << Qt::endl;
+        QTextStream(stdout) << sweep->summary() << Qt::endl;
+        return failures || !sweep->clean() ? 1 : 0;
     }
 
     Shot shot;
@@ -171,7 +244,14 @@ int run(const QCommandLineParser& args)
         session.signIn(args.value(QStringLiteral("phone")), args.value(QStringLiteral("password")));
         shot.role.clear();
     }
-    return take(session, shot, defaults, out) ? 0 : 1;
+    if (!take(session, shot, defaults, out, sweeping))
+        return 1;
+    if (!sweep)
+        return 0;
+    for (const QString& line : sweep->lines())
+        err() << line << Qt::endl;
+    QTextStream(stdout) << sweep->summary() << Qt::endl;
+    return sweep->clean() ? 0 : 1;
 }
 
 } // namespace
@@ -206,6 +286,7 @@ int main(int argc, char** argv)
         {QStringLiteral("password"), QStringLiteral("Password for --phone."), QStringLiteral("password")},
         {QStringLiteral("data"), QStringLiteral("Demo data folder."), QStringLiteral("dir"), defaultDataDir()},
         {QStringLiteral("size"), QStringLiteral("Window size WxH (default 1280x720)."), QStringLiteral("WxH")},
+        {QStringLiteral("no-a11y"), QStringLiteral("Skip the accessibility sweep (names and keyboard reach of each page's controls).")},
     });
     args.process(app);
     try {

@@ -8,6 +8,7 @@
 #include "providers/auth_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QDebug>
@@ -177,7 +178,7 @@ QLineEdit* makeField(const QString& hint, const QString& icon, const QString& na
     field->setPlaceholderText(hint);
     field->setAccessibleName(name);
     field->setFont(appFont(15));
-    field->addAction(AppIcons::icon(icon, 20, kFieldIcon), QLineEdit::LeadingPosition);
+    addFieldPicture(field, AppIcons::icon(icon, 20, kFieldIcon));
     QPalette pal = field->palette();
     pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 95));
     field->setPalette(pal);

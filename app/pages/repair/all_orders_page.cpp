@@ -11,6 +11,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -49,8 +50,8 @@ AllOrdersPage::AllOrdersPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_search->setObjectName(QStringLiteral("allOrdersSearch"));
     m_search->setPlaceholderText(QStringLiteral("搜索工单号/车牌/驾驶员..."));
     m_search->setAccessibleName(QStringLiteral("搜索工单"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), 18, AppColors::text2()), QLineEdit::LeadingPosition);
+    enableClearButton(m_search);
+    addFieldPicture(m_search, AppIcons::icon(QStringLiteral("search"), 18, AppColors::text2()));
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         const QString text = m_search->text().trimmed();
         m_keyword = text.isEmpty() ? std::nullopt : std::optional<QString>(text);

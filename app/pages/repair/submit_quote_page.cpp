@@ -23,6 +23,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
@@ -390,6 +391,7 @@ SubmitQuotePage::PartRow& SubmitQuotePage::addRow(const QString& name, const QSt
     for (QLineEdit* field : {row.name, row.qty, row.price})
         connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
     m_rowsColumn->addWidget(row.line);
+    orderTabByLayout(this);
     m_rows.append(row);
     return m_rows.last();
 }
@@ -519,6 +521,7 @@ void SubmitQuotePage::refreshPhotos()
     }
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
+    orderTabByLayout(this);
 }
 
 void SubmitQuotePage::message(const QString& text)

@@ -18,6 +18,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -174,6 +175,7 @@ void UpdateProgressPage::renderPhotos()
     gallery->setObjectName(QStringLiteral("galleryTile"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhoto()); });
     m_photoFlow->addWidget(gallery);
+    orderTabByLayout(this);
     Q_EMIT photosChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "state/store.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/gradient_button.h"
+#include "widgets/ui/kit_accessibility.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -104,6 +105,7 @@ void HomePlaceholder::render()
     }
     if (shown == 0)
         m_links->addWidget(label(QStringLiteral("暂无其他页面"), 13, "text2", this));
+    orderTabByLayout(this);
 }
 
 void HomePlaceholder::paintEvent(QPaintEvent*)

@@ -280,6 +280,9 @@ QVariant OrderTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return cell.text;
     case Qt::AccessibleTextRole:
+        // A dash or a blank cell is read as what it means.
+        if (cell.text.isEmpty() || cell.text == u"-")
+            return QStringLiteral("无");
         if (kind == Cell::OrderNo && row.order.isUrgent)
             return cell.text + QStringLiteral(" 急");
         return cell.text;

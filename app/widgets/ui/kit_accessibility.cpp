@@ -3,7 +3,11 @@
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QHash>
+#include <QLayout>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -38,6 +42,16 @@ public:
     }
 };
 
+constexpr char kFieldPicture[] = "vardeloFieldPicture";
+
+QToolButton* fieldButtonOf(QLineEdit* field, const QAction* action)
+{
+    for (QToolButton* b : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (b->defaultAction() == action)
+            return b;
+    return nullptr;
+}
+
 QAccessibleInterface* kitFactory(const QString& className, QObject* object)
 {
     static const QHash<QString, QAccessible::Role> roles{
@@ -56,6 +70,12 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
         return nullptr;
     if (className == QLatin1String("ChipButton"))
         return new ChipAccessible(widget);
+    if (className == QLatin1String("QLineEditIconButton")) {
+        const auto* button = qobject_cast<QToolButton*>(widget);
+        if (button && button->defaultAction() && button->defaultAction()->property(kFieldPicture).toBool())
+            return new QAccessibleWidget(widget, QAccessible::Graphic);
+        return nullptr;
+    }
     const auto it = roles.constFind(className);
     if (it == roles.constEnd())
         return nullptr;
@@ -70,4 +90,80 @@ void installKitAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(kitFactory);
+}
+
+QAction* addFieldPicture(QLineEdit* field, const QIcon& icon)
+{
+    installKitAccessibility();
+    QAction* action = field->addAction(icon, QLineEdit::LeadingPosition);
+    action->setProperty(kFieldPicture, true);
+    // A click on the picture lands in the field, as on the rest of it.
+    if (QToolButton* button = fieldButtonOf(field, action))
+        button->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return action;
+}
+
+void enableClearButton(QLineEdit* field)
+{
+    // The field owns the clear action without listing it among its actions.
+    const QList<QAction*> before = field->findChildren<QAction*>(Qt::FindDirectChildrenOnly);
+    field->setClearButtonEnabled(true);
+    for (QAction* action : field->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(action))
+            action->setText(QStringLiteral("清除"));
+}
+
+namespace {
+
+// The widgets under `w` as its layouts list them, then any children no layout holds.
+void collectTabStops(QWidget* w, QList<QWidget*>& out);
+
+void collectFromLayout(QLayout* layout, QList<QWidget*>& ordered)
+{
+    for (int i = 0, n = layout->count(); i < n; ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* child = item->widget())
+            ordered << child;
+        else if (QLayout* inner = item->layout())
+            collectFromLayout(inner, ordered);
+    }
+}
+
+void collectTabStops(QWidget* w, QList<QWidget*>& out)
+{
+    QList<QWidget*> children;
+    if (QLayout* layout = w->layout())
+        collectFromLayout(layout, children);
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !children.contains(child))
+            children << child;
+    for (QWidget* child : std::as_const(children)) {
+        if (child->isWindow() || child->parentWidget() != w)
+            continue;
+        if (child->focusPolicy() & Qt::TabFocus)
+            out << child;
+        // A compound control (a spin box, an editable combo box) keeps its own inner order.
+        const QWidget* proxy = child->focusProxy();
+        if (!proxy || !child->isAncestorOf(proxy))
+            collectTabStops(child, out);
+    }
+}
+
+} // namespace
+
+void orderTabByLayout(QWidget* root)
+{
+    QList<QWidget*> stops;
+    collectTabStops(root, stops);
+    if (stops.isEmpty())
+        return;
+    // Qt moves a widget only back towards the one it should follow, never forward past others.
+    // So the first stop goes right behind the root (which leads its children in the chain; it
+    // takes Tab for that moment only), and every next stop then comes from further on.
+    const Qt::FocusPolicy rootPolicy = root->focusPolicy();
+    root->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(root, stops.first());
+    root->setFocusPolicy(rootPolicy);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }

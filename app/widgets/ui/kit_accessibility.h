@@ -1,7 +1,22 @@
 #pragma once
 // Accessible roles of the kit's painted widgets (cards, pills, overlays, the busy indicator),
 // so screen readers and UI automation see them as what they are. Installed once, on the first
-// kit widget created.
+// kit widget created. Also the keyboard and screen-reader helpers pages share.
 #include "app_export.h"
 
+class QAction;
+class QIcon;
+class QLineEdit;
+class QWidget;
+
 APP_EXPORT void installKitAccessibility();
+
+// A field's leading picture (a phone, a lock, a magnifier): drawn where a field action's icon
+// goes, but it takes no clicks and reads as a picture, not as a button without a name.
+APP_EXPORT QAction* addFieldPicture(QLineEdit* field, const QIcon& icon);
+// The field's clear button, with the name a screen reader reads for it ("清除").
+APP_EXPORT void enableClearButton(QLineEdit* field);
+// Puts the Tab order of the controls under `root` in the order its layouts show them. Widgets
+// made after the page's skeleton (rows of a reload, photo tiles) otherwise join the window's
+// Tab chain at its end, after the page's bottom buttons. Call after such a rebuild.
+APP_EXPORT void orderTabByLayout(QWidget* root);

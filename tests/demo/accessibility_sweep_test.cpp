@@ -1,0 +1,161 @@
+// The snapshot tool's accessibility sweep on small pages: which names it refuses, which
+// controls it lists, and what the keyboard check sees.
+#include "support/test_main.h"
+
+#include "accessibility_sweep.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList problemsOf(const QList<AccessibilityFinding>& findings)
+{
+    QStringList out;
+    for (const AccessibilityFinding& f : findings)
+        out << f.objectName + QStringLiteral(": ") + f.problem;
+    out.sort();
+    return out;
+}
+
+template <typename W>
+W* add(QWidget* page, const QString& objectName)
+{
+    auto* w = new W(page);
+    w->setObjectName(objectName);
+    page->layout()->addWidget(w);
+    return w;
+}
+
+std::unique_ptr<QWidget> newPage()
+{
+    auto page = std::make_unique<QWidget>();
+    new QVBoxLayout(page.get());
+    page->resize(400, 600);
+    return page;
+}
+
+} // namespace
+
+class AccessibilitySweepTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void judgesNames_data();
+    void judgesNames();
+    void listsUnnamedControls();
+    void namesOfFieldsListsAndHiddenControls();
+    void keyboardReach();
+};
+
+void AccessibilitySweepTest::judgesNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blank") << QStringLiteral("  ") << false;
+    QTest::newRow("ligature with underscore") << QStringLiteral("arrow_back") << false;
+    QTest::newRow("ligature word") << QStringLiteral("refresh") << false;
+    QTest::newRow("lone symbol") << QStringLiteral("×") << false;
+    QTest::newRow("dots") << QStringLiteral("...") << false;
+    QTest::newRow("English placeholder") << QStringLiteral("TextLabel") << false;
+    QTest::newRow("English words") << QStringLiteral("Submit order") << false;
+    QTest::newRow("Chinese") << QStringLiteral("返回") << true;
+    QTest::newRow("Chinese with symbol") << QStringLiteral("+ 添加照片") << true;
+    QTest::newRow("abbreviation") << QStringLiteral("VIN") << true;
+    QTest::newRow("plate") << QStringLiteral("京A12345") << true;
+    QTest::newRow("number") << QStringLiteral("3") << true;
+}
+
+void AccessibilitySweepTest::judgesNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    QCOMPARE(accessibleNameProblem(name).isEmpty(), usable);
+}
+
+void AccessibilitySweepTest::listsUnnamedControls()
+{
+    auto page = newPage();
+    add<QToolButton>(page.get(), QStringLiteral("bare"));
+    add<QToolButton>(page.get(), QStringLiteral("iconOnly"))->setAccessibleName(QStringLiteral("arrow_back"));
+    add<QPushButton>(page.get(), QStringLiteral("named"))->setText(QStringLiteral("提交"));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+
+    const QList<AccessibilityFinding> findings = unnamedControls(page.get());
+    QCOMPARE(problemsOf(findings),
+             (QStringList{QStringLiteral("bare: no accessible name"), QStringLiteral("iconOnly: icon name \"arrow_back\"")}));
+    const AccessibilityFinding& bare = findings[0].objectName == u"bare" ? findings[0] : findings[1];
+    QCOMPARE(bare.className, QStringLiteral("QToolButton"));
+    QCOMPARE(bare.place.size(), page->findChild<QWidget*>(QStringLiteral("bare"))->size());
+    QVERIFY(bare.line(QStringLiteral("driver__home")).startsWith(u"driver__home: no accessible name: QToolButton \"bare\" at "));
+}
+
+void AccessibilitySweepTest::namesOfFieldsListsAndHiddenControls()
+{
+    auto page = newPage();
+    // A field named by its label (buddy) passes; one with only a placeholder text does not.
+    auto* label = add<QLabel>(page.get(), QStringLiteral("plateLabel"));
+    label->setText(QStringLiteral("车牌号"));
+    label->setBuddy(add<QLineEdit>(page.get(), QStringLiteral("plate")));
+    add<QLineEdit>(page.get(), QStringLiteral("hintOnly"))->setPlaceholderText(QStringLiteral("请输入"));
+    // A combo box's current value is no name.
+    add<QComboBox>(page.get(), QStringLiteral("vehicle"))->addItem(QStringLiteral("京A12345"));
+    // Rows that can be picked need text; rows of a list nobody can pick are only read.
+    auto* rows = add<QListWidget>(page.get(), QStringLiteral("rows"));
+    rows->addItem(QStringLiteral("工单 1"));
+    rows->addItem(QString());
+    auto* readOnlyRows = add<QListWidget>(page.get(), QStringLiteral("readOnlyRows"));
+    readOnlyRows->setSelectionMode(QAbstractItemView::NoSelection);
+    readOnlyRows->addItem(QString());
+    add<QPushButton>(page.get(), QStringLiteral("hidden"))->hide();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+
+    QCOMPARE(problemsOf(unnamedControls(page.get())),
+             (QStringList{QStringLiteral("hintOnly: no accessible name"), QStringLiteral("rows: no accessible name"),
+                          QStringLiteral("vehicle: no accessible name")}));
+}
+
+void AccessibilitySweepTest::keyboardReach()
+{
+    auto page = newPage();
+    // Clickable, but Tab passes it by.
+    auto* link = add<QLabel>(page.get(), QStringLiteral("moreLink"));
+    link->setText(QStringLiteral("查看更多"));
+    link->setCursor(Qt::PointingHandCursor);
+    // The same inside a card that takes focus and opens on Enter: the card stands in for it.
+    auto* card = add<QWidget>(page.get(), QStringLiteral("card"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setFocusPolicy(Qt::TabFocus);
+    auto* inner = new QLabel(QStringLiteral("详情"), card);
+    inner->setObjectName(QStringLiteral("cardLink"));
+    inner->setCursor(Qt::PointingHandCursor);
+    add<QPlainTextEdit>(page.get(), QStringLiteral("notes"));
+    add<QPlainTextEdit>(page.get(), QStringLiteral("remark"))->setTabChangesFocus(true);
+    auto* first = add<QPushButton>(page.get(), QStringLiteral("first"));
+    first->setText(QStringLiteral("第一"));
+    auto* second = add<QPushButton>(page.get(), QStringLiteral("second"));
+    second->setText(QStringLiteral("第二"));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const QStringList reach{QStringLiteral("moreLink: acts on a click but Tab never reaches it"),
+                            QStringLiteral("notes: keeps Tab, so the keyboard cannot leave it")};
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), reach);
+
+    // The lower button before the upper one: Tab climbs back up the page.
+    QWidget::setTabOrder(second, first);
+    QStringList climbing = reach;
+    climbing << QStringLiteral("first: Tab comes to it from below (after QPushButton \"second\")");
+    climbing.sort();
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), climbing);
+}
+
+VARDELO_TEST_MAIN(AccessibilitySweepTest)
+#include "accessibility_sweep_test.moc"

@@ -1,0 +1,254 @@
+#include "accessibility_sweep.h"
+
+#include "widgets/ui/app_icons.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QWidget>
+
+QString AccessibilityFinding::line(const QString& shot) const
+{
+    return QStringLiteral("%1: %2: %3 \"%4\" at %5,%6 %7x%8")
+        .arg(shot, problem, className, objectName)
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height());
+}
+
+QString accessibleNameProblem(const QString& name)
+{
+    const QString text = name.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("no accessible name");
+    bool wordy = false;
+    for (const QChar c : text)
+        wordy = wordy || c.isLetterOrNumber();
+    if (!wordy)
+        return QStringLiteral("only the symbol \"%1\"").arg(text);
+    // The icon font's names are lower-case words joined by "_" ("arrow_back", "refresh").
+    static const QRegularExpression ligature(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)*$"));
+    if (ligature.match(text).hasMatch() && (text.contains(u'_') || AppIcons::hasGlyph(text)))
+        return QStringLiteral("icon name \"%1\"").arg(text);
+    // A Latin word with lower-case letters is a placeholder or a stray English text in this
+    // Chinese interface; upper-case abbreviations ("VIN") and codes with digits pass.
+    static const QRegularExpression english(QStringLiteral("^(?=.*[a-z])[A-Za-z][A-Za-z .'_-]*$"));
+    if (english.match(text).hasMatch())
+        return QStringLiteral("English placeholder \"%1\"").arg(text);
+    return {};
+}
+
+namespace {
+
+QRect placeInWindow(const QRect& globalRect, const QWidget* root)
+{
+    return globalRect.translated(-root->window()->mapToGlobal(QPoint(0, 0)));
+}
+
+QRect placeInWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+bool isItemRole(QAccessible::Role role)
+{
+    return role == QAccessible::ListItem || role == QAccessible::TreeItem || role == QAccessible::Cell;
+}
+
+bool isControlRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::SpinBox:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool pointsToClick(const QWidget* w)
+{
+    return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+}
+
+// Rows of a view act when the view selects or opens them on a click.
+bool activatable(const QAbstractItemView* view)
+{
+    return view->selectionMode() != QAbstractItemView::NoSelection || pointsToClick(view)
+           || pointsToClick(view->viewport());
+}
+
+// A combo box reads its current value as its name on some platforms: its own name or its
+// label is what says what it is.
+QString comboName(QAccessibleInterface* iface, const QWidget* combo)
+{
+    if (!combo->accessibleName().isEmpty())
+        return combo->accessibleName();
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+        if (label && !label->text(QAccessible::Name).isEmpty())
+            return label->text(QAccessible::Name);
+    return {};
+}
+
+void sweepNames(QAccessibleInterface* iface, const QWidget* root, QList<AccessibilityFinding>& out)
+{
+    if (!iface || !iface->isValid() || iface->state().invisible)
+        return;
+    const QAccessible::Role role = iface->role();
+    auto* widget = qobject_cast<QWidget*>(iface->object());
+    bool control = isControlRole(role);
+    if (control && role == QAccessible::EditableText && iface->state().readOnly)
+        control = false; // read-only text is read, not operated
+    const QAbstractItemView* view = nullptr;
+    if (isItemRole(role)) {
+        if (QAccessibleInterface* parent = iface->parent())
+            view = qobject_cast<QAbstractItemView*>(parent->object());
+        control = view && activatable(view);
+    }
+    if (control) {
+        const QString name = qobject_cast<QComboBox*>(widget) ? comboName(iface, widget) : iface->text(QAccessible::Name);
+        const QString problem = accessibleNameProblem(name);
+        if (!problem.isEmpty()) {
+            AccessibilityFinding f;
+            f.problem = problem;
+            if (view) {
+                f.className = QString::fromLatin1(view->metaObject()->className()) + QStringLiteral(" item");
+                f.objectName = view->objectName();
+            } else if (QObject* object = iface->object()) {
+                f.className = QString::fromLatin1(object->metaObject()->className());
+                f.objectName = object->objectName();
+            }
+            f.place = placeInWindow(iface->rect(), root);
+            out << f;
+        }
+    }
+    // A combo box's children are its closed popup; a control's parts are named by the control.
+    if (role == QAccessible::ComboBox || role == QAccessible::SpinBox)
+        return;
+    for (int i = 0, n = iface->childCount(); i < n; ++i)
+        sweepNames(iface->child(i), root, out);
+}
+
+// Controls a keyboard user must be able to reach.
+bool actsOnClick(const QWidget* w)
+{
+    if (qobject_cast<const QScrollBar*>(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(w))
+        return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w))
+        return !edit->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox*>(w) && w->parentWidget()
+        && qobject_cast<const QComboBox*>(w->parentWidget()))
+        return false;
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
+           || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractSlider*>(w)
+           || qobject_cast<const QTabBar*>(w) || pointsToClick(w);
+}
+
+bool takesTab(const QWidget* w)
+{
+    const QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    return (target->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// Enter on a focused clickable parent (a card, a row) does what a click on its parts does.
+bool parentStandsIn(const QWidget* w, const QWidget* scope)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != scope->parentWidget(); p = p->parentWidget()) {
+        if (takesTab(p) && (pointsToClick(p) || qobject_cast<const QAbstractItemView*>(p)))
+            return true;
+        // The line edit inside an editable combo box or spin box is reached through its owner; a
+        // field's clear button does what the keys do in the field.
+        if ((qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
+             || qobject_cast<const QLineEdit*>(p))
+            && takesTab(p))
+            return true;
+    }
+    return false;
+}
+
+bool shownIn(const QWidget* w, const QWidget* scope)
+{
+    return w->isVisibleTo(scope) && scope->isVisible() && w->isEnabled();
+}
+
+AccessibilityFinding keyboardFinding(const QWidget* w, const QString& problem)
+{
+    AccessibilityFinding f;
+    f.kind = AccessibilityFinding::Kind::Keyboard;
+    f.className = QString::fromLatin1(w->metaObject()->className());
+    f.objectName = w->objectName();
+    f.place = placeInWindow(w);
+    f.problem = problem;
+    return f;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> unnamedControls(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (root && root->isVisible())
+        sweepNames(QAccessible::queryAccessibleInterface(root), root, out);
+    return out;
+}
+
+QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (!shownIn(w, scope) || !actsOnClick(w))
+            continue;
+        if (!takesTab(w) && !parentStandsIn(w, scope))
+            out << keyboardFinding(w, QStringLiteral("acts on a click but Tab never reaches it"));
+        const auto* text = qobject_cast<const QTextEdit*>(w);
+        const auto* plain = qobject_cast<const QPlainTextEdit*>(w);
+        if ((text && !text->isReadOnly() && !text->tabChangesFocus())
+            || (plain && !plain->isReadOnly() && !plain->tabChangesFocus()))
+            out << keyboardFinding(w, QStringLiteral("keeps Tab, so the keyboard cannot leave it"));
+    }
+    // The order Tab walks: the focus chain through what the scope shows, as Qt moves on Tab.
+    QList<QWidget*> order;
+    for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+        if (!scope->isAncestorOf(w) || w->focusProxy() || !shownIn(w, scope)
+            || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (order.contains(w))
+            break;
+        order << w;
+    }
+    // A step to a control that lies wholly above the one before it sends the user back up the
+    // page; side by side and downwards are fine.
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        const QRect before = placeInWindow(order[i - 1]);
+        const QRect now = placeInWindow(order[i]);
+        if (now.bottom() < before.top())
+            out << keyboardFinding(order[i], QStringLiteral("Tab comes to it from below (after %1 \"%2\")")
+                                                 .arg(QString::fromLatin1(order[i - 1]->metaObject()->className()),
+                                                      order[i - 1]->objectName()));
+    }
+    return out;
+}

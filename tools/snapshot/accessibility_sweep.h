@@ -1,0 +1,35 @@
+#pragma once
+// Checks a rendered page for what a screen reader or a keyboard user cannot use: interactive
+// controls without a usable accessible name, and controls that Tab never reaches. The snapshot
+// tool runs it after each shot; a demo and test tool, never part of the program.
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+struct AccessibilityFinding {
+    enum class Kind { Unnamed, Keyboard };
+    Kind kind = Kind::Unnamed;
+    QString className;  // the control's class (an item: its view's class and "item")
+    QString objectName; // the control's, or for an item its view's
+    QRect place;        // in the window's coordinates
+    QString problem;    // what is wrong, e.g. `icon name "arrow_back"`
+
+    // One line of the findings file: shot, problem, class, objectName, place.
+    QString line(const QString& shot) const;
+};
+
+// Why `name` does not tell a listener what a control is (empty, an icon font's ligature word,
+// a lone symbol, an English placeholder); empty when it does.
+QString accessibleNameProblem(const QString& name);
+
+// Every visible interactive control under `root` (buttons, check and radio boxes, combo boxes,
+// text fields, sliders, spin boxes, tabs, list and table items that can be activated) whose
+// accessible name is missing or says nothing.
+QList<AccessibilityFinding> unnamedControls(QWidget* root);
+
+// The keyboard check of `scope` (the top page or dialog): controls that act on a click but take
+// no Tab focus (unless a focusable clickable parent stands for them), text areas that keep Tab
+// for themselves, and Tab steps that jump back above the control before.
+QList<AccessibilityFinding> keyboardFindings(QWidget* scope);
