@@ -3,7 +3,6 @@
 #include "core/app_error.h"
 #include "utils/json_read.h"
 
-#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -57,39 +56,12 @@ RepairOrder RepairOrder::fromJson(const Json& j)
     o.inquiryNotes = jr::readText(j, "inquiry_notes");
     o.dispatcherReviewSignature = jr::readText(j, "dispatcher_review_signature");
     o.dispatcherReviewedAt = jr::readText(j, "dispatcher_reviewed_at");
-    o.faultImages = parseJsonStringArray(j.value("fault_images", Json()));
-    o.damagePhotos = parseJsonStringArray(j.value("damage_photos", Json()));
-    o.newPhotos = parseJsonStringArray(j.value("new_photos", Json()));
+    o.faultImages = jr::photoList(j.value("fault_images", Json()));
+    o.damagePhotos = jr::photoList(j.value("damage_photos", Json()));
+    o.newPhotos = jr::photoList(j.value("new_photos", Json()));
     o.createdAt = jr::readText(j, "created_at");
     o.updatedAt = jr::readText(j, "updated_at");
     return o;
-}
-
-QStringList RepairOrder::parseJsonStringArray(const Json& value)
-{
-    QStringList out;
-    if (value.is_array()) {
-        for (const Json& e : value)
-            out << jr::textForm(e);
-        return out;
-    }
-    if (!value.is_string())
-        return out;
-    const QString text = jr::qstr(value.get_ref<const std::string&>());
-    if (text.isEmpty())
-        return out;
-    // Greedy, and '.' stops at a line break: the first line's outermost brackets.
-    static const QRegularExpression bracketed(QStringLiteral("\\[(.*)\\]"));
-    const QRegularExpressionMatch m = bracketed.match(text);
-    const QString inner = m.hasMatch() ? m.captured(1) : QString();
-    for (const QString& piece : inner.split(QLatin1Char(','))) {
-        QString name = piece.trimmed();
-        name.remove(QLatin1Char('"'));
-        name.remove(QLatin1Char('\''));
-        if (!name.isEmpty())
-            out << name;
-    }
-    return out;
 }
 
 RepairProgress RepairProgress::fromJson(const Json& j)
@@ -102,7 +74,7 @@ RepairProgress RepairProgress::fromJson(const Json& j)
     p.content = jr::readText(j, "content").value_or(QString());
     p.createdAt = jr::readText(j, "created_at");
     p.userName = jr::readText(j, "user_name");
-    p.images = RepairOrder::parseJsonStringArray(j.value("images", Json()));
+    p.images = jr::photoList(j.value("images", Json()));
     return p;
 }
 

@@ -65,11 +65,8 @@ struct APP_EXPORT RepairOrder {
     std::optional<QString> createdAt;
     std::optional<QString> updatedAt;
 
+    // Photo lists never fail the order (jr::photoList).
     static RepairOrder fromJson(const Json& json);
-
-    // A photo list sent either as a JSON array or as text holding a bracketed list
-    // ("[\"a.jpg\", 'b.jpg']"); anything else, a bare name included, is no photo.
-    static QStringList parseJsonStringArray(const Json& value);
 
     bool isPendingDispatcher() const { return status == QLatin1String(RepairStatus::PendingDispatcher); }
     bool isPendingDispatcherReview() const { return status == QLatin1String(RepairStatus::PendingDispatcherReview); }

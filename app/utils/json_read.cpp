@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,36 @@ std::optional<qint64> truncatedInt64(double d)
     const double t = std::trunc(d);
     if (t >= -9223372036854775808.0 && t < 9223372036854775808.0)
         return qint64(t);
+    return std::nullopt;
+}
+
+// The items of a bracketed list's inside: "a.jpg, 'b.jpg' ,\"c\"" -> a.jpg, b.jpg, c.
+QStringList bracketItems(const QString& inner)
+{
+    QStringList out;
+    for (const QString& piece : inner.split(QLatin1Char(','))) {
+        QString name = piece.trimmed();
+        name.remove(QLatin1Char('"'));
+        name.remove(QLatin1Char('\''));
+        if (!name.isEmpty())
+            out << name;
+    }
+    return out;
+}
+
+// A JSON array's items in text form; none for anything but an array or a non-empty text.
+std::optional<QStringList> arrayItemsOrText(const Json& value, QString* text)
+{
+    if (value.is_array()) {
+        QStringList out;
+        for (const Json& e : value)
+            out << textForm(e);
+        return out;
+    }
+    if (value.is_string())
+        *text = qstr(value.get_ref<const std::string&>());
+    if (text->isEmpty())
+        return QStringList();
     return std::nullopt;
 }
 
@@ -259,6 +290,53 @@ QStringList textListOr(const Json& obj, std::string_view key, const QStringList&
             out << textForm(e);
     }
     return out;
+}
+
+const Json* readArray(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (v && !v->is_array())
+        wrongType(key, "列表");
+    return v;
+}
+
+void requireObject(const Json& value, const char* what)
+{
+    if (!value.is_object())
+        throw FormatError(QStringLiteral("数据格式错误: %1应为对象").arg(QString::fromUtf8(what)));
+}
+
+void checkNumbers(const Json& obj, std::initializer_list<std::string_view> keys)
+{
+    for (std::string_view key : keys)
+        (void)readReal(obj, key);
+}
+
+void checkTexts(const Json& obj, std::initializer_list<std::string_view> keys)
+{
+    for (std::string_view key : keys)
+        (void)readText(obj, key);
+}
+
+QStringList photoList(const Json& value)
+{
+    QString text;
+    if (auto items = arrayItemsOrText(value, &text))
+        return *items;
+    // Greedy, and '.' stops at a line break: the first line's outermost brackets.
+    static const QRegularExpression bracketed(QStringLiteral("\\[(.*)\\]"));
+    const QRegularExpressionMatch m = bracketed.match(text);
+    return bracketItems(m.hasMatch() ? m.captured(1) : QString());
+}
+
+QStringList photoListWholeText(const Json& value)
+{
+    QString text;
+    if (auto items = arrayItemsOrText(value, &text))
+        return *items;
+    const qsizetype open = text.indexOf(QLatin1Char('['));
+    const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
+    return open >= 0 && close > open ? bracketItems(text.mid(open + 1, close - open - 1)) : QStringList();
 }
 
 QString textForm(const Json& value)

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -38,6 +39,14 @@ APP_EXPORT std::optional<QString> readText(const Json& obj, std::string_view key
 APP_EXPORT std::optional<bool> readFlag(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<QStringList> readTextList(const Json& obj, std::string_view key);
 
+// An array field: nullptr when absent or null; any other type than an array fails.
+APP_EXPORT const Json* readArray(const Json& obj, std::string_view key);
+// A record that is not a JSON object fails, named by `what` ("检查记录").
+APP_EXPORT void requireObject(const Json& value, const char* what);
+// Keys read only for their type: each present one must be a number / a text.
+APP_EXPORT void checkNumbers(const Json& obj, std::initializer_list<std::string_view> keys);
+APP_EXPORT void checkTexts(const Json& obj, std::initializer_list<std::string_view> keys);
+
 // Integer fields that take any JSON number, dropping a fraction toward zero (7.9 -> 7);
 // any other type still fails.
 APP_EXPORT std::optional<qint64> readIntTruncating(const Json& obj, std::string_view key);
@@ -53,6 +62,14 @@ APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0
 APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});
 APP_EXPORT bool flagOr(const Json& obj, std::string_view key, bool def = false);
 APP_EXPORT QStringList textListOr(const Json& obj, std::string_view key, const QStringList& def = {});
+
+// Photo and video lists never fail: a JSON array gives each element's text form; a text is
+// read as a bracketed comma list (quotes and blanks around each item dropped, empty items
+// skipped); anything else, a bare address without brackets included, is the empty list.
+// photoList takes the first "[" that has a "]" after it on the same line, up to that line's
+// last "]"; photoListWholeText the first "[" and the last "]" of the whole text.
+APP_EXPORT QStringList photoList(const Json& value);
+APP_EXPORT QStringList photoListWholeText(const Json& value);
 
 // A value's text form: strings as they are, numbers and flags as JSON writes them,
 // null/absent as empty.

@@ -42,7 +42,7 @@ using Reader = void (*)(const Json&);
 const Reader kReaders[] = {
     readOnly<RepairOrder>,
     readOnly<RepairProgress>,
-    [](const Json& json) { (void)RepairOrder::parseJsonStringArray(json); },
+    [](const Json& json) { (void)jr::photoList(json); },
     readOnly<RatingTask>,
     readOnly<UnratedItem>,
     readOnly<RankingEntry>,

@@ -173,7 +173,7 @@ void RepairOrderTest::photoList()
     QFETCH(QByteArray, json);
     QFETCH(QStringList, expected);
     const Json value = jr::parse(json);
-    QCOMPARE(RepairOrder::parseJsonStringArray(value), expected);
+    QCOMPARE(jr::photoList(value), expected);
     // Every photo field of both records reads by the same rule.
     Json order = Json::object();
     order["fault_images"] = value;
