@@ -24,3 +24,8 @@ bool ApiResponse::isQueued() const
     const auto it = m_data->find("queued");
     return it != m_data->end() && it->is_boolean() && it->get<bool>();
 }
+
+QString ApiResponse::queuedText()
+{
+    return QStringLiteral("已离线保存，联网后自动补传");
+}

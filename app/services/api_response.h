@@ -23,6 +23,8 @@ public:
     bool isSuccess() const { return m_code == 200 || m_code == 202; }
     // The answer the client gives for a submission it kept in the offline queue.
     bool isQueued() const;
+    // That answer's msg, which a form shows in place of its own success text.
+    static QString queuedText();
     // The server's msg, or the caller's text when there is none.
     QString msgOr(const QString& fallback) const { return m_msg.value_or(fallback); }
 

@@ -482,7 +482,7 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
         if (userId) {
             const bool queued = co_await m_offline->enqueue(*body, key, path, *userId);
             if (queued)
-                co_return ApiResponse(202, QStringLiteral("已离线保存，联网后自动补传"), Json{{"queued", true}});
+                co_return ApiResponse(202, ApiResponse::queuedText(), Json{{"queued", true}});
         }
     }
     throw *failure;

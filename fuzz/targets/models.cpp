@@ -3,6 +3,9 @@
 // writes back (the kept user, a vehicle) reads back the same.
 #include "core/app_error.h"
 #include "fuzz_target.h"
+#include "models/attendance.h"
+#include "models/inspection.h"
+#include "models/part.h"
 #include "models/rating.h"
 #include "models/machinery.h"
 #include "models/repair_order.h"
@@ -83,6 +86,30 @@ const Reader kReaders[] = {
     readOnly<DispatchKanban>,
     readOnly<MachineryStats>,
     readOnly<DispatchedStats>,
+    [](const Json& json) {
+        try {
+            const InspectionRecord r = InspectionRecord::fromJson(json);
+            (void)r.photosForType(QStringLiteral("mid"));
+            (void)r.videosForType(QStringLiteral("evening"));
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<TodaySummary>,
+    readOnly<ParkingOverviewItem>,
+    readOnly<VehiclePosition>,
+    readOnly<MachineTelemetry>,
+    readOnly<VehicleWorkStats>,
+    [](const Json& json) {
+        try {
+            (void)WorkHoursSummary::listFromReport(json);
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<AttendanceRecord>,
+    [](const Json& json) { (void)jr::photoListWholeText(json); },
+    readOnly<PartItem>,
+    readOnly<PartStats>,
+    readOnly<PartRequisition>,
 };
 
 } // namespace
