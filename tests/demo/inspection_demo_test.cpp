@@ -1,0 +1,193 @@
+// The demo backend's inspection, attendance and parts data read through the program's own
+// service: every read gives data the records accept, and the writes change what is read next.
+#include "support/test_main.h"
+
+#include "demo/backend_helpers.h"
+
+#include "core/app_error.h"
+#include "demo_server/demo_inspection.h"
+#include "services/inspection_service.h"
+#include "utils/json_read.h"
+
+#include <QDate>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct InspectionDemoEnv : DemoBackendEnv {
+    bool signedIn(const QString& role) { return !signIn(role).isEmpty(); }
+    InspectionService service() { return InspectionService(http()); }
+    const DemoInspection& demo() const { return backend->feature<DemoInspection>(); }
+};
+
+// The value of a task that must succeed; a failure fails the test through `ok`.
+template<class T>
+T demoRead(QCoro::Task<T> task, bool* ok)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    if (out.error) {
+        qWarning("demo read failed: %s", qPrintable(errorText(out.error)));
+        *ok = false;
+        return T();
+    }
+    return std::move(*out.value);
+}
+
+QString demoMonth()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+}
+
+} // namespace
+
+class InspectionDemoTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void driverReads();
+    void officeReads();
+    void checksChangeTheDay();
+    void partsRoad();
+};
+
+void InspectionDemoTest::driverReads()
+{
+    InspectionDemoEnv env;
+    QVERIFY(env.signedIn("driver"));
+    InspectionService s = env.service();
+    bool ok = true;
+    QCOMPARE(demoRead(s.getMyVehicles(), &ok).size(), 2);
+    const QList<InspectionRecord> mine = demoRead(s.getMyRecords(std::nullopt), &ok);
+    QVERIFY(mine.size() >= 3);
+    QCOMPARE(mine.first().inspectionDate, QDate::currentDate().toString(Qt::ISODate)); // newest first
+    QVERIFY(!mine.first().plateNumber.value_or(QString()).isEmpty());
+    (void)demoRead(s.getMyRecords(demoMonth()), &ok);
+    const InspectionRecord yesterday = demoRead(s.getRecordById(2), &ok);
+    QCOMPARE(yesterday.photosForType("morning"), QStringList{"/uploads/demo-morning-2.jpg"});
+    // Today's morning check of vehicle 1 waits for its evening check.
+    QVERIFY(demoRead(s.getPendingEvening(1), &ok).has_value());
+    QVERIFY(demoRead(s.getTodayStart(1), &ok).contains("start_hours"));
+    QVERIFY(demoRead(s.getLastReading(1), &ok).contains("last_hours"));
+    QCOMPARE(jr::readIntTruncating(demoRead(s.getTodayVehicle(), &ok), "vehicle_id"), std::optional<qint64>(1));
+    (void)demoRead(s.getMyAttendanceHistory(demoMonth()), &ok);
+    (void)demoRead(s.getTodayAttendance(), &ok);
+    QVERIFY(!demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok).isEmpty());
+    QVERIFY(ok);
+}
+
+void InspectionDemoTest::officeReads()
+{
+    InspectionDemoEnv env;
+    QVERIFY(env.signedIn("dispatcher"));
+    InspectionService s = env.service();
+    bool ok = true;
+    QVERIFY(!demoRead(s.getVehicleTypes(), &ok).isEmpty());
+    const TodaySummary today = demoRead(s.getTodaySummary(), &ok);
+    QCOMPARE(today.totalVehicles, qint64(3));
+    QCOMPARE(today.inspectedCount + today.uninspectedCount, today.totalVehicles);
+    QCOMPARE(today.uninspected.size(), int(today.uninspectedCount));
+    QVERIFY(!demoRead(s.getVehiclesWithRecords(std::nullopt, QString()), &ok).isEmpty());
+    QVERIFY(!demoRead(s.getVehicleRecords(1), &ok).isEmpty());
+    const QList<ParkingOverviewItem> parked = demoRead(s.getParkingOverview(), &ok);
+    QVERIFY(!parked.isEmpty());
+    QCOMPARE(demoRead(s.getVehiclePositions(), &ok).size(), 2);
+    const std::optional<MachineTelemetry> reading = demoRead(s.getMachineTelemetry(3), &ok);
+    QVERIFY(reading && reading->dtcCodes.size() == 2);
+    QVERIFY(!demoRead(s.getMachineTelemetry(2), &ok)); // no telemetry for that vehicle
+    QCOMPARE(demoRead(s.getVehicleWorkStats(demoMonth(), std::nullopt), &ok).size(), 3);
+    const Json report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
+    const QList<WorkHoursSummary> hours = WorkHoursSummary::listFromReport(report);
+    QCOMPARE(hours.size(), 1);
+    QCOMPARE(hours[0].driverName, QString("演示驾驶员"));
+    (void)demoRead(s.getAttendanceReport(demoMonth(), std::nullopt, std::nullopt), &ok);
+    const QList<PartItem> parts = demoRead(s.getPartsList(), &ok);
+    QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return p.isDisabled(); }));
+    QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return !p.isDisabled() && p.isLowStock(); }));
+    QVERIFY(demoRead(s.getPartStats(), &ok).kindCount > 0);
+    QStringList statuses;
+    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok))
+        statuses << r.status;
+    statuses.sort();
+    QCOMPARE(statuses, (QStringList{"completed", "pending", "rejected"}));
+    QVERIFY(ok);
+}
+
+void InspectionDemoTest::checksChangeTheDay()
+{
+    InspectionDemoEnv env;
+    QVERIFY(env.signedIn("driver"));
+    InspectionService s = env.service();
+    const QList<qint64> before = env.demo().recordIds();
+    bool ok = true;
+
+    // Vehicle 2's check of yesterday is still open: its evening check closes it.
+    QVERIFY(demoRead(s.getPendingEvening(2), &ok).has_value());
+    EveningCheckInput evening;
+    evening.vehicleId = 2;
+    evening.endHours = 2318;
+    evening.parkingLocation = "三号停车场";
+    evening.attendanceSymbol = "Y";
+    QCOMPARE(demoRead(s.submitEveningCheck(evening), &ok), QString("晚检提交成功"));
+    QVERIFY(!demoRead(s.getPendingEvening(2), &ok).has_value());
+    QCOMPARE(env.demo().recordIds(), before);
+
+    MorningCheckInput morning;
+    morning.vehicleId = 2;
+    morning.startHours = 2318;
+    morning.ppeWearing = "missing";
+    QVERIFY(!demoRead(s.submitMorningCheck(morning), &ok).queued);
+    QCOMPARE(env.demo().recordIds().size(), before.size() + 1);
+    MidCheckInput mid;
+    mid.vehicleId = 2;
+    mid.workLocation = "北采场";
+    mid.photos = {"/uploads/mid.jpg"};
+    (void)demoRead(s.submitMidCheck(mid), &ok);
+    const InspectionRecord today = demoRead(s.getRecordById(env.demo().recordIds().last()), &ok);
+    QCOMPARE(today.ppeWearingLabel(), QString("缺失"));
+    QCOMPARE(today.photosForType("mid"), QStringList{"/uploads/mid.jpg"});
+    QCOMPARE(demoRead(s.getTodaySummary(), &ok).uninspectedCount, qint64(1));
+
+    AttendanceDetails overtime;
+    overtime.overtimeStart = "17:00";
+    overtime.overtimeEnd = "06:00";
+    overtime.plateNumber = "演A·00002";
+    QCOMPARE(demoRead(s.submitAttendance(QString(""), overtime), &ok).overtimeHours, 13.0);
+    QCOMPARE(demoRead(s.submitAttendance(QString("X")), &ok).overtimeHours, 0.0);
+    QCOMPARE(env.demo().attendanceSymbol(1, QDate::currentDate().toString(Qt::ISODate)), QString("X"));
+    QVERIFY(demoRead(s.getTodayAttendance(), &ok).has_value());
+    QVERIFY(ok);
+}
+
+void InspectionDemoTest::partsRoad()
+{
+    InspectionDemoEnv env;
+    QVERIFY(env.signedIn("driver"));
+    InspectionService s = env.service();
+    bool ok = true;
+    const QString asked = demoRead(s.requisitionPart(1, 2, "保养", 1), &ok);
+    QVERIFY(!asked.isEmpty());
+    // A disabled part cannot be asked for.
+    QCOMPARE(errorText(testsupport::outcomeOf(s.requisitionPart(4, 1, "", 1)).error), QString("该配件不可领用"));
+
+    QVERIFY(env.signedIn("admin"));
+    const qint64 stock = env.demo().partQuantity(1);
+    const QList<PartRequisition> pending = demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok);
+    const qint64 newest = pending.first().id;
+    QVERIFY(pending.first().isPending());
+    QVERIFY(testsupport::outcomeOf(s.confirmRequisition(newest)).done);
+    QCOMPARE(env.demo().requisitionStatus(newest), QString("completed"));
+    QCOMPARE(env.demo().partQuantity(1), stock - 2);
+    QVERIFY(!demoRead(s.addPart("", "刹车油", 4, "", "瓶", 35.5), &ok).isEmpty());
+    QCOMPARE(demoRead(s.adjustPartStock(1, -1, "盘亏"), &ok), QString("库存已调整"));
+    QVERIFY(testsupport::outcomeOf(s.restockPart(1, 10, QString(), std::nullopt)).done);
+    QCOMPARE(env.demo().partQuantity(1), stock - 2 - 1 + 10);
+    QCOMPARE(demoRead(s.updateThreshold(1, 30), &ok), QString("阈值已更新"));
+    QCOMPARE(demoRead(s.setPartStatus(3, "disabled"), &ok), QString("已更新"));
+    // A part with requisitions stays; one without goes.
+    QVERIFY(testsupport::outcomeOf(s.deletePart(1)).error);
+    const QList<PartItem> parts = demoRead(s.getPartsList(), &ok);
+    QVERIFY(testsupport::outcomeOf(s.deletePart(parts.last().id)).done);
+    QVERIFY(ok);
+}
+
+VARDELO_TEST_MAIN(InspectionDemoTest)
+#include "inspection_demo_test.moc"

@@ -1,0 +1,779 @@
+#include "demo_inspection.h"
+
+#include "demo_core.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+using namespace demo;
+
+struct DemoInspection::Data {
+    DemoCore* core = nullptr;
+    std::map<qint64, DJson> records;      // id -> inspection entry (vehicle and day)
+    std::map<qint64, DJson> attendance;   // id -> one person's day
+    std::map<qint64, DJson> parts;        // id -> catalogue part
+    std::map<qint64, DJson> requisitions; // id -> request
+    std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading
+    QHash<qint64, QString> shifts;        // vehicle id -> shift group
+    qint64 nextRecordId = 1;
+    qint64 nextAttendanceId = 1;
+    qint64 nextPartId = 1;
+    qint64 nextRequisitionId = 1;
+
+    const DJson* vehicle(qint64 id) const
+    {
+        for (const DJson& v : core->vehicles())
+            if (integer(v, "id") == id)
+                return &v;
+        return nullptr;
+    }
+    // The record as the server sends it: with the vehicle's and driver's names.
+    DJson shown(const DJson& r) const
+    {
+        DJson out = r;
+        if (const DJson* v = vehicle(integer(r, "vehicle_id"))) {
+            out["plate_number"] = utf8(text(*v, "plate_number"));
+            out["vehicle_type"] = utf8(text(*v, "vehicle_type"));
+        }
+        const DJson* driver = core->user(integer(r, "driver_id"));
+        out["driver_name"] = driver ? DJson(utf8(text(*driver, "name"))) : DJson(nullptr);
+        return out;
+    }
+    DJson* recordOf(qint64 vehicleId, const QString& date)
+    {
+        for (auto& [id, r] : records)
+            if (integer(r, "vehicle_id") == vehicleId && text(r, "inspection_date") == date)
+                return &r;
+        return nullptr;
+    }
+    DJson* latestRecord(qint64 vehicleId)
+    {
+        DJson* latest = nullptr;
+        for (auto& [id, r] : records)
+            if (integer(r, "vehicle_id") == vehicleId
+                && (!latest || text(r, "inspection_date") >= text(*latest, "inspection_date")))
+                latest = &r;
+        return latest;
+    }
+    DJson& todayRecord(qint64 vehicleId, const DJson& user)
+    {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        if (DJson* r = recordOf(vehicleId, today))
+            return *r;
+        const qint64 id = nextRecordId++;
+        records[id] = DJson{{"id", id},
+                            {"inspection_date", utf8(today)},
+                            {"vehicle_id", vehicleId},
+                            {"driver_id", integer(user, "id")},
+                            {"created_at", utf8(now())}};
+        return records[id];
+    }
+    DJson shownPart(const DJson& p) const { return p; }
+    DJson shownRequisition(const DJson& r) const
+    {
+        DJson out = r;
+        const auto part = parts.find(integer(r, "part_id"));
+        out["part_name"] = part == parts.end() ? DJson(nullptr) : part->second.value("part_name", DJson(nullptr));
+        out["part_code"] = part == parts.end() ? DJson(nullptr) : part->second.value("part_code", DJson(nullptr));
+        out["unit"] = part == parts.end() ? DJson(nullptr) : part->second.value("unit", DJson(nullptr));
+        const DJson* user = core->user(integer(r, "user_id"));
+        out["user_name"] = user ? DJson(utf8(text(*user, "name"))) : DJson(nullptr);
+        const DJson* v = vehicle(integer(r, "vehicle_id"));
+        out["plate_number"] = v ? DJson(utf8(text(*v, "plate_number"))) : DJson(nullptr);
+        return out;
+    }
+    void pushInspection(qint64 vehicleId) { core->push(QStringLiteral("inspection_updated"), DJson{{"vehicle_id", vehicleId}}); }
+    void pushParts() { core->push(QStringLiteral("parts_updated"), DJson::object()); }
+};
+
+namespace {
+
+using Data = DemoInspection::Data;
+
+QString inspDay(qint64 offset)
+{
+    return QDate::currentDate().addDays(offset).toString(Qt::ISODate);
+}
+
+QString inspToday()
+{
+    return inspDay(0);
+}
+
+// "yyyy-MM-dd HH:mm:ss" of a fixture day at a fixed time.
+QString inspStamp(const QString& date, const char* time)
+{
+    return date + QLatin1Char(' ') + QLatin1String(time);
+}
+
+// The id in a path after `prefix` (which follows "/api"), and what comes after it.
+qint64 inspPathId(const FakeRequest& req, const QString& prefix, QString* rest = nullptr)
+{
+    const QString tail = req.path.mid(4 + prefix.size());
+    const QString head = tail.section(QLatin1Char('/'), 0, 0);
+    if (rest)
+        *rest = tail.section(QLatin1Char('/'), 1);
+    bool ok = false;
+    const qint64 id = head.toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+double inspReal(const DJson& j, const char* key)
+{
+    const auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+// Overtime hours the way the server counts them: an end before the start is on the next day.
+double inspOvertimeHours(const QString& start, const QString& end)
+{
+    const QTime a = QTime::fromString(start, QStringLiteral("HH:mm"));
+    const QTime b = QTime::fromString(end, QStringLiteral("HH:mm"));
+    if (!a.isValid() || !b.isValid())
+        return 0.0;
+    int minutes = a.secsTo(b) / 60;
+    if (minutes <= 0)
+        minutes += 24 * 60;
+    return std::round(minutes / 6.0) / 10.0;
+}
+
+void inspCopyKeys(DJson& to, const DJson& from, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (from.contains(key))
+            to[key] = from[key];
+}
+
+bool inspIsDriver(const DJson& user)
+{
+    return text(user, "role") == u"driver";
+}
+
+} // namespace
+
+DemoInspection::DemoInspection(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+
+DemoInspection::~DemoInspection() = default;
+
+QList<qint64> DemoInspection::recordIds() const
+{
+    return m_core.locked([this] {
+        QList<qint64> out;
+        for (const auto& [id, r] : m_data->records)
+            out.append(id);
+        return out;
+    });
+}
+
+qint64 DemoInspection::partQuantity(qint64 partId) const
+{
+    return m_core.locked([this, partId] {
+        const auto it = m_data->parts.find(partId);
+        return it == m_data->parts.end() ? qint64(-1) : integer(it->second, "quantity");
+    });
+}
+
+QString DemoInspection::requisitionStatus(qint64 id) const
+{
+    return m_core.locked([this, id] {
+        const auto it = m_data->requisitions.find(id);
+        return it == m_data->requisitions.end() ? QString() : text(it->second, "status");
+    });
+}
+
+QString DemoInspection::attendanceSymbol(qint64 userId, const QString& date) const
+{
+    return m_core.locked([this, userId, date] {
+        for (const auto& [id, a] : m_data->attendance)
+            if (integer(a, "user_id") == userId && text(a, "attendance_date") == date)
+                return text(a, "attendance_symbol");
+        return QString();
+    });
+}
+
+std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
+{
+    auto data = std::make_shared<Data>();
+    Data& s = *data;
+    s.core = &core;
+    const DJson file = core.loadData(QStringLiteral("inspection.json"));
+    if (!file.is_object())
+        throw std::runtime_error("demo data: inspection.json must hold an object");
+    // Fixture days count from today, so "today" always has something to show.
+    auto dated = [](DJson e, const char* key) {
+        const QString date = inspDay(integer(e, "day"));
+        e.erase("day");
+        e[key] = utf8(date);
+        e["created_at"] = utf8(inspStamp(date, "07:30:00"));
+        return e;
+    };
+    for (const DJson& r : file.value("records", DJson::array())) {
+        DJson e = dated(r, "inspection_date");
+        if (e.contains("end_hours"))
+            e["updated_at"] = utf8(inspStamp(text(e, "inspection_date"), "18:10:00"));
+        s.nextRecordId = std::max(s.nextRecordId, integer(e, "id") + 1);
+        const qint64 id = integer(e, "id");
+        s.records[id] = std::move(e);
+    }
+    for (const DJson& a : file.value("attendance", DJson::array())) {
+        DJson e = dated(a, "attendance_date");
+        s.nextAttendanceId = std::max(s.nextAttendanceId, integer(e, "id") + 1);
+        const qint64 id = integer(e, "id");
+        s.attendance[id] = std::move(e);
+    }
+    for (const DJson& p : file.value("parts", DJson::array())) {
+        DJson e = p;
+        e["created_at"] = utf8(inspStamp(inspDay(-30), "09:00:00"));
+        e["updated_at"] = e["created_at"];
+        s.nextPartId = std::max(s.nextPartId, integer(e, "id") + 1);
+        const qint64 id = integer(e, "id");
+        s.parts[id] = std::move(e);
+    }
+    for (const DJson& r : file.value("requisitions", DJson::array())) {
+        DJson e = r;
+        const QString date = inspDay(integer(e, "day"));
+        e.erase("day");
+        e["created_at"] = utf8(inspStamp(date, "01:20:00")); // UTC
+        s.nextRequisitionId = std::max(s.nextRequisitionId, integer(e, "id") + 1);
+        const qint64 id = integer(e, "id");
+        s.requisitions[id] = std::move(e);
+    }
+    for (const DJson& t : file.value("telemetry", DJson::array())) {
+        DJson e = t;
+        e["recorded_at"] = utf8(now());
+        const qint64 vehicleId = integer(e, "vehicle_id");
+        s.telemetry[vehicleId] = std::move(e);
+    }
+    const DJson shifts = file.value("shifts", DJson::object());
+    for (const auto& [vehicleId, shift] : shifts.items())
+        s.shifts.insert(QString::fromStdString(vehicleId).toLongLong(), QString::fromStdString(shift.get<std::string>()));
+
+    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
+        core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
+    };
+
+    // ---- checks and records ----
+    route("GET", QStringLiteral("/inspection/my-vehicles"), [](Data& s, const DJson& u, const FakeRequest&) {
+        DJson out = DJson::array();
+        for (const DJson& v : s.core->vehicles())
+            if (integer(v, "current_driver_id") == integer(u, "id"))
+                out.push_back(v);
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/vehicle-types"), [](Data& s, const DJson&, const FakeRequest&) {
+        DJson out = DJson::array();
+        QSet<QString> seen;
+        for (const DJson& v : s.core->vehicles()) {
+            const QString type = text(v, "vehicle_type");
+            if (!seen.contains(type)) {
+                seen.insert(type);
+                out.push_back(DJson{{"vehicle_type", utf8(type)}});
+            }
+        }
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/my-records"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const QString month = req.queryValue(QStringLiteral("month"));
+        DJson out = DJson::array();
+        for (auto it = s.records.rbegin(); it != s.records.rend(); ++it)
+            if (integer(it->second, "driver_id") == integer(u, "id")
+                && text(it->second, "inspection_date").startsWith(month))
+                out.push_back(s.shown(it->second));
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/today-summary"), [](Data& s, const DJson&, const FakeRequest&) {
+        const QString today = inspToday();
+        DJson uninspected = DJson::array();
+        qint64 inspected = 0;
+        for (const DJson& v : s.core->vehicles()) {
+            if (s.recordOf(integer(v, "id"), today)) {
+                ++inspected;
+                continue;
+            }
+            uninspected.push_back(DJson{{"id", integer(v, "id")},
+                                        {"plate_number", utf8(text(v, "plate_number"))},
+                                        {"vehicle_type", utf8(text(v, "vehicle_type"))},
+                                        {"driver_name", v.value("driver_name", DJson(nullptr))}});
+        }
+        return envelope(DJson{{"date", utf8(today)},
+                              {"totalVehicles", s.core->vehicles().size()},
+                              {"inspectedCount", inspected},
+                              {"uninspectedCount", uninspected.size()},
+                              {"uninspected", uninspected}});
+    });
+    route("GET", QStringLiteral("/inspection/check-pending-evening"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson* latest = s.latestRecord(req.queryValue(QStringLiteral("vehicle_id")).toLongLong());
+        if (!latest || !latest->contains("start_hours") || latest->contains("end_hours"))
+            return envelope(DJson{{"pending", false}});
+        const DJson* driver = s.core->user(integer(*latest, "driver_id"));
+        return envelope(DJson{{"pending", true},
+                              {"is_self", integer(*latest, "driver_id") == integer(u, "id")},
+                              {"driver_name", utf8(driver ? text(*driver, "name") : QString())},
+                              {"date", utf8(text(*latest, "inspection_date"))}});
+    });
+    route("GET", QStringLiteral("/inspection/today-start/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const DJson* r = s.recordOf(inspPathId(req, QStringLiteral("/inspection/today-start/")), inspToday());
+        if (!r || !r->contains("start_hours"))
+            return envelope(nullptr);
+        return envelope(DJson{{"start_hours", r->value("start_hours", 0.0)}, {"start_km", r->value("start_km", 0.0)}});
+    });
+    route("GET", QStringLiteral("/inspection/last-reading/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const DJson* r = s.latestRecord(inspPathId(req, QStringLiteral("/inspection/last-reading/")));
+        if (!r)
+            return envelope(nullptr);
+        const bool ended = r->contains("end_hours");
+        return envelope(DJson{{"last_hours", r->value(ended ? "end_hours" : "start_hours", 0.0)},
+                              {"last_km", r->value(ended ? "current_km" : "start_km", 0.0)},
+                              {"date", utf8(text(*r, "inspection_date"))}});
+    });
+    route("GET", QStringLiteral("/inspection/today-vehicle"), [](Data& s, const DJson& u, const FakeRequest&) {
+        for (const auto& [id, r] : s.records) {
+            if (integer(r, "driver_id") != integer(u, "id") || text(r, "inspection_date") != inspToday())
+                continue;
+            const DJson shown = s.shown(r);
+            DJson out{{"vehicle_id", integer(r, "vehicle_id")}};
+            inspCopyKeys(out, shown, {"plate_number", "vehicle_type", "start_hours", "start_km"});
+            out["photos"] = r.value("morning_photos", DJson::array());
+            out["videos"] = r.value("morning_videos", DJson::array());
+            return envelope(out);
+        }
+        return envelope(nullptr);
+    });
+    route("GET", QStringLiteral("/inspection/record/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const auto it = s.records.find(inspPathId(req, QStringLiteral("/inspection/record/")));
+        if (it == s.records.end())
+            return envelope(nullptr, 404, QStringLiteral("记录不存在"));
+        return envelope(s.shown(it->second));
+    });
+    route("GET", QStringLiteral("/inspection/vehicles-with-records"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const QString type = req.queryValue(QStringLiteral("vehicle_type"));
+        const QString dept = req.queryValue(QStringLiteral("department_id"));
+        DJson out = DJson::array();
+        for (const DJson& v : s.core->vehicles()) {
+            if ((!type.isEmpty() && text(v, "vehicle_type") != type)
+                || (!dept.isEmpty() && integer(v, "department_id") != dept.toLongLong()))
+                continue;
+            const DJson* latest = s.latestRecord(integer(v, "id"));
+            if (!latest)
+                continue;
+            qint64 count = 0;
+            for (const auto& [id, r] : s.records)
+                count += integer(r, "vehicle_id") == integer(v, "id") ? 1 : 0;
+            out.push_back(DJson{{"vehicle_id", integer(v, "id")},
+                                {"plate_number", utf8(text(v, "plate_number"))},
+                                {"vehicle_type", utf8(text(v, "vehicle_type"))},
+                                {"driver_name", v.value("driver_name", DJson(nullptr))},
+                                {"record_count", count},
+                                {"last_date", utf8(text(*latest, "inspection_date"))}});
+        }
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/vehicle/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const qint64 vehicleId = inspPathId(req, QStringLiteral("/inspection/vehicle/"));
+        DJson out = DJson::array();
+        for (auto it = s.records.rbegin(); it != s.records.rend(); ++it)
+            if (integer(it->second, "vehicle_id") == vehicleId)
+                out.push_back(s.shown(it->second));
+        return envelope(out);
+    });
+    route("POST", QStringLiteral("/inspection/morning-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        const qint64 vehicleId = integer(body, "vehicle_id");
+        if (!s.vehicle(vehicleId))
+            return envelope(nullptr, 400, QStringLiteral("请选择车辆"));
+        DJson& r = s.todayRecord(vehicleId, u);
+        inspCopyKeys(r, body, {"oil_level", "coolant_level", "appearance", "tire_condition", "toolkit_check",
+                               "overall_status", "abnormal_desc", "notes", "start_hours", "start_km", "mental_state",
+                               "ppe_wearing", "blood_pressure_high", "blood_pressure_low"});
+        r["driver_id"] = integer(u, "id");
+        r["morning_photos"] = stringArray(body, "photos");
+        r["morning_videos"] = stringArray(body, "videos");
+        r["updated_at"] = utf8(now());
+        s.pushInspection(vehicleId);
+        return envelope(DJson{{"id", integer(r, "id")}}, 200, QStringLiteral("早检提交成功"));
+    });
+    route("POST", QStringLiteral("/inspection/mid-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        const qint64 vehicleId = integer(body, "vehicle_id");
+        if (!s.vehicle(vehicleId))
+            return envelope(nullptr, 400, QStringLiteral("请选择车辆"));
+        DJson& r = s.todayRecord(vehicleId, u);
+        inspCopyKeys(r, body, {"risk_identify", "safety_briefing", "work_permit", "warning_line", "radio_check",
+                               "cross_operation", "work_location", "site_supervisor", "notes"});
+        r["mid_photos"] = stringArray(body, "photos");
+        r["mid_videos"] = stringArray(body, "videos");
+        r["updated_at"] = utf8(now());
+        s.pushInspection(vehicleId);
+        return envelope(nullptr, 200, QStringLiteral("中检提交成功"));
+    });
+    route("POST", QStringLiteral("/inspection/evening-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        const qint64 vehicleId = integer(body, "vehicle_id");
+        if (!s.vehicle(vehicleId))
+            return envelope(nullptr, 400, QStringLiteral("请选择车辆"));
+        // The evening check closes the vehicle's open morning check, even one of an earlier day.
+        DJson* open = s.latestRecord(vehicleId);
+        DJson& r = open && !open->contains("end_hours") ? *open : s.todayRecord(vehicleId, u);
+        inspCopyKeys(r, body, {"end_hours", "fuel_amount", "parking_location", "parking_safety", "windows_locked",
+                               "attendance_symbol"});
+        r["current_km"] = body.value("end_km", 0.0);
+        r["evening_photos"] = stringArray(body, "photos");
+        r["evening_videos"] = stringArray(body, "videos");
+        r["updated_at"] = utf8(now());
+        s.pushInspection(vehicleId);
+        return envelope(nullptr, 200, QStringLiteral("晚检提交成功"));
+    });
+
+    // ---- fleet views ----
+    route("GET", QStringLiteral("/inspection/parking-overview"), [](Data& s, const DJson&, const FakeRequest&) {
+        DJson out = DJson::array();
+        for (const DJson& v : s.core->vehicles()) {
+            const DJson* parked = nullptr;
+            for (const auto& [id, r] : s.records)
+                if (integer(r, "vehicle_id") == integer(v, "id") && !text(r, "parking_location").isEmpty()
+                    && (!parked || text(r, "inspection_date") >= text(*parked, "inspection_date")))
+                    parked = &r;
+            if (!parked)
+                continue;
+            const DJson shown = s.shown(*parked);
+            DJson item{{"vehicle_id", integer(v, "id")}, {"driver_id", integer(*parked, "driver_id")}};
+            inspCopyKeys(item, shown, {"plate_number", "vehicle_type", "driver_name", "inspection_date", "parking_location"});
+            if (s.shifts.contains(integer(v, "id")))
+                item["shift"] = utf8(s.shifts.value(integer(v, "id")));
+            out.push_back(item);
+        }
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/machine-telemetry/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        QString rest;
+        const QString tail = req.path.mid(int(qstrlen("/api/inspection/machine-telemetry/")));
+        if (tail == u"positions") {
+            DJson out = DJson::array();
+            for (const auto& [vehicleId, t] : s.telemetry) {
+                const DJson* v = s.vehicle(vehicleId);
+                DJson p{{"id", vehicleId},
+                        {"plate_number", utf8(v ? text(*v, "plate_number") : QString())},
+                        {"vehicle_type", utf8(v ? text(*v, "vehicle_type") : QString())}};
+                inspCopyKeys(p, t, {"gps_lat", "gps_lng", "speed_kmh", "engine_rpm", "recorded_at"});
+                out.push_back(p);
+            }
+            return envelope(out);
+        }
+        const qint64 vehicleId = inspPathId(req, QStringLiteral("/inspection/machine-telemetry/"), &rest);
+        const auto it = s.telemetry.find(vehicleId);
+        const DJson* v = s.vehicle(vehicleId);
+        if (it == s.telemetry.end())
+            return envelope(DJson{{"telemetry", nullptr}, {"current_driver", v ? v->value("driver_name", DJson(nullptr)) : DJson(nullptr)}});
+        DJson reading = it->second;
+        reading.erase("vehicle_id");
+        return envelope(DJson{{"telemetry", reading},
+                              {"current_driver", v ? v->value("driver_name", DJson(nullptr)) : DJson(nullptr)}});
+    });
+    route("GET", QStringLiteral("/inspection/vehicle-work-stats"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const QString month = req.queryValue(QStringLiteral("month"));
+        const QString department = req.queryValue(QStringLiteral("department"));
+        DJson out = DJson::array();
+        for (const DJson& v : s.core->vehicles()) {
+            if (!department.isEmpty()) {
+                const DJson* anyone = nullptr;
+                for (const DJson& user : s.core->users())
+                    if (integer(user, "department_id") == integer(v, "department_id"))
+                        anyone = &user;
+                if (!anyone || text(*anyone, "dept_name") != department)
+                    continue;
+            }
+            qint64 count = 0;
+            double hours = 0, km = 0, fuel = 0;
+            for (const auto& [id, r] : s.records) {
+                if (integer(r, "vehicle_id") != integer(v, "id") || !text(r, "inspection_date").startsWith(month))
+                    continue;
+                ++count;
+                if (r.contains("end_hours"))
+                    hours += inspReal(r, "end_hours") - inspReal(r, "start_hours");
+                if (r.contains("current_km"))
+                    km += inspReal(r, "current_km") - inspReal(r, "start_km");
+                fuel += inspReal(r, "fuel_amount");
+            }
+            out.push_back(DJson{{"vehicle_id", integer(v, "id")},
+                                {"plate_number", utf8(text(v, "plate_number"))},
+                                {"vehicle_type", utf8(text(v, "vehicle_type"))},
+                                {"dispatch_count", count},
+                                {"total_records", count},
+                                {"total_hours", hours},
+                                {"total_km", km},
+                                {"total_fuel", fuel}});
+        }
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/work-hours-report"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const QString month = req.queryValue(QStringLiteral("month"));
+        const QString driverId = req.queryValue(QStringLiteral("driver_id"));
+        const QString deptId = req.queryValue(QStringLiteral("department_id"));
+        DJson summary = DJson::array();
+        for (const DJson& user : s.core->users()) {
+            if (!inspIsDriver(user) || (!driverId.isEmpty() && integer(user, "id") != driverId.toLongLong())
+                || (!deptId.isEmpty() && integer(user, "department_id") != deptId.toLongLong()))
+                continue;
+            DJson rows = DJson::array();
+            double hours = 0, km = 0, fuel = 0;
+            for (const auto& [id, r] : s.records) {
+                if (integer(r, "driver_id") != integer(user, "id") || !text(r, "inspection_date").startsWith(month))
+                    continue;
+                const double h = r.contains("end_hours") ? inspReal(r, "end_hours") - inspReal(r, "start_hours") : 0.0;
+                const double k = r.contains("current_km") ? inspReal(r, "current_km") - inspReal(r, "start_km") : 0.0;
+                hours += h;
+                km += k;
+                fuel += inspReal(r, "fuel_amount");
+                const DJson shown = s.shown(r);
+                DJson row{{"work_hours", h}, {"driven_km", k}, {"fuel_amount", inspReal(r, "fuel_amount")}};
+                inspCopyKeys(row, shown, {"inspection_date", "plate_number", "vehicle_type"});
+                rows.push_back(row);
+            }
+            summary.push_back(DJson{{"driver_id", integer(user, "id")},
+                                    {"driver_name", utf8(text(user, "name"))},
+                                    {"total_hours", hours},
+                                    {"total_fuel", fuel},
+                                    {"total_km", km},
+                                    {"days", rows.size()},
+                                    {"records", rows}});
+        }
+        return envelope(DJson{{"month", utf8(month)}, {"summary", summary}});
+    });
+
+    // ---- attendance ----
+    route("GET", QStringLiteral("/inspection/attendance/report"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const QString month = req.queryValue(QStringLiteral("month"));
+        const bool mine = req.queryValue(QStringLiteral("my")) == u"1";
+        const QString driverId = req.queryValue(QStringLiteral("driver_id"));
+        const QString deptId = req.queryValue(QStringLiteral("department_id"));
+        DJson out = DJson::array();
+        for (const auto& [id, a] : s.attendance) {
+            const DJson* person = s.core->user(integer(a, "user_id"));
+            if (!text(a, "attendance_date").startsWith(month) || (mine && integer(a, "user_id") != integer(u, "id"))
+                || (!driverId.isEmpty() && integer(a, "user_id") != driverId.toLongLong())
+                || (!deptId.isEmpty() && (!person || integer(*person, "department_id") != deptId.toLongLong())))
+                continue;
+            DJson row = a;
+            row.erase("user_id");
+            row["driver_id"] = integer(a, "user_id");
+            row["driver_name"] = person ? DJson(utf8(text(*person, "name"))) : DJson(nullptr);
+            out.push_back(row);
+        }
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/attendance/today"), [](Data& s, const DJson& u, const FakeRequest&) {
+        for (const auto& [id, a] : s.attendance)
+            if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == inspToday()) {
+                DJson row = a;
+                row.erase("user_id");
+                row["driver_name"] = utf8(text(u, "name"));
+                return envelope(row);
+            }
+        return envelope(nullptr);
+    });
+    route("POST", QStringLiteral("/inspection/attendance/submit"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        const QString today = inspToday();
+        DJson* row = nullptr;
+        for (auto& [id, a] : s.attendance)
+            if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == today)
+                row = &a;
+        if (!row) {
+            const qint64 id = s.nextAttendanceId++;
+            s.attendance[id] = DJson{{"id", id}, {"attendance_date", utf8(today)}, {"user_id", integer(u, "id")},
+                                     {"created_at", utf8(now())}};
+            row = &s.attendance[id];
+        }
+        double hours = 0.0;
+        if (!text(body, "overtime_start").isEmpty() && !text(body, "overtime_end").isEmpty()) {
+            hours = inspOvertimeHours(text(body, "overtime_start"), text(body, "overtime_end"));
+            (*row)["overtime_hours"] = hours;
+            inspCopyKeys(*row, body, {"overtime_start", "overtime_end", "overtime_location", "vehicle_type", "plate_number"});
+        }
+        if (!text(body, "attendance_symbol").isEmpty())
+            (*row)["attendance_symbol"] = body["attendance_symbol"];
+        for (const char* key : {"blood_pressure_high", "blood_pressure_low", "blood_oxygen"})
+            if (integer(body, key) > 0)
+                (*row)[key] = integer(body, key);
+        if (!stringArray(body, "photos").empty())
+            (*row)["photos"] = stringArray(body, "photos");
+        if (!stringArray(body, "videos").empty())
+            (*row)["videos"] = stringArray(body, "videos");
+        for (const DJson& v : s.core->vehicles())
+            if (!text(body, "plate_number").isEmpty() && text(v, "plate_number") == text(body, "plate_number"))
+                s.pushInspection(integer(v, "id"));
+        return envelope(DJson{{"overtime_hours", hours}}, 200, QStringLiteral("提交成功"));
+    });
+
+    // ---- spare parts ----
+    route("GET", QStringLiteral("/inspection/parts-list"), [](Data& s, const DJson&, const FakeRequest&) {
+        DJson out = DJson::array();
+        for (const auto& [id, p] : s.parts)
+            out.push_back(s.shownPart(p));
+        return envelope(out);
+    });
+    route("GET", QStringLiteral("/inspection/parts/stats"), [](Data& s, const DJson&, const FakeRequest&) {
+        qint64 kinds = 0, qty = 0;
+        double value = 0;
+        for (const auto& [id, p] : s.parts) {
+            if (text(p, "status") == u"disabled")
+                continue;
+            ++kinds;
+            qty += integer(p, "quantity");
+            value += double(integer(p, "quantity")) * inspReal(p, "unit_price");
+        }
+        return envelope(DJson{{"kind_count", kinds}, {"total_qty", qty}, {"total_value", value}});
+    });
+    route("GET", QStringLiteral("/inspection/parts/requisitions"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const QString from = req.queryValue(QStringLiteral("date_from"));
+        const QString to = req.queryValue(QStringLiteral("date_to"));
+        const QString userId = req.queryValue(QStringLiteral("user_id"));
+        DJson out = DJson::array();
+        for (auto it = s.requisitions.rbegin(); it != s.requisitions.rend(); ++it) {
+            const DJson& r = it->second;
+            const QString day = text(r, "created_at").left(10);
+            if ((inspIsDriver(u) && integer(r, "user_id") != integer(u, "id"))
+                || (!userId.isEmpty() && integer(r, "user_id") != userId.toLongLong())
+                || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+                continue;
+            out.push_back(s.shownRequisition(r));
+        }
+        return envelope(out);
+    });
+    // Every write under "/inspection/parts/": one dispatcher per method.
+    route("POST", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        const QString tail = req.path.mid(int(qstrlen("/api/inspection/parts/")));
+        if (tail == u"add") {
+            if (text(body, "part_name").trimmed().isEmpty())
+                return envelope(nullptr, 400, QStringLiteral("请输入配件名称"));
+            const qint64 id = s.nextPartId++;
+            QString code = text(body, "part_code").trimmed();
+            if (code.isEmpty())
+                code = QStringLiteral("KT-%1").arg(id, 4, 10, QLatin1Char('0'));
+            s.parts[id] = DJson{{"id", id},
+                                {"part_name", utf8(text(body, "part_name"))},
+                                {"part_code", utf8(code)},
+                                {"quantity", integer(body, "quantity")},
+                                {"unit", utf8(text(body, "unit"))},
+                                {"unit_price", inspReal(body, "unit_price")},
+                                {"threshold", 5},
+                                {"remark", utf8(text(body, "remark"))},
+                                {"status", "active"},
+                                {"created_at", utf8(now())},
+                                {"updated_at", utf8(now())}};
+            s.pushParts();
+            return envelope(DJson{{"id", id}}, 200, QStringLiteral("配件已添加（编码 %1）").arg(code));
+        }
+        if (tail == u"requisition") {
+            const auto part = s.parts.find(integer(body, "part_id"));
+            if (part == s.parts.end() || text(part->second, "status") == u"disabled")
+                return envelope(nullptr, 400, QStringLiteral("该配件不可领用"));
+            if (integer(body, "quantity") <= 0 || integer(body, "quantity") > integer(part->second, "quantity"))
+                return envelope(nullptr, 400, QStringLiteral("领用数量超过库存"));
+            const qint64 id = s.nextRequisitionId++;
+            s.requisitions[id] = DJson{{"id", id},
+                                       {"part_id", part->first},
+                                       {"user_id", integer(u, "id")},
+                                       {"vehicle_id", body.contains("vehicle_id") ? DJson(integer(body, "vehicle_id")) : DJson(nullptr)},
+                                       {"quantity", integer(body, "quantity")},
+                                       {"reason", utf8(text(body, "reason"))},
+                                       {"status", "pending"},
+                                       {"approved_by", nullptr},
+                                       {"picked_up_at", nullptr},
+                                       {"created_at", utf8(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
+            s.pushParts();
+            return envelope(DJson{{"id", id}}, 200, QStringLiteral("申请已提交，等待确认"));
+        }
+        if (tail.startsWith(u"confirm/") || tail.startsWith(u"reject/")) {
+            const bool confirm = tail.startsWith(u"confirm/");
+            const auto it = s.requisitions.find(tail.section(QLatin1Char('/'), 1).toLongLong());
+            if (it == s.requisitions.end())
+                return envelope(nullptr, 404, QStringLiteral("领用记录不存在"));
+            if (text(it->second, "status") != u"pending")
+                return envelope(nullptr, 400, QStringLiteral("该申请已处理"));
+            if (confirm) {
+                DJson& part = s.parts[integer(it->second, "part_id")];
+                if (integer(part, "quantity") < integer(it->second, "quantity"))
+                    return envelope(nullptr, 400, QStringLiteral("库存不足"));
+                part["quantity"] = integer(part, "quantity") - integer(it->second, "quantity");
+                it->second["picked_up_at"] = utf8(now());
+            }
+            it->second["status"] = confirm ? "completed" : "rejected";
+            it->second["approved_by"] = integer(u, "id");
+            s.pushParts();
+            return envelope(nullptr, 200, confirm ? QStringLiteral("已出库") : QStringLiteral("已驳回"));
+        }
+        QString action;
+        const auto part = s.parts.find(inspPathId(req, QStringLiteral("/inspection/parts/"), &action));
+        if (part == s.parts.end())
+            return envelope(nullptr, 404, QStringLiteral("配件不存在"));
+        if (action == u"adjust") {
+            const qint64 quantity = integer(part->second, "quantity") + integer(body, "delta");
+            if (quantity < 0)
+                return envelope(nullptr, 400, QStringLiteral("调整后库存不能为负"));
+            part->second["quantity"] = quantity;
+        } else if (action == u"restock") {
+            if (text(part->second, "status") == u"disabled")
+                return envelope(nullptr, 400, QStringLiteral("停用的配件不能入库"));
+            if (integer(body, "quantity") <= 0)
+                return envelope(nullptr, 400, QStringLiteral("入库数量必须大于0"));
+            part->second["quantity"] = integer(part->second, "quantity") + integer(body, "quantity");
+        } else {
+            return envelope(nullptr, 404, QStringLiteral("接口不存在"));
+        }
+        part->second["updated_at"] = utf8(now());
+        s.pushParts();
+        return envelope(nullptr, 200, action == u"adjust" ? QStringLiteral("库存已调整") : QStringLiteral("入库成功"));
+    });
+    route("PUT", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        if (req.path.endsWith(u"/parts/threshold")) {
+            const auto part = s.parts.find(integer(body, "part_id"));
+            if (part == s.parts.end())
+                return envelope(nullptr, 404, QStringLiteral("配件不存在"));
+            part->second["threshold"] = std::clamp<qint64>(integer(body, "threshold"), 1, 999999);
+            s.pushParts();
+            return envelope(nullptr, 200, QStringLiteral("阈值已更新"));
+        }
+        QString action;
+        const auto part = s.parts.find(inspPathId(req, QStringLiteral("/inspection/parts/"), &action));
+        if (part == s.parts.end())
+            return envelope(nullptr, 404, QStringLiteral("配件不存在"));
+        if (action == u"status") {
+            const QString status = text(body, "status");
+            if (status != u"active" && status != u"disabled")
+                return envelope(nullptr, 400, QStringLiteral("状态无效"));
+            part->second["status"] = utf8(status);
+        } else {
+            if (text(body, "part_name").trimmed().isEmpty())
+                return envelope(nullptr, 400, QStringLiteral("请输入配件名称"));
+            inspCopyKeys(part->second, body, {"part_name", "part_code", "unit", "unit_price", "remark"});
+        }
+        part->second["updated_at"] = utf8(now());
+        s.pushParts();
+        return envelope(nullptr, 200, action == u"status" ? QStringLiteral("已更新") : QStringLiteral("保存成功"));
+    });
+    route("DELETE", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+        const qint64 id = inspPathId(req, QStringLiteral("/inspection/parts/"));
+        if (!s.parts.count(id))
+            return envelope(nullptr, 404, QStringLiteral("配件不存在"));
+        for (const auto& [rid, r] : s.requisitions)
+            if (integer(r, "part_id") == id)
+                return envelope(nullptr, 400, QStringLiteral("该配件有领用记录，无法删除，请改用停用"));
+        s.parts.erase(id);
+        s.pushParts();
+        return envelope(nullptr, 200, QStringLiteral("已删除"));
+    });
+
+    return std::make_shared<DemoInspection>(core, data);
+}
