@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
@@ -135,6 +136,7 @@ void startApp(AppHost& host)
     // inspections, external repair, duty, dispatch matters, digital staff, ledger,
     // maintenance, safety assessments, administration, hazards, vehicle archive, weather.
     // A new feature registers at its group's place in this list.
+    registerNotificationFeature(*runtime->store);
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerAdminFeature(*runtime->store);

@@ -30,6 +30,21 @@ const E* exceptionAs(const std::exception_ptr& error)
 template<class T>
 class QueryState {
 public:
+    // A state set by hand, for a notifier that keeps a query's state of its own.
+    static QueryState ofValue(T value)
+    {
+        QueryState s;
+        s.m_value = std::move(value);
+        return s;
+    }
+    static QueryState ofError(std::exception_ptr error)
+    {
+        QueryState s;
+        s.m_message = errorText(error);
+        s.m_error = std::move(error);
+        return s;
+    }
+
     // Nothing to show yet: the first fetch (or the one after the value was dropped).
     bool isLoading() const { return !m_value && !m_error; }
     bool hasValue() const { return m_value.has_value(); }

@@ -5,6 +5,7 @@
 #include "fuzz_target.h"
 #include "models/attendance.h"
 #include "models/inspection.h"
+#include "models/notification.h"
 #include "models/part.h"
 #include "models/rating.h"
 #include "models/machinery.h"
@@ -110,6 +111,15 @@ const Reader kReaders[] = {
     readOnly<PartItem>,
     readOnly<PartStats>,
     readOnly<PartRequisition>,
+    [](const Json& json) {
+        try {
+            for (const NotificationItem& n : NotificationListResult::fromJson(json).list) {
+                (void)n.relativeTime();
+                (void)n.typeIcon();
+            }
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace

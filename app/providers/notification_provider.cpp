@@ -1,0 +1,142 @@
+#include "providers/notification_provider.h"
+
+#include "core/app_context.h"
+#include "core/spawn.h"
+#include "providers/realtime_provider.h"
+#include "services/http_client.h"
+#include "state/store.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+UnreadCountNotifier::UnreadCountNotifier(NotificationApi api, int periodMs, QObject* parent)
+    : QObject(parent), m_api(api), m_periodMs(periodMs)
+{
+    fetch();
+    startPolling();
+}
+
+UnreadCountNotifier::~UnreadCountNotifier()
+{
+    dispose();
+}
+
+void UnreadCountNotifier::fetch()
+{
+    spawn(this, pollIn(this));
+}
+
+QCoro::Task<void> UnreadCountNotifier::poll()
+{
+    return pollIn(this);
+}
+
+QCoro::Task<void> UnreadCountNotifier::pollIn(QPointer<UnreadCountNotifier> self)
+{
+    if (!self)
+        co_return;
+    const std::optional<QString> token = self->m_api.client().token();
+    if (!token || token->isEmpty()) {
+        if (!self->m_disposed)
+            self->setState(QueryState<int>::ofValue(0));
+        self->stopPolling();
+        co_return;
+    }
+    NotificationApi api = self->m_api;
+    try {
+        const NotificationListResult result = co_await api.getNotifications();
+        // A notifier reset meanwhile is gone (or going): the answer is not its user's.
+        if (!self || self->m_disposed)
+            co_return;
+        const qint64 n = result.unread;
+        if (self->m_lastSeen > 0 && n > self->m_lastSeen)
+            qInfo().noquote() << QStringLiteral("[UnreadNotifier] New notifications detected: %1 (was %2)")
+                                     .arg(n)
+                                     .arg(self->m_lastSeen);
+        self->m_lastSeen = n;
+        self->setState(QueryState<int>::ofValue(int(std::clamp<qint64>(n, INT_MIN, INT_MAX))));
+    } catch (...) {
+        if (self && !self->m_disposed)
+            self->setState(QueryState<int>::ofError(std::current_exception()));
+    }
+}
+
+void UnreadCountNotifier::decrement()
+{
+    if (m_state.hasValue() && !m_state.hasError() && m_state.value() > 0)
+        setState(QueryState<int>::ofValue(m_state.value() - 1));
+}
+
+void UnreadCountNotifier::clear()
+{
+    m_lastSeen = 0;
+    setState(QueryState<int>::ofValue(0));
+}
+
+void UnreadCountNotifier::dispose()
+{
+    m_disposed = true;
+    stopPolling();
+}
+
+bool UnreadCountNotifier::isPolling() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+void UnreadCountNotifier::startPolling()
+{
+    stopPolling();
+    if (m_disposed)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(m_periodMs);
+    connect(m_timer, &QTimer::timeout, this, &UnreadCountNotifier::fetch);
+    m_timer->start();
+}
+
+void UnreadCountNotifier::stopPolling()
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
+}
+
+void UnreadCountNotifier::setState(QueryState<int> state)
+{
+    m_state = std::move(state);
+    Q_EMIT changed();
+}
+
+const ObjectDef<NotificationApi> notificationApiProvider{
+    "notificationApiProvider", [](Deps& deps) { return std::make_unique<NotificationApi>(deps.appContext().http()); }};
+
+const QueryDef<NotificationListResult> notificationListProvider{
+    "notificationListProvider", [](Deps& deps) -> QCoro::Task<NotificationListResult> {
+        NotificationApi api = deps.read(notificationApiProvider);
+        co_return co_await api.getNotifications();
+    }};
+
+const ValueDef<int> unreadPollPeriodMsProvider{"unreadPollPeriodMsProvider", UnreadCountNotifier::kPollPeriodMs};
+
+const ObjectDef<UnreadCountNotifier> unreadCountProvider{"unreadCountProvider", [](Deps& deps) {
+    return std::make_unique<UnreadCountNotifier>(deps.read(notificationApiProvider),
+                                                 deps.read(unreadPollPeriodMsProvider));
+}};
+
+void registerNotificationFeature(Store& store)
+{
+    StoreHooks& hooks = store.hooks();
+    hooks.addUserScoped(notificationListProvider);
+    hooks.addUserScoped(unreadCountProvider);
+    for (const char* event : {"order_updated", "machinery_updated", "parts_updated"})
+        hooks.onRealtime(QString::fromLatin1(event),
+                         [](const Json&, Store& s) { s.invalidate(notificationListProvider); });
+    store.read(realtimeControllerProvider).setUnreadCountFetch([](Store& s) { s.read(unreadCountProvider).fetch(); });
+}
+
+#include "moc_notification_provider.cpp"
