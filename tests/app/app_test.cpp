@@ -4,14 +4,18 @@
 #include "app/app_helpers.h"
 #include "app_host.h"
 #include "config/app_theme.h"
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
+#include "pages/home/home_common.h"
+#include "pages/home/home_page.h"
 #include "providers/shell_provider.h"
 #include "realtime_bridge.h"
 #include "state/store.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "widgets/offline_banner.h"
+#include "widgets/ui/elided_label.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QLabel>
@@ -37,7 +41,8 @@ QList<RouteDef> rootRoutes()
 
 struct Root {
     FakeSignIn signIn;
-    Store store;
+    AppContext context; // the home page's unread count asks its client (no token: 0)
+    Store store{&context};
     std::unique_ptr<VardeloApp> app;
 
     explicit Root(const QString& role = {})
@@ -265,14 +270,16 @@ void AppTest::rootTitleLocaleAndHome()
     QCOMPARE(root.router()->location(), QStringLiteral("/home"));
     QWidget* home = root.router()->currentPage();
     QCOMPARE(home->objectName(), QStringLiteral("mainShellPage"));
-    QCOMPARE(home->findChild<QLabel*>(QStringLiteral("homeUserName"))->text(), QStringLiteral("王五"));
-    QCOMPARE(home->findChild<QLabel*>(QStringLiteral("homeUserRole"))->text(), User::labelOf("dispatcher"));
+    auto* page = home->findChild<HomePage*>();
+    QVERIFY(page);
+    QCOMPARE(page->findChild<ElidedLabel*>(QStringLiteral("homeWelcome"))->text(), QStringLiteral("欢迎您 车辆调度员：王五"));
+    QCOMPARE(page->dashboard()->objectName(), QStringLiteral("dispatcher_0"));
 
     root.app->show();
     const QImage shot = root.app->grab().toImage();
     QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/root_home.png")));
 
-    // Sign-out from the placeholder returns to the sign-in page and resets nothing else.
+    // Sign-out from the bar returns to the sign-in page and resets nothing else.
     auto* signOut = home->findChild<QPushButton*>(QStringLiteral("homeSignOut"));
     QTest::mouseClick(signOut, Qt::LeftButton);
     QTRY_COMPARE(root.signIn.signOuts, 1);

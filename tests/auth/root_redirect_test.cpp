@@ -25,8 +25,8 @@ void RootRedirectTest::routerFollowsSignIn()
 
     QCoro::waitFor(w.auth().login("13800000007", "pw"));
     QTRY_COMPARE(router->location(), QStringLiteral("/home"));
-    QCOMPARE(router->currentPage()->findChild<QLabel*>(QStringLiteral("homeUserName"))->text(),
-             QStringLiteral("张师傅"));
+    QCOMPARE(router->currentPage()->findChild<QLabel*>(QStringLiteral("homeWelcome"))->text(),
+             QStringLiteral("欢迎您 驾驶员：张师傅"));
 
     router->push(QStringLiteral("/somewhere/private"));
     QCoro::waitFor(w.auth().logout());

@@ -1,6 +1,6 @@
 #include "pages/shell/main_shell_page.h"
 
-#include "pages/shell/placeholder_pages.h"
+#include "pages/home/home_page.h"
 
 #include <QVBoxLayout>
 
@@ -9,7 +9,7 @@ MainShellPage::MainShellPage(const PageContext& ctx, QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("mainShellPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new HomePlaceholder(m_ctx, this));
+    layout->addWidget(new HomePage(m_ctx, this));
 }
 
 #include "moc_main_shell_page.cpp"

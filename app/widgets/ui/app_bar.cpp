@@ -71,6 +71,16 @@ void AppBar::addAction(QWidget* action)
     m_row->addWidget(action);
 }
 
+void AppBar::setLeading(QWidget* leading)
+{
+    delete m_leading;
+    m_leading = leading;
+    if (!leading)
+        return;
+    leading->setParent(this);
+    m_row->insertWidget(0, leading);
+}
+
 void AppBar::showEvent(QShowEvent* e)
 {
     // Shown means on top: there is somewhere to go back to when another page lies beneath.

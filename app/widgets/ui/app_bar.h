@@ -24,6 +24,8 @@ public:
     void setTitle(const QString& title);
     // Takes ownership; actions line up from left to right after the title.
     void addAction(QWidget* action);
+    // Takes ownership; stands at the left end, before the back arrow (e.g. a drawer's button).
+    void setLeading(QWidget* leading);
     QToolButton* backButton() const { return m_back; }
 
 protected:
@@ -31,6 +33,7 @@ protected:
 
 private:
     QPointer<Router> m_router;
+    QPointer<QWidget> m_leading;
     QToolButton* m_back;
     QLabel* m_title;
     QHBoxLayout* m_row;

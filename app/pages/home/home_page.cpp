@@ -1,0 +1,464 @@
+#include "pages/home/home_page.h"
+
+#include "app.h"
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/spawn.h"
+#include "pages/home/dashboard_stand_in.h"
+#include "pages/home/home_common.h"
+#include "pages/home/widgets/local_weather_card.h"
+#include "providers/notification_provider.h"
+#include "state/store.h"
+#include "widgets/bulletin_board.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/elided_label.h"
+#include "widgets/ui/refresh_control.h"
+#include "widgets/update_dialog.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace {
+
+// Two circling arrows, mirrored, one turn every four seconds while shown: a sign that the
+// page is live, not a progress indicator.
+class AnimatedSyncIcon : public QWidget {
+public:
+    explicit AnimatedSyncIcon(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("homeSyncIcon"));
+        setFixedSize(16, 16);
+        m_turn = new QVariantAnimation(this);
+        m_turn->setStartValue(0.0);
+        m_turn->setEndValue(360.0);
+        m_turn->setDuration(4000);
+        m_turn->setLoopCount(-1);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_angle = v.toReal();
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_turn->start(); }
+    void hideEvent(QHideEvent*) override { m_turn->stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(m_angle);
+        p.scale(-1, 1);
+        AppIcons::paint(p, QRectF(-8, -8, 16, 16), QStringLiteral("sync"), AppColors::gold());
+    }
+
+private:
+    QVariantAnimation* m_turn;
+    qreal m_angle = 0;
+};
+
+// The outlined envelope with the unread count in a danger pill to its right.
+class MailButton : public QToolButton {
+public:
+    explicit MailButton(QWidget* parent) : QToolButton(parent)
+    {
+        setObjectName(QStringLiteral("homeMailButton"));
+        setAccessibleName(QStringLiteral("消息通知"));
+        setToolTip(QStringLiteral("消息通知"));
+        setCursor(Qt::PointingHandCursor);
+        setBadge({});
+    }
+
+    QString badge() const { return m_badge; }
+    void setBadge(const QString& text)
+    {
+        m_badge = text;
+        setAccessibleDescription(text.isEmpty() ? QString() : QStringLiteral("%1条未读").arg(text));
+        setFixedSize(text.isEmpty() ? 32 : kIconLeft + 18 + 2 + badgeWidth() + 4, 32);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QToolButton::paintEvent(e); // hover background from the stylesheet
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal iconLeft = m_badge.isEmpty() ? (width() - 18) / 2.0 : kIconLeft;
+        AppIcons::paint(p, QRectF(iconLeft, (height() - 18) / 2.0, 18, 18), QStringLiteral("mail_outline"),
+                        AppColors::text());
+        if (m_badge.isEmpty())
+            return;
+        const QRectF pill(iconLeft + 18 + 2, (height() - kBadgeHeight) / 2.0, badgeWidth(), kBadgeHeight);
+        QPainterPath path;
+        path.addRoundedRect(pill, 8, 8);
+        p.fillPath(path, AppColors::danger());
+        p.setPen(Qt::white);
+        p.setFont(badgeFont());
+        p.drawText(pill, Qt::AlignCenter, m_badge);
+    }
+
+private:
+    static constexpr int kIconLeft = 5;
+    static constexpr int kBadgeHeight = 14;
+    static QFont badgeFont() { return appFont(9, QFont::Bold); }
+    int badgeWidth() const
+    {
+        return std::max(kBadgeHeight, QFontMetrics(badgeFont()).horizontalAdvance(m_badge) + 8);
+    }
+
+    QString m_badge;
+};
+
+class ProfileButton : public QToolButton {
+public:
+    explicit ProfileButton(QWidget* parent) : QToolButton(parent)
+    {
+        setObjectName(QStringLiteral("homeProfileButton"));
+        setAccessibleName(QStringLiteral("我的"));
+        setToolTip(QStringLiteral("我的"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QToolButton::paintEvent(e);
+        QPainter p(this);
+        AppIcons::paint(p, QRectF((width() - 18) / 2.0, (height() - 18) / 2.0, 18, 18),
+                        QStringLiteral("person_outline"), AppColors::text());
+    }
+};
+
+// A small round button in the danger colour with a gold "⚠".
+class BulletinButton : public QPushButton {
+public:
+    explicit BulletinButton(QWidget* parent) : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("homeBulletinButton"));
+        setAccessibleName(QStringLiteral("隐患通报公示板"));
+        setToolTip(QStringLiteral("隐患通报公示板"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = AppColors::danger();
+        if (isDown())
+            fill = fill.darker(115);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 60));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 12, 12);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
+        p.setPen(AppColors::gold());
+        p.setFont(appFont(18));
+        p.drawText(QRectF(rect()).adjusted(0, 0, 0, -2), Qt::AlignCenter, QStringLiteral("⚠"));
+    }
+};
+
+// An unknown role: no dashboard, no refresh area.
+QWidget* comingSoonView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("homeComingSoon"));
+    auto* col = new QVBoxLayout(view);
+    col->addStretch(1);
+    col->addWidget(new IconView(QStringLiteral("rocket_launch"), 48, ColorRole::Text2, view), 0, Qt::AlignHCenter);
+    col->addSpacing(12);
+    auto* text = new QLabel(QStringLiteral("更多功能即将上线"), view);
+    text->setFont(appFont(14));
+    text->setProperty("fg", QStringLiteral("text2"));
+    text->setAlignment(Qt::AlignCenter);
+    col->addWidget(text);
+    col->addStretch(1);
+    return view;
+}
+
+QWidget* busyView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("homeBusy"));
+    auto* col = new QVBoxLayout(view);
+    col->addStretch(1);
+    col->addWidget(new BusyIndicator(32, view), 0, Qt::AlignHCenter);
+    col->addStretch(1);
+    return view;
+}
+
+using DashboardBuilder = HomeDashboard* (*)(const PageContext& ctx, const QString& role);
+
+HomeDashboard* standIn(const PageContext& ctx, const QString&)
+{
+    return new DashboardStandIn(ctx);
+}
+
+// Each role's dashboard and key prefix; the first exact match wins.
+struct DashboardRow {
+    const char16_t* role;
+    const char* prefix;
+    DashboardBuilder build;
+};
+constexpr DashboardRow kDashboardRows[] = {
+    {u"driver", "driver_", standIn},
+    {u"repair_shop", "shop_", standIn},
+    {u"leader", "leader_", standIn},
+    {u"admin", "admin_", standIn},
+    {u"dept_leader", "dept_leader_", standIn},
+    {u"ops", "ops_", standIn},
+    {u"safety_officer", "safety_", standIn},
+    {u"applicant", "applicant_", standIn},
+    {u"dispatcher", "dispatcher_", standIn},
+    {u"external_repair", "ext_", standIn},
+};
+
+const DashboardRow* dashboardRowOf(const QString& role)
+{
+    for (const DashboardRow& row : kDashboardRows)
+        if (role == QStringView(row.role))
+            return &row;
+    return nullptr;
+}
+
+const QString kBusyBody = QStringLiteral("#busy");
+const QString kComingSoonBody = QStringLiteral("#coming-soon");
+
+} // namespace
+
+HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("homePage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_bar = new AppBar(QString(), m_ctx.router, this);
+    // Stands where the drawer's button will.
+    m_signOut = new QPushButton(QStringLiteral("退出登录"));
+    m_signOut->setObjectName(QStringLiteral("homeSignOut"));
+    m_signOut->setProperty("variant", "text");
+    m_signOut->setCursor(Qt::PointingHandCursor);
+    connect(m_signOut, &QPushButton::clicked, this, [this] {
+        if (m_ctx.store)
+            spawn(this, m_ctx.store->read(signInAccessProvider).signOut());
+    });
+    m_bar->setLeading(m_signOut);
+
+    auto* actions = new QWidget;
+    actions->setObjectName(QStringLiteral("homeBarActions"));
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sync = new AnimatedSyncIcon(actions);
+    row->addWidget(m_sync);
+    row->addSpacing(4);
+    m_welcome = new ElidedLabel(QString(), 1, actions);
+    m_welcome->setObjectName(QStringLiteral("homeWelcome"));
+    m_welcome->setFont(appFont(12));
+    m_welcome->setProperty("fg", QStringLiteral("text"));
+    row->addWidget(m_welcome, 1, Qt::AlignVCenter);
+    row->addSpacing(2);
+    m_mail = new MailButton(actions);
+    connect(m_mail, &QToolButton::clicked, this, [this] {
+        if (m_ctx.router)
+            m_ctx.router->push(QStringLiteral("/notifications"));
+        // Fresh when the user comes back; the page above does not wait for it.
+        if (m_ctx.store)
+            m_ctx.store->read(unreadCountProvider).fetch();
+    });
+    row->addWidget(m_mail);
+    row->addSpacing(2);
+    m_profile = new ProfileButton(actions);
+    connect(m_profile, &QToolButton::clicked, this, [this] {
+        if (m_ctx.router)
+            m_ctx.router->push(QStringLiteral("/profile"));
+    });
+    row->addWidget(m_profile);
+    m_bar->addAction(actions);
+    m_refresh = new RefreshButton(this, [this] { refreshAll(); });
+    m_refresh->setObjectName(QStringLiteral("homeRefresh"));
+    m_bar->addAction(m_refresh);
+    column->addWidget(m_bar);
+
+    // Outside the refreshed area: a refresh does not reload the weather.
+    m_weather = new LocalWeatherCard(this);
+    column->addWidget(m_weather);
+    auto* bodyHost = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(bodyHost);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bodyHost, 1);
+
+    m_bulletin = new BulletinButton(this);
+    connect(m_bulletin, &QPushButton::clicked, this, [this] { openBulletinBoard(); });
+
+    if (m_ctx.store) {
+        Store& store = *m_ctx.store;
+        const SignInAccess& signIn = store.read(signInAccessProvider);
+        if (signIn.watch)
+            signIn.watch(this, [this] { render(); });
+        store.watch(unreadCountProvider, this, [this] { renderBadge(); });
+        store.watch(homeRefreshProvider, this, [this] { render(); });
+    }
+    render();
+}
+
+QString HomePage::welcomeText(const QString& role, const QString& name)
+{
+    const QString shown = name.size() > 3 ? name.left(3) + QStringLiteral("…") : name;
+    return QStringLiteral("欢迎您 ") + roleLabel(role) + QStringLiteral("：") + shown;
+}
+
+QString HomePage::badgeTextFor(int count)
+{
+    if (count <= 0)
+        return {};
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+HomeDashboard* HomePage::dashboard() const
+{
+    return qobject_cast<HomeDashboard*>(m_body.data());
+}
+
+QString HomePage::badgeText() const
+{
+    return static_cast<MailButton*>(m_mail)->badge();
+}
+
+void HomePage::render()
+{
+    SignInSnapshot who;
+    if (m_ctx.store) {
+        const SignInAccess& signIn = m_ctx.store->read(signInAccessProvider);
+        if (signIn.read)
+            who = signIn.read();
+    }
+    const std::optional<User>& user = who.user;
+
+    m_signOut->setVisible(user.has_value());
+    m_sync->setVisible(user.has_value());
+    m_welcome->setVisible(user.has_value());
+    m_bulletin->setVisible(user && !user->isApplicant());
+    if (user) {
+        m_welcome->setFullText(welcomeText(user->role, user->name));
+        // Whole where the bar has room; cut only in a narrow window.
+        m_welcome->setMinimumWidth(std::min(m_welcome->sizeHint().width() + 2, 240));
+    }
+
+    if (!user) {
+        m_refresh->hide();
+        showBody(kBusyBody, busyView);
+    } else if (const DashboardRow* row = dashboardRowOf(user->role)) {
+        const int counter = m_ctx.store ? m_ctx.store->read(homeRefreshProvider) : 0;
+        const QString key = QString::fromLatin1(row->prefix) + QString::number(counter);
+        m_refresh->show();
+        const PageContext ctx = m_ctx;
+        const QString role = user->role;
+        showBody(key, [ctx, role, row] { return static_cast<QWidget*>(row->build(ctx, role)); });
+    } else {
+        m_refresh->hide(); // nothing to pull; F5 still refreshes
+        showBody(kComingSoonBody, comingSoonView);
+    }
+    renderBadge();
+
+    // Once per run, after the first frame with a signed-in user.
+    if (user && !m_updateCheckDue && !UpdateService::instance().startedThisRun()) {
+        m_updateCheckDue = true;
+        update();
+    }
+    placeBulletinButton();
+}
+
+void HomePage::renderBadge()
+{
+    QString text;
+    if (m_ctx.store) {
+        const QueryState<int>& count = m_ctx.store->read(unreadCountProvider).state();
+        if (count.hasValue() && !count.hasError())
+            text = badgeTextFor(count.value());
+    }
+    static_cast<MailButton*>(m_mail)->setBadge(text);
+}
+
+void HomePage::showBody(const QString& key, const std::function<QWidget*()>& build)
+{
+    if (m_body && m_bodyKey == key)
+        return;
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    QWidget* body = build();
+    if (auto* dash = qobject_cast<HomeDashboard*>(body))
+        dash->setObjectName(key);
+    body->setParent(m_bodyLayout->parentWidget());
+    m_bodyLayout->addWidget(body);
+    body->show();
+    m_body = body;
+    m_bodyKey = key;
+}
+
+void HomePage::refreshAll()
+{
+    if (!m_ctx.store || m_bodyKey == kBusyBody)
+        return;
+    if (HomeDashboard* dash = dashboard())
+        dash->refreshOwn();
+    doRefresh();
+}
+
+void HomePage::doRefresh()
+{
+    if (!m_ctx.store)
+        return;
+    Store& store = *m_ctx.store;
+    store.set(homeRefreshProvider, store.read(homeRefreshProvider) + 1);
+    for (const HomeRefreshTarget& target : homeRefreshTargets())
+        if (target.invalidate)
+            target.invalidate(store);
+}
+
+void HomePage::openBulletinBoard()
+{
+    spawn(this, showOverlay(this, new BulletinBoard));
+}
+
+void HomePage::placeBulletinButton()
+{
+    m_bulletin->move(width() - m_bulletin->width() - 16, height() - m_bulletin->height() - 16);
+    m_bulletin->raise();
+}
+
+void HomePage::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    placeBulletinButton();
+}
+
+void HomePage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::bg());
+    if (m_updateCheckDue) {
+        m_updateCheckDue = false;
+        QTimer::singleShot(0, this, [this] { startUpdateCheckOncePerRun(this); });
+    }
+}
+
+#include "moc_home_page.cpp"

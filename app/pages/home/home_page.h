@@ -1,0 +1,66 @@
+#pragma once
+// The page every signed-in user lands on: a greeting with role and name, the unread count and
+// the profile in the bar, and the dashboard of the user's role below the local weather.
+#include "app_export.h"
+#include "config/router.h"
+
+#include <QPointer>
+#include <functional>
+#include <QWidget>
+
+class AppBar;
+class ElidedLabel;
+class HomeDashboard;
+class LocalWeatherCard;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class RefreshButton;
+
+class APP_EXPORT HomePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomePage(const PageContext& ctx, QWidget* parent = nullptr);
+
+    // "欢迎您 <role label>：<name>", a name longer than three UTF-16 units cut to three and "…".
+    static QString welcomeText(const QString& role, const QString& name);
+    // The badge's text for an unread count: none at 0 or less, "99+" from 100.
+    static QString badgeTextFor(int count);
+
+    // The dashboard shown now (its objectName is its key), or none.
+    HomeDashboard* dashboard() const;
+    // What the mail button's badge shows now; empty without a badge.
+    QString badgeText() const;
+    RefreshButton* refreshButton() const { return m_refresh; }
+
+    // Raises the refresh counter (a new dashboard) and invalidates the home refresh's providers.
+    void doRefresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void render();
+    void renderBadge();
+    // Puts the body built by `build` in place unless the one shown has this key.
+    void showBody(const QString& key, const std::function<QWidget*()>& build);
+    void refreshAll();
+    void openBulletinBoard();
+    void placeBulletinButton();
+
+    PageContext m_ctx;
+    AppBar* m_bar;
+    QPushButton* m_signOut;
+    QWidget* m_sync;
+    ElidedLabel* m_welcome;
+    QToolButton* m_mail;
+    QToolButton* m_profile;
+    RefreshButton* m_refresh;
+    LocalWeatherCard* m_weather;
+    QVBoxLayout* m_bodyLayout;
+    QPointer<QWidget> m_body;
+    QString m_bodyKey;
+    QPushButton* m_bulletin;
+    bool m_updateCheckDue = false;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// Shared by the home page tests: the root on the fake server with the features registered,
+// signing in through the server as any role, and the unread count the server answers.
+#include "app.h"
+#include "config/app_theme.h"
+#include "core/app_context.h"
+#include "pages/home/home_page.h"
+#include "providers/admin_provider.h"
+#include "providers/auth_provider.h"
+#include "providers/notification_provider.h"
+#include "providers/repair_provider.h"
+#include "state/store.h"
+#include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace hometest {
+
+inline QByteArray unreadAnswer(int unread)
+{
+    return QStringLiteral(R"({"code":200,"data":{"list":[],"unread":%1}})").arg(unread).toUtf8();
+}
+
+struct World {
+    FakeServer server;
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<AppContext> app;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<VardeloApp> root;
+
+    World()
+    {
+        applyAppTheme();
+        AppContext::Options o;
+        o.apiHost = server.origin();
+        o.dataDir = dir.path();
+        o.secureStorage = &platform.secureStorage;
+        o.timeouts = {5000, 5000, 5000};
+        o.retryDelayUnitMs = 1;
+        app = std::make_unique<AppContext>(o);
+        store = std::make_unique<Store>(app.get());
+        registerNotificationFeature(*store);
+        registerRepairFeature(*store);
+        registerAdminFeature(*store);
+        // Polls only when asked.
+        store->set(unreadPollPeriodMsProvider, 600000);
+        server.on("GET", QStringLiteral("/api/notifications"), FakeResponse::json(unreadAnswer(0)));
+        root = std::make_unique<VardeloApp>(*store);
+        root->resize(900, 640);
+        root->show();
+        root->activateWindow();
+        (void)QTest::qWaitForWindowActive(root.get());
+    }
+    ~World()
+    {
+        root.reset();
+        store.reset();
+        app.reset();
+    }
+
+    Router* router() const { return root->router(); }
+    HomePage* home() const { return router()->currentPage() ? router()->currentPage()->findChild<HomePage*>() : nullptr; }
+    int polls() const { return server.count("GET", QStringLiteral("/api/notifications")); }
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        return server.waitFor(condition, timeoutMs);
+    }
+
+    // Signs in through the server and waits for the home page.
+    bool signInAs(const QString& role, const QString& name = QStringLiteral("张师傅"))
+    {
+        const QByteArray body = R"({"code":200,"data":{"token":"tok","user":{"id":7,"name":")" + name.toUtf8()
+                                + R"(","phone":"13800000007","role":")" + role.toUtf8() + R"("}}})";
+        server.on("POST", QStringLiteral("/api/auth/login"), FakeResponse::json(body));
+        if (!waitUntil([&] { return !store->read(authProvider).state().isLoading; }))
+            return false;
+        QCoro::waitFor(store->read(authProvider).login(QStringLiteral("13800000007"), QStringLiteral("pw")));
+        return waitUntil([&] { return home() != nullptr && router()->location() == u"/home"; });
+    }
+    void signOut() { QCoro::waitFor(store->read(authProvider).logout()); }
+};
+
+} // namespace hometest

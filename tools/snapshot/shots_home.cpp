@@ -1,0 +1,9 @@
+// The home page beyond each role's landing (listed with the core): the bulletin board it opens.
+#include "shot.h"
+
+QList<Shot> homeShots(const DemoBackend&)
+{
+    return {
+        {.role = "safety_officer", .route = "/home", .click = "homeBulletinButton"},
+    };
+}
