@@ -14,6 +14,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/elided_label.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/update_dialog.h"
 
@@ -412,6 +413,7 @@ void HomePage::showBody(const QString& key, const std::function<QWidget*()>& bui
     body->show();
     m_body = body;
     m_bodyKey = key;
+    orderTabByLayout(this);
 }
 
 void HomePage::refreshAll()
