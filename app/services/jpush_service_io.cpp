@@ -127,11 +127,14 @@ QCoro::Task<void> JPushServiceImpl::addTags(QStringList tags)
         log(QStringLiteral("[JPush] addTags: [") + tags.join(QStringLiteral(", ")) + QLatin1Char(']'));
 }
 
+// Each answer goes into a named value first: GCC 12 never frees the frame of a coroutine that
+// has a co_await inside an if condition (each sign-out lost four frames).
 QCoro::Task<void> JPushServiceImpl::deleteAlias()
 {
     if (!m_initialized)
         co_return;
-    if (co_await tryCall(QStringLiteral("deleteAlias"), {}, QStringLiteral("[JPush] deleteAlias failed: ")))
+    const bool ok = co_await tryCall(QStringLiteral("deleteAlias"), {}, QStringLiteral("[JPush] deleteAlias failed: "));
+    if (ok)
         log(QStringLiteral("[JPush] alias deleted"));
 }
 
@@ -139,7 +142,8 @@ QCoro::Task<void> JPushServiceImpl::cleanTags()
 {
     if (!m_initialized)
         co_return;
-    if (co_await tryCall(QStringLiteral("cleanTags"), {}, QStringLiteral("[JPush] cleanTags failed: ")))
+    const bool ok = co_await tryCall(QStringLiteral("cleanTags"), {}, QStringLiteral("[JPush] cleanTags failed: "));
+    if (ok)
         log(QStringLiteral("[JPush] tags cleaned"));
 }
 
@@ -147,7 +151,8 @@ QCoro::Task<void> JPushServiceImpl::stop()
 {
     if (!m_initialized)
         co_return;
-    if (co_await tryCall(QStringLiteral("stopPush"), {}, QStringLiteral("[JPush] stop failed: ")))
+    const bool ok = co_await tryCall(QStringLiteral("stopPush"), {}, QStringLiteral("[JPush] stop failed: "));
+    if (ok)
         log(QStringLiteral("[JPush] stopped"));
 }
 
@@ -155,7 +160,8 @@ QCoro::Task<void> JPushServiceImpl::resume()
 {
     if (!m_initialized)
         co_return;
-    if (co_await tryCall(QStringLiteral("resumePush"), {}, QStringLiteral("[JPush] resume failed: ")))
+    const bool ok = co_await tryCall(QStringLiteral("resumePush"), {}, QStringLiteral("[JPush] resume failed: "));
+    if (ok)
         log(QStringLiteral("[JPush] resumed"));
 }
 
