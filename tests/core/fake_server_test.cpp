@@ -245,7 +245,7 @@ void FakeServerTest::webSocketFramesAndCloseCode()
     server.sendText(R"({"event":"order.updated"})");
     QTRY_COMPARE(texts, QStringList{R"({"event":"order.updated"})"});
 
-    server.closeWebSockets(QWebSocketProtocol::CloseCode(4001), "bye");
+    server.closeWebSockets(4001, "bye");
     QVERIFY(disconnected.wait(5000));
     QCOMPARE(int(client.closeCode()), 4001);
     QCOMPARE(client.closeReason(), QString("bye"));

@@ -50,7 +50,8 @@ struct Fixture {
     std::unique_ptr<AppContext> context;
 };
 
-const QByteArray kXlsx("PK\x03\x04 fake xlsx \x00\x01\x02", 20);
+constexpr char kXlsxBytes[] = "PK\x03\x04 fake xlsx \x00\x01\x02";
+const QByteArray kXlsx(kXlsxBytes, sizeof kXlsxBytes - 1); // the zero bytes included
 
 } // namespace
 

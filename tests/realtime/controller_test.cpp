@@ -202,7 +202,7 @@ void RealtimeControllerTest::rejectedTokenIsNotRestartedBySameSignIn()
     QVERIFY(server.waitForWebSockets(1));
     QSignalSpy lost(&controller.service(), &RealtimeService::disconnected);
     QTest::ignoreMessage(QtInfoMsg, "[Realtime] 鉴权失败(4001)，停止重连，等待重新登录");
-    server.closeWebSockets(QWebSocketProtocol::CloseCode(4001));
+    server.closeWebSockets(4001);
     QVERIFY(lost.wait(5000));
     QCOMPARE(controller.state(), RealtimeStatus::connecting);
 

@@ -237,7 +237,7 @@ void RealtimeServiceTest::closeCode4001StopsUntilNextStart()
     QVERIFY(server.waitForWebSockets(1));
 
     QTest::ignoreMessage(QtInfoMsg, "[Realtime] 鉴权失败(4001)，停止重连，等待重新登录");
-    server.closeWebSockets(QWebSocketProtocol::CloseCode(4001), QStringLiteral("token expired"));
+    server.closeWebSockets(4001, QStringLiteral("token expired"));
     QVERIFY(lost.wait(5000));
     QCOMPARE(lost.first().at(0).toInt(), 4001);
     QCOMPARE(lost.first().at(1).toInt(), -1);

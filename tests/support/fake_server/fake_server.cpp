@@ -279,10 +279,10 @@ public:
             ws->sendTextMessage(text);
     }
 
-    void closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason)
+    void closeWebSockets(int code, const QString& reason)
     {
         for (QWebSocket* ws : std::as_const(m_openSockets))
-            ws->close(code, reason);
+            ws->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
     }
 
 private:
@@ -834,7 +834,7 @@ void FakeServer::setReachable(bool reachable)
                               Qt::BlockingQueuedConnection);
 }
 
-void FakeServer::closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason)
+void FakeServer::closeWebSockets(int code, const QString& reason)
 {
     QMetaObject::invokeMethod(m_worker, [this, code, reason] { m_worker->closeWebSockets(code, reason); },
                               Qt::BlockingQueuedConnection);

@@ -124,7 +124,9 @@ public:
     bool waitForWebSockets(int n, int timeoutMs = 5000) const;
     QStringList webSocketTexts() const; // text frames received from clients
     void sendText(const QString& text); // to every open WebSocket
-    void closeWebSockets(QWebSocketProtocol::CloseCode code, const QString& reason = {});
+    // Any close code, the application's own (4000-4999) too: kept as a number, since Qt's
+    // CloseCode names only the standard ones and holds no other value soundly.
+    void closeWebSockets(int code, const QString& reason = {});
 
     // Network down and up again: while unreachable nothing listens on the port (a connect is
     // refused) and every open connection is cut; reachable again listens on the same port.
