@@ -243,9 +243,13 @@ void AppTest::throwingEventHandlerShowsCrashView()
     button->show();
     QPointer<QWidget> page = home;
     MessageCapture capture;
-    // What VardeloApplication::notify does with the exception.
+    // What VardeloApplication::notify does with the exception. The press goes to the widget
+    // itself, not through QApplication: unwinding through Qt's own event delivery leaves
+    // Qt's copies of the event behind, which leak checking would report.
     try {
-        QTest::mouseClick(button, Qt::LeftButton);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(button)->event(&press);
         QFAIL("the handler did not throw");
     } catch (...) {
         handleEventFailure(button, std::current_exception());

@@ -6,6 +6,7 @@
 #include "services/network_status.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/leaks.h"
 #include "support/wait.h"
 
 #include <QElapsedTimer>
@@ -218,6 +219,7 @@ void HttpClientTest::connectTimeoutIsRetriedWithBackoffAndMarksOffline()
 
 void HttpClientTest::retryWaitingWhenTheClientGoesNeverRuns()
 {
+    const testsupport::AbandonedOnPurpose abandoned; // `request` never resumes
     FakeServer server;
     server.on("GET", "/api/busy", FakeResponse::text("down", 503));
     server.on("GET", "/api/other", FakeResponse::text("down", 503));

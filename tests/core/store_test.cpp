@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/leaks.h"
 
 #include "core/store_helpers.h"
 #include "state/store.h"
@@ -576,6 +577,7 @@ void StoreTest::supersededRunSubscribesToNothing()
 
 void StoreTest::runOutlivingItsStoreFailsQuietly()
 {
+    const testsupport::AbandonedOnPurpose abandoned; // `pending` never resumes
     Backend backend;
     backend.deferred = true;
     ValueDef<int> tab{"tab", 0};

@@ -55,7 +55,9 @@ void SnapshotToolTest::rendersPage()
                               << QStringLiteral("--data") << testsupport::fixturePath(QStringLiteral("demo")));
     QVERIFY(tool.waitForFinished(60000));
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
-    QCOMPARE(tool.exitCode(), exitCode);
+    // Its error output shown with a wrong exit code: a sanitizer report of the tool lands there.
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit code %1, errors:\n%2").arg(tool.exitCode()).arg(errors)));
     if (!errorPart.isEmpty())
         QVERIFY2(errors.contains(errorPart), qPrintable(errors));
     const QImage image(out);

@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
+#include "support/wait.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -67,6 +68,7 @@ struct World {
     }
     ~World()
     {
+        testsupport::finishRequests(*app);
         root.reset();
         store.reset();
         app.reset();

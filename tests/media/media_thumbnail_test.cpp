@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
+#include "support/wait.h"
 
 #include "config/api_config.h"
 #include "services/http_hooks.h"
@@ -98,7 +99,12 @@ private Q_SLOTS:
         launcher.launched.clear();
         MediaPicker::videoThumbCache().clear();
     }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        // Each tile loads over its own connection, which goes with the tile.
+        testsupport::finishRequests(window.get());
+        window.reset();
+    }
 
     void fullUrls_data()
     {

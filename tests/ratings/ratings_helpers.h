@@ -13,6 +13,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
+#include "support/wait.h"
 #include "widgets/rating_sheet.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
@@ -97,6 +98,7 @@ struct World {
 
     ~World()
     {
+        testsupport::finishRequests(*app);
         window.reset();
         store.reset();
         app.reset();

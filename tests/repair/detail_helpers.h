@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
+#include "support/wait.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
 #include "widgets/ui/async_view.h"
@@ -153,6 +154,7 @@ struct PageWorld {
 
     ~PageWorld()
     {
+        testsupport::finishRequests(*app);
         window.reset();
         store.reset();
         app.reset();

@@ -76,6 +76,8 @@ struct ListPageEnv {
         router->show();
     }
 
+    ~ListPageEnv() { testsupport::finishRequests(*env.ctx); }
+
     template<class Page>
     Page* open(const QString& location)
     {

@@ -38,6 +38,7 @@ struct Env {
         o.platform = &platform.platform;
         ctx = std::make_unique<AppContext>(o);
     }
+    ~Env() { testsupport::finishRequests(*ctx); }
     HttpClient& http() { return ctx->http(); }
 };
 

@@ -14,6 +14,7 @@
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/overlay_host.h"
@@ -200,6 +201,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        if (app)
+            testsupport::finishRequests(*app);
         window.reset();
         router = nullptr;
         store.reset();

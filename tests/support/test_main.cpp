@@ -77,6 +77,17 @@ std::vector<RegisteredTest>& registry()
     return tests;
 }
 
+// What the last test left queued (a closed dialog's answer resumes its awaiter on the next
+// turn, deferred deletes) runs before the process ends, as in the running program; otherwise
+// the awaiting coroutines stay suspended and leak checking reports their frames.
+void settle()
+{
+    for (int turn = 0; turn < 10; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 } // namespace
 
 bool registerTest(const char* name, QObject* (*create)(), const char* sourceFile)
@@ -129,6 +140,7 @@ int runRegisteredTests(int argc, char** argv)
         std::unique_ptr<QObject> object(test->create());
         QTest::setMainSourcePath(test->sourceFile);
         failed += QTest::qExec(object.get(), arguments);
+        settle();
     }
     return failed;
 }

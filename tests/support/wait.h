@@ -11,7 +11,19 @@
 #include <optional>
 #include <type_traits>
 
+class AppContext;
+class QObject;
+
 namespace testsupport {
+
+// Lets the requests still under way below `root` (or on the context's connection) finish while
+// the fake server still answers, and the code awaiting them run to its end (thread-pool work
+// included), before a fixture takes the context down; what still runs after timeoutMs (a
+// request the test left hanging) is aborted and its awaiting code ends too. A request the
+// context took with it would never resume its awaiting coroutine, whose frame leak checking
+// (scripts/test --sanitize) reports.
+void finishRequests(QObject* root, int timeoutMs = 2000);
+void finishRequests(AppContext& context, int timeoutMs = 2000);
 
 template<class T>
 struct Outcome {

@@ -312,13 +312,13 @@ void SignaturePadTest::secondFingerIsIgnored()
     pad.resize(400, 300);
     pad.show();
     auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
-    QPointingDevice* touch = QTest::createTouchDevice();
-    QTest::touchEvent(surface, touch).press(0, {20, 20});
-    QTest::touchEvent(surface, touch).move(0, {60, 30}).press(1, {200, 150});
-    QTest::touchEvent(surface, touch).move(0, {100, 40}).move(1, {250, 160});
-    QTest::touchEvent(surface, touch).stationary(0).release(1, {250, 160});
-    QTest::touchEvent(surface, touch).move(0, {140, 50});
-    QTest::touchEvent(surface, touch).release(0, {140, 50});
+    const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice()); // ours to delete
+    QTest::touchEvent(surface, touch.get()).press(0, {20, 20});
+    QTest::touchEvent(surface, touch.get()).move(0, {60, 30}).press(1, {200, 150});
+    QTest::touchEvent(surface, touch.get()).move(0, {100, 40}).move(1, {250, 160});
+    QTest::touchEvent(surface, touch.get()).stationary(0).release(1, {250, 160});
+    QTest::touchEvent(surface, touch.get()).move(0, {140, 50});
+    QTest::touchEvent(surface, touch.get()).release(0, {140, 50});
     const auto& strokes = pad.controller()->strokes();
     QCOMPARE(strokes.size(), 1);
     QCOMPARE(strokes[0], (Stroke{{20, 20}, {60, 30}, {100, 40}, {140, 50}}));

@@ -54,6 +54,9 @@ DemoSession::~DemoSession()
 {
     // The window owns what start-up made; it goes before the server it talks to.
     m_window.reset();
+    // A dialog that was still open answers "nothing" to the code awaiting it on the next turn:
+    // that turn runs here, so nothing is left waiting when the process ends.
+    QCoreApplication::sendPostedEvents();
     m_backend.reset();
     m_server.reset();
 }
