@@ -11,6 +11,8 @@ using Entry = int (*)(const std::uint8_t* data, std::size_t size);
 
 int apiEnvelope(const std::uint8_t* data, std::size_t size);
 int models(const std::uint8_t* data, std::size_t size);
+// How many record readers the models target picks from (by the first input byte).
+std::size_t modelReaderCount();
 int jsonRead(const std::uint8_t* data, std::size_t size);
 int routerLocation(const std::uint8_t* data, std::size_t size);
 int realtimeFrame(const std::uint8_t* data, std::size_t size);

@@ -124,6 +124,8 @@ const Reader kReaders[] = {
 
 } // namespace
 
+std::size_t modelReaderCount() { return std::size(kReaders); }
+
 int models(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -42,6 +43,18 @@ void CorpusReplayTest::everyTargetHasSeeds()
     // A target file without an entry in the table would never be replayed.
     const QStringList files = QDir(fuzzDir() + QStringLiteral("/targets")).entryList({QStringLiteral("*.cpp")});
     QCOMPARE(files.size(), qsizetype(std::size(fuzz::kTargets)));
+
+    // Every record reader of the models target has a seed of its own (first byte: its place).
+    QSet<int> seeded;
+    for (const QString& path : inputs(QStringLiteral("corpus"), "models")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(1);
+        if (!head.isEmpty())
+            seeded.insert(int(quint8(head[0])) % int(fuzz::modelReaderCount()));
+    }
+    for (int reader = 0; reader < int(fuzz::modelReaderCount()); ++reader)
+        QVERIFY2(seeded.contains(reader), qPrintable(QStringLiteral("no seed for record reader %1").arg(reader)));
 }
 
 void CorpusReplayTest::replay_data()
