@@ -112,6 +112,44 @@ void UnreadCountNotifier::setState(QueryState<int> state)
     Q_EMIT changed();
 }
 
+NotificationActions::NotificationActions(NotificationApi api, QObject* parent)
+    : Actions(ActionState::done(), parent), m_api(api)
+{
+}
+
+QCoro::Task<std::optional<QString>> NotificationActions::runIn(QPointer<NotificationActions> self,
+                                                                 QCoro::Task<void> call, bool showBusy)
+{
+    if (showBusy && self)
+        self->setState(ActionState::busy());
+    try {
+        co_await call;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self)
+            self->setState(ActionState::failed(error));
+        co_return errorText(error);
+    }
+    if (showBusy && self)
+        self->setState(ActionState::done());
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> NotificationActions::markRead(qint64 id)
+{
+    return runIn(this, m_api.markRead(id), false);
+}
+
+QCoro::Task<std::optional<QString>> NotificationActions::deleteNotification(qint64 id)
+{
+    return runIn(this, m_api.deleteNotification(id), false);
+}
+
+QCoro::Task<std::optional<QString>> NotificationActions::markAllRead()
+{
+    return runIn(this, m_api.markAllRead(), true);
+}
+
 const ObjectDef<NotificationApi> notificationApiProvider{
     "notificationApiProvider", [](Deps& deps) { return std::make_unique<NotificationApi>(deps.appContext().http()); }};
 
@@ -127,6 +165,10 @@ const ObjectDef<UnreadCountNotifier> unreadCountProvider{"unreadCountProvider", 
     return std::make_unique<UnreadCountNotifier>(deps.read(notificationApiProvider),
                                                  deps.read(unreadPollPeriodMsProvider));
 }};
+
+const ObjectDef<NotificationActions> notificationActionsProvider{
+    "notificationActionsProvider",
+    [](Deps& deps) { return std::make_unique<NotificationActions>(deps.read(notificationApiProvider)); }};
 
 void registerNotificationFeature(Store& store)
 {

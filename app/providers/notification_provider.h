@@ -8,6 +8,7 @@
 #include "app_export.h"
 #include "models/notification.h"
 #include "services/notification_api.h"
+#include "state/action_state.h"
 #include "state/definitions.h"
 #include "state/query_state.h"
 
@@ -65,10 +66,30 @@ private:
     QueryState<int> m_state;
 };
 
+// Marking read, marking all read and deleting. No call throws or touches another provider:
+// the page invalidates the list and adjusts the count. Each answers its failure's message
+// (none on success) so the page can tell a refusal from a success; the state keeps the error
+// too. Only markAllRead shows busy.
+class APP_EXPORT NotificationActions : public Actions {
+    Q_OBJECT
+public:
+    explicit NotificationActions(NotificationApi api, QObject* parent = nullptr);
+
+    QCoro::Task<std::optional<QString>> markRead(qint64 id);
+    QCoro::Task<std::optional<QString>> deleteNotification(qint64 id);
+    QCoro::Task<std::optional<QString>> markAllRead();
+
+private:
+    static QCoro::Task<std::optional<QString>> runIn(QPointer<NotificationActions> self,
+                                                     QCoro::Task<void> call, bool showBusy);
+    NotificationApi m_api;
+};
+
 extern APP_EXPORT const ObjectDef<NotificationApi> notificationApiProvider;
 // GET "/notifications"; kept until invalidated.
 extern APP_EXPORT const QueryDef<NotificationListResult> notificationListProvider;
 extern APP_EXPORT const ObjectDef<UnreadCountNotifier> unreadCountProvider;
+extern APP_EXPORT const ObjectDef<NotificationActions> notificationActionsProvider;
 // The poll period in milliseconds, read when a notifier is made (tests shorten it).
 extern APP_EXPORT const ValueDef<int> unreadPollPeriodMsProvider;
 

@@ -17,7 +17,16 @@ public:
     // A code other than 200/202 fails with the server's msg or "获取通知失败"; a wrongly typed
     // answer fails as a whole (FormatError).
     QCoro::Task<NotificationListResult> getNotifications();
+    // PUT "/notifications/<id>/read" and PUT "/notifications/read-all", no body. An envelope
+    // whose code is neither 200 nor 202 is a refusal (its msg, else "操作失败"); an answer
+    // without an envelope counts as done.
+    QCoro::Task<void> markRead(qint64 id);
+    QCoro::Task<void> markAllRead();
+    // DELETE "/notifications/<id>"; any code but 200/202 fails with the msg or "删除失败".
+    QCoro::Task<void> deleteNotification(qint64 id);
 
 private:
+    QCoro::Task<void> putNoBody(QString path);
+
     HttpClient* m_client;
 };
