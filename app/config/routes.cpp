@@ -1,6 +1,7 @@
 #include "config/routes.h"
 
 #include "pages/login/login_page.h"
+#include "pages/notification/notification_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -57,6 +58,14 @@ QList<RouteDef> coreRoutes()
     };
 }
 
+// The personal centre.
+QList<RouteDef> personalRoutes()
+{
+    return {
+        pageRoute<NotificationPage>(QStringLiteral("/notifications")),
+    };
+}
+
 QList<RouteDef> repairRoutes()
 {
     return {
@@ -82,5 +91,6 @@ QList<RouteDef> appRoutes()
     QList<RouteDef> routes;
     routes << coreRoutes();
     routes << repairRoutes();
+    routes << personalRoutes();
     return routes;
 }

@@ -1,5 +1,6 @@
 // The signed-in user's notifications (notifications.json): each record names its user; the
-// unread count is the server's, counted over that user's list.
+// unread count is the server's, counted over that user's list. Marking read, marking all read
+// and deleting change the list in memory; another user's or an unknown id is refused.
 #include "demo_core.h"
 
 #include <algorithm>
@@ -13,7 +14,27 @@ namespace {
 class DemoNotifications final : public DemoFeature {
 public:
     DJson all = DJson::array();
+
+    // The caller's notification with `id`, or none.
+    DJson* mine(const DJson& user, qint64 id)
+    {
+        for (DJson& n : all)
+            if (integer(n, "id") == id && integer(n, "user_id") == integer(user, "id"))
+                return &n;
+        return nullptr;
+    }
 };
+
+// "/api/notifications/<rest>" → rest.
+QString demoNotifTail(const FakeRequest& req)
+{
+    return req.path.section(QLatin1Char('/'), 3);
+}
+
+FakeResponse demoNotifUnknown()
+{
+    return envelope(nullptr, 404, QStringLiteral("通知不存在"));
+}
 
 } // namespace
 
@@ -46,6 +67,39 @@ std::shared_ptr<DemoFeature> makeNotificationsDemo(DemoCore& core)
         for (DJson& n : mine)
             list.push_back(std::move(n));
         return envelope(DJson{{"list", std::move(list)}, {"unread", unread}});
+    });
+    core.route("PUT", QStringLiteral("/notifications/*"), [weak](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return demoNotifUnknown();
+        const QString tail = demoNotifTail(req);
+        if (tail == u"read-all") {
+            for (DJson& n : self->all)
+                if (integer(n, "user_id") == integer(user, "id"))
+                    n["is_read"] = 1;
+            return envelope(nullptr);
+        }
+        bool isId = false;
+        const qint64 id = tail.section(QLatin1Char('/'), 0, 0).toLongLong(&isId);
+        DJson* n = isId && tail.section(QLatin1Char('/'), 1) == u"read" ? self->mine(user, id) : nullptr;
+        if (!n)
+            return demoNotifUnknown();
+        (*n)["is_read"] = 1;
+        return envelope(nullptr);
+    });
+    core.route("DELETE", QStringLiteral("/notifications/*"), [weak](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        bool isId = false;
+        const qint64 id = demoNotifTail(req).toLongLong(&isId);
+        DJson* n = self && isId ? self->mine(user, id) : nullptr;
+        if (!n)
+            return demoNotifUnknown();
+        for (auto it = self->all.begin(); it != self->all.end(); ++it)
+            if (&*it == n) {
+                self->all.erase(it);
+                break;
+            }
+        return envelope(nullptr);
     });
     return feature;
 }
