@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace apptest;
 
@@ -283,9 +284,10 @@ void AppTest::rootTitleLocaleAndHome()
     const QImage shot = root.app->grab().toImage();
     QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/root_home.png")));
 
-    // Sign-out from the bar returns to the sign-in page and resets nothing else.
-    auto* signOut = home->findChild<QPushButton*>(QStringLiteral("homeSignOut"));
-    QTest::mouseClick(signOut, Qt::LeftButton);
+    // Sign-out from the drawer returns to the sign-in page and resets nothing else.
+    QTest::mouseClick(home->findChild<QToolButton*>(QStringLiteral("homeDrawerButton")), Qt::LeftButton);
+    QTRY_VERIFY(root.app->findChild<QWidget*>(QStringLiteral("drawerSignOut")));
+    QTest::mouseClick(root.app->findChild<QWidget*>(QStringLiteral("drawerSignOut")), Qt::LeftButton);
     QTRY_COMPARE(root.signIn.signOuts, 1);
     QCOMPARE(root.router()->location(), QStringLiteral("/login"));
 }

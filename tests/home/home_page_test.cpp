@@ -194,12 +194,13 @@ void HomePageTest::barButtonsOpenTheirRoutes()
     QCOMPARE(profile->accessibleName(), QStringLiteral("我的"));
     QVERIFY(profile->width() >= 28 && profile->height() >= 28);
 
-    // Not built yet: the router's not-found view, left with Esc. The count is polled anyway.
+    // The notification page above home, left with Esc. The count is polled anyway.
     const int polls = w.polls();
     QTest::mouseClick(mail, Qt::LeftButton);
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/home", "/notifications"}));
-    QCOMPARE(w.router()->currentPage()->objectName(), QStringLiteral("routeErrorView"));
-    QVERIFY(w.waitUntil([&] { return w.polls() == polls + 1; }));
+    QCOMPARE(w.router()->currentPage()->objectName(), QStringLiteral("notificationPage"));
+    // The poll and the page's list.
+    QVERIFY(w.waitUntil([&] { return w.polls() == polls + 2; }));
     QTest::keyClick(w.router()->currentPage(), Qt::Key_Escape);
     QCOMPARE(w.router()->pageLocations(), QStringList{"/home"});
 
@@ -207,8 +208,10 @@ void HomePageTest::barButtonsOpenTheirRoutes()
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/home", "/profile"}));
     QVERIFY(w.router()->pop());
 
-    // The stand-in sign-out returns to the sign-in page.
-    QTest::mouseClick(home->findChild<QPushButton*>(QStringLiteral("homeSignOut")), Qt::LeftButton);
+    // The drawer's sign-out returns to the sign-in page.
+    QTest::mouseClick(home->findChild<QToolButton*>(QStringLiteral("homeDrawerButton")), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.root->findChild<QWidget*>(QStringLiteral("drawerSignOut")) != nullptr; }));
+    QTest::mouseClick(w.root->findChild<QWidget*>(QStringLiteral("drawerSignOut")), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.router()->location() == u"/login"; }));
 }
 
@@ -225,7 +228,7 @@ void HomePageTest::withoutUserOnlyBusyAndTwoButtons()
     QVERIFY(QTest::qWaitForWindowActive(&home));
     QVERIFY(home.findChild<QWidget*>(QStringLiteral("homeBusy"))->isVisible());
     QVERIFY(!home.dashboard());
-    for (const char* hidden : {"homeSyncIcon", "homeWelcome", "homeSignOut", "homeBulletinButton", "homeRefresh"})
+    for (const char* hidden : {"homeSyncIcon", "homeWelcome", "homeDrawerButton", "homeBulletinButton", "homeRefresh"})
         QVERIFY2(!home.findChild<QWidget*>(QString::fromLatin1(hidden))->isVisible(), hidden);
     for (const char* shown : {"homeMailButton", "homeProfileButton"})
         QVERIFY2(home.findChild<QWidget*>(QString::fromLatin1(shown))->isVisible(), shown);

@@ -5,6 +5,7 @@
 #include "config/color_constants.h"
 #include "core/spawn.h"
 #include "pages/home/dashboard_stand_in.h"
+#include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "providers/notification_provider.h"
@@ -120,6 +121,28 @@ private:
     }
 
     QString m_badge;
+};
+
+// Three lines: opens the drawer.
+class DrawerButton : public QToolButton {
+public:
+    explicit DrawerButton(QWidget* parent) : QToolButton(parent)
+    {
+        setObjectName(QStringLiteral("homeDrawerButton"));
+        setAccessibleName(QStringLiteral("菜单"));
+        setToolTip(QStringLiteral("菜单"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QToolButton::paintEvent(e);
+        QPainter p(this);
+        AppIcons::paint(p, QRectF((width() - 22) / 2.0, (height() - 22) / 2.0, 22, 22), QStringLiteral("menu"),
+                        AppColors::text());
+    }
 };
 
 class ProfileButton : public QToolButton {
@@ -250,16 +273,9 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
     column->setSpacing(0);
 
     m_bar = new AppBar(QString(), m_ctx.router, this);
-    // Stands where the drawer's button will.
-    m_signOut = new QPushButton(QStringLiteral("退出登录"));
-    m_signOut->setObjectName(QStringLiteral("homeSignOut"));
-    m_signOut->setProperty("variant", "text");
-    m_signOut->setCursor(Qt::PointingHandCursor);
-    connect(m_signOut, &QPushButton::clicked, this, [this] {
-        if (m_ctx.store)
-            spawn(this, m_ctx.store->read(signInAccessProvider).signOut());
-    });
-    m_bar->setLeading(m_signOut);
+    m_drawerButton = new DrawerButton(this);
+    connect(m_drawerButton, &QToolButton::clicked, this, [this] { openDrawer(); });
+    m_bar->setLeading(m_drawerButton);
 
     auto* actions = new QWidget;
     actions->setObjectName(QStringLiteral("homeBarActions"));
@@ -352,7 +368,7 @@ void HomePage::render()
     }
     const std::optional<User>& user = who.user;
 
-    m_signOut->setVisible(user.has_value());
+    m_drawerButton->setVisible(user.has_value());
     m_sync->setVisible(user.has_value());
     m_welcome->setVisible(user.has_value());
     m_bulletin->setVisible(user && !user->isApplicant());
@@ -439,6 +455,18 @@ void HomePage::doRefresh()
 void HomePage::openBulletinBoard()
 {
     spawn(this, showOverlay(this, new BulletinBoard));
+}
+
+void HomePage::openDrawer()
+{
+    if (!m_ctx.store)
+        return;
+    const SignInAccess& signIn = m_ctx.store->read(signInAccessProvider);
+    const SignInSnapshot who = signIn.read ? signIn.read() : SignInSnapshot();
+    // Only while someone is signed in.
+    if (!who.user)
+        return;
+    spawn(this, showOverlay(this, new HomeDrawer(m_ctx, *who.user, this)));
 }
 
 void HomePage::placeBulletinButton()

@@ -32,6 +32,8 @@ public:
     // What the mail button's badge shows now; empty without a badge.
     QString badgeText() const;
     RefreshButton* refreshButton() const { return m_refresh; }
+    // Opens the drawer (signed in only); its button in the bar's leading slot does the same.
+    QToolButton* drawerButton() const { return m_drawerButton; }
 
     // Raises the refresh counter (a new dashboard) and invalidates the home refresh's providers.
     void doRefresh();
@@ -47,11 +49,12 @@ private:
     void showBody(const QString& key, const std::function<QWidget*()>& build);
     void refreshAll();
     void openBulletinBoard();
+    void openDrawer();
     void placeBulletinButton();
 
     PageContext m_ctx;
     AppBar* m_bar;
-    QPushButton* m_signOut;
+    QToolButton* m_drawerButton;
     QWidget* m_sync;
     ElidedLabel* m_welcome;
     QToolButton* m_mail;

@@ -1,0 +1,225 @@
+// The home drawer, opened from the bar's button as each role: its header, its entries in
+// order with their dividers and icon colours, where an entry goes, and sign-out.
+#include "home/home_helpers.h"
+#include "pages/home/home_common.h"
+#include "pages/home/home_drawer.h"
+#include "support/test_main.h"
+#include "support/wait.h"
+#include "widgets/export_drawer_group.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+// The drawer's rows as text: an entry by its title, a divider as "—", the export group as
+// "[导出]".
+QStringList drawerRowTexts(const HomeDrawer* drawer, bool withDividers)
+{
+    QStringList out;
+    for (QWidget* row : drawer->rows()) {
+        if (auto* tile = qobject_cast<HomeDrawerTile*>(row))
+            out << tile->text();
+        else if (qobject_cast<ExportDrawerGroup*>(row))
+            out << QStringLiteral("[导出]");
+        else if (withDividers && row->objectName() == u"drawerDivider")
+            out << QStringLiteral("—");
+    }
+    return out;
+}
+
+HomeDrawer* openDrawerAs(hometest::World& w, const QString& role, const QString& name = QStringLiteral("张师傅"))
+{
+    if (!w.signInAs(role, name))
+        return nullptr;
+    auto* button = w.home()->findChild<QToolButton*>(QStringLiteral("homeDrawerButton"));
+    if (!button || !button->isVisible())
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    HomeDrawer* drawer = nullptr;
+    w.waitUntil([&] {
+        drawer = w.root->findChild<HomeDrawer*>();
+        return drawer && drawer->isVisible();
+    });
+    return drawer;
+}
+
+HomeDrawerTile* drawerTile(const HomeDrawer* drawer, const QString& title)
+{
+    for (QWidget* row : drawer->rows())
+        if (auto* tile = qobject_cast<HomeDrawerTile*>(row); tile && tile->text() == title)
+            return tile;
+    return nullptr;
+}
+
+} // namespace
+
+class HomeDrawerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void entriesPerRole_data();
+    void entriesPerRole();
+    void dividersWhereTheyFall_data();
+    void dividersWhereTheyFall();
+    void headerAndIconColours();
+    void entriesCloseThenOpen_data();
+    void entriesCloseThenOpen();
+    void signOutShowsTheSignInPage();
+};
+
+void HomeDrawerTest::entriesPerRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList driver{"首页", "发起报修", "我的报修", "车辆停放位置", "下班报备", "任务看板", "报备全览", "调度上报",
+                             "点检", "考勤", "配件库存", "派车任务", "[导出]", "每日一测", "消息通知"};
+    const QStringList shop{"首页", "待接工单", "我的工单", "下班报备", "任务看板", "报备全览", "调度上报", "[导出]", "每日一测", "消息通知"};
+    const QStringList office{"首页", "车辆停放位置", "报备全览", "调度上报", "[导出]", "照片历史", "每日一测", "消息通知"};
+    const QStringList admin{"首页", "车辆停放位置", "报备全览", "调度上报", "调度看板", "派车-全部申请", "派车-已派车",
+                            "[导出]", "照片历史", "每日一测", "消息通知"};
+    const QStringList safety{"首页", "下班报备", "任务看板", "报备全览", "调度上报", "隐患闭环", "考核通报",
+                             "[导出]", "照片历史", "每日一测", "消息通知"};
+    const QStringList applicant{"首页", "下班报备", "任务看板", "报备全览", "调度上报", "用车申请", "我的申请", "费用统计",
+                                "[导出]", "每日一测", "消息通知"};
+    const QStringList other{"首页", "下班报备", "任务看板", "报备全览", "调度上报", "[导出]", "每日一测", "消息通知"};
+
+    QTest::newRow("driver") << "driver" << driver;
+    QTest::newRow("repair_shop") << "repair_shop" << shop;
+    QTest::newRow("leader") << "leader" << office;
+    QTest::newRow("dept_leader") << "dept_leader" << office;
+    QTest::newRow("dispatcher") << "dispatcher" << office;
+    QTest::newRow("admin") << "admin" << admin;
+    QTest::newRow("ops") << "ops" << admin;
+    QTest::newRow("safety_officer") << "safety_officer" << safety;
+    QTest::newRow("applicant") << "applicant" << applicant;
+    QTest::newRow("external_repair") << "external_repair" << other;
+    QTest::newRow("unknown role") << "night_watch" << other;
+}
+
+void HomeDrawerTest::entriesPerRole()
+{
+    QFETCH(QString, role);
+    QFETCH(QStringList, entries);
+
+    hometest::World w;
+    HomeDrawer* drawer = openDrawerAs(w, role);
+    QVERIFY(drawer);
+    QCOMPARE(drawerRowTexts(drawer, false), entries);
+    // Placed for every role; it shows nothing until the exports are built.
+    auto* group = drawer->findChild<ExportDrawerGroup*>();
+    QVERIFY(group);
+    QVERIFY(!group->isVisible());
+    QCOMPARE(group->user().role, role);
+    // Every entry reads as its title.
+    for (QWidget* row : drawer->rows())
+        if (auto* tile = qobject_cast<HomeDrawerTile*>(row))
+            QCOMPARE(tile->accessibleName(), tile->text());
+    QCOMPARE(drawer->signOutRow()->accessibleName(), QStringLiteral("退出登录"));
+}
+
+void HomeDrawerTest::dividersWhereTheyFall_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("rows");
+
+    // No repair rows: the divider after "首页" meets the one before "车辆停放位置".
+    QTest::newRow("leader") << "leader"
+                            << QStringList{"首页", "—", "—", "车辆停放位置", "—", "报备全览", "调度上报", "[导出]", "—",
+                                           "照片历史", "每日一测", "—", "消息通知"};
+    QTest::newRow("driver") << "driver"
+                            << QStringList{"首页", "—", "发起报修", "我的报修", "—", "车辆停放位置", "—", "下班报备",
+                                           "任务看板", "—", "报备全览", "调度上报", "—", "点检", "考勤", "配件库存", "—",
+                                           "派车任务", "[导出]", "—", "每日一测", "—", "消息通知"};
+    QTest::newRow("safety_officer") << "safety_officer"
+                                    << QStringList{"首页", "—", "—", "下班报备", "任务看板", "—", "报备全览", "调度上报",
+                                                   "—", "隐患闭环", "考核通报", "[导出]", "—", "照片历史", "每日一测", "—",
+                                                   "消息通知"};
+}
+
+void HomeDrawerTest::dividersWhereTheyFall()
+{
+    QFETCH(QString, role);
+    QFETCH(QStringList, rows);
+
+    hometest::World w;
+    HomeDrawer* drawer = openDrawerAs(w, role);
+    QVERIFY(drawer);
+    QCOMPARE(drawerRowTexts(drawer, true), rows);
+}
+
+void HomeDrawerTest::headerAndIconColours()
+{
+    hometest::World w;
+    HomeDrawer* drawer = openDrawerAs(w, QStringLiteral("safety_officer"), QStringLiteral("赵安全"));
+    QVERIFY(drawer);
+    QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserName"))->text(), QStringLiteral("赵安全"));
+    QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserRole"))->text(), roleLabel(QStringLiteral("safety_officer")));
+
+    for (QWidget* row : drawer->rows()) {
+        auto* tile = qobject_cast<HomeDrawerTile*>(row);
+        if (!tile)
+            continue;
+        ColorRole expected = ColorRole::Gold;
+        if (tile->text() == u"隐患闭环" || tile->text() == u"考核通报")
+            expected = ColorRole::Danger;
+        else if (tile->text() == u"消息通知")
+            expected = ColorRole::Text2;
+        QVERIFY2(tile->iconColor().isRole(expected), qPrintable(tile->text()));
+    }
+    QVERIFY(drawer->signOutRow()->iconColor().isRole(ColorRole::Danger));
+}
+
+void HomeDrawerTest::entriesCloseThenOpen_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("pages"); // the router's page stack after the tap
+
+    QTest::newRow("首页: nothing pushed") << "driver" << "首页" << QStringList{"/home"};
+    QTest::newRow("built: pushed above home") << "driver" << "我的报修" << QStringList{"/home", "/repair/my-orders"};
+    QTest::newRow("shop") << "repair_shop" << "待接工单" << QStringList{"/home", "/repair/pending-accept"};
+    QTest::newRow("notifications") << "admin" << "消息通知" << QStringList{"/home", "/notifications"};
+    // Not built yet: pushed all the same, onto the router's not-found view.
+    QTest::newRow("not built") << "driver" << "每日一测" << QStringList{"/home", "/admin/quiz"};
+}
+
+void HomeDrawerTest::entriesCloseThenOpen()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, pages);
+
+    hometest::World w;
+    QPointer<HomeDrawer> drawer = openDrawerAs(w, role);
+    QVERIFY(drawer);
+    HomeDrawerTile* tile = drawerTile(drawer, entry);
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return !drawer || drawer->isClosed(); }));
+    QCOMPARE(w.router()->pageLocations(), pages);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!drawer);
+    testsupport::finishRequests(w.root.get());
+}
+
+void HomeDrawerTest::signOutShowsTheSignInPage()
+{
+    hometest::World w;
+    QPointer<HomeDrawer> drawer = openDrawerAs(w, QStringLiteral("admin"));
+    QVERIFY(drawer);
+    QPointer<HomePage> home = w.home();
+    QTest::mouseClick(drawer->signOutRow(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.router()->location() == u"/login"; }));
+    QVERIFY(!w.store->read(authProvider).state().isLoggedIn);
+    QCOMPARE(w.router()->pageLocations(), QStringList{"/login"});
+    // The drawer is gone with the home page.
+    QVERIFY(!drawer || drawer->isClosed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!drawer);
+    QVERIFY(!home);
+}
+
+VARDELO_TEST_MAIN(HomeDrawerTest)
+#include "home_drawer_test.moc"
