@@ -35,6 +35,16 @@ QPainterPath drawerRoundedRight(const QRectF& r, qreal radius, bool topOnly)
     return path.simplified();
 }
 
+// Waits for the sign-out; the home page that opened the drawer, if it still lives, then shows
+// the sign-in page (the router's redirect has usually gone there already).
+QCoro::Task<> drawerSignOut(SignInAccess signIn, QPointer<Router> router, QPointer<QWidget> home)
+{
+    if (signIn.signOut)
+        co_await signIn.signOut();
+    if (home && router)
+        router->go(QStringLiteral("/login"));
+}
+
 enum class DrawerRowKind { Entry, Divider, ExportGroup };
 
 struct DrawerRowSpec {
@@ -177,6 +187,7 @@ HomeDrawerTile::HomeDrawerTile(const QString& icon, const QString& title, Palett
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFlat(true);
+    setAttribute(Qt::WA_Hover); // repaint the hover wash on enter and leave
     setMinimumHeight(40);
 }
 
@@ -284,12 +295,7 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
             return;
         // Stays open meanwhile; the sign-out's redirect takes it away with the home page.
         const SignInAccess access = m_ctx.store->read(signInAccessProvider);
-        spawn(nullptr, [](SignInAccess signIn, QPointer<Router> router, QPointer<QWidget> home) -> QCoro::Task<> {
-            if (signIn.signOut)
-                co_await signIn.signOut();
-            if (home && router)
-                router->go(QStringLiteral("/login"));
-        }(access, m_ctx.router, m_home));
+        spawn(nullptr, drawerSignOut(access, m_ctx.router, m_home));
     });
     col->addWidget(m_signOut);
 }
