@@ -327,22 +327,30 @@ void NotificationPageTest::tapRoutes()
 
 void NotificationPageTest::tapOnUnreadMarksReadFirst_data()
 {
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QByteArray>("putAnswer");
     QTest::addColumn<int>("unreadAfter");
     QTest::addColumn<QString>("snack");
+    QTest::addColumn<QString>("opens");
 
-    QTest::newRow("marked") << QByteArray(R"({"code":200})") << 2 << "";
+    const QByteArray ok(R"({"code":200})");
+    QTest::newRow("marked, then opened") << "quote_pending" << ok << 2 << "" << "/repair/detail/42";
     // Refused: told in the danger colour, the count left to the next poll; the record still opens.
-    QTest::newRow("refused") << QByteArray(R"({"code":500,"msg":"通知不存在"})") << 3 << "通知不存在";
+    QTest::newRow("refused, opened all the same") << "quote_pending" << QByteArray(R"({"code":500,"msg":"通知不存在"})")
+                                                  << 3 << "通知不存在" << "/repair/detail/42";
+    QTest::newRow("progress_update: only marked") << "progress_update" << ok << 2 << "" << "";
+    QTest::newRow("new_hazard: only marked") << "new_hazard" << ok << 2 << "" << "";
 }
 
 void NotificationPageTest::tapOnUnreadMarksReadFirst()
 {
+    QFETCH(QString, type);
     QFETCH(QByteArray, putAnswer);
     QFETCH(int, unreadAfter);
     QFETCH(QString, snack);
+    QFETCH(QString, opens);
 
-    PageWorld w(QStringLiteral("ops"), {pageNotif(42, "quote_pending", false, 42)}, 3);
+    PageWorld w(QStringLiteral("ops"), {pageNotif(42, type, false, 42)}, 3);
     QVERIFY(w.ok);
     const int listLoads = w.polls();
     w.server.on("PUT", QStringLiteral("/api/notifications/42/read"), FakeResponse::json(putAnswer).withDelay(100));
@@ -350,12 +358,17 @@ void NotificationPageTest::tapOnUnreadMarksReadFirst()
     QCoreApplication::processEvents();
     // Nothing opens before the answer.
     QCOMPARE(w.router()->location(), QStringLiteral("/notifications"));
-    QVERIFY(w.waitUntil([&] { return w.router()->location() == u"/repair/detail/42"; }));
-    QCOMPARE(w.sent("PUT", QStringLiteral("/api/notifications/42/read")), 1);
-    QCOMPARE(w.unreadCount(), unreadAfter);
+    QVERIFY(w.waitUntil([&] { return w.sent("PUT", QStringLiteral("/api/notifications/42/read")) == 1; }));
     // The list is reloaded either way.
     QVERIFY(w.waitUntil([&] { return w.polls() > listLoads; }));
+    if (!opens.isEmpty())
+        QVERIFY(w.waitUntil([&] { return w.router()->location() == opens; }));
+    QCOMPARE(w.unreadCount(), unreadAfter);
     QCOMPARE(w.snacks, snack.isEmpty() ? QStringList() : QStringList{snack});
+    if (opens.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(w.router()->location(), QStringLiteral("/notifications"));
+    }
 }
 
 void NotificationPageTest::wideFormButtons_data()
