@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/inspection_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -139,6 +140,7 @@ void startApp(AppHost& host)
     registerNotificationFeature(*runtime->store);
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
+    registerInspectionFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
