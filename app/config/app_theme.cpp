@@ -223,7 +223,7 @@ QString buildStyleSheet(const AppPalette& pal)
              "QTextEdit, QPlainTextEdit { padding: 8px 8px; }\n"
              "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus,"
              " QComboBox:focus { border-color: %5; }\n"
-             "*[error=\"true\"] { border-color: %7; }\n"
+             "*[error=\"true\"], *[error=\"true\"]:focus { border-color: %7; }\n"
              "QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,"
              " QAbstractSpinBox:disabled, QComboBox:disabled { color: %8; border-color: %9; }\n"
              "QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding;"

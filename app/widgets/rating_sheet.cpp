@@ -7,6 +7,7 @@
 #include "providers/rating_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/fit_scroll_area.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
@@ -52,26 +53,6 @@ QLabel* label(const QString& text, int px, int weight, ColorRole role, QWidget* 
     l->setProperty("fg", AppPalette::roleName(role));
     return l;
 }
-
-// A scroll area as tall as its content, so the sheet sizes itself to it and scrolls only
-// when the window is too low.
-class FitScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
-        QWidget* content = widget();
-        if (!content || !content->layout())
-            return QScrollArea::sizeHint().height();
-        return content->layout()->totalHeightForWidth(w);
-    }
-    QSize sizeHint() const override
-    {
-        const int w = widget() ? widget()->sizeHint().width() : 0;
-        return {w, heightForWidth(w)};
-    }
-};
 
 } // namespace
 
@@ -131,11 +112,7 @@ RatingSheet::RatingSheet(Store* store, QString bizType, qint64 bizId, QWidget* p
     const RatingDimEntry& entry = ratingDimEntry(m_bizType);
 
     auto* scroll = new FitScrollArea(panel());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
+    QWidget* content = scroll->widget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(14);
@@ -202,7 +179,6 @@ RatingSheet::RatingSheet(Store* store, QString bizType, qint64 bizId, QWidget* p
     });
     column->addWidget(m_submit);
 
-    scroll->setWidget(content);
     body()->addWidget(scroll);
 }
 

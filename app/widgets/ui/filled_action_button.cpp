@@ -31,6 +31,12 @@ void FilledActionButton::setSpinning(bool spinning)
     update();
 }
 
+void FilledActionButton::setTextColor(PaletteColor color)
+{
+    m_textColor = color;
+    update();
+}
+
 void FilledActionButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -48,15 +54,16 @@ void FilledActionButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
     }
+    const QColor textColor = m_textColor.resolve();
     if (m_spinning) {
         const qreal d = 20;
         const QRectF circle(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
-        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(textColor, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(circle, -m_angle * 16, 270 * 16);
         return;
     }
-    p.setPen(Qt::white);
+    p.setPen(textColor);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
 }

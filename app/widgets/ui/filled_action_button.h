@@ -7,8 +7,8 @@
 
 class QTimer;
 
-// A palette colour with white text, or a small white progress circle in place of the text
-// while spinning.
+// A palette colour with white text (or another text colour), or a small progress circle in
+// the text colour in place of the text while spinning.
 class APP_EXPORT FilledActionButton : public QPushButton {
     Q_OBJECT
 public:
@@ -16,12 +16,14 @@ public:
     // Shows the progress circle instead of the text.
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinning; }
+    void setTextColor(PaletteColor color);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     PaletteColor m_fill;
+    PaletteColor m_textColor = Qt::white;
     bool m_spinning = false;
     int m_angle = 0;
     QTimer* m_timer;
