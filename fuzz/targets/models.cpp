@@ -3,6 +3,7 @@
 // writes back (the kept user, a vehicle) reads back the same.
 #include "core/app_error.h"
 #include "fuzz_target.h"
+#include "models/admin.h"
 #include "models/attendance.h"
 #include "models/inspection.h"
 #include "models/notification.h"
@@ -120,6 +121,27 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    readOnly<AdminDashboard>,
+    [](const Json& json) {
+        try {
+            for (const AdminUser& u : AdminUser::listFromJson(json))
+                (void)u.roleLabel();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<RepairShop>,
+    readOnly<DbBackup>,
+    readOnly<Department>,
+    [](const Json& json) {
+        try {
+            for (const ExportOrder& o : ExportOrder::listFromJson(json))
+                (void)o.statusLabel();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<CostReportItem>,
+    readOnly<CostReportSummary>,
+    readOnly<CostReport>,
 };
 
 } // namespace
