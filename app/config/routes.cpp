@@ -1,5 +1,7 @@
 #include "config/routes.h"
 
+#include "pages/admin/shop_management_page.h"
+#include "pages/admin/user_management_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/repair/all_orders_page.h"
@@ -84,6 +86,14 @@ QList<RouteDef> repairRoutes()
     };
 }
 
+QList<RouteDef> adminRoutes()
+{
+    return {
+        pageRoute<UserManagementPage>(QStringLiteral("/admin/users")),
+        pageRoute<ShopManagementPage>(QStringLiteral("/admin/shops")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -92,5 +102,6 @@ QList<RouteDef> appRoutes()
     routes << coreRoutes();
     routes << repairRoutes();
     routes << personalRoutes();
+    routes << adminRoutes();
     return routes;
 }

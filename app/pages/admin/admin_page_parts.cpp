@@ -1,0 +1,41 @@
+#include "pages/admin/admin_page_parts.h"
+
+#include "core/app_error.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/icon_button.h"
+
+#include <QVBoxLayout>
+
+QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, IconButton* action)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new AppBar(title, router, page);
+    bar->addAction(action);
+    column->addWidget(bar);
+    return column;
+}
+
+QCoro::Task<bool> confirmAdminDelete(QWidget* page, QString text)
+{
+    ConfirmOptions options;
+    options.confirmText = QStringLiteral("删除");
+    options.danger = true;
+    const std::optional<bool> ok = co_await confirmDialog(page, QStringLiteral("确认删除"), text, options);
+    co_return ok && *ok;
+}
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<QString> change)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return errorText(failure);
+    co_return std::nullopt;
+}

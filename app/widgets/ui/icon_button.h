@@ -1,0 +1,24 @@
+#pragma once
+// A square tool button that shows one icon of the icon font in a palette colour (repainted
+// with the active palette); its tooltip is also its accessible name.
+#include "app_export.h"
+#include "config/color_constants.h"
+
+#include <QToolButton>
+
+class APP_EXPORT IconButton : public QToolButton {
+    Q_OBJECT
+public:
+    IconButton(const QString& iconName, const PaletteColor& color, const QString& tooltip, int size = 36,
+               QWidget* parent = nullptr);
+
+    QString iconName() const { return m_icon; }
+    QColor iconColor() const { return m_color.resolve(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString m_icon;
+    PaletteColor m_color;
+};

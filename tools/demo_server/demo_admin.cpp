@@ -1,0 +1,311 @@
+// The administration resources (admin.json): the dashboard counts, the users (the accounts of
+// the core, then what was added or deleted here), the repair shops (the core's list, shared with
+// the fault report), departments, settings, backups, and the export rows and cost report built
+// from the demo orders (repair.json as it was at start). Changes stay in memory.
+#include "demo_core.h"
+
+#include <QDateTime>
+#include <QUrlQuery>
+#include <stdexcept>
+
+using namespace demo;
+
+namespace {
+
+class DemoAdmin final : public DemoFeature {
+public:
+    DJson dashboard;
+    DJson departments = DJson::array();
+    DJson config = DJson::object();
+    DJson backups = DJson::array();
+    DJson users = DJson::array();
+    DJson orders = DJson::array();
+    qint64 nextUserId = 100;
+    qint64 nextShopId = 100;
+    std::string password = "demo123";
+};
+
+QString adminQueryValue(const FakeRequest& req, const char* key)
+{
+    return req.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
+
+bool adminQueryHas(const FakeRequest& req, const char* key)
+{
+    return req.query.hasQueryItem(QString::fromLatin1(key));
+}
+
+// The shop as the administration lists it; the core's records carry "phone" for the contact.
+DJson adminShop(const DJson& s)
+{
+    DJson out = DJson::object();
+    out["id"] = s.value("id", DJson(0));
+    out["name"] = s.value("name", DJson(""));
+    out["contact_person"] = s.contains("contact_person") ? s["contact_person"] : DJson("");
+    out["contact_phone"] = s.contains("contact_phone") ? s["contact_phone"] : s.value("phone", DJson(""));
+    out["remark"] = s.contains("remark") ? s["remark"] : s.value("address", DJson(nullptr));
+    out["status"] = 1;
+    return out;
+}
+
+QString deptNameOf(const DemoAdmin& a, qint64 id)
+{
+    for (const DJson& d : a.departments)
+        if (integer(d, "id") == id)
+            return text(d, "name");
+    return {};
+}
+
+bool orderMatches(const DJson& o, const FakeRequest& req)
+{
+    const QString date = text(o, "created_at").left(10);
+    if (adminQueryHas(req, "date_from") && !adminQueryValue(req, "date_from").isEmpty()
+        && date < adminQueryValue(req, "date_from"))
+        return false;
+    if (adminQueryHas(req, "date_to") && !adminQueryValue(req, "date_to").isEmpty()
+        && date > adminQueryValue(req, "date_to"))
+        return false;
+    if (adminQueryHas(req, "repair_shop_id")
+        && QString::number(integer(o, "repair_shop_id")) != adminQueryValue(req, "repair_shop_id"))
+        return false;
+    if (adminQueryHas(req, "status") && !adminQueryValue(req, "status").isEmpty()
+        && text(o, "status") != adminQueryValue(req, "status"))
+        return false;
+    if (adminQueryHas(req, "plate_keyword") && !text(o, "plate_number").contains(adminQueryValue(req, "plate_keyword")))
+        return false;
+    if (adminQueryHas(req, "driver_keyword") && !text(o, "driver_name").contains(adminQueryValue(req, "driver_keyword")))
+        return false;
+    if (adminQueryHas(req, "vehicle_type") && text(o, "vehicle_type") != adminQueryValue(req, "vehicle_type"))
+        return false;
+    return true;
+}
+
+DJson exportRow(const DJson& o)
+{
+    DJson row = DJson::object();
+    for (const char* key : {"order_no", "plate_number", "vehicle_type", "driver_name", "dept_name", "repair_shop_name",
+                            "status", "fault_description"})
+        row[key] = o.value(key, DJson(nullptr));
+    for (const char* key : {"quote_amount", "parts_cost", "labor_cost", "hours_cost"})
+        row[key] = o.value(key, DJson(0.0)).is_null() ? DJson(0.0) : o.value(key, DJson(0.0));
+    row["report_date"] = o.value("created_at", DJson(nullptr));
+    return row;
+}
+
+DJson costReport(const DemoAdmin& a, const FakeRequest& req)
+{
+    DJson items = DJson::array();
+    double total = 0, parts = 0, labor = 0, hours = 0;
+    DJson byShop = DJson::object(), byDept = DJson::object();
+    const QString type = adminQueryValue(req, "dept_type");
+    for (const DJson& o : a.orders) {
+        if (!orderMatches(o, req) || o.value("quote_amount", DJson(nullptr)).is_null())
+            continue;
+        if (type == u"external")
+            continue; // every demo order is internal
+        const double amount = o["quote_amount"].get<double>();
+        DJson item = exportRow(o);
+        item["source"] = "内部";
+        item["vehicle_name"] = o.value("plate_number", DJson(""));
+        items.push_back(item);
+        total += amount;
+        parts += o.value("parts_cost", DJson(0.0)).get<double>();
+        labor += o.value("labor_cost", DJson(0.0)).get<double>();
+        hours += o.value("hours_cost", DJson(0.0)).get<double>();
+        for (auto [groups, key] : {std::pair{&byShop, "repair_shop_name"}, std::pair{&byDept, "dept_name"}}) {
+            const std::string name = utf8(text(o, key).isEmpty() ? QStringLiteral("未指定") : text(o, key));
+            DJson& g = (*groups)[name];
+            if (g.is_null())
+                g = DJson{{"count", 0}, {"totalAmount", 0.0}};
+            g["count"] = g["count"].get<qint64>() + 1;
+            g["totalAmount"] = g["totalAmount"].get<double>() + amount;
+        }
+    }
+    DJson summary = DJson{{"totalAmount", total},      {"totalParts", parts}, {"totalLabor", labor},
+                          {"totalHours", hours},       {"count", qint64(items.size())},
+                          {"byShop", std::move(byShop)}, {"byDept", std::move(byDept)}};
+    return DJson{{"items", std::move(items)}, {"summary", std::move(summary)}};
+}
+
+} // namespace
+
+std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
+{
+    auto feature = std::make_shared<DemoAdmin>();
+    const DJson data = core.loadData(QStringLiteral("admin.json"));
+    if (!data.is_object())
+        throw std::runtime_error("demo data: admin.json must hold an object");
+    feature->dashboard = data.value("dashboard", DJson::object());
+    feature->departments = data.value("departments", DJson::array());
+    feature->config = data.value("config", DJson::object());
+    feature->backups = data.value("backups", DJson::array());
+    feature->orders = core.loadData(QStringLiteral("repair.json"));
+    for (const DJson& u : core.users()) {
+        DJson user = DemoCore::publicUser(u);
+        user["created_at"] = "2026-11-01 09:00:00";
+        feature->users.push_back(user);
+    }
+
+    std::weak_ptr<DemoAdmin> weak = feature;
+    // Every handler of this file: the feature's state, or a refusal once it is gone.
+    auto route = [&core, weak](const QByteArray& method, const QString& path,
+                               std::function<FakeResponse(DemoAdmin&, const DJson&, const FakeRequest&)> h) {
+        core.route(method, path, [weak, h](const DJson& user, const FakeRequest& req) {
+            auto self = weak.lock();
+            return self ? h(*self, user, req) : envelope(nullptr, 500, QStringLiteral("服务不可用"));
+        });
+    };
+
+    route("GET", QStringLiteral("/admin/dashboard"),
+          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.dashboard); });
+    route("GET", QStringLiteral("/admin/users"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        const QString role = adminQueryValue(req, "role");
+        const QString keyword = adminQueryValue(req, "keyword");
+        DJson list = DJson::array();
+        for (const DJson& u : a.users) {
+            if (!role.isEmpty() && text(u, "role") != role)
+                continue;
+            if (!keyword.isEmpty() && !text(u, "name").contains(keyword) && !text(u, "phone").contains(keyword))
+                continue;
+            list.push_back(u);
+        }
+        return envelope(list);
+    });
+    route("POST", QStringLiteral("/admin/users/add"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        if (text(body, "name").trimmed().isEmpty())
+            return envelope(nullptr, 400, QStringLiteral("姓名不能为空"));
+        for (const DJson& u : a.users)
+            if (!text(body, "phone").isEmpty() && text(u, "phone") == text(body, "phone"))
+                return envelope(nullptr, 400, QStringLiteral("手机号已存在"));
+        DJson user = DJson::object();
+        user["id"] = a.nextUserId++;
+        user["name"] = body.value("name", DJson(""));
+        user["phone"] = body.value("phone", DJson(""));
+        user["role"] = body.value("role", DJson("driver"));
+        user["department_id"] = body.value("department_id", DJson(nullptr));
+        const qint64 dept = integer(body, "department_id");
+        user["dept_name"] = dept ? DJson(utf8(deptNameOf(a, dept))) : DJson(nullptr);
+        user["repair_shop_id"] = body.value("repair_shop_id", DJson(nullptr));
+        user["shop_name"] = nullptr;
+        user["status"] = 1;
+        user["created_at"] = utf8(now());
+        a.users.push_back(user);
+        return envelope(nullptr, 200, QStringLiteral("添加成功"));
+    });
+    route("DELETE", QStringLiteral("/admin/users/*"), [](DemoAdmin& a, const DJson& me, const FakeRequest& req) {
+        const qint64 id = req.path.section('/', -1).toLongLong();
+        if (id == integer(me, "id"))
+            return envelope(nullptr, 400, QStringLiteral("不能删除当前登录的账号"));
+        for (auto it = a.users.begin(); it != a.users.end(); ++it) {
+            if (integer(*it, "id") != id)
+                continue;
+            if (text(*it, "role") == u"admin")
+                return envelope(nullptr, 403, QStringLiteral("管理员账号不能删除"));
+            a.users.erase(it);
+            return envelope(nullptr, 200, QStringLiteral("删除成功"));
+        }
+        return envelope(nullptr, 404, QStringLiteral("用户不存在"));
+    });
+    route("POST", QStringLiteral("/admin/change-password"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        if (utf8(text(body, "old_pwd")) != a.password)
+            return envelope(nullptr, 400, QStringLiteral("原密码错误"));
+        if (text(body, "new_pwd").size() < 6)
+            return envelope(nullptr, 400, QStringLiteral("新密码至少6位"));
+        a.password = utf8(text(body, "new_pwd")); // kept for the change dialog only; sign-in stays demo123
+        return envelope(nullptr, 200, QStringLiteral("密码修改成功"));
+    });
+
+    route("GET", QStringLiteral("/admin/repair-shops"), [&core](DemoAdmin&, const DJson&, const FakeRequest&) {
+        DJson list = DJson::array();
+        for (const DJson& s : core.shops())
+            list.push_back(adminShop(s));
+        return envelope(list);
+    });
+    route("POST", QStringLiteral("/admin/repair-shops/add"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        DJson body = bodyOf(req);
+        if (text(body, "name").trimmed().isEmpty())
+            return envelope(nullptr, 400, QStringLiteral("名称不能为空"));
+        DJson shop = DJson::object();
+        shop["id"] = a.nextShopId++;
+        for (const char* key : {"name", "contact_person", "contact_phone", "remark"})
+            shop[key] = body.value(key, DJson(""));
+        shop["phone"] = shop["contact_phone"];
+        core.shops().push_back(shop);
+        return envelope(nullptr, 200, QStringLiteral("添加成功"));
+    });
+    route("PUT", QStringLiteral("/admin/repair-shops/*"), [&core](DemoAdmin&, const DJson&, const FakeRequest& req) {
+        const qint64 id = req.path.section('/', -1).toLongLong();
+        const DJson body = bodyOf(req);
+        for (DJson& s : core.shops()) {
+            if (integer(s, "id") != id)
+                continue;
+            for (const char* key : {"name", "contact_person", "contact_phone", "remark"})
+                s[key] = body.value(key, DJson(""));
+            s["phone"] = s["contact_phone"];
+            return envelope(nullptr, 200, QStringLiteral("更新成功"));
+        }
+        return envelope(nullptr, 404, QStringLiteral("修理厂不存在"));
+    });
+    route("DELETE", QStringLiteral("/admin/repair-shops/*"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        const qint64 id = req.path.section('/', -1).toLongLong();
+        for (const DJson& u : a.users)
+            if (integer(u, "repair_shop_id") == id)
+                return envelope(nullptr, 400, QStringLiteral("该修理厂有关联账号，不能删除"));
+        for (const DJson& o : a.orders)
+            if (integer(o, "repair_shop_id") == id)
+                return envelope(nullptr, 400, QStringLiteral("该修理厂有关联工单，不能删除"));
+        DJson& shops = core.shops();
+        for (auto it = shops.begin(); it != shops.end(); ++it) {
+            if (integer(*it, "id") == id) {
+                shops.erase(it);
+                return envelope(nullptr, 200, QStringLiteral("删除成功"));
+            }
+        }
+        return envelope(nullptr, 404, QStringLiteral("修理厂不存在"));
+    });
+
+    route("GET", QStringLiteral("/admin/departments"),
+          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.departments); });
+    route("GET", QStringLiteral("/admin/config"),
+          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.config); });
+    route("POST", QStringLiteral("/admin/config/save"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        const DJson values = bodyOf(req).value("config", DJson::object());
+        if (!values.is_object())
+            return envelope(nullptr, 400, QStringLiteral("配置格式错误"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            a.config[it.key()] = it.value();
+        return envelope(nullptr, 200, QStringLiteral("保存成功"));
+    });
+    route("GET", QStringLiteral("/admin/backup-list"),
+          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.backups); });
+    route("POST", QStringLiteral("/admin/backup-db"), [](DemoAdmin& a, const DJson&, const FakeRequest&) {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        DJson backup = DJson{{"name", utf8(QStringLiteral("vardelo_%1.sql.gz").arg(stamp))},
+                             {"size", "3.4 MB"},
+                             {"mtime", utf8(now())}};
+        a.backups.insert(a.backups.begin(), backup);
+        return envelope(nullptr, 200, QStringLiteral("备份成功"));
+    });
+    route("GET", QStringLiteral("/admin/export-orders"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        DJson list = DJson::array();
+        for (const DJson& o : a.orders)
+            if (orderMatches(o, req))
+                list.push_back(exportRow(o));
+        return envelope(list);
+    });
+    route("GET", QStringLiteral("/admin/cost-report"),
+          [](DemoAdmin& a, const DJson&, const FakeRequest& req) { return envelope(costReport(a, req)); });
+    route("POST", QStringLiteral("/admin/vehicles/bind"), [&core](DemoAdmin&, const DJson&, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        for (DJson& v : core.vehicles()) {
+            if (integer(v, "id") == integer(body, "vehicle_id")) {
+                v["current_driver_id"] = integer(body, "driver_id");
+                return envelope(nullptr, 200, QStringLiteral("绑定成功"));
+            }
+        }
+        return envelope(nullptr, 404, QStringLiteral("车辆不存在"));
+    });
+    return feature;
+}
