@@ -82,12 +82,10 @@ AddUserDialog::AddUserDialog(Store* store, std::function<void()> onAdded, QWidge
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFixedWidth(360 + 12); // room for the scroll bar
     m_content = new QWidget;
     m_content->setFixedWidth(360);
-    m_content->setAutoFillBackground(false);
+    m_content->setProperty("transparentViewport", true); // the dialog's surface shows through
     auto* col = new QVBoxLayout(m_content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);

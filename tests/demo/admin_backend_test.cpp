@@ -1,0 +1,136 @@
+// The demo backend's administration data read and changed through the program's own service:
+// every read parses into its records, and the changes stay for the next read.
+#include "support/test_main.h"
+
+#include "demo/backend_helpers.h"
+
+#include "core/app_error.h"
+#include "services/admin_service.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+template<class T>
+std::optional<T> adminDemoRead(QCoro::Task<T> task, QString* error = nullptr)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    if (out.error && error)
+        *error = errorText(out.error);
+    return out.value;
+}
+
+QStringList adminDemoNames(const QList<AdminUser>& users)
+{
+    QStringList out;
+    for (const AdminUser& u : users)
+        out << u.name;
+    return out;
+}
+
+} // namespace
+
+class AdminDemoBackendTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyReadParses();
+    void usersAddedFilteredAndDeleted();
+    void shopsChangedAndRefused();
+    void settingsBackupsAndPassword();
+};
+
+void AdminDemoBackendTest::everyReadParses()
+{
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("admin").isEmpty());
+    AdminService service(env.http());
+    const auto dash = adminDemoRead(service.getDashboard());
+    QVERIFY(dash && dash->totalVehicles > 0 && dash->monthlyCost > 0);
+    const auto users = adminDemoRead(service.getUsers(std::nullopt, std::nullopt));
+    QVERIFY(users && users->size() >= 10);
+    const auto drivers = adminDemoRead(service.getDriverList());
+    QVERIFY(drivers && !drivers->isEmpty());
+    for (const AdminUser& d : *drivers)
+        QCOMPARE(d.role, QString("driver"));
+    QVERIFY(adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>()).size() >= 2);
+    QCOMPARE(adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>()).size(), 2);
+    const auto config = adminDemoRead(service.getConfig());
+    QVERIFY(config && config->size() >= 3);
+    QVERIFY(adminDemoRead(service.getDepartments()).value_or(QList<Department>()).size() >= 2);
+    const auto orders = adminDemoRead(service.getExportOrders(ExportFilter{}));
+    QVERIFY(orders && !orders->isEmpty());
+    ExportFilter pending;
+    pending.status = "pending_approval";
+    const auto pendingOrders = adminDemoRead(service.getExportOrders(pending));
+    QVERIFY(pendingOrders && !pendingOrders->isEmpty() && pendingOrders->size() < orders->size());
+    const auto report = adminDemoRead(service.getCostReport(CostFilter{}));
+    QVERIFY(report && !report->items.isEmpty());
+    QCOMPARE(report->summary.count, qint64(report->items.size()));
+    QVERIFY(!report->summary.byShop.isEmpty() && !report->summary.byDept.isEmpty());
+    QVERIFY(adminDemoRead(service.getVehicles()).has_value());
+}
+
+void AdminDemoBackendTest::usersAddedFilteredAndDeleted()
+{
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("admin").isEmpty());
+    AdminService service(env.http());
+    const auto added = adminDemoRead(service.addUser("新驾驶员", "13911112222", "driver", std::nullopt, 2));
+    QCOMPARE(added, std::optional<QString>("添加成功"));
+    QString error;
+    QVERIFY(!adminDemoRead(service.addUser("重复", "13911112222", "driver", std::nullopt, std::nullopt), &error));
+    QCOMPARE(error, QString("手机号已存在"));
+
+    const auto found = adminDemoRead(service.getUsers(QString("driver"), QString("新驾驶")));
+    QVERIFY(found);
+    QCOMPARE(adminDemoNames(*found), QStringList{"新驾驶员"});
+    QCOMPARE(found->at(0).deptName, std::optional<QString>("演示机修车间"));
+
+    QVERIFY(adminDemoRead(service.deleteUser(found->at(0).id)));
+    QVERIFY(adminDemoRead(service.getUsers(std::nullopt, QString("新驾驶"))).value_or(QList<AdminUser>{AdminUser{}}).isEmpty());
+    // The signed-in account cannot delete itself.
+    QVERIFY(!adminDemoRead(service.deleteUser(6), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void AdminDemoBackendTest::shopsChangedAndRefused()
+{
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("leader").isEmpty());
+    AdminService service(env.http());
+    QVERIFY(adminDemoRead(service.addRepairShop("演示修理厂三", "孙八", "13700000000", "")));
+    auto shops = adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>());
+    QCOMPARE(shops.last().name, QString("演示修理厂三"));
+    QCOMPARE(shops.last().contactPerson, QString("孙八"));
+    const qint64 id = shops.last().id;
+    QVERIFY(adminDemoRead(service.updateRepairShop(id, "演示修理厂三", "孙八", "13700000001", "夜班")));
+    shops = adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>());
+    QCOMPARE(shops.last().remark, std::optional<QString>("夜班"));
+    QVERIFY(adminDemoRead(service.deleteRepairShop(id)));
+    // A shop that orders and accounts name stays.
+    QString error;
+    QVERIFY(!adminDemoRead(service.deleteRepairShop(1), &error));
+    QVERIFY(error.contains("不能删除"));
+    QCOMPARE(adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>()).size(), shops.size() - 1);
+}
+
+void AdminDemoBackendTest::settingsBackupsAndPassword()
+{
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("admin").isEmpty());
+    AdminService service(env.http());
+    AdminConfig change;
+    change.append({QStringLiteral("maintenance_remind_days"), QStringLiteral("10")});
+    QVERIFY(adminDemoRead(service.saveConfig(change)));
+    const auto config = adminDemoRead(service.getConfig()).value_or(AdminConfig());
+    QVERIFY(config.contains(QPair<QString, QString>("maintenance_remind_days", "10")));
+    QVERIFY(adminDemoRead(service.backupDb()));
+    QCOMPARE(adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>()).size(), 3);
+    QString error;
+    QVERIFY(!adminDemoRead(service.changePassword("wrong", "newpass1"), &error));
+    QCOMPARE(error, QString("原密码错误"));
+    QCOMPARE(adminDemoRead(service.changePassword("demo123", "newpass1")), std::optional<QString>("密码修改成功"));
+}
+
+VARDELO_TEST_MAIN(AdminDemoBackendTest)
+#include "admin_backend_test.moc"
