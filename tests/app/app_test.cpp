@@ -12,6 +12,7 @@
 #include "providers/shell_provider.h"
 #include "realtime_bridge.h"
 #include "state/store.h"
+#include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "widgets/offline_banner.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace apptest;
@@ -40,9 +42,21 @@ QList<RouteDef> rootRoutes()
     return routes;
 }
 
+AppContext::Options serverOptions(const FakeServer& server, const QTemporaryDir& dir)
+{
+    AppContext::Options o;
+    o.apiHost = server.origin();
+    o.dataDir = dir.path();
+    o.retryDelayUnitMs = 1;
+    return o;
+}
+
 struct Root {
     FakeSignIn signIn;
-    AppContext context; // the home page's unread count asks its client (no token: 0)
+    // Pages pushed by a test ask this server, which knows no route: each request ends at once.
+    FakeServer server;
+    QTemporaryDir dir;
+    AppContext context{serverOptions(server, dir)}; // the home page's unread count asks its client (no token: 0)
     Store store{&context};
     std::unique_ptr<VardeloApp> app;
 
@@ -56,6 +70,7 @@ struct Root {
         app = std::make_unique<VardeloApp>(store, options);
         app->resize(1280, 720);
     }
+    ~Root() { testsupport::finishRequests(context); }
     Router* router() const { return app->router(); }
 };
 

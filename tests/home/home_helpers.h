@@ -12,6 +12,7 @@
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/wait.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ struct World {
     }
     ~World()
     {
+        testsupport::finishRequests(*app);
         root.reset();
         store.reset();
         app.reset();

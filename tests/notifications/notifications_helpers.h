@@ -7,6 +7,7 @@
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/wait.h"
 #include "utils/json_read.h"
 
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ struct World {
     }
     ~World()
     {
+        testsupport::finishRequests(*app);
         store.reset();
         app.reset();
     }
