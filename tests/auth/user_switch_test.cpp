@@ -77,10 +77,11 @@ void UserSwitchTest::nextUserNeverSeesThePreviousList()
     QCoro::waitFor(w.auth().login("13900000009", "pw"));
     QCOMPARE(shown(), QString("loading"));
 
-    QVERIFY(w.waitUntil([&] { return shown() == "B-1"; }));
+    // Watchers hear on the store's next flush, a turn after the state changed.
+    QVERIFY(w.waitUntil([&] { return shown() == "B-1" && !seen.isEmpty() && seen.last() == "B-1"; }));
     QVERIFY2(seen.filter("A-").isEmpty(), qPrintable(seen.join(" | ")));
     QCOMPARE(*aRequests, 2); // no further request for A; its late answer (sent before B's) never showed
-    QCOMPARE(seen.last(), QString("B-1"));
+    QVERIFY2(seen.last() == QString("B-1"), qPrintable(seen.join(" | ")));
 }
 
 VARDELO_TEST_MAIN(UserSwitchTest)
