@@ -132,9 +132,12 @@ void HomePageTest::dashboardByRole()
     QVERIFY(home->dashboard() && home->dashboard()->isVisible());
     QCOMPARE(home->dashboard()->objectName(), key);
     QVERIFY(home->refreshButton()->isVisible());
-    // Until the role's own dashboard exists: the pages this user may open, nothing refused.
+    // The shop has its own dashboard; until each other role's exists: the pages this user may
+    // open, nothing refused.
     auto* standIn = qobject_cast<DashboardStandIn*>(home->dashboard());
-    QVERIFY(standIn);
+    QCOMPARE(standIn != nullptr, role != u"repair_shop");
+    if (!standIn)
+        return;
     for (const QString& link : standIn->links())
         QCOMPARE(w.router()->resolveLocation(link).value_or(QString()), link);
 }

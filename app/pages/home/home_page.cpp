@@ -7,6 +7,7 @@
 #include "pages/home/dashboard_stand_in.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
+#include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "providers/notification_provider.h"
 #include "state/store.h"
@@ -233,6 +234,11 @@ HomeDashboard* standIn(const PageContext& ctx, const QString&)
     return new DashboardStandIn(ctx);
 }
 
+HomeDashboard* shopDashboard(const PageContext& ctx, const QString&)
+{
+    return new ShopDashboard(ctx);
+}
+
 // Each role's dashboard and key prefix; the first exact match wins.
 struct DashboardRow {
     const char16_t* role;
@@ -241,7 +247,7 @@ struct DashboardRow {
 };
 constexpr DashboardRow kDashboardRows[] = {
     {u"driver", "driver_", standIn},
-    {u"repair_shop", "shop_", standIn},
+    {u"repair_shop", "shop_", shopDashboard},
     {u"leader", "leader_", standIn},
     {u"admin", "admin_", standIn},
     {u"dept_leader", "dept_leader_", standIn},

@@ -19,6 +19,7 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setColor(PaletteColor color);
+    PaletteColor color() const { return m_color; }
     void setForeground(PaletteColor color); // Solid only; white by default
     void setFontPixelSize(int px);
     void setRadius(qreal radius);

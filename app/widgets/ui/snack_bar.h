@@ -30,6 +30,7 @@ public:
     SnackBar(const QString& text, SnackBarOptions options, QWidget* parent);
     QString text() const { return m_textValue; }
     int durationMs() const { return m_options.durationMs; }
+    const SnackBarOptions& options() const { return m_options; }
     QPushButton* actionButton() const { return m_action; }
     // The bar's size for a window of width `windowWidth`.
     QSize sizeFor(int windowWidth) const;
