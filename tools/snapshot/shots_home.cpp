@@ -1,5 +1,5 @@
-// The home page beyond each role's landing (listed with the core): the bulletin board and the
-// drawer it opens.
+// The home page beyond each role's landing (listed with the core): the bulletin board, the
+// drawer it opens and the repair shop's dashboard in a tall wide window and a narrow one.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
@@ -8,5 +8,7 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "safety_officer", .route = "/home", .click = "homeBulletinButton"},
         {.role = "driver", .route = "/home", .click = "homeDrawerButton"},
         {.role = "admin", .route = "/home", .click = "homeDrawerButton"},
+        {.role = "repair_shop", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "repair_shop", .route = "/home", .size = QSize(500, 1000)},
     };
 }

@@ -235,6 +235,21 @@ private:
     ColorRole m_color;
 };
 
+// The order number: as wide as it is, cut with an ellipsis where the column is narrower.
+class ShopNumberLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 QLabel* shopCellLabel(const QString& text, const char* fg, QWidget* parent)
 {
     auto* label = new ElidedLabel(text, 1, parent);
@@ -708,7 +723,7 @@ QWidget* ShopDashboard::buildRow(const RepairOrder& order)
     auto* numberRow = new QHBoxLayout(number);
     numberRow->setContentsMargins(0, 0, 4, 0);
     numberRow->setSpacing(3);
-    auto* numberText = new QLabel(order.orderNo, number);
+    auto* numberText = new ShopNumberLabel(order.orderNo, number);
     numberText->setFont(appFont(12));
     numberText->setProperty("fg", QStringLiteral("text"));
     numberRow->addWidget(numberText);
