@@ -10,6 +10,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
@@ -204,6 +205,7 @@ private Q_SLOTS:
     void narrowWindowScrollsFixedColumns();
     void accept_data();
     void accept();
+    void acceptAnswerIsToldAfterARefreshReplacedTheDashboard();
     void realtimeEventBringsNewPendingOrder();
     void refreshReloadsBothListsAndResetsTheFilter();
     void snapshots();
@@ -573,6 +575,23 @@ void ShopDashboardTest::accept()
     QTest::mouseClick(w.confirm()->confirmButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
     QCOMPARE(w.server.count("POST", acceptPath), 2);
+}
+
+void ShopDashboardTest::acceptAnswerIsToldAfterARefreshReplacedTheDashboard()
+{
+    ShopWorld w(shopListAnswer({}), shopListAnswer({{31, "pending_accept"}}));
+    const QString acceptPath = QStringLiteral("/api/repair/accept-order/31");
+    w.server.on("POST", acceptPath, FakeResponse::json(R"({"code":200})").withDelay(300));
+    QVERIFY(w.start());
+    QTest::mouseClick(w.rowButton(QStringLiteral("接单"), QStringLiteral("WX31")), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.confirm() != nullptr; }));
+    QTest::mouseClick(w.confirm()->confirmButton(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.server.count("POST", acceptPath) == 1; }));
+    QPointer<ShopDashboard> before = w.dash();
+    w.home()->refreshButton()->click();
+    QVERIFY(w.waitUntil([&] { return before.isNull(); }));
+    QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
+    QCOMPARE(w.snacks, QStringList{QStringLiteral("接单成功")});
 }
 
 void ShopDashboardTest::realtimeEventBringsNewPendingOrder()
