@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
 #include "providers/inspection_provider.h"
+#include "providers/ledger_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -141,6 +142,7 @@ void startApp(AppHost& host)
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);
+    registerLedgerFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".

@@ -60,6 +60,8 @@ public:
     }
     bool canManageHazards() const { return isAdmin() || isDeptLeader() || isSafetyOfficer(); }
     bool canManageMachinery() const { return isAdmin() || isDeptLeader() || isDispatcher(); }
+    // Generating ledgers, calculating KPI and budgets, thresholds, increase rates and baselines.
+    bool canManageLedger() const { return isAdmin() || isDeptLeader() || isLeader(); }
 
     friend bool operator==(const User&, const User&) = default;
 };

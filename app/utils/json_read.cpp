@@ -262,6 +262,12 @@ QString textOr(const Json& obj, std::string_view key, const QString& def)
     return def;
 }
 
+bool isTrue(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
 bool flagOr(const Json& obj, std::string_view key, bool def)
 {
     const Json* v = present(obj, key);

@@ -61,6 +61,8 @@ APP_EXPORT qint64 intOr(const Json& obj, std::string_view key, qint64 def = 0);
 APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0);
 APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});
 APP_EXPORT bool flagOr(const Json& obj, std::string_view key, bool def = false);
+// True only for the JSON boolean true (the number 1 is not); never fails.
+APP_EXPORT bool isTrue(const Json& obj, std::string_view key);
 APP_EXPORT QStringList textListOr(const Json& obj, std::string_view key, const QStringList& def = {});
 
 // Photo and video lists never fail: a JSON array gives each element's text form; a text is

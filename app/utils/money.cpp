@@ -58,3 +58,10 @@ QString Money::yuanShort(std::optional<double> value)
     const QString digits = grouped(fixed(std::fabs(whole), 0));
     return whole < 0 ? QStringLiteral("-") + kYuan + digits : kYuan + digits;
 }
+
+QString Money::signedYuan(double value)
+{
+    if (!std::isfinite(value))
+        return kYuan + kNotAnAmount;
+    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + kYuan + fixed(std::fabs(value), 2);
+}

@@ -13,4 +13,6 @@ public:
     static QString yuan(std::optional<double> value);
     // Whole yuan, halves away from zero: ¥1,235 / -¥1,235.
     static QString yuanShort(std::optional<double> value);
+    // Gains and losses: +¥1234.50 / -¥80.00, no separators (0 is +¥0.00).
+    static QString signedYuan(double value);
 };

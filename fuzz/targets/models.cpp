@@ -5,7 +5,9 @@
 #include "fuzz_target.h"
 #include "models/admin.h"
 #include "models/attendance.h"
+#include "models/budget.h"
 #include "models/inspection.h"
+#include "models/ledger.h"
 #include "models/notification.h"
 #include "models/part.h"
 #include "models/rating.h"
@@ -142,6 +144,60 @@ const Reader kReaders[] = {
     readOnly<CostReportItem>,
     readOnly<CostReportSummary>,
     readOnly<CostReport>,
+    [](const Json& json) {
+        try {
+            const MonthlyLedger l = MonthlyLedger::fromJson(json);
+            (void)l.profitDisplay();
+            (void)l.vehicleDisplay();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<LedgerSummary>,
+    [](const Json& json) {
+        try {
+            const KpiScore k = KpiScore::fromJson(json);
+            (void)k.rankDisplay();
+            (void)k.vehicleDisplay();
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            // What the save sends reads back as the row, all but the time it is not given.
+            KpiThreshold t = KpiThreshold::fromJson(json);
+            t.updatedAt.clear();
+            check(KpiThreshold::fromJson(t.toJson()) == t, "a saved threshold reads back the same");
+            (void)t.kpiDesc();
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            const VehicleTrend t = VehicleTrend::fromJson(json);
+            for (const TrendMonthData& m : t.data)
+                (void)m.monthLabel();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<YearlyBudgetSummary>,
+    [](const Json& json) {
+        try {
+            for (const MonthlyBudget& b : MonthlyBudgetSummary::fromJson(json).items) {
+                (void)b.varianceDisplay();
+                (void)b.vehicleDisplay();
+            }
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<BudgetBaseline>,
+    [](const Json& json) {
+        try {
+            BudgetVehicleConfig c = BudgetVehicleConfig::fromJson(json);
+            c.updatedAt.clear();
+            check(BudgetVehicleConfig::fromJson(c.toJson()) == c, "a saved increase rate reads back the same");
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace

@@ -28,13 +28,14 @@ const QList<QPair<QString, bool (User::*)() const>>& predicates()
         {"canResolveWarning", &User::canResolveWarning},
         {"canManageHazards", &User::canManageHazards},
         {"canManageMachinery", &User::canManageMachinery},
+        {"canManageLedger", &User::canManageLedger},
     };
     return list;
 }
 
 const QStringList allRules{"canApprove",          "canManageVehicles", "canViewPhotoHistory",
                            "canManageRepairShops", "canResolveWarning", "canManageHazards",
-                           "canManageMachinery"};
+                           "canManageMachinery", "canManageLedger"};
 
 User userFrom(const char* json) { return User::fromJson(jr::parse(QByteArray(json))); }
 
@@ -65,7 +66,7 @@ void UserTest::rolesAndRules_data()
     QTest::newRow("repair_shop") << "repair_shop" << "修理厂" << QStringList{"isRepairShop"};
     QTest::newRow("leader") << "leader" << "科级审批"
                             << QStringList{"isLeader", "canApprove", "canViewPhotoHistory",
-                                           "canManageRepairShops"};
+                                           "canManageRepairShops", "canManageLedger"};
     QTest::newRow("admin") << "admin" << "管理员" << admin;
     QTest::newRow("dept_leader") << "dept_leader" << "处室领导"
                                  << QStringList{"isDeptLeader"} + allRules;

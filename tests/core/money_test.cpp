@@ -46,6 +46,12 @@ void MoneyTest::formats_data()
     QTest::newRow("short small negative is zero") << "yuanShort" << QVariant(-0.4) << "¥0";
     QTest::newRow("short millions") << "yuanShort" << QVariant(1234567.49) << "¥1,234,567";
     QTest::newRow("short not a number") << "yuanShort" << QVariant(std::nan("")) << "¥--";
+    QTest::newRow("signed zero") << "signedYuan" << QVariant(0.0) << "+¥0.00";
+    QTest::newRow("signed negative zero") << "signedYuan" << QVariant(-0.0) << "+¥0.00";
+    QTest::newRow("signed no grouping") << "signedYuan" << QVariant(1234567.5) << "+¥1234567.50";
+    QTest::newRow("signed loss") << "signedYuan" << QVariant(-80) << "-¥80.00";
+    QTest::newRow("signed tiny loss") << "signedYuan" << QVariant(-0.001) << "-¥0.00";
+    QTest::newRow("signed not a number") << "signedYuan" << QVariant(std::nan("")) << "¥--";
 }
 
 void MoneyTest::formats()
@@ -54,7 +60,10 @@ void MoneyTest::formats()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     const std::optional<double> v = value.isValid() ? std::optional(value.toDouble()) : std::nullopt;
-    const QString got = op == "fmt" ? Money::fmt(v) : op == "yuan" ? Money::yuan(v) : Money::yuanShort(v);
+    const QString got = op == "fmt"          ? Money::fmt(v)
+                        : op == "yuan"       ? Money::yuan(v)
+                        : op == "signedYuan" ? Money::signedYuan(v.value_or(0.0))
+                                             : Money::yuanShort(v);
     QCOMPARE(got, expected);
 }
 
