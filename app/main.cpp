@@ -7,6 +7,7 @@
 #include "providers/admin_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/ledger_provider.h"
+#include "providers/machinery_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -143,6 +144,7 @@ void startApp(AppHost& host)
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
+    registerMachineryFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".

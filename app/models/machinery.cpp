@@ -104,6 +104,10 @@ QList<T> machineryRecordList(const Json& j, std::string_view key)
     return v ? machineryRecordList<T>(*v) : QList<T>();
 }
 
+// A dispatcher's list: "list" (applications) and "stats" (its counters).
+template<class R>
+R machineryListWithStats(const Json& j);
+
 } // namespace
 
 MachineryApplication MachineryApplication::fromJson(const Json& j)
@@ -391,4 +395,28 @@ DispatchedStats DispatchedStats::fromJson(const Json& j)
     s.totalRevenue = machineryReal(j, "totalRevenue");
     s.totalHours = machineryReal(j, "totalHours");
     return s;
+}
+
+namespace {
+
+template<class R>
+R machineryListWithStats(const Json& j)
+{
+    requireMachineryObject(j);
+    R r;
+    r.list = machineryRecordList<MachineryApplication>(j, "list");
+    r.stats = decltype(r.stats)::fromJson(nestedMachineryObject(j, "stats"));
+    return r;
+}
+
+} // namespace
+
+MachineryPendingList MachineryPendingList::fromJson(const Json& j)
+{
+    return machineryListWithStats<MachineryPendingList>(j);
+}
+
+DispatchedList DispatchedList::fromJson(const Json& j)
+{
+    return machineryListWithStats<DispatchedList>(j);
 }

@@ -216,3 +216,22 @@ struct APP_EXPORT DispatchedStats {
     static DispatchedStats fromJson(const Json& json);
     bool operator==(const DispatchedStats&) const = default;
 };
+
+// The dispatcher's pending list: "list" (applications) and "stats"; an absent list is empty,
+// absent stats are zero.
+struct APP_EXPORT MachineryPendingList {
+    QList<MachineryApplication> list;
+    MachineryStats stats;
+
+    static MachineryPendingList fromJson(const Json& json);
+    bool operator==(const MachineryPendingList&) const = default;
+};
+
+// The dispatched list: "list" (applications) and "stats", read as the pending list is.
+struct APP_EXPORT DispatchedList {
+    QList<MachineryApplication> list;
+    DispatchedStats stats;
+
+    static DispatchedList fromJson(const Json& json);
+    bool operator==(const DispatchedList&) const = default;
+};

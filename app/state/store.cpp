@@ -51,14 +51,14 @@ AppContext& Deps::appContext() const
     return store().appContext();
 }
 
-void Deps::link(const std::shared_ptr<NodeBase>& upstream, std::function<void()> callback) const
+void Deps::link(const std::shared_ptr<NodeBase>& upstream, std::function<void()> callback, bool restart) const
 {
     auto o = owner();
     if (o->epoch != m_epoch)
         return; // an older run still going: it no longer decides what this definition watches
     if (o == upstream)
         throw std::logic_error(std::string(o->name) + " watches itself");
-    o->store->link(o, upstream, std::move(callback));
+    o->store->link(o, upstream, std::move(callback), restart);
 }
 
 // ---- Store ----------------------------------------------------------------------------------
@@ -172,13 +172,16 @@ void Store::contextDestroyed(QObject* context)
 }
 
 void Store::link(const std::shared_ptr<NodeBase>& owner, const std::shared_ptr<NodeBase>& upstream,
-                 std::function<void()> callback)
+                 std::function<void()> callback, bool restart)
 {
     if (!callback) {
-        // One dependency per pair is enough: it re-runs the owner either way.
+        // One dependency per pair is enough: it re-runs the owner either way (restarting it
+        // when either watch asked for that).
         for (const auto& sub : owner->upstream) {
-            if (!sub->callback && sub->node.lock() == upstream)
+            if (!sub->callback && sub->node.lock() == upstream) {
+                sub->restart = sub->restart || restart;
                 return;
+            }
         }
     }
     auto sub = std::make_shared<Sub>();
@@ -186,6 +189,7 @@ void Store::link(const std::shared_ptr<NodeBase>& owner, const std::shared_ptr<N
     sub->owner = owner;
     sub->callback = std::move(callback);
     sub->since = m_changeSeq;
+    sub->restart = restart;
     upstream->subs.push_back(sub);
     owner->upstream.push_back(sub);
 }
@@ -258,7 +262,10 @@ void Store::flush()
                 continue;
             if (auto owner = sub->owner.lock()) {
                 try {
-                    owner->invalidate(); // a value's initialiser may throw
+                    if (sub->restart)
+                        owner->reset();
+                    else
+                        owner->invalidate(); // a value's initialiser may throw
                 } catch (...) {
                     reportUncaught(std::current_exception());
                 }

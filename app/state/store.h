@@ -72,6 +72,7 @@ struct Sub {
     std::weak_ptr<NodeBase> owner;
     std::function<void()> callback;
     quint64 since = 0; // changes up to this one happened before the subscription
+    bool restart = false; // the owner re-runs from the loading state (reset), not keeping its value
     bool active = true;
 };
 
@@ -145,6 +146,10 @@ public:
     template<class K, class T> QCoro::Task<T> watch(const FamilyMember<K, T>& member) const;
     template<class T> T& watch(const ObjectDef<T>& def) const;
     template<class T> const T& watch(const ValueDef<T>& def) const;
+    // As watch(), but each change of `def` starts this query again from the loading state: what
+    // it showed is dropped at once (e.g. what was fetched for the previous signed-in user).
+    // A plain invalidation still keeps the shown value while it fetches again.
+    template<class T> T& watchRestarting(const ObjectDef<T>& def) const;
 
     // Call `callback` after each change of `def` while this definition lives (until it
     // re-runs or resets), without re-running it.
@@ -163,7 +168,8 @@ private:
         : m_owner(std::move(owner)), m_epoch(epoch) {}
     std::shared_ptr<storedetail::NodeBase> owner() const;
     // Subscribes the owner to `upstream` unless this run is no longer the current one.
-    void link(const std::shared_ptr<storedetail::NodeBase>& upstream, std::function<void()> callback) const;
+    void link(const std::shared_ptr<storedetail::NodeBase>& upstream, std::function<void()> callback,
+              bool restart = false) const;
 
     std::weak_ptr<storedetail::NodeBase> m_owner;
     quint64 m_epoch;
@@ -253,7 +259,7 @@ private:
     void removeWatches(const std::shared_ptr<storedetail::NodeBase>& node, QObject* context);
     void contextDestroyed(QObject* context);
     void link(const std::shared_ptr<storedetail::NodeBase>& owner, const std::shared_ptr<storedetail::NodeBase>& upstream,
-              std::function<void()> callback);
+              std::function<void()> callback, bool restart = false);
     void unlink(const std::shared_ptr<storedetail::Sub>& sub);
     void noteChanged(storedetail::NodeBase* node, bool cascade);
     void resumeLater(std::coroutine_handle<> handle);
@@ -884,6 +890,15 @@ T& Deps::watch(const ObjectDef<T>& def) const
     auto n = store().node(def, true);
     auto& value = n->get();
     link(n, {});
+    return value;
+}
+
+template<class T>
+T& Deps::watchRestarting(const ObjectDef<T>& def) const
+{
+    auto n = store().node(def, true);
+    auto& value = n->get();
+    link(n, {}, true);
     return value;
 }
 

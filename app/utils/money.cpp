@@ -34,14 +34,24 @@ QString fixed(double magnitude, int decimals)
 
 } // namespace
 
-QString Money::fmt(std::optional<double> value)
+QString Money::plain(std::optional<double> value)
 {
     const double v = value.value_or(0.0);
     if (!std::isfinite(v))
         return kNotAnAmount;
     const QString text = fixed(v == 0.0 ? 0.0 : std::fabs(v), 2);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    return (v < 0 ? QStringLiteral("-") : QString()) + grouped(text.left(point)) + text.mid(point);
+    return v < 0 ? QStringLiteral("-") + text : text;
+}
+
+QString Money::fmt(std::optional<double> value)
+{
+    const QString text = plain(value);
+    if (text == kNotAnAmount)
+        return text;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString unsignedText = negative ? text.mid(1) : text;
+    const qsizetype point = unsignedText.indexOf(QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + grouped(unsignedText.left(point)) + unsignedText.mid(point);
 }
 
 QString Money::yuan(std::optional<double> value)

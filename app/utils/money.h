@@ -9,6 +9,8 @@ class APP_EXPORT Money {
 public:
     // 1,234.50; negatives as -1,234.50.
     static QString fmt(std::optional<double> value);
+    // Two decimals without separators: 1234.50, -1234.50.
+    static QString plain(std::optional<double> value);
     // ¥1,234.50; the minus stays after the sign: ¥-1,234.50.
     static QString yuan(std::optional<double> value);
     // Whole yuan, halves away from zero: ¥1,235 / -¥1,235.

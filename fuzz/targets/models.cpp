@@ -198,6 +198,8 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    readOnly<MachineryPendingList>,
+    readOnly<DispatchedList>,
 };
 
 } // namespace

@@ -34,6 +34,15 @@ void MoneyTest::formats_data()
     QTest::newRow("fmt not a number") << "fmt" << QVariant(std::nan("")) << "--";
     QTest::newRow("fmt infinity") << "fmt" << QVariant(-std::numeric_limits<double>::infinity()) << "--";
 
+    // Plain: the same rounding, no separators (amounts written out in full).
+    QTest::newRow("plain no separators") << "plain" << QVariant(1234.5) << "1234.50";
+    QTest::newRow("plain millions") << "plain" << QVariant(1234567.891) << "1234567.89";
+    QTest::newRow("plain negative") << "plain" << QVariant(-1234.5) << "-1234.50";
+    QTest::newRow("plain negative zero") << "plain" << QVariant(-0.0) << "0.00";
+    QTest::newRow("plain null") << "plain" << QVariant() << "0.00";
+    QTest::newRow("plain 2.675 binary value") << "plain" << QVariant(2.675) << "2.67";
+    QTest::newRow("plain not a number") << "plain" << QVariant(std::nan("")) << "--";
+
     QTest::newRow("yuan negative keeps minus after sign") << "yuan" << QVariant(-1234.5) << "¥-1,234.50";
     QTest::newRow("yuan null") << "yuan" << QVariant() << "¥0.00";
     QTest::newRow("yuan") << "yuan" << QVariant(80) << "¥80.00";
@@ -61,6 +70,7 @@ void MoneyTest::formats()
     QFETCH(QString, expected);
     const std::optional<double> v = value.isValid() ? std::optional(value.toDouble()) : std::nullopt;
     const QString got = op == "fmt"          ? Money::fmt(v)
+                        : op == "plain"      ? Money::plain(v)
                         : op == "yuan"       ? Money::yuan(v)
                         : op == "signedYuan" ? Money::signedYuan(v.value_or(0.0))
                                              : Money::yuanShort(v);

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void familyMembersAreIndependent();
     void droppedWhenUnwatchedMembersGoAfterLastWatcher();
     void queryRerunsWhenWhatItWatchesChanges();
+    void restartingWatchDropsTheShownValue();
     void listenerFollowsChangesUntilItsOwnerResets();
     void invalidatingObjectOrValueResetsIt();
     void reloadAfterErrorKeepsErrorShown();
@@ -415,6 +416,57 @@ void StoreTest::queryRerunsWhenWhatItWatchesChanges()
     f.store.set(f.tab, 7);
     drain();
     QCOMPARE(f.sumRuns, 5);
+}
+
+void StoreTest::restartingWatchDropsTheShownValue()
+{
+    Fixture f;
+    f.backend.deferred = true;
+    int runs = 0;
+    QueryDef<int> scoped{"scoped", [&](Deps& deps) {
+                             ++runs;
+                             deps.watch(f.counter); // a plain watch of the same object as well
+                             deps.watchRestarting(f.counter);
+                             return fetchFrom(&f.backend, 0);
+                         }};
+    Probe p;
+    QList<bool> loadingHeard;
+    const auto& s = f.store.watch(scoped, &p, [&] { loadingHeard << f.store.read(scoped).isLoading(); });
+    f.backend.next()->resolve(1);
+    drain();
+    QCOMPARE(s.value(), 1);
+
+    // An invalidation keeps the value on screen while it fetches again.
+    f.store.invalidate(scoped);
+    drain();
+    QVERIFY(s.hasValue() && s.isReloading());
+    f.backend.next()->resolve(2);
+    drain();
+    QCOMPARE(s.value(), 2);
+
+    // A change of what it watches restarting: loading at once, the old value gone.
+    loadingHeard.clear();
+    f.store.read(f.counter).bump();
+    drain();
+    QCOMPARE(runs, 3);
+    QVERIFY(s.isLoading() && !s.hasValue());
+    QCOMPARE(loadingHeard, QList<bool>{true});
+    f.backend.next()->resolve(3);
+    drain();
+    QCOMPARE(s.value(), 3);
+
+    // The same after an error: the error is not kept either.
+    f.store.invalidate(scoped);
+    f.backend.next()->reject(std::make_exception_ptr(AppError("加载失败")));
+    drain();
+    QVERIFY(s.hasError());
+    f.store.read(f.counter).bump();
+    drain();
+    QVERIFY(s.isLoading() && !s.hasError());
+    f.backend.next()->resolve(4);
+    drain();
+    QCOMPARE(s.value(), 4);
+    QVERIFY(!f.backend.next());
 }
 
 void StoreTest::listenerFollowsChangesUntilItsOwnerResets()

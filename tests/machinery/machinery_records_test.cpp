@@ -31,6 +31,8 @@ void readMachineryRecord(const QString& kind, const Json& json)
         {"kanban", [](const Json& j) { (void)DispatchKanban::fromJson(j); }},
         {"stats", [](const Json& j) { (void)MachineryStats::fromJson(j); }},
         {"dispatched", [](const Json& j) { (void)DispatchedStats::fromJson(j); }},
+        {"pendingList", [](const Json& j) { (void)MachineryPendingList::fromJson(j); }},
+        {"dispatchedList", [](const Json& j) { (void)DispatchedList::fromJson(j); }},
     };
     readers.value(kind)(json);
 }
@@ -151,6 +153,13 @@ void MachineryRecordsTest::wrongTypesFailTheWholeRead_data()
     QTest::newRow("stats text") << "stats" << QByteArray(R"({"totalVehicles":"4"})");
     QTest::newRow("dispatched count real") << "dispatched" << QByteArray(R"({"totalCount":3.0})");
     QTest::newRow("dispatched revenue text") << "dispatched" << QByteArray(R"({"totalRevenue":"1"})");
+    QTest::newRow("pending list not an object") << "pendingList" << QByteArray(R"([])");
+    QTest::newRow("pending list's list an object") << "pendingList" << QByteArray(R"({"list":{"id":1}})");
+    QTest::newRow("pending list's application wrong") << "pendingList" << QByteArray(R"({"list":[{"id":"1"}]})");
+    QTest::newRow("pending list's stats a list") << "pendingList" << QByteArray(R"({"stats":[]})");
+    QTest::newRow("pending list's stats wrong") << "pendingList" << QByteArray(R"({"stats":{"totalDrivers":1.5}})");
+    QTest::newRow("dispatched list's list a text") << "dispatchedList" << QByteArray(R"({"list":"[]"})");
+    QTest::newRow("dispatched list's stats wrong") << "dispatchedList" << QByteArray(R"({"stats":{"totalHours":"2"}})");
 }
 
 void MachineryRecordsTest::wrongTypesFailTheWholeRead()
@@ -362,6 +371,19 @@ void MachineryRecordsTest::costStatsAndCounters()
     QCOMPARE(DispatchedStats::fromJson(machineryRecordJson(R"({"totalCount":3,"totalRevenue":12345.6,"totalHours":7})")),
              (DispatchedStats{3, 12345.6, 7.0}));
     QCOMPARE(DispatchedStats::fromJson(machineryRecordJson("{}")), DispatchedStats());
+
+    // The two lists with their counters: an absent or null list is empty, absent stats zero.
+    const MachineryPendingList pending = MachineryPendingList::fromJson(machineryRecordJson(
+        R"({"list":[{"id":4},{"id":6}],"stats":{"totalVehicles":5,"availableDrivers":1}})"));
+    QCOMPARE(pending.list.size(), 2);
+    QCOMPARE(pending.list[1].id, qint64(6));
+    QCOMPARE(pending.stats, (MachineryStats{5, 0, 0, 1}));
+    QCOMPARE(MachineryPendingList::fromJson(machineryRecordJson(R"({"list":null})")), MachineryPendingList());
+    const DispatchedList dispatched =
+        DispatchedList::fromJson(machineryRecordJson(R"({"list":[{"id":9}],"stats":{"totalRevenue":88.5}})"));
+    QCOMPARE(dispatched.list.size(), 1);
+    QCOMPARE(dispatched.stats, (DispatchedStats{0, 88.5, 0.0}));
+    QCOMPARE(DispatchedList::fromJson(machineryRecordJson("{}")), DispatchedList());
 }
 
 VARDELO_TEST_MAIN(MachineryRecordsTest)
