@@ -4,6 +4,8 @@
 #include "pages/admin/user_management_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
+#include "pages/machinery/cost_stats_page.h"
+#include "pages/machinery/my_applications_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -94,6 +96,14 @@ QList<RouteDef> adminRoutes()
     };
 }
 
+QList<RouteDef> machineryRoutes()
+{
+    return {
+        pageRoute<MyApplicationsPage>(QStringLiteral("/machinery/my-applications")),
+        pageRoute<CostStatsPage>(QStringLiteral("/machinery/cost-stats")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -103,5 +113,6 @@ QList<RouteDef> appRoutes()
     routes << repairRoutes();
     routes << personalRoutes();
     routes << adminRoutes();
+    routes << machineryRoutes();
     return routes;
 }

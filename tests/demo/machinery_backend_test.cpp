@@ -7,6 +7,8 @@
 #include "core/app_error.h"
 #include "demo_server/demo_machinery.h"
 #include "services/machinery_service.h"
+#include "services/realtime_service.h"
+#include "utils/json_read.h"
 
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void dispatcherReadsBoardAndLists();
     void driverSeesOwnTasks();
     void vehicleTypesArePublic();
+    void applicantCancelsAndEndsEarly();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -132,6 +135,52 @@ void MachineryDemoBackendTest::vehicleTypesArePublic()
     MachineryDemoEnv env;
     MachineryService service(env.ctx->http());
     QVERIFY(env.read(service.getPublicVehicleTypes()).contains("挖掘机"));
+}
+
+void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()
+{
+    MachineryDemoEnv env;
+    const QString token = env.DemoBackendEnv::signIn("applicant");
+    QVERIFY(!token.isEmpty());
+    QList<qint64> pushed;
+    RealtimeService realtime;
+    realtime.onMachineryUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "id").value_or(-1); };
+    realtime.start(token);
+    QVERIFY(env.server.waitForWebSockets(1));
+
+    MachineryService service(env.ctx->http());
+    auto find = [&](const char* status) {
+        for (const MachineryApplication& a : env.read(service.getMyApplications()))
+            if (a.status == QLatin1String(status))
+                return a;
+        return MachineryApplication();
+    };
+    const MachineryApplication pending = find("pending");
+    QVERIFY(pending.id);
+    QVERIFY(!testsupport::outcomeOf(service.cancelApplication(pending.id)).error);
+    const MachineryApplication booked = find("assigned");
+    QVERIFY(booked.id);
+    auto ended = testsupport::outcomeOf(service.earlyEnd(booked.id));
+    QVERIFY(ended.value);
+    QVERIFY(ended.value->contains("working_hours") && ended.value->contains("total_cost"));
+    QVERIFY(env.server.waitFor([&] { return pushed.size() == 2; }));
+    QCOMPARE(pushed, (QList<qint64>{pending.id, booked.id}));
+
+    for (const MachineryApplication& a : env.read(service.getMyApplications())) {
+        if (a.id == pending.id)
+            QCOMPARE(a.status, QString("cancelled"));
+        if (a.id == booked.id)
+            QCOMPARE(a.status, QString("early_completed"));
+    }
+    // A second time is refused and pushes nothing.
+    auto again = testsupport::outcomeOf(service.cancelApplication(pending.id));
+    QVERIFY(again.error);
+    QCOMPARE(errorText(again.error), QString("只能取消待派车的申请"));
+    QVERIFY(testsupport::outcomeOf(service.earlyEnd(booked.id)).error);
+    // Someone else's application is not the applicant's to change.
+    QVERIFY(testsupport::outcomeOf(service.cancelApplication(10)).error);
+    QCOMPARE(pushed.size(), 2);
+    realtime.stop();
 }
 
 VARDELO_TEST_MAIN(MachineryDemoBackendTest)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -414,6 +415,54 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     });
     route(QStringLiteral("/inspection/driver-list"),
           [](Data& s, const DJson&, const FakeRequest&) { return envelope(demoDriverList(s)); });
+
+    // ---- changes by the applicant: each pushes machinery_updated ----
+    // The application of the path's id, when the caller may change it; else the refusal.
+    auto ownChange = [&core, data](const QString& prefix, std::function<FakeResponse(DJson& app, bool& changed)> change) {
+        core.route("POST", prefix + QLatin1Char('*'), [data, prefix, change](const DJson& user, const FakeRequest& req) {
+            bool ok = false;
+            const qint64 id = req.path.mid(prefix.size() + 4).toLongLong(&ok);
+            auto it = data->applications.find(id);
+            if (!ok || it == data->applications.end())
+                return envelope(nullptr, 404, QStringLiteral("申请不存在"));
+            DJson& app = it->second;
+            const qint64 me = integer(user, "id");
+            const bool mine = integer(app, "applicant_id") == me || integer(app, "assigned_driver_id") == me;
+            if (!mine && !isManager(user))
+                return envelope(nullptr, 403, QStringLiteral("无权操作此申请"));
+            bool changed = false;
+            FakeResponse answer = change(app, changed);
+            if (changed)
+                data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
+            return answer;
+        });
+    };
+    ownChange(QStringLiteral("/machinery/cancel/"), [](DJson& app, bool& changed) {
+        if (text(app, "status") != u"pending")
+            return envelope(nullptr, 400, QStringLiteral("只能取消待派车的申请"));
+        app["status"] = "cancelled";
+        changed = true;
+        return envelope(nullptr, 200, QStringLiteral("申请已取消"));
+    });
+    // Settled from the planned start to now; before the start that is nothing.
+    ownChange(QStringLiteral("/machinery/early-end/"), [](DJson& app, bool& changed) {
+        if (!isBooked(app))
+            return envelope(nullptr, 400, QStringLiteral("该申请当前不在用车中"));
+        const QDateTime start =
+            QDateTime::fromString(text(app, "scheduled_start"), QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QDateTime end = QDateTime::currentDateTime();
+        const double hours =
+            start.isValid() && start < end ? std::round(start.secsTo(end) / 36.0) / 100.0 : 0.0;
+        const double cost = std::round(hours * demoReal(app, "hourly_rate") * 100.0) / 100.0;
+        app["status"] = "early_completed";
+        app["actual_end_time"] = utf8(now());
+        app["settlement_end_time"] = utf8(end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        app["working_hours"] = hours;
+        app["total_cost"] = cost;
+        changed = true;
+        return envelope(DJson{{"working_hours", hours}, {"total_cost", cost}}, 200, QStringLiteral("用车已结束"));
+    });
+
     core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
                      [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
 

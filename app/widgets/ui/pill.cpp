@@ -47,6 +47,12 @@ void Pill::setRadius(qreal radius)
     update();
 }
 
+void Pill::setFillOpacity(qreal opacity)
+{
+    m_fillOpacity = opacity;
+    update();
+}
+
 QSize Pill::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -67,7 +73,7 @@ void Pill::paintEvent(QPaintEvent*)
     QColor textColor = c;
     if (m_kind == Kind::Tinted) {
         QColor fill = c, side = c;
-        fill.setAlphaF(c.alphaF() * 0.12);
+        fill.setAlphaF(c.alphaF() * m_fillOpacity);
         side.setAlphaF(c.alphaF() * 0.3);
         p.setPen(QPen(side, 1));
         p.setBrush(fill);

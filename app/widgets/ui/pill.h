@@ -10,7 +10,7 @@ class APP_EXPORT Pill : public QWidget {
     Q_OBJECT
 public:
     enum class Kind {
-        Tinted, // text in the colour, fill at 12 %, border at 30 %
+        Tinted, // text in the colour, fill at 12 % (settable), border at 30 %
         Solid,  // text in `foreground` on the colour
     };
     explicit Pill(const QString& text, PaletteColor color = ColorRole::Gold,
@@ -23,6 +23,8 @@ public:
     void setForeground(PaletteColor color); // Solid only; white by default
     void setFontPixelSize(int px);
     void setRadius(qreal radius);
+    void setFillOpacity(qreal opacity); // Tinted only
+    qreal fillOpacity() const { return m_fillOpacity; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,4 +39,5 @@ private:
     Kind m_kind;
     int m_px = 12;
     qreal m_radius = -1; // fully rounded
+    qreal m_fillOpacity = 0.12;
 };
