@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -86,6 +87,7 @@ struct PagesWorld : MachineryWorld {
     }
     ~PagesWorld()
     {
+        testsupport::finishRequests(*app);
         window.reset();
         store.reset();
         app.reset();
