@@ -147,9 +147,11 @@ void InspectionProviderTest::equalKeysShareOneMember()
     QVERIFY(f.settled(mine, all));
     QVERIFY(&mine != &all);
     const auto hours = f.server.requests("GET", "/api/inspection/work-hours-report");
+    // The requests run side by side, so they may reach the server in either order.
     QCOMPARE(hours.size(), 2);
-    QCOMPARE(hours[0].queryValue("driver_id"), QString("3"));
-    QVERIFY(!hours[1].query.hasQueryItem("driver_id"));
+    const int mineAt = hours[0].query.hasQueryItem("driver_id") ? 0 : 1;
+    QCOMPARE(hours[mineAt].queryValue("driver_id"), QString("3"));
+    QVERIFY(!hours[1 - mineAt].query.hasQueryItem("driver_id"));
 }
 
 void InspectionProviderTest::queriesSendTheirKeys()
@@ -169,14 +171,16 @@ void InspectionProviderTest::queriesSendTheirKeys()
 
     const auto records = f.server.requests("GET", "/api/inspection/my-records");
     QCOMPARE(records.size(), 2);
-    QVERIFY(!records[0].query.hasQueryItem("month"));
-    QCOMPARE(records[1].queryValue("month"), QString("2026-03"));
+    const int monthly = records[0].query.hasQueryItem("month") ? 0 : 1;
+    QVERIFY(!records[1 - monthly].query.hasQueryItem("month"));
+    QCOMPARE(records[monthly].queryValue("month"), QString("2026-03"));
     const auto attendance = f.server.requests("GET", "/api/inspection/attendance/report");
     QCOMPARE(attendance.size(), 2);
-    QCOMPARE(attendance[0].queryValue("month"), QString("2026-02"));
-    QCOMPARE(attendance[1].queryValue("month"), QString("2026-01"));
-    QCOMPARE(attendance[1].queryValue("department_id"), QString("4"));
-    QVERIFY(!attendance[1].query.hasQueryItem("driver_id"));
+    const int reportAt = attendance[0].query.hasQueryItem("department_id") ? 0 : 1;
+    QCOMPARE(attendance[1 - reportAt].queryValue("month"), QString("2026-02"));
+    QCOMPARE(attendance[reportAt].queryValue("month"), QString("2026-01"));
+    QCOMPARE(attendance[reportAt].queryValue("department_id"), QString("4"));
+    QVERIFY(!attendance[reportAt].query.hasQueryItem("driver_id"));
     QCOMPARE(f.count("/inspection/machine-telemetry/12"), 1);
 }
 
