@@ -1,0 +1,208 @@
+#include "widgets/date_time_picker.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/clock.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/icon_button.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+AppCalendar::AppCalendar(QWidget* parent) : QCalendarWidget(parent)
+{
+    setGridVisible(false);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setFirstDayOfWeek(Qt::Sunday);
+    setAccessibleName(QStringLiteral("日历"));
+    applyHeaderFormat();
+}
+
+void AppCalendar::applyHeaderFormat()
+{
+    QTextCharFormat header;
+    header.setForeground(AppColors::text2());
+    header.setBackground(AppColors::surface());
+    setHeaderTextFormat(header);
+    // Weekend headers look like the others; the default would paint them red.
+    setWeekdayTextFormat(Qt::Saturday, header);
+    setWeekdayTextFormat(Qt::Sunday, header);
+    // The month bar on the dialog's surface, with the icon font's arrows.
+    if (auto* bar = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        bar->setProperty("bg", QStringLiteral("surface"));
+        repolish(bar);
+    }
+    const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
+                                                          {"qt_calendar_nextmonth", "chevron_right"}};
+    for (const auto& [name, icon] : arrows)
+        if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
+            button->setIcon(AppIcons::icon(QLatin1String(icon), 20, AppColors::text()));
+}
+
+void AppCalendar::changeEvent(QEvent* event)
+{
+    QCalendarWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyHeaderFormat();
+}
+
+void AppCalendar::paintCell(QPainter* p, const QRect& rect, QDate date) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillRect(rect, AppColors::surface());
+    const bool inRange = date >= minimumDate() && date <= maximumDate();
+    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
+    const qreal d = std::min(rect.width(), rect.height()) - 6;
+    const QRectF circle(rect.center().x() - d / 2 + 0.5, rect.center().y() - d / 2 + 0.5, d, d);
+    QColor text = AppColors::text();
+    if (date == selectedDate()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(AppColors::gold());
+        p->drawEllipse(circle);
+        text = AppColors::bg();
+    } else if (date == Clock::now().date()) {
+        p->setPen(QPen(AppColors::gold(), 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawEllipse(circle);
+        text = AppColors::gold();
+    }
+    if (!inRange || !inMonth)
+        text.setAlphaF(inRange ? 0.55 : 0.3);
+    p->setPen(text);
+    p->setFont(appFont(13));
+    p->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+    p->restore();
+}
+
+// ---- DatePickerDialog ----------------------------------------------------------------------
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, const QString& helpText,
+                                   QWidget* parent)
+    : ModalDialog(helpText.isEmpty() ? QStringLiteral("选择日期") : helpText, parent)
+{
+    m_calendar = new AppCalendar(this);
+    m_calendar->setDateRange(first, std::max(first, last));
+    // A date outside the range would otherwise open on an unreachable day.
+    QDate start = initial.isValid() ? initial : Clock::now().date();
+    start = std::clamp(start, m_calendar->minimumDate(), m_calendar->maximumDate());
+    m_calendar->setSelectedDate(start);
+    m_calendar->setCurrentPage(start.year(), start.month());
+    m_calendar->setMinimumSize(320, 260);
+    body()->addWidget(m_calendar);
+    m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_confirm = addButton(QStringLiteral("确定"),
+                          [this] { finish(m_calendar->selectedDate()); }, DialogButton::Filled);
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) { finish(date); });
+    setMaximumPanelWidth(420);
+}
+
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial, QDate first,
+                                                 QDate last, QString helpText)
+{
+    auto* dialog = new DatePickerDialog(initial, first, last, helpText);
+    const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
+    if (!answer || !answer->canConvert<QDate>() || !answer->toDate().isValid())
+        co_return std::nullopt;
+    co_return answer->toDate();
+}
+
+// ---- TimePickerDialog ----------------------------------------------------------------------
+
+namespace {
+// Hours and minutes read "08", and stepping past 23 or 59 comes round to 00.
+class TimeFieldSpinBox : public QSpinBox {
+public:
+    TimeFieldSpinBox(int maximum, const QString& name, QWidget* parent) : QSpinBox(parent)
+    {
+        setRange(0, maximum);
+        setWrapping(true);
+        setAlignment(Qt::AlignCenter);
+        setFont(appFont(32, QFont::DemiBold));
+        setMinimumSize(96, 64);
+        setButtonSymbols(QAbstractSpinBox::NoButtons); // the arrows above and below are larger
+        setAccessibleName(name);
+        setObjectName(name);
+    }
+
+protected:
+    QString textFromValue(int value) const override
+    {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    }
+};
+
+// The field between an arrow up and an arrow down.
+QVBoxLayout* timeFieldColumn(QSpinBox* field, QWidget* parent)
+{
+    auto* up = new IconButton(QStringLiteral("keyboard_arrow_up"), ColorRole::Text2,
+                              field->accessibleName() + QStringLiteral("加一"), 36, parent);
+    auto* down = new IconButton(QStringLiteral("keyboard_arrow_down"), ColorRole::Text2,
+                                field->accessibleName() + QStringLiteral("减一"), 36, parent);
+    QObject::connect(up, &QToolButton::clicked, field, &QSpinBox::stepUp);
+    QObject::connect(down, &QToolButton::clicked, field, &QSpinBox::stepDown);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    col->addWidget(up, 0, Qt::AlignHCenter);
+    col->addWidget(field);
+    col->addWidget(down, 0, Qt::AlignHCenter);
+    return col;
+}
+} // namespace
+
+TimePickerDialog::TimePickerDialog(QTime initial, QWidget* parent)
+    : ModalDialog(QStringLiteral("选择时间"), parent)
+{
+    const QTime start = initial.isValid() ? initial : QTime(0, 0);
+    m_hour = new TimeFieldSpinBox(23, QStringLiteral("小时"), this);
+    m_minute = new TimeFieldSpinBox(59, QStringLiteral("分钟"), this);
+    m_hour->setValue(start.hour());
+    m_minute->setValue(start.minute());
+    auto* colon = new QLabel(QStringLiteral(":"), this);
+    colon->setFont(appFont(32, QFont::DemiBold));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch(1);
+    row->addLayout(timeFieldColumn(m_hour, this));
+    row->addWidget(colon);
+    row->addLayout(timeFieldColumn(m_minute, this));
+    row->addStretch(1);
+    body()->addLayout(row);
+    m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_confirm = addButton(QStringLiteral("确定"), [this] { finish(time()); }, DialogButton::Filled);
+    setMaximumPanelWidth(360);
+}
+
+void TimePickerDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A field passes Enter on after taking its typed digits: it confirms, as the button does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        finish(time());
+        event->accept();
+        return;
+    }
+    ModalDialog::keyPressEvent(event);
+}
+
+QTime TimePickerDialog::time() const
+{
+    return QTime(m_hour->value(), m_minute->value());
+}
+
+QCoro::Task<std::optional<QTime>> showTimePicker(QWidget* context, QTime initial)
+{
+    auto* dialog = new TimePickerDialog(initial);
+    const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
+    if (!answer || !answer->canConvert<QTime>() || !answer->toTime().isValid())
+        co_return std::nullopt;
+    co_return answer->toTime();
+}
+
+#include "moc_date_time_picker.cpp"

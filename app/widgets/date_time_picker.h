@@ -1,0 +1,78 @@
+#pragma once
+// The general date and time pickers, awaitable from a coroutine:
+//
+//     std::optional<QDate> day = co_await showDatePicker(this, initial, first, last, "选择用车日期");
+//     if (!day) co_return; // cancelled
+//
+// Check the page's QPointer guard after the co_await: the page may be gone by then.
+#include "app_export.h"
+#include "widgets/ui/dialogs.h"
+
+#include <QCalendarWidget>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QTime>
+#include <optional>
+
+class QSpinBox;
+
+// A calendar in the palette: the chosen day filled gold with its number in bg, today ringed in
+// gold, days out of range dimmed. Colours are read when a cell is painted.
+class APP_EXPORT AppCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit AppCalendar(QWidget* parent = nullptr);
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyHeaderFormat();
+};
+
+// Answers the chosen day (a QDate). The title is the help text, "选择日期" without one.
+class APP_EXPORT DatePickerDialog : public ModalDialog {
+    Q_OBJECT
+public:
+    // `initial` (today when invalid) is moved into [first, last]; a `last` before `first`
+    // counts as `first`, so the range is never empty.
+    DatePickerDialog(QDate initial, QDate first, QDate last, const QString& helpText = {},
+                     QWidget* parent = nullptr);
+    AppCalendar* calendar() const { return m_calendar; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    AppCalendar* m_calendar;
+    QPushButton* m_confirm;
+    QPushButton* m_cancel;
+};
+
+// Answers the chosen time (a QTime, whole minutes) in 24-hour form.
+class APP_EXPORT TimePickerDialog : public ModalDialog {
+    Q_OBJECT
+public:
+    explicit TimePickerDialog(QTime initial, QWidget* parent = nullptr);
+    QSpinBox* hourBox() const { return m_hour; }
+    QSpinBox* minuteBox() const { return m_minute; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QTime time() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QSpinBox* m_hour;
+    QSpinBox* m_minute;
+    QPushButton* m_confirm;
+    QPushButton* m_cancel;
+};
+
+// Nothing when cancelled (取消, Esc, a click beside the dialog, or the dialog removed).
+APP_EXPORT QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial,
+                                                            QDate first, QDate last,
+                                                            QString helpText = {});
+// Opens on `initial` (00:00 when invalid); nothing when cancelled.
+APP_EXPORT QCoro::Task<std::optional<QTime>> showTimePicker(QWidget* context, QTime initial);

@@ -1,0 +1,249 @@
+#include "support/test_main.h"
+
+#include "components/components_helpers.h"
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/clock.h"
+#include "widgets/date_time_picker.h"
+#include "widgets/ui/overlay_host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+class DateTimePickerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void dateAnswerStaysInTheRange_data();
+    void dateAnswerStaysInTheRange();
+    void dateOpensInsideTheRange_data();
+    void dateOpensInsideTheRange();
+    void dateHelpTextIsTheTitle_data();
+    void dateHelpTextIsTheTitle();
+
+    void timeAnswer_data();
+    void timeAnswer();
+    void timeFieldsWrapAndReadTwoDigits();
+
+    void snapshot();
+
+private:
+    OverlayHost* host() const { return OverlayHost::of(m_window); }
+    QMainWindow* m_window = nullptr;
+};
+
+void DateTimePickerTest::init()
+{
+    AppColors::setActive(AppPalette::darkGold());
+    applyAppTheme();
+    Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(21, 30)));
+    m_window = new QMainWindow;
+    m_window->resize(600, 560);
+    m_window->setCentralWidget(new QWidget);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QApplication::setActiveWindow(m_window);
+}
+
+void DateTimePickerTest::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    Clock::reset();
+}
+
+void DateTimePickerTest::dateAnswerStaysInTheRange_data()
+{
+    QTest::addColumn<QDate>("pick");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<std::optional<QDate>>("answer");
+    using D = std::optional<QDate>;
+    QTest::newRow("a day inside") << QDate(2027, 3, 5) << "confirm" << D(QDate(2027, 3, 5));
+    QTest::newRow("the first day") << QDate(2026, 12, 14) << "confirm" << D(QDate(2026, 12, 14));
+    QTest::newRow("the last day") << QDate(2027, 12, 14) << "confirm" << D(QDate(2027, 12, 14));
+    QTest::newRow("before the first day") << QDate(2026, 12, 13) << "confirm" << D(QDate(2026, 12, 14));
+    QTest::newRow("after the last day") << QDate(2027, 12, 15) << "confirm" << D(QDate(2027, 12, 14));
+    QTest::newRow("double click on a day") << QDate(2027, 1, 20) << "activate" << D(QDate(2027, 1, 20));
+    QTest::newRow("取消") << QDate(2027, 3, 5) << "cancel" << D();
+    QTest::newRow("Esc") << QDate(2027, 3, 5) << "escape" << D();
+    QTest::newRow("beside the dialog") << QDate(2027, 3, 5) << "scrim" << D();
+    QTest::newRow("removed") << QDate(2027, 3, 5) << "clear" << D();
+}
+
+void DateTimePickerTest::dateAnswerStaysInTheRange()
+{
+    QFETCH(QDate, pick);
+    QFETCH(QString, action);
+    QFETCH(std::optional<QDate>, answer);
+    const QDate today = Clock::now().date();
+    auto task = showDatePicker(m_window->centralWidget(), today, today, today.addDays(365));
+    auto* dialog = qobject_cast<DatePickerDialog*>(host()->top());
+    QVERIFY(dialog);
+    AppCalendar* calendar = dialog->calendar();
+    QCOMPARE(calendar->minimumDate(), QDate(2026, 12, 14));
+    QCOMPARE(calendar->maximumDate(), QDate(2027, 12, 14));
+
+    calendar->setSelectedDate(pick); // the calendar keeps it inside the range
+    if (action == "confirm")
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    else if (action == "activate")
+        Q_EMIT calendar->activated(calendar->selectedDate());
+    else if (action == "cancel")
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    else if (action == "escape")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (action == "scrim")
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+    else
+        host()->clear();
+    QCOMPARE(QCoro::waitFor(task), answer);
+    QTRY_VERIFY(host()->entries().isEmpty());
+}
+
+void DateTimePickerTest::dateOpensInsideTheRange_data()
+{
+    QTest::addColumn<QDate>("initial");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QDate>("shown");
+    const QDate first(2026, 1, 1), last(2030, 1, 1);
+    QTest::newRow("inside") << QDate(2027, 2, 28) << first << last << QDate(2027, 2, 28);
+    QTest::newRow("before the range") << QDate(2025, 5, 1) << first << last << first;
+    QTest::newRow("after the range") << QDate(2030, 3, 1) << first << last << last;
+    QTest::newRow("none: today") << QDate() << first << last << QDate(2026, 12, 14);
+    QTest::newRow("none, today outside: nearest end")
+        << QDate() << QDate(2027, 1, 1) << QDate(2028, 1, 1) << QDate(2027, 1, 1);
+    QTest::newRow("last before first: one day")
+        << QDate(2026, 12, 14) << QDate(2027, 6, 1) << QDate(2027, 1, 1) << QDate(2027, 6, 1);
+}
+
+void DateTimePickerTest::dateOpensInsideTheRange()
+{
+    QFETCH(QDate, initial);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QDate, shown);
+    DatePickerDialog dialog(initial, first, last);
+    QCOMPARE(dialog.calendar()->selectedDate(), shown);
+    QCOMPARE(dialog.calendar()->monthShown(), shown.month());
+    QCOMPARE(dialog.calendar()->yearShown(), shown.year());
+    QVERIFY(dialog.calendar()->minimumDate() <= dialog.calendar()->maximumDate());
+}
+
+void DateTimePickerTest::dateHelpTextIsTheTitle_data()
+{
+    QTest::addColumn<QString>("helpText");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("given") << "选择用车日期" << "选择用车日期";
+    QTest::newRow("none") << "" << "选择日期";
+}
+
+void DateTimePickerTest::dateHelpTextIsTheTitle()
+{
+    QFETCH(QString, helpText);
+    QFETCH(QString, title);
+    auto task = showDatePicker(m_window->centralWidget(), QDate(2027, 1, 5), QDate(2020, 1, 1),
+                               QDate(2030, 1, 1), helpText);
+    auto* dialog = qobject_cast<DatePickerDialog*>(host()->top());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), title);
+    QStringList shown;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    QVERIFY2(shown.contains(title), qPrintable(shown.join('|')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(QCoro::waitFor(task), std::optional<QDate>());
+}
+
+void DateTimePickerTest::timeAnswer_data()
+{
+    QTest::addColumn<QTime>("initial");
+    QTest::addColumn<QString>("typedHour"); // empty: leave the hour
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<std::optional<QTime>>("answer");
+    using T = std::optional<QTime>;
+    QTest::newRow("unchanged") << QTime(8, 0) << "" << "confirm" << T(QTime(8, 0));
+    QTest::newRow("typed 17") << QTime(18, 0) << "17" << "confirm" << T(QTime(17, 0));
+    QTest::newRow("Enter takes the typed hour") << QTime(8, 30) << "21" << "enter" << T(QTime(21, 30));
+    QTest::newRow("seconds dropped") << QTime(9, 15, 42) << "" << "confirm" << T(QTime(9, 15));
+    QTest::newRow("none: 00:00") << QTime() << "" << "confirm" << T(QTime(0, 0));
+    QTest::newRow("取消 after typing") << QTime(8, 0) << "17" << "cancel" << T();
+    QTest::newRow("Esc") << QTime(8, 0) << "" << "escape" << T();
+}
+
+void DateTimePickerTest::timeAnswer()
+{
+    QFETCH(QTime, initial);
+    QFETCH(QString, typedHour);
+    QFETCH(QString, action);
+    QFETCH(std::optional<QTime>, answer);
+    auto task = showTimePicker(m_window->centralWidget(), initial);
+    auto* dialog = qobject_cast<TimePickerDialog*>(host()->top());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QString("选择时间"));
+    QSpinBox* hour = dialog->hourBox();
+    QCOMPARE(hour->accessibleName(), QString("小时"));
+    QCOMPARE(dialog->minuteBox()->accessibleName(), QString("分钟"));
+    if (!typedHour.isEmpty()) {
+        hour->setFocus();
+        QTRY_VERIFY(hour->hasFocus());
+        hour->selectAll();
+        QTest::keyClicks(hour, typedHour);
+    }
+    if (action == "confirm")
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    else if (action == "enter")
+        QTest::keyClick(hour, Qt::Key_Return);
+    else if (action == "cancel")
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(QCoro::waitFor(task), answer);
+    QTRY_VERIFY(host()->entries().isEmpty());
+}
+
+void DateTimePickerTest::timeFieldsWrapAndReadTwoDigits()
+{
+    TimePickerDialog dialog(QTime(23, 59));
+    const auto arrow = [&](const QString& name) {
+        for (QToolButton* b : dialog.findChildren<QToolButton*>())
+            if (b->accessibleName() == name)
+                return b;
+        return static_cast<QToolButton*>(nullptr);
+    };
+    QVERIFY(arrow("小时加一") && arrow("分钟加一") && arrow("分钟减一"));
+    arrow("小时加一")->click();
+    arrow("分钟加一")->click();
+    QCOMPARE(dialog.time(), QTime(0, 0));
+    QCOMPARE(dialog.hourBox()->text(), QString("00"));
+    arrow("分钟减一")->click();
+    QCOMPARE(dialog.minuteBox()->text(), QString("59"));
+    dialog.hourBox()->setValue(8);
+    QCOMPARE(dialog.hourBox()->text(), QString("08"));
+    QCOMPARE(dialog.time(), QTime(8, 59));
+}
+
+void DateTimePickerTest::snapshot()
+{
+    auto date = showDatePicker(m_window->centralWidget(), QDate(2027, 1, 5), QDate(2026, 12, 14),
+                               QDate(2027, 12, 14), QStringLiteral("选择用车日期"));
+    QTRY_VERIFY(host()->top() != nullptr);
+    componentstest::snapshot(m_window, "date_picker");
+    host()->clear();
+    QCOMPARE(QCoro::waitFor(date), std::optional<QDate>());
+    auto time = showTimePicker(m_window->centralWidget(), QTime(8, 0));
+    QTRY_VERIFY(host()->top() != nullptr);
+    componentstest::snapshot(m_window, "time_picker");
+    host()->clear();
+    QCOMPARE(QCoro::waitFor(time), std::optional<QTime>());
+}
+
+VARDELO_TEST_MAIN(DateTimePickerTest)
+#include "date_time_picker_test.moc"
