@@ -2,7 +2,12 @@
 
 #include "support/test_main.h"
 
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QWidget>
 
 namespace componentstest {
@@ -30,6 +35,18 @@ QString snapshot(QWidget* widget, const QString& name)
     const QString path = QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png"));
     widget->grab().save(path);
     return path;
+}
+
+QMainWindow* openThemedWindow(const QSize& size)
+{
+    AppColors::setActive(AppPalette::darkGold());
+    applyAppTheme();
+    auto* window = new QMainWindow;
+    window->resize(size);
+    window->setCentralWidget(new QWidget);
+    window->show();
+    QApplication::setActiveWindow(window);
+    return window;
 }
 
 } // namespace componentstest

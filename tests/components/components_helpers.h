@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QMainWindow;
+class QSize;
 class QWidget;
 
 namespace componentstest {
@@ -14,4 +16,6 @@ QList<CostCenter> sampleTable();
 QStringList codesOf(const QList<CostCenter>& entries);
 // Saves `widget` as <test output>/<name>.png; returns the file's path.
 QString snapshot(QWidget* widget, const QString& name);
+// A shown, active window of `size` in the dark gold theme, with an empty central widget.
+QMainWindow* openThemedWindow(const QSize& size);
 } // namespace componentstest

@@ -40,15 +40,9 @@ private:
 
 void DateTimePickerTest::init()
 {
-    AppColors::setActive(AppPalette::darkGold());
-    applyAppTheme();
     Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(21, 30)));
-    m_window = new QMainWindow;
-    m_window->resize(600, 560);
-    m_window->setCentralWidget(new QWidget);
-    m_window->show();
+    m_window = componentstest::openThemedWindow(QSize(600, 560));
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QApplication::setActiveWindow(m_window);
 }
 
 void DateTimePickerTest::cleanup()

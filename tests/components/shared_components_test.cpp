@@ -50,15 +50,9 @@ private:
 
 void SharedComponentsTest::init()
 {
-    AppColors::setActive(AppPalette::darkGold());
-    applyAppTheme();
     Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
-    m_window = new QMainWindow;
-    m_window->resize(600, 500);
-    m_window->setCentralWidget(new QWidget);
-    m_window->show();
+    m_window = componentstest::openThemedWindow(QSize(600, 500));
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QApplication::setActiveWindow(m_window);
 }
 
 void SharedComponentsTest::cleanup()
