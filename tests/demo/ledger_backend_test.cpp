@@ -78,7 +78,7 @@ void LedgerDemoBackendTest::readsParseForEveryLedgerRole()
     QVERIFY(summary.totalCost > 0 && summary.approvedLedgers >= 1);
 
     const QList<VehicleTrend> trends = env.read(s.getVehicleTrend(std::nullopt, year));
-    QCOMPARE(trends.size(), 3);
+    QCOMPARE(trends.size(), 4); // the three vehicles and a leased truck crane in kilometres
     int rising = 0;
     for (const VehicleTrend& t : trends) {
         QCOMPARE(t.data.size(), 12);
@@ -86,6 +86,11 @@ void LedgerDemoBackendTest::readsParseForEveryLedgerRole()
         rising += t.alerts.hasRisingAlert;
     }
     QCOMPARE(rising, 1);
+    const auto crane = std::find_if(trends.begin(), trends.end(), [](const VehicleTrend& t) { return t.vehicleType == "随车吊"; });
+    QVERIFY(crane != trends.end());
+    QCOMPARE(crane->plateNumber, QString("演B·00104"));
+    QCOMPARE(crane->data[0].kmFuelConsumption, 32.5);
+    QCOMPARE(crane->data[4].totalCost, 0.0); // a month standing still between busy ones
     QCOMPARE(env.read(s.getVehicleTrend(2, year)).size(), 1);
 
     const QList<KpiScore> scores = env.read(s.getKpiScores(DemoLedger::monthBack(2)));

@@ -125,6 +125,8 @@ DJson ledgerDemoTrend(const Data& s, const DJson& series, const QString& year)
         m["year_month"] = utf8(QStringLiteral("%1-%2").arg(year).arg(i + 1, 2, 10, QLatin1Char('0')));
         for (const char* key : {"fuel_cost", "repair_cost", "parts_cost", "work_days", "total_hours", "revenue"})
             m[key] = series.at(key).at(i);
+        if (series.contains("km_fuel_consumption"))
+            m["km_fuel_consumption"] = series.at("km_fuel_consumption").at(i);
         ledgerDemoComplete(m);
         m["status"] = "approved";
         if (i == 0) {
@@ -151,9 +153,11 @@ DJson ledgerDemoTrend(const Data& s, const DJson& series, const QString& year)
     }
     DJson out = DJson::object();
     out["vehicle_id"] = vehicleId;
-    out["plate_number"] = utf8(v ? text(*v, "plate_number") : QString());
-    out["vehicle_type"] = utf8(v ? text(*v, "vehicle_type") : QString());
-    out["model"] = utf8(v ? text(*v, "model") : QString());
+    // A leased vehicle is in the ledger only: its series names it.
+    const DJson& named = v ? *v : series;
+    out["plate_number"] = utf8(text(named, "plate_number"));
+    out["vehicle_type"] = utf8(text(named, "vehicle_type"));
+    out["model"] = utf8(text(named, "model"));
     out["alerts"] = DJson{{"has_rising_alert", longest >= 3},
                           {"max_repair_rising_consecutive", longest},
                           {"avg_hourly_fuel_consumption", ledgerDemoRound(fuelPerHour / 12)},
@@ -471,6 +475,9 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         for (const char* key : {"fuel_cost", "repair_cost", "parts_cost", "work_days", "total_hours", "revenue"})
             if (!t.value(key, DJson()).is_array() || t.at(key).size() != 12)
                 throw std::runtime_error("demo data: each trend series needs twelve values");
+    for (const DJson& t : s.trend)
+        if (t.contains("km_fuel_consumption") && (!t.at("km_fuel_consumption").is_array() || t.at("km_fuel_consumption").size() != 12))
+            throw std::runtime_error("demo data: each trend series needs twelve values");
     s.thresholds = file.value("thresholds", DJson::array());
     for (DJson& t : s.thresholds)
         t["updated_at"] = utf8(created);
