@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void emptyAnswerForAChosenVehicleKeepsBack();
     void errorShowsTheMessageAloneWithoutRefresh();
     void refreshRefetchesTheCurrentKeyOnly();
+    void overviewKeepsItsPlace();
     void rendersOverviewAndDetailInDarkAndLight_data();
     void rendersOverviewAndDetailInDarkAndLight();
 };
@@ -360,6 +362,31 @@ void TrendViewTest::refreshRefetchesTheCurrentKeyOnly()
     w.view->backButton()->click();
     w.settle();
     QCOMPARE(w.requests(), 1);
+}
+
+void TrendViewTest::overviewKeepsItsPlace()
+{
+    TrendWorld w;
+    w.open(QStringLiteral("2025"), QSize(600, 420));
+    QVERIFY(w.shows(AsyncView::State::Data));
+    QScrollBar* bar = w.view->overview()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+
+    // A refresh that brings the same list.
+    w.view->refreshButton()->click();
+    QVERIFY(w.server.waitFor([&] { return w.requests() == 2; }));
+    QVERIFY(w.shows(AsyncView::State::Data));
+    w.settle();
+    QCOMPARE(bar->value(), place);
+
+    // Into the last vehicle and back.
+    w.tapCard(13);
+    QVERIFY(w.shows(AsyncView::State::Data));
+    w.view->backButton()->click();
+    w.settle();
+    QCOMPARE(bar->value(), place);
 }
 
 void TrendViewTest::rendersOverviewAndDetailInDarkAndLight_data()

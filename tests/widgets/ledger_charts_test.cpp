@@ -32,6 +32,7 @@ private Q_SLOTS:
     void perBarColoursFallBackToTheDefault();
     void sparkHeights_data();
     void sparkHeights();
+    void curveNeverOvershootsItsPoints();
     void emptyChartsTakeNoSpace();
     void trendChartHoverAndScroll();
     void changeOfDataAnimatesLinearly();
@@ -239,6 +240,23 @@ void LedgerChartsTest::sparkHeights()
     QCOMPARE(cell.width(), 80);
 }
 
+void LedgerChartsTest::curveNeverOvershootsItsPoints()
+{
+    // y grows downwards: 0 is the baseline at 200, the large months near the top.
+    const QList<QPointF> points{{0, 20}, {50, 10}, {100, 200}, {150, 15}, {200, 30}};
+    const QList<QPointF> controls = smoothControls(points, kTrendSmoothness);
+    QCOMPARE(controls.size(), 2 * (points.size() - 1));
+    for (int i = 0; i + 1 < points.size(); ++i) {
+        const double lo = std::min(points[i].y(), points[i + 1].y());
+        const double hi = std::max(points[i].y(), points[i + 1].y());
+        for (const QPointF& c : {controls[2 * i], controls[2 * i + 1]})
+            QVERIFY2(c.y() >= lo && c.y() <= hi, qPrintable(QStringLiteral("segment %1").arg(i)));
+    }
+    // Still a curve, not straight lines: handles run a quarter of the neighbours' distance.
+    QCOMPARE(controls[2].x(), 50 + (100 - 0) * kTrendSmoothness);
+    QCOMPARE(controls[1].x(), 50 - (100 - 0) * kTrendSmoothness);
+}
+
 void LedgerChartsTest::emptyChartsTakeNoSpace()
 {
     QWidget host;
@@ -302,6 +320,7 @@ void LedgerChartsTest::trendChartHoverAndScroll()
     QTest::mouseMove(plot, fifth);
     QCOMPARE(plot->hovered(), 4);
     QCOMPARE(plot->tooltipLines(4), (QStringList{"总成本: 12345.6", "收入: 0.0"}));
+    host.grab().save(testsupport::outputDir() + QStringLiteral("/trend_chart_hover.png"));
     QTest::mouseMove(plot, QPoint(int(plot->plot().xAt(5)) - 5, 100));
     QCOMPARE(plot->hovered(), 5);
 }

@@ -296,7 +296,10 @@ void TrendView::render()
             m_empty->setText(QStringLiteral("暂无 %1 年趋势数据").arg(m_year));
             m_pages->setCurrentIndex(TrendEmptyPage);
         } else if (!m_vehicle) {
-            m_overview->setTrends(list);
+            // A refresh that brings the same list, or the way back from a vehicle, keeps the
+            // user's place in it.
+            if (m_overview->trendModel()->trends() != list)
+                m_overview->setTrends(list);
             m_pages->setCurrentIndex(TrendOverviewPage);
         } else {
             renderDetail(list.first());

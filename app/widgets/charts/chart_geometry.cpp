@@ -171,7 +171,15 @@ QList<QPointF> smoothControls(const QList<QPointF>& points, double smoothness)
         const QPointF from = points[i];
         const QPointF to = points[i + 1];
         const QPointF next = points[std::min(i + 2, int(points.size()) - 1)];
-        out << from + (to - prev) * smoothness << to - (next - from) * smoothness;
+        QPointF c1 = from + (to - prev) * smoothness;
+        QPointF c2 = to - (next - from) * smoothness;
+        // Handles stay within the segment's own heights, so the curve never swings past its
+        // points (a zero month between large ones would otherwise dip below zero).
+        const double lo = std::min(from.y(), to.y());
+        const double hi = std::max(from.y(), to.y());
+        c1.setY(std::clamp(c1.y(), lo, hi));
+        c2.setY(std::clamp(c2.y(), lo, hi));
+        out << c1 << c2;
     }
     return out;
 }

@@ -76,7 +76,8 @@ APP_EXPORT double sparkHeight(double value, double scale);
 
 // A curve through `points` with the given smoothness: each point's handles point along the
 // line from its neighbours, `smoothness` of that distance long (the ends use themselves as
-// the missing neighbour). Returns the cubic segments' control points, two per segment.
+// the missing neighbour), their heights held within the segment's two points so the curve
+// never overshoots. Returns the cubic segments' control points, two per segment.
 APP_EXPORT QList<QPointF> smoothControls(const QList<QPointF>& points, double smoothness);
 
 } // namespace charts

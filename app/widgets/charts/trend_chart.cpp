@@ -255,10 +255,12 @@ void TrendPlotView::paintEvent(QPaintEvent*)
     for (const QString& line : lines)
         textWidth = std::max(textWidth, fm.horizontalAdvance(line));
     const QSizeF box(textWidth + 16, fm.height() * lines.size() + 12);
+    // Beside the month, on whichever side the scrolled card shows it.
+    const QRect visible = visibleRegion().isEmpty() ? rect() : visibleRegion().boundingRect();
     double left = x + 10;
-    if (left + box.width() > width() - 2)
+    if (left + box.width() > visible.right() - 2)
         left = x - 10 - box.width();
-    left = std::max(2.0, left);
+    left = std::max(visible.left() + 2.0, left);
     const QRectF tip(QPointF(left, area.top()), box);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::surface2());
