@@ -12,6 +12,7 @@
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/theme_provider.h"
+#include "providers/vehicle_archive_provider.h"
 #include "root_overlays.h"
 #include "services/file_saver.h"
 #include "services/file_saver_io.h"
@@ -146,6 +147,7 @@ void startApp(AppHost& host)
     registerLedgerFeature(*runtime->store);
     registerMachineryFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
+    registerVehicleArchiveFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;

@@ -15,6 +15,7 @@
 #include "models/repair_order.h"
 #include "models/user.h"
 #include "models/vehicle.h"
+#include "models/vehicle_archive.h"
 #include "services/update_info.h"
 #include "utils/json_read.h"
 
@@ -200,6 +201,15 @@ const Reader kReaders[] = {
     },
     readOnly<MachineryPendingList>,
     readOnly<DispatchedList>,
+    [](const Json& json) {
+        try {
+            for (const VehicleArchive& a : VehicleArchive::listFromJson(json)) {
+                (void)a.needsMaintenanceAlert();
+                (void)a.dateStatus();
+            }
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace
