@@ -45,23 +45,10 @@ FilePicker::Picked picked(const QString& path)
     return FilePicker::Picked{path, QFileInfo(path).fileName(), QFileInfo(path).size()};
 }
 
-QString uploadedName(const FakeRequest& request)
-{
-    const QRegularExpression re(QStringLiteral("filename=\"([^\"]*)\""));
-    return re.match(QString::fromUtf8(request.body.left(600))).captured(1);
-}
-
-QByteArray uploadedBytes(const FakeRequest& request)
-{
-    const qsizetype start = request.body.indexOf("\r\n\r\n") + 4;
-    const qsizetype end = request.body.lastIndexOf("\r\n--");
-    return request.body.mid(start, end - start);
-}
-
 FakeResponse uploadAnswer(const FakeRequest& request)
 {
     return FakeResponse::json(
-        QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(uploadedName(request)).toUtf8());
+        QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(request.uploadFileName()).toUtf8());
 }
 
 struct Picks {
@@ -240,7 +227,7 @@ private Q_SLOTS:
                                             QStringLiteral("/uploads/three.png")}));
         QFile png(files[2].path);
         QVERIFY(png.open(QIODevice::ReadOnly));
-        QCOMPARE(uploadedBytes(sent[2]), png.readAll());
+        QCOMPARE(sent[2].uploadFileBytes(), png.readAll());
         QCOMPARE(picks.calls, 1);
     }
 
@@ -267,8 +254,8 @@ private Q_SLOTS:
         pick(picker);
         const QList<FakeRequest> requests = server.requests("POST", QStringLiteral("/api/upload/single"));
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(uploadedName(requests[0]), name);
-        const QImage image = QImage::fromData(uploadedBytes(requests[0]), "JPEG");
+        QCOMPARE(requests[0].uploadFileName(), name);
+        const QImage image = QImage::fromData(requests[0].uploadFileBytes(), "JPEG");
         QCOMPARE(image.size(), sent);
     }
 
@@ -282,8 +269,8 @@ private Q_SLOTS:
         pick(picker);
         const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(uploadedName(sent[0]), QStringLiteral("limit.bin"));
-        QCOMPARE(uploadedBytes(sent[0]).size(), MediaPicker::kMaxBytes);
+        QCOMPARE(sent[0].uploadFileName(), QStringLiteral("limit.bin"));
+        QCOMPARE(sent[0].uploadFileBytes().size(), MediaPicker::kMaxBytes);
         QCOMPARE(snacks()->currentText(), QStringLiteral("照片 over.bin 超过50MB，已跳过"));
         QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/limit.bin")});
     }

@@ -42,23 +42,10 @@ const QByteArray kShops = R"({"code":200,"data":[{"id":3,"name":"东城修理厂
 const QByteArray kReported = R"({"code":200,"msg":"ok","data":{"order_no":"R20240501001"}})";
 const QString kDraftId = QStringLiteral("repair_fault_7");
 
-QString uploadedName(const FakeRequest& request)
-{
-    static const QRegularExpression re(QStringLiteral("filename=\"([^\"]*)\""));
-    return re.match(QString::fromUtf8(request.body.left(600))).captured(1);
-}
-
-QByteArray uploadedBytes(const FakeRequest& request)
-{
-    const qsizetype start = request.body.indexOf("\r\n\r\n") + 4;
-    const qsizetype end = request.body.lastIndexOf("\r\n--");
-    return request.body.mid(start, end - start);
-}
-
 FakeResponse uploadAnswer(const FakeRequest& request)
 {
     return FakeResponse::json(
-        QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(uploadedName(request)).toUtf8());
+        QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(request.uploadFileName()).toUtf8());
 }
 
 Json bodyOf(const FakeRequest& request)
@@ -389,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(sent[2].receivedAtMs - sent[1].receivedAtMs >= 140);
         QCOMPARE(page->photos(), (QStringList{QStringLiteral("/uploads/one.jpg"), QStringLiteral("/uploads/wide.jpg"),
                                               QStringLiteral("/uploads/three.jpg")}));
-        QCOMPARE(QImage::fromData(uploadedBytes(sent[1]), "JPEG").size(), QSize(1920, 960));
+        QCOMPARE(QImage::fromData(sent[1].uploadFileBytes(), "JPEG").size(), QSize(1920, 960));
         QCOMPARE(page->findChildren<MediaThumbnail*>().size(), 3);
         QTRY_COMPARE(jr::textListOr(*draft(), "photos"), page->photos());
         render(page, QStringLiteral("filled"));
@@ -426,10 +413,10 @@ private Q_SLOTS:
         const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
         QCOMPARE(sent.size(), 1);
         // Never uploaded nameless.
-        QVERIFY2(uploadedName(sent[0]).startsWith(QStringLiteral("camera_")), qPrintable(uploadedName(sent[0])));
-        QCOMPARE(QImage::fromData(uploadedBytes(sent[0]), "JPEG").size(), QSize(960, 720)); // watermarked
+        QVERIFY2(sent[0].uploadFileName().startsWith(QStringLiteral("camera_")), qPrintable(sent[0].uploadFileName()));
+        QCOMPARE(QImage::fromData(sent[0].uploadFileBytes(), "JPEG").size(), QSize(960, 720)); // watermarked
         if (message.isEmpty()) {
-            QCOMPARE(page->photos(), QStringList{QStringLiteral("/uploads/") + uploadedName(sent[0])});
+            QCOMPARE(page->photos(), QStringList{QStringLiteral("/uploads/") + sent[0].uploadFileName()});
             QVERIFY(snacks.isEmpty());
         } else {
             QVERIFY(page->photos().isEmpty());

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -580,6 +581,19 @@ QByteArray FakeRequest::header(const QByteArray& name) const
 bool FakeRequest::hasHeader(const QByteArray& name) const
 {
     return hasHeaderIn(headers, name);
+}
+
+QString FakeRequest::uploadFileName() const
+{
+    static const QRegularExpression re(QStringLiteral("filename=\"([^\"]*)\""));
+    return re.match(QString::fromUtf8(body.left(600))).captured(1);
+}
+
+QByteArray FakeRequest::uploadFileBytes() const
+{
+    const qsizetype start = body.indexOf("\r\n\r\n") + 4;
+    const qsizetype end = body.lastIndexOf("\r\n--");
+    return body.mid(start, end - start);
 }
 
 FakeResponse FakeResponse::json(const QByteArray& body, int status)

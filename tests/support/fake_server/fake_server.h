@@ -32,6 +32,9 @@ struct FakeRequest {
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
     QString queryValue(const QString& key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
+    // The file of a one-file multipart upload: its name and its bytes.
+    QString uploadFileName() const;
+    QByteArray uploadFileBytes() const;
 };
 
 // A piece of a streamed body, written after a pause.
