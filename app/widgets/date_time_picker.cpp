@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/kit_accessibility.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -178,6 +179,7 @@ TimePickerDialog::TimePickerDialog(QTime initial, QWidget* parent)
     m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     m_confirm = addButton(QStringLiteral("确定"), [this] { finish(time()); }, DialogButton::Filled);
     setMaximumPanelWidth(360);
+    orderTabByLayout(this);
 }
 
 void TimePickerDialog::keyPressEvent(QKeyEvent* event)
