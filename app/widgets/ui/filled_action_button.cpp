@@ -1,6 +1,9 @@
 #include "widgets/ui/filled_action_button.h"
 
 #include "config/app_theme.h"
+#include "widgets/ui/app_icons.h"
+
+#include <QFontMetricsF>
 
 #include <QPainter>
 #include <QTimer>
@@ -37,6 +40,18 @@ void FilledActionButton::setTextColor(PaletteColor color)
     update();
 }
 
+void FilledActionButton::setLeadingIcon(const QString& iconName)
+{
+    m_icon = iconName;
+    update();
+}
+
+void FilledActionButton::setSpinningText(const QString& text)
+{
+    m_spinningText = text;
+    update();
+}
+
 void FilledActionButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -55,17 +70,27 @@ void FilledActionButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
     }
     const QColor textColor = m_textColor.resolve();
+    // The mark (circle or icon) and the text are centred together.
+    const bool hasMark = m_spinning || !m_icon.isEmpty();
+    const QString label = m_spinning ? m_spinningText : text();
+    const qreal mark = m_spinning ? 20 : 18;
+    const qreal gap = hasMark && !label.isEmpty() ? 8 : 0;
+    const qreal textWidth = label.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(label);
+    const qreal left = (width() - (hasMark ? mark : 0) - gap - textWidth) / 2;
+    const QRectF markRect(left, height() / 2.0 - mark / 2, mark, mark);
     if (m_spinning) {
-        const qreal d = 20;
-        const QRectF circle(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
         p.setPen(QPen(textColor, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(circle, -m_angle * 16, 270 * 16);
-        return;
+        p.drawArc(markRect, -m_angle * 16, 270 * 16);
+    } else if (hasMark) {
+        AppIcons::paint(p, markRect, m_icon, textColor);
     }
+    if (label.isEmpty())
+        return;
     p.setPen(textColor);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    const qreal textLeft = hasMark ? markRect.right() + gap : left;
+    p.drawText(QRectF(textLeft, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
 
 #include "moc_filled_action_button.cpp"

@@ -17,6 +17,10 @@ public:
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinning; }
     void setTextColor(PaletteColor color);
+    // An icon of the icon font before the text (not while spinning).
+    void setLeadingIcon(const QString& iconName);
+    // Shown beside the circle while spinning; without it the circle stands alone.
+    void setSpinningText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -24,6 +28,8 @@ protected:
 private:
     PaletteColor m_fill;
     PaletteColor m_textColor = Qt::white;
+    QString m_icon;
+    QString m_spinningText;
     bool m_spinning = false;
     int m_angle = 0;
     QTimer* m_timer;
