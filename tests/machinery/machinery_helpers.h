@@ -2,7 +2,10 @@
 // Shared by the machinery state and page tests: a fake server answering every machinery read,
 // an app context and store over it with the machinery feature registered, and sign-in through
 // the real sign-in notifier (the server tells users apart by their token).
+#include "config/app_theme.h"
+#include "config/router.h"
 #include "core/app_context.h"
+#include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
@@ -11,6 +14,10 @@
 #include "support/wait.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QTest>
 
 #include <QTemporaryDir>
 #include <memory>
@@ -88,6 +95,52 @@ struct MachineryWorld {
     bool settled(const Q&... states)
     {
         return waitUntil([&] { return (!states.isFetching() && ...); });
+    }
+};
+
+// The world with a window whose router shows `routes` (starting at an empty "/start" page) over
+// the world's store, its overlays taken over and every snack bar noted.
+struct RoutedMachineryWorld : MachineryWorld {
+    std::unique_ptr<QWidget> window;
+    Router* router = nullptr;
+    QStringList snacks;
+    QObject snackWatcher;
+
+    RoutedMachineryWorld(std::optional<QString> storedToken, QList<RouteDef> routes, QSize size)
+        : MachineryWorld(storedToken)
+    {
+        applyAppTheme();
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        RouterOptions options;
+        options.routes = {RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QWidget; })};
+        options.routes << routes;
+        options.initialLocation = QStringLiteral("/start");
+        options.store = store.get();
+        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
+        router = new Router(std::move(options), window.get());
+        router->resize(window->size());
+        window->show();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get());
+        router->takeOverOverlays();
+        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, &snackWatcher,
+                         [this](const QString& text) { snacks << text; });
+    }
+    ~RoutedMachineryWorld()
+    {
+        // The pages' requests finish while the server still answers.
+        testsupport::finishRequests(*app);
+        window.reset();
+        store.reset();
+        app.reset();
+        Clock::reset();
+    }
+    // The topmost dialog or sheet; none when nothing is open.
+    OverlayEntry* dialog() const
+    {
+        const QList<OverlayEntry*> entries = router->presentedEntries();
+        return entries.isEmpty() ? nullptr : entries.last();
     }
 };
 

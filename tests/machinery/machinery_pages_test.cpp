@@ -49,49 +49,22 @@ QWidget* machineryStubPage(const QString& text)
 
 // An applicant signed in, the two pages routed, a stand-in for the detail page, snack bars
 // noted. "Now" is Saturday 2025-03-01 10:00 local time.
-struct PagesWorld : MachineryWorld {
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
-    QObject snackWatcher;
-
-    PagesWorld() : MachineryWorld(QStringLiteral("tok"))
+struct PagesWorld : RoutedMachineryWorld {
+    PagesWorld()
+        : RoutedMachineryWorld(
+              QStringLiteral("tok"),
+              {RouteDef::page(QStringLiteral("/machinery/my-applications"),
+                              [](const PageContext& ctx) -> QWidget* { return new MyApplicationsPage(ctx); }),
+               RouteDef::page(QStringLiteral("/machinery/cost-stats"),
+                              [](const PageContext& ctx) -> QWidget* { return new CostStatsPage(ctx); }),
+               RouteDef::page(QStringLiteral("/machinery/detail/:id"),
+                              [](const PageContext& ctx) {
+                                  return machineryStubPage(QStringLiteral("detail ") + ctx.param(QStringLiteral("id")));
+                              })},
+              QSize(560, 1400))
     {
         Clock::setNow(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
         serveApplications(machineryPageFixture("my_applications.json"));
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(560, 1400);
-        RouterOptions options;
-        options.routes = {
-            RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QWidget; }),
-            RouteDef::page(QStringLiteral("/machinery/my-applications"),
-                           [](const PageContext& ctx) -> QWidget* { return new MyApplicationsPage(ctx); }),
-            RouteDef::page(QStringLiteral("/machinery/cost-stats"),
-                           [](const PageContext& ctx) -> QWidget* { return new CostStatsPage(ctx); }),
-            RouteDef::page(QStringLiteral("/machinery/detail/:id"), [](const PageContext& ctx) {
-                return machineryStubPage(QStringLiteral("detail ") + ctx.param(QStringLiteral("id")));
-            }),
-        };
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, &snackWatcher,
-                         [this](const QString& text) { snacks << text; });
-    }
-    ~PagesWorld()
-    {
-        testsupport::finishRequests(*app);
-        window.reset();
-        store.reset();
-        app.reset();
-        Clock::reset();
     }
 
     void serveApplications(const QByteArray& list, int delayMs = 0)
@@ -130,11 +103,6 @@ struct PagesWorld : MachineryWorld {
             if (c->isVisibleTo(page))
                 out << c->accessibleName().section(' ', 0, 0);
         return out;
-    }
-    OverlayEntry* dialog() const
-    {
-        const QList<OverlayEntry*> entries = router->presentedEntries();
-        return entries.isEmpty() ? nullptr : entries.last();
     }
     static QPushButton* dialogButton(OverlayEntry* d, const QString& text)
     {
