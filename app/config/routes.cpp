@@ -4,6 +4,7 @@
 #include "pages/admin/user_management_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
+#include "pages/machinery/apply_page.h"
 #include "pages/machinery/cost_stats_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/repair/all_orders_page.h"
@@ -100,6 +101,7 @@ QList<RouteDef> machineryRoutes()
 {
     return {
         pageRoute<MyApplicationsPage>(QStringLiteral("/machinery/my-applications")),
+        pageRoute<ApplyPage>(QStringLiteral("/machinery/apply")),
         pageRoute<CostStatsPage>(QStringLiteral("/machinery/cost-stats")),
     };
 }

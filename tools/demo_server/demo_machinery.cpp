@@ -463,6 +463,34 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         return envelope(DJson{{"working_hours", hours}, {"total_cost", cost}}, 200, QStringLiteral("用车已结束"));
     });
 
+    // A new application waits for the dispatcher under the next number of the day.
+    core.route("POST", QStringLiteral("/machinery/apply"), [data](const DJson& user, const FakeRequest& req) {
+        const DJson body = bodyOf(req);
+        if (text(body, "vehicle_type").isEmpty() || text(body, "scheduled_start").isEmpty()
+            || text(body, "scheduled_end").isEmpty())
+            return envelope(nullptr, 400, QStringLiteral("申请信息不完整"));
+        const qint64 id = data->applications.empty() ? 1 : data->applications.rbegin()->first + 1;
+        DJson app = DJson::object();
+        app["id"] = id;
+        app["application_no"] = utf8(QStringLiteral("JX%1%2")
+                                         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+                                         .arg(id, 2, 10, QLatin1Char('0')));
+        app["applicant_id"] = integer(user, "id");
+        for (const char* key : {"applicant_name", "applicant_phone", "applicant_dept", "cost_center", "vehicle_type",
+                                "application_type", "scheduled_start", "scheduled_end", "work_location",
+                                "work_altitude", "work_purpose", "site_supervisor", "urgency", "briefing_method",
+                                "briefing_files", "fee_provider", "fee_provider_name"})
+            app[key] = utf8(text(body, key));
+        app["is_hazardous"] = body.value("is_hazardous", DJson(false)).is_boolean() && body["is_hazardous"].get<bool>() ? 1 : 0;
+        app["status"] = "pending";
+        app["approval_status"] = "approved";
+        app["created_at"] = utf8(now());
+        data->applications[id] = app;
+        data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
+        return envelope(DJson{{"id", id}, {"application_no", app["application_no"]}}, 200,
+                        QStringLiteral("申请已提交"));
+    });
+
     core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
                      [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
 

@@ -1,0 +1,572 @@
+#include "pages/machinery/machinery_form_parts.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/clock.h"
+#include "core/spawn.h"
+#include "platform/platform.h"
+#include "services/http_client.h"
+#include "services/local_media_store.h"
+#include "services/upload_service.h"
+#include "widgets/date_time_picker.h"
+#include "widgets/media_picker.h"
+#include "widgets/media_thumbnail.h"
+#include "widgets/ui/add_photo_tile.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/section_header.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+const QList<MachineryChoice>& machineryApplicationTypes()
+{
+    static const QList<MachineryChoice> list{{QStringLiteral("short_term"), QStringLiteral("短期用车")},
+                                             {QStringLiteral("long_term"), QStringLiteral("长期用车")}};
+    return list;
+}
+
+const QList<MachineryChoice>& machineryUrgencies()
+{
+    static const QList<MachineryChoice> list{{QStringLiteral("normal"), QStringLiteral("普通")},
+                                             {QStringLiteral("urgent"), QStringLiteral("加急")},
+                                             {QStringLiteral("emergency"), QStringLiteral("紧急")}};
+    return list;
+}
+
+const QList<MachineryChoice>& machineryFeeProviders()
+{
+    static const QList<MachineryChoice> list{{QStringLiteral("party_a"), QStringLiteral("甲供")},
+                                             {QStringLiteral("party_b"), QStringLiteral("乙供")}};
+    return list;
+}
+
+QString machineryFieldIcon(const QString& label)
+{
+    static const std::pair<const char16_t*, const char*> words[] = {
+        {u"部门", "business"},   {u"姓名", "badge"},   {u"电话", "phone"},   {u"用途", "assignment"},
+        {u"地点", "location_on"}, {u"海拔", "terrain"}, {u"交底", "menu_book"}};
+    for (const auto& [word, icon] : words)
+        if (label.contains(QString::fromUtf16(word)))
+            return QLatin1String(icon);
+    return QStringLiteral("edit");
+}
+
+QString machineryDateText(QDate date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString machineryScheduleText(QDate date, QTime time)
+{
+    return machineryDateText(date) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm"));
+}
+
+std::optional<QString> machineryScheduleError(QDate startDate, QTime startTime, QDate endDate, QTime endTime,
+                                              const QString& urgency, const QDateTime& now)
+{
+    if (startDate > endDate)
+        return QStringLiteral("开始日期不能晚于结束日期");
+    const QDateTime start(startDate, startTime);
+    // An inverted span on one day would reach the overlap rule and the settlement as it is.
+    if (QDateTime(endDate, endTime) <= start)
+        return QStringLiteral("结束时间必须晚于开始时间");
+    if (urgency != u"normal")
+        return std::nullopt;
+    const QDate today = now.date();
+    if (start < QDateTime(today.addDays(1), QTime(0, 0)))
+        return QStringLiteral("普通用车请提前一天申请；当天用车请选择加急/紧急");
+    if (now.time().hour() >= 20 && start < QDateTime(today.addDays(2), QTime(0, 0)))
+        return QStringLiteral("普通用车申请截止前一天 20:00，请改约后天或选择加急");
+    return std::nullopt;
+}
+
+// ---- MachineryTextField ---------------------------------------------------------------------
+
+namespace {
+constexpr int kFieldIconSpace = 30;
+constexpr int kFieldLabelSpace = 18;
+constexpr int kFieldHeight = 60;
+
+QString accessibleLabel(QString label)
+{
+    if (label.endsWith(QLatin1String(" *")))
+        label.chop(2);
+    return label;
+}
+} // namespace
+
+MachineryTextField::MachineryTextField(const QString& label, const QString& hint, bool withIcon, QWidget* parent)
+    : QLineEdit(parent), m_label(label), m_icon(withIcon ? machineryFieldIcon(label) : QString())
+{
+    setAccessibleName(accessibleLabel(label));
+    setPlaceholderText(hint);
+    setFont(appFont(15));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setTextMargins(m_icon.isEmpty() ? 0 : kFieldIconSpace, kFieldLabelSpace, 0, 0);
+}
+
+QSize MachineryTextField::sizeHint() const
+{
+    return {QLineEdit::sizeHint().width(), kFieldHeight};
+}
+
+QSize MachineryTextField::minimumSizeHint() const
+{
+    return {QLineEdit::minimumSizeHint().width(), kFieldHeight};
+}
+
+void MachineryTextField::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    int left = contents.left();
+    if (!m_icon.isEmpty()) {
+        AppIcons::paint(p, QRectF(left, height() / 2.0 - 10, 20, 20), m_icon,
+                        hasFocus() ? AppColors::gold() : AppColors::text2());
+        left += kFieldIconSpace;
+    }
+    p.setFont(appFont(12));
+    p.setPen(hasFocus() ? AppColors::gold() : AppColors::text2());
+    // Over the typed text, which starts two pixels in.
+    p.drawText(QRect(left + 2, 9, width() - left - 10, 16), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+}
+
+// ---- MachineryChoiceField -------------------------------------------------------------------
+
+MachineryChoiceField::MachineryChoiceField(const QString& label, const QString& hint, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    m_label = new QLabel(label, this);
+    m_label->setFont(appFont(13));
+    m_label->setProperty("fg", QStringLiteral("text2"));
+    col->addWidget(m_label);
+    m_combo = new QComboBox(this);
+    m_combo->setAccessibleName(accessibleLabel(label));
+    m_combo->setPlaceholderText(hint);
+    m_combo->setMinimumHeight(44);
+    col->addWidget(m_combo);
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_code = m_combo->itemData(index).toString();
+        Q_EMIT chosen(m_code);
+    });
+}
+
+void MachineryChoiceField::setChoices(const QList<MachineryChoice>& choices)
+{
+    const QSignalBlocker block(m_combo);
+    m_combo->clear();
+    for (const MachineryChoice& c : choices)
+        m_combo->addItem(c.label, c.code);
+    const int index = m_combo->findData(m_code);
+    if (index < 0)
+        m_code.clear();
+    m_combo->setCurrentIndex(index);
+}
+
+void MachineryChoiceField::setCode(const QString& code)
+{
+    const int index = m_combo->findData(code);
+    m_code = index < 0 ? QString() : code;
+    m_combo->setCurrentIndex(index);
+}
+
+// ---- MachineryFormSections ------------------------------------------------------------------
+
+namespace {
+
+QWidget* machineryFormHalves(QWidget* left, QWidget* right, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 1);
+    return row;
+}
+
+} // namespace
+
+// A date or time button: an outlined box with a gold icon and its text; a muted text until a
+// value is chosen. Painted, so the palette is read at each paint.
+class MachineryScheduleButton : public QAbstractButton {
+public:
+    MachineryScheduleButton(const QString& icon, const QString& name, QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon)
+    {
+        setAccessibleName(name);
+        setObjectName(name);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setMuted(bool muted)
+    {
+        m_muted = muted;
+        update();
+    }
+    QSize sizeHint() const override { return {160, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hasFocus() ? AppColors::gold() : AppColors::border(), 1));
+        p.setBrush(isDown() ? AppColors::surface2() : QColor(Qt::transparent));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        AppIcons::paint(p, QRectF(14, height() / 2.0 - 9, 18, 18), m_icon, AppColors::gold());
+        p.setPen(m_muted ? AppColors::text2() : AppColors::text());
+        p.setFont(appFont(14));
+        p.drawText(rect().adjusted(40, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QString m_icon;
+    bool m_muted = false;
+};
+
+namespace {
+
+QCheckBox* machineryFormSwitch(const QString& text, QWidget* parent)
+{
+    auto* s = new QCheckBox(text, parent);
+    s->setProperty("switch", true);
+    s->setMinimumHeight(40);
+    s->setAccessibleName(text);
+    return s;
+}
+
+} // namespace
+
+MachineryFormSections::MachineryFormSections(AppContext& app, const QString& feeProvider, QWidget* parent)
+    : QWidget(parent), m_app(app)
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+
+    // 车辆需求
+    col->addSpacing(8);
+    col->addWidget(new SectionHeader(QStringLiteral("车辆需求"), this));
+    m_vehicleTypeSlot = new QVBoxLayout;
+    m_vehicleTypeSlot->setSpacing(6);
+    col->addLayout(m_vehicleTypeSlot);
+    const QString pick = QStringLiteral("请选择");
+    m_applicationType = new MachineryChoiceField(QStringLiteral("申请类型"), pick, this);
+    m_applicationType->setChoices(machineryApplicationTypes());
+    m_applicationType->setCode(QStringLiteral("short_term"));
+    m_urgency = new MachineryChoiceField(QStringLiteral("紧急程度"), pick, this);
+    m_urgency->setChoices(machineryUrgencies());
+    m_urgency->setCode(QStringLiteral("normal"));
+    col->addWidget(machineryFormHalves(m_applicationType, m_urgency, this));
+    m_feeProvider = new MachineryChoiceField(QStringLiteral("费供"), pick, this);
+    m_feeProvider->setChoices(machineryFeeProviders());
+    m_feeProvider->setCode(feeProvider);
+    m_partyBHalf = new QWidget(this);
+    auto* partyBCol = new QVBoxLayout(m_partyBHalf);
+    partyBCol->setContentsMargins(0, 0, 0, 0);
+    m_partyB = new MachineryTextField(QStringLiteral("乙供单位 *"), QStringLiteral("请输入乙供单位名称"), true,
+                                      m_partyBHalf);
+    partyBCol->addStretch(1);
+    partyBCol->addWidget(m_partyB);
+    col->addWidget(machineryFormHalves(m_feeProvider, m_partyBHalf, this));
+    const auto showPartyB = [this] { m_partyB->setVisible(m_feeProvider->code() == u"party_b"); };
+    connect(m_feeProvider, &MachineryChoiceField::chosen, this, showPartyB);
+    showPartyB();
+
+    // 用车时间
+    col->addSpacing(8);
+    col->addWidget(new SectionHeader(QStringLiteral("用车时间"), this));
+    m_startDateButton = new MachineryScheduleButton(QStringLiteral("calendar_today"), QStringLiteral("开始日期"), this);
+    m_startTimeButton = new MachineryScheduleButton(QStringLiteral("access_time"), QStringLiteral("开始时间"), this);
+    m_endDateButton = new MachineryScheduleButton(QStringLiteral("calendar_today"), QStringLiteral("结束日期"), this);
+    m_endTimeButton = new MachineryScheduleButton(QStringLiteral("access_time"), QStringLiteral("结束时间"), this);
+    col->addWidget(machineryFormHalves(m_startDateButton, m_startTimeButton, this));
+    col->addWidget(machineryFormHalves(m_endDateButton, m_endTimeButton, this));
+    connect(m_startDateButton, &QAbstractButton::clicked, this, [this] { spawn(this, pickDate(true)); });
+    connect(m_endDateButton, &QAbstractButton::clicked, this, [this] { spawn(this, pickDate(false)); });
+    connect(m_startTimeButton, &QAbstractButton::clicked, this, [this] { spawn(this, pickTime(true)); });
+    connect(m_endTimeButton, &QAbstractButton::clicked, this, [this] { spawn(this, pickTime(false)); });
+    renderSchedule();
+
+    // 作业信息
+    col->addSpacing(8);
+    col->addWidget(new SectionHeader(QStringLiteral("作业信息"), this));
+    m_purpose = new MachineryTextField(QStringLiteral("作业用途 *"), QStringLiteral("如：挖掘基坑"), true, this);
+    m_location = new MachineryTextField(QStringLiteral("作业地点 *"), QStringLiteral("如：矿区A区"), true, this);
+    m_supervisor = new MachineryTextField(QStringLiteral("现场监护人 *"), QStringLiteral("如：张建国"), true, this);
+    m_altitude = new MachineryTextField(QStringLiteral("作业点海拔"), QStringLiteral("如：3500m"), true, this);
+    for (QWidget* field : {m_purpose, m_location, m_supervisor, m_altitude})
+        col->addWidget(field);
+    m_hazardous = machineryFormSwitch(QStringLiteral("是否涉及危险作业"), this);
+    m_onSite = machineryFormSwitch(QStringLiteral("是否现场交底"), this);
+    col->addWidget(m_hazardous);
+    col->addWidget(m_onSite);
+    m_remark = new MachineryTextField(QStringLiteral("备注"), QStringLiteral("如：电话交底/视频交底"), true, this);
+    col->addWidget(m_remark);
+
+    // 交底资料（选填）
+    col->addSpacing(8);
+    col->addWidget(new SectionHeader(QStringLiteral("交底资料（选填）"), this));
+    m_photoArea = new QWidget(this);
+    m_photoArea->setObjectName(QStringLiteral("photoArea"));
+    m_photoFlow = new FlowLayout(m_photoArea, 8, 8);
+    m_photoFlow->setContentsMargins(0, 0, 0, 0);
+    auto* camera = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoArea);
+    camera->setObjectName(QStringLiteral("cameraTile"));
+    camera->setAccessibleName(QStringLiteral("拍照"));
+    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoArea);
+    gallery->setObjectName(QStringLiteral("galleryTile"));
+    gallery->setAccessibleName(QStringLiteral("相册"));
+    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
+    m_cameraTile = camera;
+    m_galleryTile = gallery;
+    col->addWidget(m_photoArea);
+    renderPhotos();
+}
+
+QAbstractButton* MachineryFormSections::dateButton(bool start) const
+{
+    return start ? m_startDateButton : m_endDateButton;
+}
+
+QAbstractButton* MachineryFormSections::timeButton(bool start) const
+{
+    return start ? m_startTimeButton : m_endTimeButton;
+}
+
+QString MachineryFormSections::partyBName() const { return m_partyB->text().trimmed(); }
+QString MachineryFormSections::workPurpose() const { return m_purpose->text().trimmed(); }
+QString MachineryFormSections::workLocation() const { return m_location->text().trimmed(); }
+QString MachineryFormSections::siteSupervisor() const { return m_supervisor->text().trimmed(); }
+QString MachineryFormSections::workAltitude() const { return m_altitude->text().trimmed(); }
+bool MachineryFormSections::isHazardous() const { return m_hazardous->isChecked(); }
+
+QString MachineryFormSections::briefingMethod() const
+{
+    return m_onSite->isChecked() ? QStringLiteral("现场交底") : m_remark->text().trimmed();
+}
+
+QString MachineryFormSections::scheduledStart() const
+{
+    return m_startDate ? machineryScheduleText(*m_startDate, m_startTime) : QString();
+}
+
+QString MachineryFormSections::scheduledEnd() const
+{
+    return m_endDate ? machineryScheduleText(*m_endDate, m_endTime) : QString();
+}
+
+std::optional<QString> MachineryFormSections::missingDate() const
+{
+    if (!m_startDate)
+        return QStringLiteral("请选择开始日期");
+    if (!m_endDate)
+        return QStringLiteral("请选择结束日期");
+    return std::nullopt;
+}
+
+std::optional<QString> MachineryFormSections::missingWorkDetail() const
+{
+    if (workPurpose().isEmpty())
+        return QStringLiteral("请填写作业用途");
+    if (workLocation().isEmpty())
+        return QStringLiteral("请填写作业地点");
+    if (siteSupervisor().isEmpty())
+        return QStringLiteral("请填写现场监护人");
+    return std::nullopt;
+}
+
+std::optional<QString> MachineryFormSections::scheduleError(const QDateTime& now) const
+{
+    if (!m_startDate || !m_endDate)
+        return missingDate();
+    return machineryScheduleError(*m_startDate, m_startTime, *m_endDate, m_endTime, urgency(), now);
+}
+
+std::optional<QString> MachineryFormSections::missingPartyB() const
+{
+    if (feeProvider() == u"party_b" && partyBName().isEmpty())
+        return QStringLiteral("请填写乙供单位名称");
+    return std::nullopt;
+}
+
+// ---- schedule -------------------------------------------------------------------------------
+
+void MachineryFormSections::renderSchedule()
+{
+    const auto showDate = [](MachineryScheduleButton* b, const std::optional<QDate>& date, const QString& label) {
+        b->setText(date ? machineryDateText(*date) : label);
+        b->setMuted(!date);
+    };
+    showDate(m_startDateButton, m_startDate, QStringLiteral("开始日期"));
+    showDate(m_endDateButton, m_endDate, QStringLiteral("结束日期"));
+    m_startTimeButton->setText(m_startTime.toString(QStringLiteral("HH:mm")));
+    m_endTimeButton->setText(m_endTime.toString(QStringLiteral("HH:mm")));
+}
+
+QCoro::Task<void> MachineryFormSections::pickDate(bool start)
+{
+    QPointer<MachineryFormSections> self(this);
+    const QDate today = Clock::now().date();
+    // The end picker opens on today even after a later start was chosen.
+    const QDate initial = start && m_startDate ? *m_startDate : today;
+    const std::optional<QDate> picked = co_await showDatePicker(this, initial, today, today.addDays(365));
+    if (!self || !picked)
+        co_return;
+    (start ? m_startDate : m_endDate) = *picked;
+    renderSchedule();
+}
+
+QCoro::Task<void> MachineryFormSections::pickTime(bool start)
+{
+    QPointer<MachineryFormSections> self(this);
+    const std::optional<QTime> picked = co_await showTimePicker(this, start ? m_startTime : m_endTime);
+    if (!self || !picked)
+        co_return;
+    (start ? m_startTime : m_endTime) = *picked;
+    renderSchedule();
+}
+
+// ---- photos ---------------------------------------------------------------------------------
+
+void MachineryFormSections::renderPhotos()
+{
+    // Tiles go later: the remove button of one of them may be what called us.
+    for (MediaThumbnail* tile : m_photoArea->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly)) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    while (m_photoFlow->count() > 0)
+        delete m_photoFlow->takeAt(0);
+    Platform* platform = m_app.platform();
+    MediaServices services;
+    services.localMedia = &m_app.localMedia();
+    services.network = m_app.http().sharedConnection().manager();
+    services.photoSaver = m_app.photoSaver().get();
+    services.urlLauncher = platform ? platform->urlLauncher : nullptr;
+    for (qsizetype i = 0; i < m_photos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = m_photos;
+        options.index = int(i);
+        const QString path = m_photos[i];
+        // By place, so of two equal references only the tapped one goes.
+        options.onRemove = [this, path, i] {
+            if (i < m_photos.size() && m_photos[i] == path)
+                m_photos.removeAt(i);
+            renderPhotos();
+        };
+        auto* tile = new MediaThumbnail(path, services, options, m_photoArea);
+        tile->setObjectName(QStringLiteral("photoTile"));
+        m_photoFlow->addWidget(tile);
+        tile->show();
+    }
+    m_photoFlow->addWidget(m_cameraTile);
+    m_photoFlow->addWidget(m_galleryTile);
+    m_photoArea->updateGeometry();
+    Q_EMIT photosChanged();
+}
+
+QCoro::Task<void> MachineryFormSections::addFromCamera()
+{
+    QPointer<MachineryFormSections> self(this);
+    Platform* platform = m_app.platform();
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
+        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    if (!self || !photo)
+        co_return;
+    co_await upload(photo->bytes, photo->name);
+}
+
+QCoro::Task<void> MachineryFormSections::addFromGallery()
+{
+    QPointer<MachineryFormSections> self(this);
+    Platform* platform = m_app.platform();
+    QList<FilePicker::Picked> files;
+    try {
+        if (!platform || !platform->filePicker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await platform->filePicker->pick(FilePicker::Kind::Image, false);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("machinery form images: %1").arg(errorText(e));
+        co_return;
+    }
+    if (!self || files.isEmpty())
+        co_return;
+    const FilePicker::Picked file = files.first();
+    const QString name = MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, QString());
+    const MediaPicker::PreparedPhoto prepared = co_await QtConcurrent::run(
+        [](QString path, QString name) {
+            return MediaPicker::preparePhotoFile(path, name, kGalleryMaxWidth, kGalleryQuality);
+        },
+        file.path, name);
+    if (!self)
+        co_return;
+    if (!prepared.ok) {
+        showMessage(QStringLiteral("上传失败: 无法读取文件 %1").arg(name));
+        co_return;
+    }
+    co_await upload(prepared.bytes, prepared.name);
+}
+
+QCoro::Task<void> MachineryFormSections::upload(QByteArray bytes, QString name)
+{
+    QPointer<MachineryFormSections> self(this);
+    UploadService& uploads = m_app.uploads();
+    ++m_uploads;
+    Q_EMIT uploadsChanged(m_uploads);
+    std::optional<QString> reference;
+    QString failure;
+    try {
+        // After a network failure the service keeps the photo and answers a "local://" reference.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (reference && !reference->isEmpty()) {
+        m_photos << *reference;
+        renderPhotos();
+    } else if (!failure.isNull()) {
+        showMessage(QStringLiteral("上传失败: ") + failure);
+    }
+    m_uploads = std::max(0, m_uploads - 1);
+    Q_EMIT uploadsChanged(m_uploads);
+}
+
+void MachineryFormSections::showMessage(const QString& text)
+{
+    showSnackBar(this, text);
+}
+
+#include "moc_machinery_form_parts.cpp"
