@@ -46,6 +46,7 @@ private Q_SLOTS:
     void driverSeesOwnTasks();
     void vehicleTypesArePublic();
     void applicantCancelsAndEndsEarly();
+    void applicationJoinsOwnAndPendingLists();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -180,6 +181,55 @@ void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()
     // Someone else's application is not the applicant's to change.
     QVERIFY(testsupport::outcomeOf(service.cancelApplication(10)).error);
     QCOMPARE(pushed.size(), 2);
+    realtime.stop();
+}
+
+void MachineryDemoBackendTest::applicationJoinsOwnAndPendingLists()
+{
+    MachineryDemoEnv env;
+    const QString token = env.DemoBackendEnv::signIn("applicant");
+    QVERIFY(!token.isEmpty());
+    QList<qint64> pushed;
+    RealtimeService realtime;
+    realtime.onMachineryUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "id").value_or(-1); };
+    realtime.start(token);
+    QVERIFY(env.server.waitForWebSockets(1));
+
+    MachineryService service(env.ctx->http());
+    MachineryApplicationRequest request;
+    request.applicantDept = "演示运输队";
+    request.applicantName = "演示机械申请人";
+    request.applicantPhone = "13800000009";
+    request.vehicleType = "挖掘机";
+    request.applicationType = "short_term";
+    request.scheduledStart = "2031-05-06 08:00";
+    request.scheduledEnd = "2031-05-06 18:00";
+    request.workPurpose = "挖掘基坑";
+    request.workLocation = "二号采场";
+    request.siteSupervisor = "周工";
+    request.isHazardous = true;
+    request.urgency = "urgent";
+    request.briefingMethod = "现场交底";
+    request.feeProvider = "party_a";
+    QCOMPARE(env.read(service.submitApplication(request)), QString("申请已提交"));
+    QVERIFY(env.server.waitFor([&] { return pushed.size() == 1; }));
+
+    const auto mine = env.read(service.getMyApplications());
+    QVERIFY(!mine.isEmpty());
+    const MachineryApplication made = mine.first(); // newest first
+    QCOMPARE(made.id, pushed.first());
+    QVERIFY(made.applicationNo.startsWith("JX"));
+    QCOMPARE(made.status, QString("pending"));
+    QCOMPARE(made.workLocation, QString("二号采场"));
+    QCOMPARE(made.scheduledStart, QString("2031-05-06 08:00"));
+    const auto pendingList = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    QVERIFY(std::any_of(pendingList.begin(), pendingList.end(),
+                        [&](const MachineryApplication& a) { return a.id == made.id; }));
+
+    // Without a vehicle type or schedule nothing is stored.
+    request.vehicleType.clear();
+    QVERIFY(testsupport::outcomeOf(service.submitApplication(request)).error);
+    QCOMPARE(env.read(service.getMyApplications()).size(), mine.size());
     realtime.stop();
 }
 
