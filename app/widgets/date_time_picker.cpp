@@ -7,6 +7,7 @@
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@ AppCalendar::AppCalendar(QWidget* parent) : QCalendarWidget(parent)
     setFirstDayOfWeek(Qt::Sunday);
     setAccessibleName(QStringLiteral("日历"));
     applyHeaderFormat();
+    makeNavigationReachable();
 }
 
 void AppCalendar::applyHeaderFormat()
@@ -45,6 +47,30 @@ void AppCalendar::applyHeaderFormat()
     for (const auto& [name, icon] : arrows)
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
             button->setIcon(AppIcons::icon(QLatin1String(icon), 20, AppColors::text()));
+}
+
+void AppCalendar::makeNavigationReachable()
+{
+    // The month bar's buttons take no focus by default: keyboard users could not change the
+    // month or year, and screen readers met the arrows without a name.
+    const std::pair<const char*, const char*> buttons[] = {{"qt_calendar_prevmonth", "上个月"},
+                                                           {"qt_calendar_monthbutton", "选择月份"},
+                                                           {"qt_calendar_yearbutton", "选择年份"},
+                                                           {"qt_calendar_nextmonth", "下个月"}};
+    QList<QWidget*> order;
+    for (const auto& [name, text] : buttons)
+        if (auto* button = findChild<QToolButton*>(QLatin1String(name))) {
+            button->setAccessibleName(QString::fromUtf8(text));
+            button->setFocusPolicy(Qt::TabFocus);
+            order << button;
+        }
+    // Along the bar, then down into the days.
+    if (auto* days = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        days->setTabKeyNavigation(false); // Tab leaves the days for the buttons; arrows move the day
+        order << days;
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void AppCalendar::changeEvent(QEvent* event)
@@ -140,21 +166,24 @@ protected:
     }
 };
 
-// The field between an arrow up and an arrow down.
-QVBoxLayout* timeFieldColumn(QSpinBox* field, QWidget* parent)
+// The field, then its arrow up over its arrow down: Tab walks field, up, down.
+QHBoxLayout* timeFieldWithArrows(QSpinBox* field, QWidget* parent)
 {
     auto* up = new IconButton(QStringLiteral("keyboard_arrow_up"), ColorRole::Text2,
-                              field->accessibleName() + QStringLiteral("加一"), 36, parent);
+                              field->accessibleName() + QStringLiteral("加一"), 30, parent);
     auto* down = new IconButton(QStringLiteral("keyboard_arrow_down"), ColorRole::Text2,
-                                field->accessibleName() + QStringLiteral("减一"), 36, parent);
+                                field->accessibleName() + QStringLiteral("减一"), 30, parent);
     QObject::connect(up, &QToolButton::clicked, field, &QSpinBox::stepUp);
     QObject::connect(down, &QToolButton::clicked, field, &QSpinBox::stepDown);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    col->addWidget(up, 0, Qt::AlignHCenter);
-    col->addWidget(field);
-    col->addWidget(down, 0, Qt::AlignHCenter);
-    return col;
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(4);
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(field);
+    row->addLayout(arrows);
+    return row;
 }
 } // namespace
 
@@ -171,9 +200,9 @@ TimePickerDialog::TimePickerDialog(QTime initial, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch(1);
-    row->addLayout(timeFieldColumn(m_hour, this));
+    row->addLayout(timeFieldWithArrows(m_hour, this));
     row->addWidget(colon);
-    row->addLayout(timeFieldColumn(m_minute, this));
+    row->addLayout(timeFieldWithArrows(m_minute, this));
     row->addStretch(1);
     body()->addLayout(row);
     m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });

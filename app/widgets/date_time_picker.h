@@ -29,6 +29,7 @@ protected:
 
 private:
     void applyHeaderFormat();
+    void makeNavigationReachable();
 };
 
 // Answers the chosen day (a QDate). The title is the help text, "选择日期" without one.

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void dateOpensInsideTheRange();
     void dateHelpTextIsTheTitle_data();
     void dateHelpTextIsTheTitle();
+    void tabWalksTheMonthBarTheDaysAndTheButtons();
 
     void timeAnswer_data();
     void timeAnswer();
@@ -153,6 +154,28 @@ void DateTimePickerTest::dateHelpTextIsTheTitle()
             shown << label->text();
     QVERIFY2(shown.contains(title), qPrintable(shown.join('|')));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(QCoro::waitFor(task), std::optional<QDate>());
+}
+
+void DateTimePickerTest::tabWalksTheMonthBarTheDaysAndTheButtons()
+{
+    auto task = showDatePicker(m_window->centralWidget(), QDate(2027, 1, 5), QDate(2020, 1, 1), QDate(2030, 1, 1));
+    auto* dialog = qobject_cast<DatePickerDialog*>(host()->top());
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    // Round and round: the bar's four buttons left to right, the days, 取消, 确定.
+    QStringList walked;
+    for (int i = 0; i < 14; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        const auto* button = qobject_cast<QAbstractButton*>(at);
+        walked << (!at->accessibleName().isEmpty() ? at->accessibleName()
+                   : button                        ? button->text()
+                                                   : at->objectName());
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    QVERIFY2(walked.join('|').contains("上个月|选择月份|选择年份|下个月|qt_calendar_calendarview|取消|确定|上个月"),
+             qPrintable(walked.join('|')));
+    host()->clear();
     QCOMPARE(QCoro::waitFor(task), std::optional<QDate>());
 }
 

@@ -91,8 +91,10 @@ bool OverlayEntry::focusNextPrevChild(bool next)
 {
     // Tab cycles inside the entry; the page beneath is out of reach while it is open.
     QList<QWidget*> chain;
+    // A widget that hands its focus to a proxy (a calendar to its days) is not a stop of its
+    // own: stopping there would send Tab back to the proxy and skip what lies between.
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy()
             && (w->focusPolicy() & Qt::TabFocus))
             chain << w;
     if (chain.isEmpty()) {
