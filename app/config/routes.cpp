@@ -5,6 +5,7 @@
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
+#include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/repair/all_orders_page.h"
@@ -103,6 +104,7 @@ QList<RouteDef> machineryRoutes()
         pageRoute<MyApplicationsPage>(QStringLiteral("/machinery/my-applications")),
         pageRoute<ApplyPage>(QStringLiteral("/machinery/apply")),
         pageRoute<CostStatsPage>(QStringLiteral("/machinery/cost-stats")),
+        pageRoute<AssignPage>(QStringLiteral("/machinery/assign/:appId")),
     };
 }
 

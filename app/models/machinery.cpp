@@ -6,6 +6,7 @@
 #include "utils/local_stamp.h"
 #include "utils/time_fmt.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
@@ -226,6 +227,15 @@ QString MachineryApplication::workTimeDisplay() const
     if (scheduledStart.isEmpty() && scheduledEnd.isEmpty())
         return QStringLiteral("-");
     return scheduledStart + QStringLiteral(" ~ ") + scheduledEnd;
+}
+
+QString MachineryApplication::altitudeDisplay() const
+{
+    static const QRegularExpression bareNumber(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    const QString altitude = workAltitude.value_or(QString()).trimmed();
+    if (bareNumber.match(altitude).hasMatch())
+        return altitude + QLatin1Char('m');
+    return altitude;
 }
 
 bool MachineryApplication::isPending() const { return status == u"pending"; }

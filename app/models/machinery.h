@@ -66,6 +66,9 @@ struct APP_EXPORT MachineryApplication {
     // "未指派" without a plate; else plate, type and model, the empty ones left out.
     QString vehicleDisplay() const;
     QString workTimeDisplay() const; // "start ~ end", "-" when both are empty
+    // The trimmed altitude with "m" added only to a bare number ("1200" → "1200m"): the form
+    // asks for "3500m", which must not read "3500mm". Empty when absent or blank.
+    QString altitudeDisplay() const;
     bool isPending() const;
     bool isActive() const;
     bool isCompleted() const;

@@ -16,7 +16,28 @@
 namespace {
 
 struct MachineryDemoEnv : DemoBackendEnv {
+    QList<qint64> pushed; // ids of the machinery_updated pushes heard
+    std::unique_ptr<RealtimeService> realtime;
+
+    ~MachineryDemoEnv()
+    {
+        if (realtime)
+            realtime->stop();
+    }
     bool signIn(const QString& role) { return !DemoBackendEnv::signIn(role).isEmpty(); }
+    // Signs in and listens to the machinery pushes as that user.
+    bool signInHearingPushes(const QString& role)
+    {
+        const QString token = DemoBackendEnv::signIn(role);
+        if (token.isEmpty())
+            return false;
+        realtime = std::make_unique<RealtimeService>();
+        realtime->onMachineryUpdated = [this](const Json& data) {
+            pushed << jr::readIntTruncating(data, "id").value_or(-1);
+        };
+        realtime->start(token);
+        return server.waitForWebSockets(1);
+    }
 
     template<class T>
     T read(QCoro::Task<T> task)
@@ -47,6 +68,7 @@ private Q_SLOTS:
     void vehicleTypesArePublic();
     void applicantCancelsAndEndsEarly();
     void applicationJoinsOwnAndPendingLists();
+    void dispatcherAssigns();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -141,13 +163,8 @@ void MachineryDemoBackendTest::vehicleTypesArePublic()
 void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()
 {
     MachineryDemoEnv env;
-    const QString token = env.DemoBackendEnv::signIn("applicant");
-    QVERIFY(!token.isEmpty());
-    QList<qint64> pushed;
-    RealtimeService realtime;
-    realtime.onMachineryUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "id").value_or(-1); };
-    realtime.start(token);
-    QVERIFY(env.server.waitForWebSockets(1));
+    QVERIFY(env.signInHearingPushes("applicant"));
+    const QList<qint64>& pushed = env.pushed;
 
     MachineryService service(env.ctx->http());
     auto find = [&](const char* status) {
@@ -181,19 +198,13 @@ void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()
     // Someone else's application is not the applicant's to change.
     QVERIFY(testsupport::outcomeOf(service.cancelApplication(10)).error);
     QCOMPARE(pushed.size(), 2);
-    realtime.stop();
 }
 
 void MachineryDemoBackendTest::applicationJoinsOwnAndPendingLists()
 {
     MachineryDemoEnv env;
-    const QString token = env.DemoBackendEnv::signIn("applicant");
-    QVERIFY(!token.isEmpty());
-    QList<qint64> pushed;
-    RealtimeService realtime;
-    realtime.onMachineryUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "id").value_or(-1); };
-    realtime.start(token);
-    QVERIFY(env.server.waitForWebSockets(1));
+    QVERIFY(env.signInHearingPushes("applicant"));
+    const QList<qint64>& pushed = env.pushed;
 
     MachineryService service(env.ctx->http());
     MachineryApplicationRequest request;
@@ -230,7 +241,58 @@ void MachineryDemoBackendTest::applicationJoinsOwnAndPendingLists()
     request.vehicleType.clear();
     QVERIFY(testsupport::outcomeOf(service.submitApplication(request)).error);
     QCOMPARE(env.read(service.getMyApplications()).size(), mine.size());
-    realtime.stop();
+}
+
+void MachineryDemoBackendTest::dispatcherAssigns()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signInHearingPushes("dispatcher"));
+    const QList<qint64>& pushed = env.pushed;
+    MachineryService service(env.ctx->http());
+    const DemoMachinery& demo = env.backend->feature<DemoMachinery>();
+
+    // One pending application of each kind the page shows: a free match, a match under repair.
+    const auto pending = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    const QList<Vehicle> fleet = env.read(service.getAvailableVehicles());
+    const Json busy = env.read(service.getBusyResources());
+    QVERIFY(std::any_of(fleet.begin(), fleet.end(), [](const Vehicle& v) { return v.isRepairing(); }));
+    QVERIFY(!busy["busyVehicles"].empty());
+    const auto target = std::find_if(pending.begin(), pending.end(), [&](const MachineryApplication& a) {
+        return std::any_of(fleet.begin(), fleet.end(),
+                           [&](const Vehicle& v) { return v.vehicleType == a.vehicleType && !v.isRepairing(); });
+    });
+    QVERIFY(target != pending.end());
+    const qint64 id = target->id;
+    const qint64 driverId = jr::intOr(env.read(service.getDriverList()).first(), "id", 0);
+    const Vehicle vehicle = *std::find_if(fleet.begin(), fleet.end(),
+                                          [&](const Vehicle& v) { return v.vehicleType == target->vehicleType; });
+
+    // A vehicle under repair or an unknown driver is refused.
+    const auto repairing = std::find_if(fleet.begin(), fleet.end(), [](const Vehicle& v) { return v.isRepairing(); });
+    QVERIFY(testsupport::outcomeOf(service.assign(id, repairing->id, driverId)).error);
+    QVERIFY(testsupport::outcomeOf(service.assign(id, vehicle.id, 9999)).error);
+    QCOMPARE(demo.applicationStatus(id), QString("pending"));
+
+    auto done = testsupport::outcomeOf(service.assign(id, vehicle.id, driverId));
+    QCOMPARE(done.value, std::optional<QString>("派车成功"));
+    QCOMPARE(demo.applicationStatus(id), QString("assigned"));
+    const MachineryApplication assigned = env.read(service.getDetail(id));
+    QCOMPARE(assigned.assignedVehicleId, std::optional<qint64>(vehicle.id));
+    QCOMPARE(assigned.assignedDriverId, std::optional<qint64>(driverId));
+    QCOMPARE(assigned.assignedPlate, std::optional<QString>(vehicle.plateNumber));
+    QVERIFY(assigned.driverName && !assigned.driverName->isEmpty());
+    QVERIFY(env.server.waitFor([&] { return pushed == QList<qint64>{id}; }));
+    // Its booking now blocks the vehicle and the driver.
+    const Json after = env.read(service.getBusyResources());
+    QCOMPARE(after["busyVehicles"].size(), busy["busyVehicles"].size() + 1);
+
+    // Assigned once; and never by an applicant.
+    QVERIFY(testsupport::outcomeOf(service.assign(id, vehicle.id, driverId)).error);
+    QVERIFY(env.signIn("applicant"));
+    auto refused = testsupport::outcomeOf(service.assign(pending.last().id, vehicle.id, driverId));
+    QVERIFY(refused.error);
+    QCOMPARE(errorText(refused.error), QString("无权指派"));
+    QCOMPARE(pushed.size(), 1);
 }
 
 VARDELO_TEST_MAIN(MachineryDemoBackendTest)

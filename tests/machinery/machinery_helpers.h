@@ -106,8 +106,9 @@ struct RoutedMachineryWorld : MachineryWorld {
     QStringList snacks;
     QObject snackWatcher;
 
-    RoutedMachineryWorld(std::optional<QString> storedToken, QList<RouteDef> routes, QSize size)
-        : MachineryWorld(storedToken)
+    RoutedMachineryWorld(std::optional<QString> storedToken, QList<RouteDef> routes, QSize size,
+                         const QString& role = QStringLiteral("applicant"))
+        : MachineryWorld(storedToken, role)
     {
         applyAppTheme();
         window = std::make_unique<QWidget>();

@@ -285,6 +285,13 @@ void MachineryRecordsTest::displayGetters_data()
     QTest::newRow("end only") << QByteArray(R"({"scheduled_end":"17:00"})") << "time" << " ~ 17:00";
     QTest::newRow("both times") << QByteArray(R"({"scheduled_start":"08:00","scheduled_end":"17:00"})") << "time"
                                 << "08:00 ~ 17:00";
+    // An altitude typed with its unit keeps it; only a bare number gets "m".
+    QTest::newRow("bare altitude") << QByteArray(R"({"work_altitude":"1200"})") << "altitude" << "1200m";
+    QTest::newRow("decimal altitude") << QByteArray(R"({"work_altitude":" 3500.5 "})") << "altitude" << "3500.5m";
+    QTest::newRow("altitude with unit") << QByteArray(R"({"work_altitude":"3500m"})") << "altitude" << "3500m";
+    QTest::newRow("altitude in words") << QByteArray(R"({"work_altitude":"约3500米"})") << "altitude" << "约3500米";
+    QTest::newRow("blank altitude") << QByteArray(R"({"work_altitude":"  "})") << "altitude" << "";
+    QTest::newRow("no altitude") << QByteArray("{}") << "altitude" << "";
 }
 
 void MachineryRecordsTest::displayGetters()
@@ -297,6 +304,7 @@ void MachineryRecordsTest::displayGetters()
                         : getter == "urgency" ? a.urgencyLabel()
                         : getter == "fee"     ? a.feeProviderLabel()
                         : getter == "vehicle" ? a.vehicleDisplay()
+                        : getter == "altitude" ? a.altitudeDisplay()
                                               : a.workTimeDisplay();
     QCOMPARE(got, expected);
 }

@@ -491,6 +491,40 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
                         QStringLiteral("申请已提交"));
     });
 
+    // ---- the dispatcher's assignment ----
+    core.route("POST", QStringLiteral("/machinery/assign/*"), [data](const DJson& user, const FakeRequest& req) {
+        const QString role = text(user, "role");
+        if (role != u"dispatcher" && role != u"admin" && role != u"leader")
+            return envelope(nullptr, 403, QStringLiteral("无权指派"));
+        bool ok = false;
+        const qint64 id = req.path.mid(int(qstrlen("/api/machinery/assign/"))).toLongLong(&ok);
+        auto it = data->applications.find(id);
+        if (!ok || it == data->applications.end())
+            return envelope(nullptr, 404, QStringLiteral("申请不存在"));
+        DJson& app = it->second;
+        if (!isAwaitingAssignment(app))
+            return envelope(nullptr, 400, QStringLiteral("该申请当前不可指派"));
+        const DJson body = bodyOf(req);
+        const DJson* vehicle = demoRecordById(data->core->vehicles(), integer(body, "assigned_vehicle_id"));
+        const DJson* driver = demoRecordById(data->drivers, integer(body, "assigned_driver_id"));
+        if (!vehicle || !driver)
+            return envelope(nullptr, 400, QStringLiteral("请选择有效的车辆和驾驶员"));
+        if (text(*vehicle, "status") == u"repairing")
+            return envelope(nullptr, 400, QStringLiteral("该车辆维修中"));
+        app["status"] = "assigned";
+        app["assigned_vehicle_id"] = integer(*vehicle, "id");
+        app["assigned_plate"] = utf8(text(*vehicle, "plate_number"));
+        app["assigned_vehicle_type"] = utf8(text(*vehicle, "vehicle_type"));
+        app["assigned_vehicle_model"] = utf8(text(*vehicle, "model"));
+        app["hourly_rate"] = demoReal(*vehicle, "hourly_rate");
+        app["assigned_driver_id"] = integer(*driver, "id");
+        app["driver_name"] = utf8(text(*driver, "name"));
+        app["driver_phone"] = utf8(text(*driver, "phone"));
+        app["dispatcher_name"] = utf8(text(user, "name"));
+        data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
+        return envelope(nullptr, 200, QStringLiteral("派车成功"));
+    });
+
     core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
                      [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
 

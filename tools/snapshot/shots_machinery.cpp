@@ -1,9 +1,11 @@
 // The machinery pages, for each role that uses them.
 #include "shot.h"
 
-QList<Shot> machineryShots(const DemoBackend&)
+#include "demo_server/demo_machinery.h"
+
+QList<Shot> machineryShots(const DemoBackend& backend)
 {
-    return {
+    QList<Shot> shots = {
         {.role = "applicant", .route = "/machinery/my-applications"},
         {.role = "applicant", .route = "/machinery/my-applications", .click = "earlyEndButton"},
         {.role = "applicant", .route = "/machinery/my-applications", .click = "cancelButton"},
@@ -15,4 +17,14 @@ QList<Shot> machineryShots(const DemoBackend&)
         {.role = "admin", .route = "/machinery/my-applications"},
         {.role = "admin", .route = "/machinery/cost-stats"},
     };
+    // The assignment of each application awaiting one, the other vehicles unfolded too.
+    const DemoMachinery& machinery = backend.feature<DemoMachinery>();
+    for (qint64 id : machinery.applicationIds()) {
+        if (machinery.applicationStatus(id) != u"pending")
+            continue;
+        const QString route = QStringLiteral("/machinery/assign/%1").arg(id);
+        shots.append({.role = "dispatcher", .route = route});
+        shots.append({.role = "dispatcher", .route = route, .click = "foldHeader", .size = QSize(640, 1300)});
+    }
+    return shots;
 }

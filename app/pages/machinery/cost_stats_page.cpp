@@ -161,16 +161,9 @@ CostStatsPage::CostStatsPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_bar = new AppBar(QStringLiteral("费用统计"), m_ctx.router, this);
     column->addWidget(m_bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("costStatsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(16, 16, 16, 16);
-    m_column->setSpacing(12);
-    scroll->setWidget(content);
+    const MachineryScrollColumn area = machineryScrollColumn(QStringLiteral("costStatsScroll"), 12);
+    QScrollArea* scroll = area.scroll;
+    m_column = area.column;
 
     m_view = new AsyncView(scroll, this);
     m_view->setObjectName(QStringLiteral("costStatsArea"));

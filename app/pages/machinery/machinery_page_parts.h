@@ -1,7 +1,43 @@
 #pragma once
 // Small pieces the machinery pages share.
+#include "config/app_theme.h"
+
+#include <QFrame>
+#include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
+
+// A text in a palette role ("text", "text2", "gold" ...).
+inline QLabel* machineryText(const QString& text, int px, const char* role, QWidget* parent,
+                             int weight = QFont::Normal)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(appFont(px, weight));
+    l->setProperty("fg", role);
+    return l;
+}
+
+// The page's scrolling column over the page background, 16 px from the edges.
+struct MachineryScrollColumn {
+    QScrollArea* scroll;
+    QVBoxLayout* column;
+};
+inline MachineryScrollColumn machineryScrollColumn(const QString& objectName, int spacing)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(spacing);
+    scroll->setWidget(content);
+    return {scroll, column};
+}
 
 // Takes every item out of `layout` before the data is drawn again; the widgets leave the screen
 // at once and memory when control returns to the event loop (a handler of theirs may be running).

@@ -34,14 +34,6 @@
 
 namespace {
 
-QLabel* applicationCardText(const QString& text, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", role);
-    return l;
-}
-
 // A small icon and a text in the secondary colour.
 QWidget* iconText(const QString& icon, const QString& text, QWidget* parent)
 {
@@ -50,7 +42,7 @@ QWidget* iconText(const QString& icon, const QString& text, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new IconView(icon, 14, ColorRole::Text2, pair));
-    auto* label = applicationCardText(text, 12, "text2", pair);
+    auto* label = machineryText(text, 12, "text2", pair);
     row->addWidget(label);
     pair->setAccessibleName(text);
     return pair;
@@ -92,7 +84,7 @@ public:
         col->setSpacing(8);
 
         auto* top = new QHBoxLayout;
-        auto* number = applicationCardText(a.applicationNo, 15, "text", this, QFont::DemiBold);
+        auto* number = machineryText(a.applicationNo, 15, "text", this, QFont::DemiBold);
         number->setObjectName(QStringLiteral("cardApplicationNo"));
         top->addWidget(number, 1);
         auto* pill = new Pill(status, machineryStatusColor(a.status), Pill::Kind::Tinted, this);
@@ -125,7 +117,7 @@ public:
             col->addWidget(cancel, 0, Qt::AlignRight);
         }
         if (a.createdAt) {
-            auto* created = applicationCardText(TimeFmt::displayUtc(*a.createdAt), 11, "text2", this);
+            auto* created = machineryText(TimeFmt::displayUtc(*a.createdAt), 11, "text2", this);
             created->setObjectName(QStringLiteral("cardCreatedAt"));
             col->addWidget(created);
         }
@@ -191,7 +183,7 @@ MyApplicationsPage::MyApplicationsPage(const PageContext& ctx, QWidget* parent) 
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_empty = applicationCardText(QStringLiteral("暂无申请记录"), 15, "text2", content);
+    m_empty = machineryText(QStringLiteral("暂无申请记录"), 15, "text2", content);
     m_empty->setObjectName(QStringLiteral("applicationsEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     contentColumn->addWidget(m_empty, 1);
