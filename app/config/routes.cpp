@@ -2,6 +2,7 @@
 
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
+#include "pages/ledger/monthly_ledger_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
@@ -108,6 +109,13 @@ QList<RouteDef> machineryRoutes()
     };
 }
 
+QList<RouteDef> ledgerRoutes()
+{
+    return {
+        pageRoute<MonthlyLedgerPage>(QStringLiteral("/ledger/monthly")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -118,5 +126,6 @@ QList<RouteDef> appRoutes()
     routes << personalRoutes();
     routes << adminRoutes();
     routes << machineryRoutes();
+    routes << ledgerRoutes();
     return routes;
 }

@@ -1,0 +1,174 @@
+#pragma once
+// 单车核算: the server's ledgers of one month (with each vehicle's budget line), the per-vehicle
+// totals of one year, or the vehicle trend view of that year. The page computes no cost; it
+// shows what the server sends and compares each vehicle's month cost with its budget. Only the
+// query of the view on screen is watched.
+#include "app_export.h"
+#include "config/router.h"
+#include "models/ledger.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppBar;
+class AsyncView;
+class ChipRow;
+class EmptyState;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class RefreshButton;
+class TrendView;
+
+// A vehicle's month budget, as the budget list gives it.
+struct LedgerBudgetFigures {
+    double budget = 0.0;
+    double actual = 0.0;
+};
+
+// The date chip of the page's bars: an icon, the chosen month or year, a drop-down arrow.
+class APP_EXPORT LedgerPickerChip : public QPushButton {
+    Q_OBJECT
+public:
+    LedgerPickerChip(const QString& icon, const QString& text, QWidget* parent = nullptr);
+    void setChipText(const QString& text);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_icon;
+};
+
+// A column of cards that builds them as they scroll into view, so a whole fleet opens at once.
+class APP_EXPORT LazyCardList : public QWidget {
+    Q_OBJECT
+public:
+    explicit LazyCardList(QWidget* parent = nullptr);
+    // Drops the cards and starts over with `count` cards made by `build`.
+    void setCards(int count, std::function<QWidget*(int index, QWidget* parent)> build);
+    int count() const { return m_count; }
+    int builtCount() const { return int(m_built.size()); }
+    QWidget* card(int index) const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // Builds the cards up to `index` (tests, keyboard navigation).
+    void buildUpTo(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fillViewport();
+
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    QVBoxLayout* m_column;
+    int m_count = 0;
+    std::function<QWidget*(int, QWidget*)> m_build;
+    QList<QPointer<QWidget>> m_built;
+};
+
+class APP_EXPORT MonthlyLedgerPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Monthly, Annual, Trend };
+
+    explicit MonthlyLedgerPage(const PageContext& ctx, QWidget* parent = nullptr);
+    ~MonthlyLedgerPage() override;
+
+    View view() const { return m_view; }
+    void setView(View view);
+    QString month() const { return m_month; }
+    void setMonth(const QString& month);
+    QString year() const { return m_year; }
+    void setYear(const QString& year);
+
+    std::optional<LedgerBudgetFigures> budgetOf(qint64 vehicleId) const;
+
+    // Each starts a new request; the page shows the outcome in a snack bar.
+    void startGenerate();
+    void startExport();
+
+    AppBar* appBar() const { return m_bar; }
+    ChipRow* viewChips() const { return m_viewChips; }
+    LedgerPickerChip* monthChip() const { return m_monthChip; }
+    LedgerPickerChip* yearChip() const { return m_yearChip; }
+    QPushButton* monthlyExportButton() const { return m_monthlyExport; }
+    QPushButton* generateButton() const { return m_generate; }
+    QPushButton* annualExportButton() const { return m_annualExport; }
+    QLabel* yearLabel() const { return m_yearLabel; }
+    AsyncView* monthlyBody() const { return m_monthlyBody; }
+    AsyncView* annualBody() const { return m_annualBody; }
+    EmptyState* monthlyEmpty() const { return m_monthlyEmpty; }
+    EmptyState* annualEmpty() const { return m_annualEmpty; }
+    LazyCardList* monthlyList() const { return m_monthlyList; }
+    LazyCardList* annualList() const { return m_annualList; }
+    RefreshButton* monthlyRefresh() const { return m_monthlyRefresh; }
+    RefreshButton* annualRefresh() const { return m_annualRefresh; }
+    TrendView* trendView() const { return m_trend; }
+
+private:
+    QWidget* buildMonthlyView();
+    QWidget* buildAnnualView();
+    void applyView();
+    void watchShown();
+    void renderMonthly();
+    void renderAnnual();
+    void renderGenerateAccess();
+    void refreshMonthly();
+    void refreshAnnual();
+    QWidget* buildLedgerCard(const MonthlyLedger& ledger, QWidget* parent);
+    QWidget* buildAnnualCard(const Json& row, QWidget* parent);
+    void updateBudgetLines();
+    bool canGenerate() const;
+
+    QCoro::Task<void> pickMonth();
+    QCoro::Task<void> pickYear();
+    QCoro::Task<void> loadBudget(QString month);
+    QCoro::Task<void> generate(QString month);
+    QCoro::Task<void> exportCsv(bool annual, QString key);
+
+    PageContext m_ctx;
+    View m_view = View::Monthly;
+    QString m_month;
+    QString m_year;
+    QHash<qint64, LedgerBudgetFigures> m_budget;
+    std::optional<QString> m_watchedMonth;
+    std::optional<QString> m_watchedYear;
+    std::optional<QList<MonthlyLedger>> m_shownLedgers;
+    std::optional<QList<Json>> m_shownRows;
+
+    AppBar* m_bar;
+    ChipRow* m_viewChips;
+    QStackedWidget* m_views;
+    LedgerPickerChip* m_monthChip;
+    LedgerPickerChip* m_yearChip;
+    QPushButton* m_monthlyExport;
+    QPushButton* m_generate;
+    QPushButton* m_annualExport;
+    QLabel* m_yearLabel;
+    QWidget* m_annualBar;
+    RefreshButton* m_monthlyRefresh;
+    RefreshButton* m_annualRefresh;
+    AsyncView* m_monthlyBody;
+    AsyncView* m_annualBody;
+    QStackedWidget* m_monthlyPages;
+    QStackedWidget* m_annualPages;
+    LazyCardList* m_monthlyList;
+    LazyCardList* m_annualList;
+    EmptyState* m_monthlyEmpty;
+    EmptyState* m_annualEmpty;
+    QWidget* m_trendHolder;
+    TrendView* m_trend = nullptr;
+    // The budget line of every built ledger card, by vehicle, refreshed when figures arrive.
+    QList<std::pair<qint64, QPointer<QWidget>>> m_budgetLines;
+};
