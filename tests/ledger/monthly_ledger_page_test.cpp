@@ -25,7 +25,10 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -206,6 +209,11 @@ struct LedgerPageWorld {
                 return true;
         return false;
     }
+    // The window as a PNG in the tests' output folder, to look at the views.
+    void snapshot(const QString& name) const
+    {
+        window->grab().save(QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png")));
+    }
     DatePickerDialog* picker() const { return qobject_cast<DatePickerDialog*>(OverlayHost::of(window.get())->top()); }
 };
 
@@ -220,6 +228,7 @@ private Q_SLOTS:
     void cardsShowStatusFrameProfitAndBudget();
     void budgetLineComparesTheLedgersOwnCost_data();
     void budgetLineComparesTheLedgersOwnCost();
+    void longListBuildsCardsAsTheyScrollIntoView();
     void listStates_data();
     void listStates();
     void refreshReloadsOnlyTheList();
@@ -344,6 +353,7 @@ void MonthlyLedgerPageTest::cardsShowStatusFrameProfitAndBudget()
     QCOMPARE(LedgerPageWorld::labelText(w.card(2), "ledgerBudgetAmount"), QStringLiteral("预算 ¥12,000.00"));
     QCOMPARE(w.card(0)->findChild<QWidget*>(QStringLiteral("ledgerBudgetLine"))->accessibleName(),
              QStringLiteral("暂无预算数据"));
+    w.snapshot(QStringLiteral("monthly_ledger_cards"));
 }
 
 void MonthlyLedgerPageTest::budgetLineComparesTheLedgersOwnCost_data()
@@ -372,6 +382,29 @@ void MonthlyLedgerPageTest::budgetLineComparesTheLedgersOwnCost()
     QCOMPARE(actual->property("fg").toString(), over ? QStringLiteral("danger") : QStringLiteral("success"));
     QCOMPARE(actual->font().weight(), over ? QFont::Bold : QFont::Normal);
     QCOMPARE(w.card(0)->findChild<QLabel*>(QStringLiteral("ledgerOverBudget")) != nullptr, over);
+}
+
+void MonthlyLedgerPageTest::longListBuildsCardsAsTheyScrollIntoView()
+{
+    LedgerPageWorld w;
+    Json rows = Json::array();
+    for (int i = 0; i < 300; ++i)
+        rows.push_back(ledgerRow(i + 1, i + 1, "approved", nullptr, 10));
+    w.serveMonth("2025-03", rows);
+    w.open();
+    QVERIFY(w.monthlyShows(AsyncView::State::Data));
+    LazyCardList* list = w.page->monthlyList();
+    QCOMPARE(list->count(), 300);
+    QVERIFY(list->builtCount() >= 3);
+    QVERIFY2(list->builtCount() < 60, qPrintable(QString::number(list->builtCount())));
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 1000 && (list->builtCount() < 300 || bar->value() < bar->maximum()); ++i) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(list->builtCount(), 300);
+    // The last card is the last ledger, in the order received.
+    QVERIFY(LedgerPageWorld::labelText(list->card(299), "ledgerCardTitle").startsWith(QStringLiteral("蒙K·300")));
 }
 
 void MonthlyLedgerPageTest::listStates_data()
@@ -494,7 +527,10 @@ void MonthlyLedgerPageTest::yearIsSharedByAnnualAndTrend()
 {
     LedgerPageWorld w;
     w.server.on("GET", QStringLiteral("/api/ledger/trend"), FakeResponse::json(ledgerPageOk(Json::array())));
-    w.serveYear("2024", Json::array({Json{{"plate_number", "蒙K·A101"}, {"vehicle_type", "矿用卡车"}}}));
+    const Json full{{"plate_number", "蒙K·C202"}, {"vehicle_type", "随车吊"}, {"month_count", 12}, {"approved_count", 3},
+                    {"mileage", 5120.46}, {"fuel_cost", 1234.5}, {"work_days", 240}, {"km_fuel_consumption", 31.2},
+                    {"total_cost", 99999.99}, {"revenue", 12}, {"profit", -1234.5}};
+    w.serveYear("2024", Json::array({Json{{"plate_number", "蒙K·A101"}, {"vehicle_type", "矿用卡车"}}, full}));
     w.open();
     w.page->viewChips()->chip(2)->click();
     QCOMPARE(w.page->appBar()->title(), QStringLiteral("月度趋势对比"));
@@ -516,6 +552,7 @@ void MonthlyLedgerPageTest::yearIsSharedByAnnualAndTrend()
     QVERIFY(w.server.waitFor([&] { return w.page->annualList()->card(0) != nullptr; }));
     QCOMPARE(LedgerPageWorld::labelText(w.page->annualList()->card(0), "annualCardTitle"), QStringLiteral("蒙K·A101 (矿用卡车)"));
     QCOMPARE(LedgerPageWorld::labelText(w.page->annualList()->card(0), "annualProfit"), QStringLiteral("年度盈亏 +¥0.00"));
+    w.snapshot(QStringLiteral("annual_ledger_cards"));
 }
 
 void MonthlyLedgerPageTest::watchesOnlyTheViewOnScreen()

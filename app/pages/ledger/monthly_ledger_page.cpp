@@ -377,6 +377,7 @@ QWidget* MonthlyLedgerPage::buildAnnualView()
     column->setSpacing(0);
     m_annualBar = ledgerBar(view, "annualBar");
     auto* row = static_cast<QHBoxLayout*>(m_annualBar->layout());
+    row->addWidget(m_yearChip);
     row->addStretch(1);
     m_annualRefresh = new RefreshButton(view, [this] { refreshAnnual(); });
     m_annualRefresh->setObjectName(QStringLiteral("annualRefresh"));
@@ -433,8 +434,6 @@ void MonthlyLedgerPage::applyView()
         m_trend = nullptr;
         if (chip)
             static_cast<QHBoxLayout*>(m_annualBar->layout())->insertWidget(0, chip);
-    } else if (m_view == View::Annual && m_yearChip->parentWidget() != m_annualBar) {
-        static_cast<QHBoxLayout*>(m_annualBar->layout())->insertWidget(0, m_yearChip);
     }
     m_views->setCurrentIndex(index);
     watchShown();

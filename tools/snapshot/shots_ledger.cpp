@@ -1,0 +1,15 @@
+// The ledger pages, for each role that opens them.
+#include "shot.h"
+
+QList<Shot> ledgerShots(const DemoBackend&)
+{
+    QList<Shot> shots;
+    for (const char* role : {"driver", "dispatcher", "leader", "dept_leader", "admin", "ops"}) {
+        shots << Shot{.role = role, .route = "/ledger/monthly"};
+        shots << Shot{.role = role, .route = "/ledger/monthly", .click = "annualChip"};
+        shots << Shot{.role = role, .route = "/ledger/monthly", .click = "trendChip"};
+    }
+    shots << Shot{.role = "admin", .route = "/ledger/monthly", .palette = "light"};
+    shots << Shot{.role = "admin", .route = "/ledger/monthly", .size = QSize(420, 800)};
+    return shots;
+}
