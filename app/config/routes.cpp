@@ -3,6 +3,7 @@
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/inspection/morning_check_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
@@ -116,6 +117,13 @@ QList<RouteDef> ledgerRoutes()
     };
 }
 
+QList<RouteDef> inspectionRoutes()
+{
+    return {
+        pageRoute<MorningCheckPage>(QStringLiteral("/inspection/morning-check")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -127,5 +135,6 @@ QList<RouteDef> appRoutes()
     routes << adminRoutes();
     routes << machineryRoutes();
     routes << ledgerRoutes();
+    routes << inspectionRoutes();
     return routes;
 }

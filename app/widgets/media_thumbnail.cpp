@@ -2,7 +2,11 @@
 
 #include "config/api_config.h"
 #include "config/color_constants.h"
+#include "core/app_context.h"
 #include "core/spawn.h"
+#include "platform/platform.h"
+#include "services/http_client.h"
+#include "services/local_media_store.h"
 #include "services/http_hooks.h"
 #include "widgets/media_picker.h"
 #include "widgets/photo_viewer.h"
@@ -114,6 +118,13 @@ protected:
 };
 
 } // namespace
+
+MediaServices mediaServicesOf(AppContext& app)
+{
+    Platform* platform = app.platform();
+    return MediaServices{&app.localMedia(), app.http().sharedConnection().manager(), app.photoSaver().get(),
+                         platform ? platform->urlLauncher : nullptr};
+}
 
 MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbnailOptions options, QWidget* parent)
     : QWidget(parent),

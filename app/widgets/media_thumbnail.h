@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class AppContext;
 class LocalMediaSource;
 class OverlayEntry;
 class PhotoSaverIO;
@@ -25,6 +26,10 @@ struct MediaServices {
     PhotoSaverIO* photoSaver = nullptr;
     UrlLauncher* urlLauncher = nullptr;
 };
+
+// Everything the running program offers: its local media, shared connection, photo saver and
+// browser.
+APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
 
 struct MediaThumbnailOptions {
     bool isVideo = false;

@@ -394,10 +394,7 @@ void ReportFaultPage::renderPhotos()
         tile->hide();
         tile->deleteLater();
     }
-    AppContext& app = m_store.appContext();
-    Platform* platform = app.platform();
-    const MediaServices services{&app.localMedia(), app.http().sharedConnection().manager(), app.photoSaver().get(),
-                                 platform ? platform->urlLauncher : nullptr};
+    const MediaServices services = mediaServicesOf(m_store.appContext());
     for (qsizetype i = 0; i < m_photos.size(); ++i) {
         MediaThumbnailOptions options;
         options.size = 80;

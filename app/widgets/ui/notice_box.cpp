@@ -28,6 +28,12 @@ QString NoticeBox::text() const
     return m_text->text();
 }
 
+void NoticeBox::setText(const QString& text)
+{
+    m_text->setText(text);
+    setAccessibleName(text);
+}
+
 void NoticeBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

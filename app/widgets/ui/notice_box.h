@@ -13,6 +13,8 @@ class APP_EXPORT NoticeBox : public QWidget {
 public:
     NoticeBox(const QString& icon, const QString& text, ColorRole tone, ColorRole textRole, QWidget* parent = nullptr);
     QString text() const;
+    // Also the box's accessible name.
+    void setText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,0 +1,126 @@
+#pragma once
+// "早检": the driver's first check of a vehicle each day — eight condition choices, blood
+// pressure and oxygen, the start reading (work hours, or kilometres for the vehicles serviced
+// by date), a description of anything abnormal and up to six photos or videos. The start
+// reading is prefilled from the vehicle's last one, an evening check another driver still owes
+// on the vehicle is announced, and the form is kept as a draft of the signed-in user until a
+// check goes through (sent, or kept by the offline queue).
+#include "app_export.h"
+#include "config/router.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class AsyncView;
+class ChipRow;
+class FilledActionButton;
+class FlowLayout;
+class NoticeBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class Store;
+
+class APP_EXPORT MorningCheckPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDraftDelayMs = 500;
+    static constexpr int kMaxMedia = 6;
+
+    // The condition rows, in screen order.
+    enum Option { OilLevel, CoolantLevel, Appearance, TireCondition, ToolkitCheck, MentalState, PpeWearing,
+                  OverallStatus, OptionCount };
+
+    explicit MorningCheckPage(const PageContext& ctx, QWidget* parent = nullptr);
+    ~MorningCheckPage() override;
+
+    // "morning_check_<user id>", 0 when nobody is signed in.
+    static QString draftKey(std::optional<qint64> userId);
+
+    std::optional<qint64> vehicleId() const { return m_vehicleId; }
+    // The chosen vehicle is read in kilometres (by its type).
+    bool isKmVehicle() const;
+    // The option code chosen in a row; empty while none is.
+    QString option(Option row) const { return m_options[row]; }
+    // The pending-evening notice; none while it is hidden.
+    std::optional<QString> notice() const { return m_notice; }
+    const QStringList& photos() const { return m_photos; }
+    const QStringList& videos() const { return m_videos; }
+    bool isSubmitting() const { return m_submitting; }
+    bool isDraftSavePending() const;
+
+    // What the controls start; each completes when its work is over.
+    QCoro::Task<void> chooseVehicle(qint64 vehicleId);
+    QCoro::Task<void> refreshVehicleData(qint64 vehicleId, bool force);
+    QCoro::Task<void> addMedia();
+    QCoro::Task<void> submit();
+
+Q_SIGNALS:
+    // The draft was written (tests count saves).
+    void draftSaved();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void buildSkeleton();
+    QWidget* buildOptionRow(Option row, QWidget* parent);
+    QLineEdit* addField(QLayout* into, const QString& label, const QString& hint, const char* name, QWidget* parent);
+    void renderVehicles();
+    void renderReadingFields();
+    void renderNotice();
+    void renderMedia();
+    void updateSubmitButton();
+
+    void scheduleDraftSave();
+    void saveDraft();
+    void restoreDraft();
+    Json draftFields() const;
+
+    void message(const QString& text);
+    void close();
+
+    PageContext m_ctx;
+    Store& m_store;
+    QString m_draftKey;
+
+    // What the page holds.
+    std::optional<qint64> m_vehicleId;
+    std::optional<QString> m_plate;
+    std::optional<QString> m_vehicleType;
+    QString m_options[OptionCount];
+    QStringList m_photos;
+    QStringList m_videos;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_lastHoursFill; // the texts the last autofill put in
+    std::optional<QString> m_lastKmFill;
+    bool m_submitting = false;
+    bool m_restoring = false;
+    bool m_draftCleared = false; // a check went through: nothing may write the draft again
+    QTimer* m_draftTimer;
+
+    // The skeleton.
+    AsyncView* m_view;
+    QComboBox* m_vehicleCombo;
+    NoticeBox* m_noticeBox;
+    ChipRow* m_optionRows[OptionCount];
+    QLineEdit* m_bpHigh;
+    QLineEdit* m_bpLow;
+    QLineEdit* m_oxygen;
+    QLabel* m_hoursLabel;
+    QLineEdit* m_startHours;
+    QLabel* m_kmLabel;
+    QLineEdit* m_startKm;
+    QPlainTextEdit* m_abnormalDesc;
+    QLabel* m_mediaCaption;
+    QWidget* m_mediaRow;
+    FlowLayout* m_mediaFlow;
+    QWidget* m_addTile;
+    FilledActionButton* m_submit;
+};
