@@ -232,7 +232,7 @@ QString MorningCheckPage::draftKey(std::optional<qint64> userId)
 
 bool MorningCheckPage::isKmVehicle() const
 {
-    return VehicleArchive::isDateMaintenanceType(m_vehicleType.value_or(QString()));
+    return VehicleArchive::isDateMaintenanceType(m_vehicleType);
 }
 
 bool MorningCheckPage::isDraftSavePending() const
