@@ -55,7 +55,6 @@ void InspectionDemoTest::driverReads()
     QVERIFY(env.signedIn("driver"));
     InspectionService s = env.service();
     bool ok = true;
-    QCOMPARE(demoRead(s.getMyVehicles(), &ok).size(), 2);
     const QList<InspectionRecord> mine = demoRead(s.getMyRecords(std::nullopt), &ok);
     QVERIFY(mine.size() >= 3);
     QCOMPARE(mine.first().inspectionDate, QDate::currentDate().toString(Qt::ISODate)); // newest first
@@ -67,6 +66,16 @@ void InspectionDemoTest::driverReads()
     QVERIFY(demoRead(s.getPendingEvening(1), &ok).has_value());
     QVERIFY(demoRead(s.getTodayStart(1), &ok).contains("start_hours"));
     QVERIFY(demoRead(s.getLastReading(1), &ok).contains("last_hours"));
+    // The morning check's two kinds of vehicle: work hours, and kilometres (a hired truck crane)
+    // whose open check of yesterday belongs to its crew driver.
+    QStringList types;
+    for (const Vehicle& v : demoRead(s.getMyVehicles(), &ok))
+        types << v.vehicleType;
+    QCOMPARE(types, (QStringList{"矿用卡车", "装载机", "随车吊"}));
+    QCOMPARE(jr::realOr(demoRead(s.getLastReading(104), &ok), "last_km"), 18420.0);
+    const Json open = demoRead(s.getPendingEveningInfo(104), &ok).value_or(Json::object());
+    QVERIFY(!jr::isTrue(open, "is_self"));
+    QCOMPARE(jr::textOr(open, "driver_name"), QString("赵铁柱"));
     QCOMPARE(jr::readIntTruncating(demoRead(s.getTodayVehicle(), &ok), "vehicle_id"), std::optional<qint64>(1));
     (void)demoRead(s.getMyAttendanceHistory(demoMonth()), &ok);
     (void)demoRead(s.getTodayAttendance(), &ok);

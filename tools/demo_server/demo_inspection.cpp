@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 #include <stdexcept>
 
 using namespace demo;
@@ -23,6 +24,7 @@ struct DemoInspection::Data {
     std::map<qint64, DJson> requisitions; // id -> request
     std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading
     QHash<qint64, QString> shifts;        // vehicle id -> shift group
+    std::vector<DJson> leased;            // vehicles only the inspections know (hired with a driver)
     qint64 nextRecordId = 1;
     qint64 nextAttendanceId = 1;
     qint64 nextPartId = 1;
@@ -31,6 +33,9 @@ struct DemoInspection::Data {
     const DJson* vehicle(qint64 id) const
     {
         for (const DJson& v : core->vehicles())
+            if (integer(v, "id") == id)
+                return &v;
+        for (const DJson& v : leased)
             if (integer(v, "id") == id)
                 return &v;
         return nullptr;
@@ -43,8 +48,9 @@ struct DemoInspection::Data {
             out["plate_number"] = utf8(text(*v, "plate_number"));
             out["vehicle_type"] = utf8(text(*v, "vehicle_type"));
         }
+        // Drivers without an account (the crews of the machinery data) carry their own name.
         const DJson* driver = core->user(integer(r, "driver_id"));
-        out["driver_name"] = driver ? DJson(utf8(text(*driver, "name"))) : DJson(nullptr);
+        out["driver_name"] = driver ? DJson(utf8(text(*driver, "name"))) : r.value("driver_name", DJson(nullptr));
         return out;
     }
     DJson* recordOf(qint64 vehicleId, const QString& date)
@@ -223,6 +229,8 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const qint64 id = integer(e, "id");
         s.records[id] = std::move(e);
     }
+    for (const DJson& v : file.value("leased_vehicles", DJson::array()))
+        s.leased.push_back(v);
     for (const DJson& a : file.value("attendance", DJson::array())) {
         DJson e = dated(a, "attendance_date");
         s.nextAttendanceId = std::max(s.nextAttendanceId, integer(e, "id") + 1);
@@ -265,6 +273,9 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     route("GET", QStringLiteral("/inspection/my-vehicles"), [](Data& s, const DJson& u, const FakeRequest&) {
         DJson out = DJson::array();
         for (const DJson& v : s.core->vehicles())
+            if (integer(v, "current_driver_id") == integer(u, "id"))
+                out.push_back(v);
+        for (const DJson& v : s.leased)
             if (integer(v, "current_driver_id") == integer(u, "id"))
                 out.push_back(v);
         return envelope(out);
@@ -317,7 +328,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const DJson* driver = s.core->user(integer(*latest, "driver_id"));
         return envelope(DJson{{"pending", true},
                               {"is_self", integer(*latest, "driver_id") == integer(u, "id")},
-                              {"driver_name", utf8(driver ? text(*driver, "name") : QString())},
+                              {"driver_name", utf8(driver ? text(*driver, "name") : text(*latest, "driver_name"))},
                               {"date", utf8(text(*latest, "inspection_date"))}});
     });
     route("GET", QStringLiteral("/inspection/today-start/*"), [](Data& s, const DJson&, const FakeRequest& req) {
