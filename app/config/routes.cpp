@@ -23,6 +23,7 @@
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
 #include "pages/shell/main_shell_page.h"
+#include "pages/vehicle_archive/archive_list_page.h"
 
 // ---- redirect -------------------------------------------------------------------------------
 
@@ -124,6 +125,13 @@ QList<RouteDef> inspectionRoutes()
     };
 }
 
+QList<RouteDef> vehicleArchiveRoutes()
+{
+    return {
+        pageRoute<ArchiveListPage>(QStringLiteral("/vehicle-archive/list")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -136,5 +144,6 @@ QList<RouteDef> appRoutes()
     routes << machineryRoutes();
     routes << ledgerRoutes();
     routes << inspectionRoutes();
+    routes << vehicleArchiveRoutes();
     return routes;
 }
