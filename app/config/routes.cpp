@@ -1,5 +1,7 @@
 #include "config/routes.h"
 
+#include "pages/admin/backup_page.h"
+#include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
@@ -98,6 +100,8 @@ QList<RouteDef> adminRoutes()
     return {
         pageRoute<UserManagementPage>(QStringLiteral("/admin/users")),
         pageRoute<ShopManagementPage>(QStringLiteral("/admin/shops")),
+        pageRoute<ConfigPage>(QStringLiteral("/admin/config")),
+        pageRoute<BackupPage>(QStringLiteral("/admin/backup")),
     };
 }
 

@@ -3,6 +3,8 @@
 // the fake server, the administration pages routed, and the snack bars and dialogs on screen.
 #include "config/app_theme.h"
 #include "core/app_context.h"
+#include "pages/admin/backup_page.h"
+#include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "providers/admin_provider.h"
@@ -72,6 +74,10 @@ struct AdminPageWorld {
                            [](const PageContext& ctx) -> QWidget* { return new UserManagementPage(ctx); }),
             RouteDef::page(QStringLiteral("/admin/shops"),
                            [](const PageContext& ctx) -> QWidget* { return new ShopManagementPage(ctx); }),
+            RouteDef::page(QStringLiteral("/admin/config"),
+                           [](const PageContext& ctx) -> QWidget* { return new ConfigPage(ctx); }),
+            RouteDef::page(QStringLiteral("/admin/backup"),
+                           [](const PageContext& ctx) -> QWidget* { return new BackupPage(ctx); }),
         };
         options.initialLocation = QStringLiteral("/start");
         options.store = store.get();
@@ -119,6 +125,20 @@ struct AdminPageWorld {
         const QString path = QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png"));
         window->grab().save(path);
         return path;
+    }
+
+    // Waits until a snack bar reads `text` on the `background` colour; the bars before it are
+    // closed instead of waited for.
+    bool snackOn(const QString& text, ColorRole background)
+    {
+        return waitUntil([&] {
+            SnackBar* s = currentSnack();
+            if (s && s->text() != text) {
+                OverlayHost::of(window.get())->snackBars()->hideCurrent();
+                return false;
+            }
+            return s && s->options().background && s->options().background->isRole(background);
+        });
     }
 
     OverlayEntry* topEntry() const { return OverlayHost::of(window.get())->top(); }

@@ -54,14 +54,6 @@ QWidget* labelled(const QString& label, QWidget* field)
     return box;
 }
 
-SnackBarOptions dangerSnack()
-{
-    SnackBarOptions o;
-    o.background = PaletteColor(ColorRole::Danger);
-    o.textColor = PaletteColor(Qt::white);
-    return o;
-}
-
 } // namespace
 
 const QStringList& AddUserDialog::roleChoices()
@@ -207,7 +199,7 @@ void AddUserDialog::submit()
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        showSnackBar(this, QStringLiteral("请输入姓名"), dangerSnack());
+        showAdminSnack(this, QStringLiteral("请输入姓名"), ColorRole::Danger);
         return;
     }
     const QString role = m_role->currentData().toString();
@@ -216,7 +208,7 @@ void AddUserDialog::submit()
         const QVariant shop = m_shopSection->isVisible() && m_shopStack->currentIndex() == 1 ? m_shop->currentData()
                                                                                              : QVariant();
         if (!shop.isValid()) {
-            showSnackBar(this, QStringLiteral("请选择修理厂"), dangerSnack());
+            showAdminSnack(this, QStringLiteral("请选择修理厂"), ColorRole::Danger);
             return;
         }
         shopId = shop.toLongLong();
@@ -248,7 +240,7 @@ QCoro::Task<void> AddUserDialog::save(QString name, QString phone, QString role,
     if (!self)
         co_return;
     if (failure)
-        showSnackBar(this, *failure, dangerSnack());
+        showAdminSnack(this, *failure, ColorRole::Danger);
     else
         finish(true);
     setSaving(false);

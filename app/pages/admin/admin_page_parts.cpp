@@ -1,13 +1,15 @@
 #include "pages/admin/admin_page_parts.h"
 
+#include "config/app_theme.h"
 #include "core/app_error.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"
-#include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
-QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, IconButton* action)
+QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, QWidget* action)
 {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -16,6 +18,22 @@ QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* route
     bar->addAction(action);
     column->addWidget(bar);
     return column;
+}
+
+QLabel* adminText(const QString& text, int pixelSize, const char* role, QWidget* parent, int weight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(appFont(pixelSize, weight));
+    label->setProperty("fg", QString::fromLatin1(role));
+    return label;
+}
+
+void showAdminSnack(QWidget* page, const QString& text, ColorRole background)
+{
+    SnackBarOptions o;
+    o.background = PaletteColor(background);
+    o.textColor = PaletteColor(Qt::white);
+    showSnackBar(page, text, o);
 }
 
 QCoro::Task<bool> confirmAdminDelete(QWidget* page, QString text)

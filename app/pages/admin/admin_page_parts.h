@@ -1,6 +1,8 @@
 #pragma once
-// What the administration pages share: the page column under its bar with one action, and
-// the fetch-again of a list whose failure was kept from an earlier visit.
+// What the administration pages share: the page column under its bar with one action, their
+// texts and snack bars, and the fetch-again of a list whose failure was kept from an earlier
+// visit.
+#include "config/color_constants.h"
 #include "state/store.h"
 
 #include <QCoro/QCoroTask>
@@ -8,14 +10,20 @@
 #include <QString>
 #include <optional>
 
-class IconButton;
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 class Router;
 
 // A column filling `page` (no margins, no spacing) that starts with the bar titled `title`
 // (back arrow to `router`) and `action` at its right end; the page adds the rest.
-QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, IconButton* action);
+QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, QWidget* action);
+
+// A label of `text` at `pixelSize` in the palette colour `role` ("text2", "gold", ...).
+QLabel* adminText(const QString& text, int pixelSize, const char* role, QWidget* parent, int weight = 400);
+
+// A snack bar in white on `background` (the success or danger colour).
+void showAdminSnack(QWidget* page, const QString& text, ColorRole background);
 
 // "确认删除" with `text` and a danger "删除": true when confirmed (not on 取消, Esc or a click
 // beside it, nor when the dialog was removed).

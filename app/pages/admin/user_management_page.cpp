@@ -34,14 +34,6 @@ constexpr int kUserRowHeight = 52;
 constexpr int kUserActionWidth = 40;
 constexpr int kUserRowInset = 12; // the card's margin in the row, and the text's in the card
 
-SnackBarOptions userPageSnack()
-{
-    SnackBarOptions o;
-    o.background = PaletteColor(ColorRole::Danger);
-    o.textColor = PaletteColor(Qt::white);
-    return o;
-}
-
 // The four text columns and the action column of a row's (or the header's) inner box.
 struct UserColumns {
     QRect unit, name, phone, role, action;
@@ -432,7 +424,7 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AdminUser user)
     if (!self)
         co_return;
     if (failure) {
-        showSnackBar(this, *failure, userPageSnack());
+        showAdminSnack(this, *failure, ColorRole::Danger);
         co_return;
     }
     store->invalidate(adminUsersProvider);
