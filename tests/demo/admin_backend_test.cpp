@@ -7,6 +7,7 @@
 #include "core/app_error.h"
 #include "services/admin_service.h"
 
+#include <QSet>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -126,6 +127,16 @@ void AdminDemoBackendTest::settingsBackupsAndPassword()
     QVERIFY(config.contains(QPair<QString, QString>("maintenance_remind_days", "10")));
     QVERIFY(adminDemoRead(service.backupDb()));
     QCOMPARE(adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>()).size(), 3);
+    // Like the server, the demo keeps the newest seven, each under a name of its own.
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(adminDemoRead(service.backupDb()));
+    const QList<DbBackup> kept = adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>());
+    QCOMPARE(kept.size(), 7);
+    QSet<QString> names;
+    for (const DbBackup& b : kept)
+        names << b.name;
+    QCOMPARE(names.size(), 7);
+    QVERIFY(!names.contains("vardelo_20261213_020000.sql.gz"));
     QString error;
     QVERIFY(!adminDemoRead(service.changePassword("wrong", "newpass1"), &error));
     QCOMPARE(error, QString("原密码错误"));

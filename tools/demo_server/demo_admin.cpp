@@ -5,6 +5,7 @@
 #include "demo_core.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QUrlQuery>
 #include <stdexcept>
 
@@ -282,10 +283,16 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
           [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.backups); });
     route("POST", QStringLiteral("/admin/backup-db"), [](DemoAdmin& a, const DJson&, const FakeRequest&) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-        DJson backup = DJson{{"name", utf8(QStringLiteral("vardelo_%1.sql.gz").arg(stamp))},
-                             {"size", "3.4 MB"},
-                             {"mtime", utf8(now())}};
+        QString name = QStringLiteral("vardelo_%1.sql.gz").arg(stamp);
+        // Two backups in one second keep names of their own.
+        for (int n = 2; std::any_of(a.backups.begin(), a.backups.end(),
+                                    [&](const DJson& b) { return b.value("name", std::string()) == utf8(name); });
+             ++n)
+            name = QStringLiteral("vardelo_%1_%2.sql.gz").arg(stamp).arg(n);
+        DJson backup = DJson{{"name", utf8(name)}, {"size", "3.4 MB"}, {"mtime", utf8(now())}};
         a.backups.insert(a.backups.begin(), backup);
+        while (a.backups.size() > 7) // the server keeps the newest seven
+            a.backups.erase(a.backups.end() - 1);
         return envelope(nullptr, 200, QStringLiteral("备份成功"));
     });
     route("GET", QStringLiteral("/admin/export-orders"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {

@@ -1,5 +1,6 @@
 // The administration pages: user management for the administrator and the division leader,
-// repair shop management for the administrator and the section leader, with their dialogs.
+// repair shop management for the administrator and the section leader, with their dialogs; the
+// settings and the database backups for the administrator, the section leader and the dispatcher.
 #include "shot.h"
 
 QList<Shot> adminShots(const DemoBackend&)
@@ -11,5 +12,11 @@ QList<Shot> adminShots(const DemoBackend&)
         {.role = "admin", .route = "/admin/shops"},
         {.role = "admin", .route = "/admin/shops", .click = "addShopButton"},
         {.role = "leader", .route = "/admin/shops"},
+        {.role = "admin", .route = "/admin/config"},
+        {.role = "leader", .route = "/admin/config", .palette = "light"},
+        {.role = "dispatcher", .route = "/admin/config"},
+        {.role = "admin", .route = "/admin/backup"},
+        {.role = "leader", .route = "/admin/backup"},
+        {.role = "dispatcher", .route = "/admin/backup", .palette = "light"},
     };
 }
