@@ -154,6 +154,14 @@ void ConfigPageTest::emptyAnswers()
         QCOMPARE(page->input(key)->text(), QString());
     QVERIFY(page->findChild<QLabel*>("configNoKeys")->mapTo(page, QPoint()).y() >
             page->input("ai_web_search_enabled")->mapTo(page, QPoint()).y());
+
+    // Nothing typed and nothing the server holds: no save of nothing reported as saved.
+    QVERIFY(page->saveButton()->isEnabled());
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.snacks.contains("没有需要保存的配置"); }));
+    w.settle();
+    QCOMPARE(w.count("POST", "/admin/config/save"), 0);
+    QVERIFY(!w.snacks.contains("配置保存成功"));
 }
 
 void ConfigPageTest::saveOnlyOnceLoaded()
