@@ -4,6 +4,7 @@
 #include "models/repair_order.h"
 #include "models/user.h"
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,15 +48,7 @@ qint64 adminStatus(const Json& j, std::string_view key)
 template<class T>
 QList<T> adminRecordList(const Json& data, const char* what)
 {
-    QList<T> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: %1应为列表").arg(QString::fromUtf8(what)));
-    out.reserve(qsizetype(data.size()));
-    for (const Json& e : data)
-        out << T::fromJson(e);
-    return out;
+    return jr::recordList<T>(data, QStringLiteral("数据格式错误: %1应为列表").arg(QString::fromUtf8(what)));
 }
 
 // "byShop" / "byDept": an object keyed by name, each entry an object.

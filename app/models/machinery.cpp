@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 #include "utils/local_stamp.h"
 #include "utils/time_fmt.h"
 
@@ -87,15 +88,7 @@ std::optional<T> optionalMachineryRecord(const Json& j, std::string_view key)
 template<class T>
 QList<T> machineryRecordList(const Json& data)
 {
-    QList<T> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 机械申请数据应为列表"));
-    out.reserve(qsizetype(data.size()));
-    for (const Json& e : data)
-        out << T::fromJson(e);
-    return out;
+    return jr::recordList<T>(data, QStringLiteral("数据格式错误: 机械申请数据应为列表"));
 }
 
 template<class T>

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -116,14 +117,7 @@ namespace ratingjson {
 template<class T>
 QList<T> listFrom(const Json& data)
 {
-    QList<T> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("评价数据格式错误"));
-    for (const Json& e : data)
-        out << T::fromJson(e);
-    return out;
+    return jr::recordList<T>(data, QStringLiteral("评价数据格式错误"));
 }
 
 template APP_EXPORT QList<RatingTask> listFrom<RatingTask>(const Json&);

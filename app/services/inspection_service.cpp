@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "services/http_client.h"
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,35 +22,23 @@ void requireInspectionSuccess(const ApiResponse& res, const QString& fallback)
         throw AppError(res.msgOr(fallback));
 }
 
+QString inspectionListError()
+{
+    return QStringLiteral("数据格式错误: 列表数据应为数组");
+}
+
 // "data" as a list of records: none or null is the empty list; anything but an array of
 // objects, or one bad record, fails it all.
 template<class T>
 QList<T> inspectionRecords(const Json& data)
 {
-    QList<T> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 列表数据应为数组"));
-    out.reserve(qsizetype(data.size()));
-    for (const Json& e : data)
-        out << T::fromJson(e);
-    return out;
+    return jr::recordList<T>(data, inspectionListError());
 }
 
 // The same for lists handed on as plain objects.
 QList<Json> inspectionObjects(const Json& data)
 {
-    QList<Json> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 列表数据应为数组"));
-    for (const Json& e : data) {
-        jr::requireObject(e, "列表项");
-        out << e;
-    }
-    return out;
+    return jr::objectList(data, inspectionListError(), "列表项");
 }
 
 // A copy of data when it is an object, else an empty object.

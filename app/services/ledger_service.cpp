@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "services/http_client.h"
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,33 +17,22 @@ void requireLedgerSuccess(const ApiResponse& res, const QString& fallback)
         throw AppError(res.msgOr(fallback));
 }
 
-void requireLedgerList(const Json& data)
+QString ledgerListError()
 {
-    if (!data.is_null() && !data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 列表数据应为数组"));
+    return QStringLiteral("数据格式错误: 列表数据应为数组");
 }
 
 // "data" as a list of records: null is the empty list; one bad record fails it all.
 template<class T>
 QList<T> ledgerRecords(const Json& data)
 {
-    requireLedgerList(data);
-    QList<T> out;
-    for (const Json& e : data.is_array() ? data : Json::array())
-        out << T::fromJson(e);
-    return out;
+    return jr::recordList<T>(data, ledgerListError());
 }
 
 // The same for rows handed on unread: each must still be an object.
 QList<Json> ledgerObjects(const Json& data)
 {
-    requireLedgerList(data);
-    QList<Json> out;
-    for (const Json& e : data.is_array() ? data : Json::array()) {
-        jr::requireObject(e, "台账数据");
-        out << e;
-    }
-    return out;
+    return jr::objectList(data, ledgerListError(), "台账数据");
 }
 
 const Json& ledgerObjectData(const ApiResponse& res)

@@ -1,4 +1,5 @@
 #include "utils/json_read.h"
+#include "utils/json_list.h"
 
 #include "core/app_error.h"
 
@@ -186,6 +187,29 @@ std::optional<QStringList> readTextList(const Json& obj, std::string_view key)
         if (!e.is_string())
             wrongType(key, "文本列表");
         out << qstr(e.get_ref<const std::string&>());
+    }
+    return out;
+}
+
+QList<const Json*> listItems(const Json& data, const QString& failure)
+{
+    QList<const Json*> out;
+    if (data.is_null())
+        return out;
+    if (!data.is_array())
+        throw FormatError(failure);
+    out.reserve(qsizetype(data.size()));
+    for (const Json& e : data)
+        out << &e;
+    return out;
+}
+
+QList<Json> objectList(const Json& data, const QString& failure, const char* what)
+{
+    QList<Json> out;
+    for (const Json* e : listItems(data, failure)) {
+        requireObject(*e, what);
+        out << *e;
     }
     return out;
 }
