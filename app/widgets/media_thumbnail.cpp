@@ -119,6 +119,17 @@ protected:
 
 } // namespace
 
+void clearMediaTiles(QWidget* row, QLayout* flow)
+{
+    const QList<MediaThumbnail*> old = row->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly);
+    while (flow->count() > 0)
+        delete flow->takeAt(0);
+    for (MediaThumbnail* tile : old) {
+        tile->hide();
+        tile->deleteLater();
+    }
+}
+
 MediaServices mediaServicesOf(AppContext& app)
 {
     Platform* platform = app.platform();

@@ -31,6 +31,11 @@ struct MediaServices {
 // browser.
 APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
 
+// Empties a form's tile row before it is built again: the layout items go now, the tiles
+// (direct children of `row`) are hidden and deleted later, since the remove button of one of
+// them may be what asked for the rebuild.
+APP_EXPORT void clearMediaTiles(QWidget* row, QLayout* flow);
+
 struct MediaThumbnailOptions {
     bool isVideo = false;
     int size = 80;                  // edge of the square (80 in forms, 72 in compact lists)

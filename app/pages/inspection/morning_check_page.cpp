@@ -471,14 +471,7 @@ void MorningCheckPage::renderMedia()
     const int count = int(m_photos.size() + m_videos.size());
     m_mediaCaption->setText(QStringLiteral("拍照/相册（自动压缩，最多6个，已选%1个）").arg(count));
 
-    // Tiles are removed later: the remove button of one of them may be what called us.
-    const QList<MediaThumbnail*> old = m_mediaRow->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly);
-    while (m_mediaFlow->count() > 0)
-        delete m_mediaFlow->takeAt(0);
-    for (MediaThumbnail* tile : old) {
-        tile->hide();
-        tile->deleteLater();
-    }
+    clearMediaTiles(m_mediaRow, m_mediaFlow);
     const MediaServices services = mediaServicesOf(m_store.appContext());
     for (qsizetype i = 0; i < m_photos.size(); ++i) {
         MediaThumbnailOptions options;

@@ -460,19 +460,8 @@ QCoro::Task<void> MachineryFormSections::pickTime(bool start)
 
 void MachineryFormSections::renderPhotos()
 {
-    // Tiles go later: the remove button of one of them may be what called us.
-    for (MediaThumbnail* tile : m_photoArea->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly)) {
-        tile->hide();
-        tile->deleteLater();
-    }
-    while (m_photoFlow->count() > 0)
-        delete m_photoFlow->takeAt(0);
-    Platform* platform = m_app.platform();
-    MediaServices services;
-    services.localMedia = &m_app.localMedia();
-    services.network = m_app.http().sharedConnection().manager();
-    services.photoSaver = m_app.photoSaver().get();
-    services.urlLauncher = platform ? platform->urlLauncher : nullptr;
+    clearMediaTiles(m_photoArea, m_photoFlow);
+    const MediaServices services = mediaServicesOf(m_app);
     for (qsizetype i = 0; i < m_photos.size(); ++i) {
         MediaThumbnailOptions options;
         options.size = 80;

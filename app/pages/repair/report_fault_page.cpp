@@ -386,14 +386,7 @@ void ReportFaultPage::renderShops()
 
 void ReportFaultPage::renderPhotos()
 {
-    // Tiles are removed later: the remove button of one of them may be what called us.
-    const QList<MediaThumbnail*> old = m_photoRow->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly);
-    while (m_photoFlow->count() > 0)
-        delete m_photoFlow->takeAt(0);
-    for (MediaThumbnail* tile : old) {
-        tile->hide();
-        tile->deleteLater();
-    }
+    clearMediaTiles(m_photoRow, m_photoFlow);
     const MediaServices services = mediaServicesOf(m_store.appContext());
     for (qsizetype i = 0; i < m_photos.size(); ++i) {
         MediaThumbnailOptions options;
