@@ -1,6 +1,8 @@
 #include "providers/machinery_provider.h"
 
 #include "core/app_context.h"
+#include "core/clock.h"
+#include "providers/inspection_provider.h"
 #include "providers/auth_provider.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
@@ -120,6 +122,44 @@ const QueryFamilyDef<DispatchedListKey, DispatchedList> dispatchedListProvider{
         const Json data = co_await service.getDispatchedList(key.dateFrom, key.dateTo, key.period);
         co_return DispatchedList::fromJson(data);
     }};
+
+const QueryFamilyDef<QString, ApplicationAnalysis> kanbanAnalysisProvider{
+    "kanbanAnalysisProvider", [](Deps& deps, QString period) -> QCoro::Task<ApplicationAnalysis> {
+        MachineryService service = machineryServiceOf(deps);
+        co_return co_await service.getApplicationAnalysis(period);
+    }};
+
+const QueryFamilyDef<QString, KanbanWorkRank> kanbanWorkRankProvider{
+    "kanbanWorkRankProvider", [](Deps& deps, QString month) -> QCoro::Task<KanbanWorkRank> {
+        InspectionService service = deps.read(inspectionServiceProvider);
+        // Both requests leave now; each answer is awaited in full before a failure is passed
+        // on, so no request outlives the query.
+        QCoro::Task<QList<VehicleWorkStats>> statsTask = service.getVehicleWorkStats(month, std::nullopt);
+        QCoro::Task<Json> reportTask = service.getWorkHoursReport(month, std::nullopt, std::nullopt);
+        std::exception_ptr failure;
+        KanbanWorkRank rank;
+        try {
+            rank.vehicles = co_await std::move(statsTask);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Json report;
+        try {
+            report = co_await std::move(reportTask);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        rank.drivers = WorkHoursSummary::listFromReport(report);
+        co_return rank;
+    }};
+
+QString currentMonth()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM"));
+}
 
 // The service and the store are copied into each call: the call outlives nothing it needs.
 QCoro::Task<QString> MachineryActions::submitApplication(MachineryApplicationRequest request)

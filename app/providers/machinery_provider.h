@@ -5,6 +5,7 @@
 // new data arrives. Pages change applications only through MachineryActions, which
 // invalidates what a change made stale.
 #include "app_export.h"
+#include "models/application_analysis.h"
 #include "models/machinery.h"
 #include "services/machinery_service.h"
 #include "state/definitions.h"
@@ -87,6 +88,15 @@ extern APP_EXPORT const QueryDef<MachineryCostStats> machineryCostStatsProvider;
 extern APP_EXPORT const QueryFamilyDef<MachineryAllApplicationsKey, QList<MachineryApplication>>
     machineryAllApplicationsProvider;
 extern APP_EXPORT const QueryFamilyDef<DispatchedListKey, DispatchedList> dispatchedListProvider;
+
+// The dispatch board's analysis by period ("day", "month" or "year") and its work ranks by
+// month ("yyyy-MM"). Neither belongs to the signed-in user: a sign-in change and the
+// realtime event leave them alone, and the board's own timer refreshes them.
+extern APP_EXPORT const QueryFamilyDef<QString, ApplicationAnalysis> kanbanAnalysisProvider;
+// Both work reports are asked for at once; the member fails when either fails.
+extern APP_EXPORT const QueryFamilyDef<QString, KanbanWorkRank> kanbanWorkRankProvider;
+// The month of Clock::now() as "yyyy-MM": the work ranks' key, computed anew at each use.
+APP_EXPORT QString currentMonth();
 
 // Start-up registration: the "machinery_updated" realtime handler.
 APP_EXPORT void registerMachineryFeature(Store& store);

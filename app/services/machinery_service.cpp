@@ -1,6 +1,7 @@
 #include "services/machinery_service.h"
 
 #include "core/app_error.h"
+#include "models/application_analysis.h"
 #include "services/http_client.h"
 #include "utils/json_read.h"
 
@@ -90,6 +91,15 @@ QCoro::Task<DispatchKanban> MachineryService::getKanban()
     const ApiResponse res =
         co_await machineryGet(m_client, QStringLiteral("/machinery/kanban"), {}, QStringLiteral("获取看板数据失败"));
     co_return DispatchKanban::fromJson(res.data());
+}
+
+QCoro::Task<ApplicationAnalysis> MachineryService::getApplicationAnalysis(QString period)
+{
+    QueryParams query;
+    query.append({QStringLiteral("period"), period});
+    const ApiResponse res = co_await machineryGet(m_client, QStringLiteral("/machinery/application-analysis"), query,
+                                                  QStringLiteral("获取分析数据失败"));
+    co_return ApplicationAnalysis::fromJson(machineryObjectOrEmpty(res.data()));
 }
 
 QCoro::Task<MachineryCostStats> MachineryService::getMyCostStats()

@@ -17,6 +17,7 @@
 #include <optional>
 
 class HttpClient;
+struct ApplicationAnalysis;
 
 // What an applicant sends: every text as typed (the empty text for a blank field).
 struct APP_EXPORT MachineryApplicationRequest {
@@ -67,6 +68,8 @@ public:
     // The driver objects as sent, in order.
     QCoro::Task<QList<Json>> getDriverList();
     QCoro::Task<QList<Vehicle>> getAvailableVehicles();
+    // The board's analysis of "day", "month" or "year" (always sent); no data reads as empty.
+    QCoro::Task<ApplicationAnalysis> getApplicationAnalysis(QString period);
 
     // Changes. Those answering a text give the server's msg or their own success text.
     QCoro::Task<QString> submitApplication(MachineryApplicationRequest request);

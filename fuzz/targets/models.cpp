@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "fuzz_target.h"
 #include "models/admin.h"
+#include "models/application_analysis.h"
 #include "models/attendance.h"
 #include "models/budget.h"
 #include "models/inspection.h"
@@ -91,6 +92,7 @@ const Reader kReaders[] = {
     readOnly<DispatchKanban>,
     readOnly<MachineryStats>,
     readOnly<DispatchedStats>,
+    readOnly<ApplicationAnalysis>,
     [](const Json& json) {
         try {
             const InspectionRecord r = InspectionRecord::fromJson(json);

@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "demo_server/demo_machinery.h"
+#include "models/application_analysis.h"
 #include "services/machinery_service.h"
 #include "services/realtime_service.h"
 #include "utils/json_read.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void applicantCancelsAndEndsEarly();
     void applicationJoinsOwnAndPendingLists();
     void dispatcherAssigns();
+    void analysisCountsTheApplicationsOfEachPeriod();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -293,6 +295,35 @@ void MachineryDemoBackendTest::dispatcherAssigns()
     QVERIFY(refused.error);
     QCOMPARE(errorText(refused.error), QString("无权指派"));
     QCOMPARE(pushed.size(), 1);
+}
+
+void MachineryDemoBackendTest::analysisCountsTheApplicationsOfEachPeriod()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("dispatcher"));
+    MachineryService service(env.ctx->http());
+    for (const char* period : {"day", "month", "year"}) {
+        const ApplicationAnalysis a = env.read(service.getApplicationAnalysis(QString::fromLatin1(period)));
+        QVERIFY2(a.totalCount > 0, period);
+        QVERIFY2(a.trend.size() > 1, period);
+        qint64 types = 0, points = 0;
+        for (const TypeCount& t : a.byType)
+            types += t.count;
+        for (const TrendPoint& p : a.trend) {
+            qint64 inPoint = 0;
+            for (const auto& [type, n] : p.types)
+                inPoint += n;
+            QCOMPARE(inPoint, p.count);
+            points += p.count;
+        }
+        QCOMPARE(types, a.totalCount);
+        QCOMPARE(points, a.totalCount);
+        QVERIFY2(!a.vehicleRanking.isEmpty(), period);
+    }
+    // The last fortnight, day by day, labelled with whole dates.
+    const ApplicationAnalysis days = env.read(service.getApplicationAnalysis(QStringLiteral("day")));
+    QCOMPARE(days.trend.size(), 14);
+    QCOMPARE(days.trend.last().label, QDate::currentDate().toString(Qt::ISODate));
 }
 
 VARDELO_TEST_MAIN(MachineryDemoBackendTest)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -278,6 +279,65 @@ QList<qint64> DemoMachinery::applicationIds() const
     });
 }
 
+// The board's analysis over the applications' creation dates: "day" the last 14 days,
+// "month" the last 6 months, "year" the last 3 years, one trend point each.
+static DJson demoApplicationAnalysis(const Data& s, const QString& period)
+{
+    const QDate today = QDate::currentDate();
+    QStringList labels;
+    int cut = 10; // how much of "yyyy-MM-dd" names a point
+    if (period == u"year") {
+        cut = 4;
+        for (int i = 2; i >= 0; --i)
+            labels << QString::number(today.year() - i);
+    } else if (period == u"month") {
+        cut = 7;
+        for (int i = 5; i >= 0; --i)
+            labels << today.addMonths(-i).toString(QStringLiteral("yyyy-MM"));
+    } else {
+        for (int i = 13; i >= 0; --i)
+            labels << today.addDays(-i).toString(Qt::ISODate);
+    }
+    std::vector<std::map<std::string, int>> types(labels.size());
+    std::vector<int> counts(labels.size(), 0);
+    std::map<std::string, int> byType, byPlate;
+    std::map<std::string, std::string> plateType;
+    int total = 0;
+    for (const auto& [id, a] : s.applications) {
+        const int at = int(labels.indexOf(text(a, "created_at").left(cut)));
+        if (at < 0)
+            continue;
+        const std::string type = utf8(text(a, "vehicle_type"));
+        ++total;
+        ++counts[at];
+        ++types[at][type];
+        ++byType[type];
+        const QString plate = text(a, "assigned_plate");
+        if (!plate.isEmpty()) {
+            ++byPlate[utf8(plate)];
+            plateType[utf8(plate)] = utf8(text(a, "assigned_vehicle_type"));
+        }
+    }
+    auto mostFirst = [](const std::map<std::string, int>& m) {
+        std::vector<std::pair<std::string, int>> v(m.begin(), m.end());
+        std::stable_sort(v.begin(), v.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+        return v;
+    };
+    DJson typeList = DJson::array(), trend = DJson::array(), ranking = DJson::array();
+    for (const auto& [type, n] : mostFirst(byType))
+        typeList.push_back({{"vehicle_type", type}, {"count", n}, {"percentage", std::round(n * 1000.0 / total) / 10}});
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        DJson t = DJson::object();
+        for (const auto& [type, n] : types[i])
+            t[type] = n;
+        trend.push_back({{"label", utf8(labels[i])}, {"count", counts[i]}, {"types", t}});
+    }
+    for (const auto& [plate, n] : mostFirst(byPlate))
+        ranking.push_back({{"plate_number", plate}, {"vehicle_type", plateType[plate]}, {"count", n}});
+    return DJson{{"period", utf8(period)}, {"totalCount", total}, {"byType", typeList}, {"trend", trend},
+                 {"vehicleRanking", ranking}};
+}
+
 std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
 {
     auto data = std::make_shared<Data>();
@@ -362,6 +422,11 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
                               {"vehicles", b.vehicles},
                               {"drivers", b.drivers},
                               {"pendingApplications", pending}});
+    });
+    route(QStringLiteral("/machinery/application-analysis"), [](Data& s, const DJson& u, const FakeRequest& req) {
+        if (!isManager(u))
+            return envelope(nullptr, 403, QStringLiteral("无权查看"));
+        return envelope(demoApplicationAnalysis(s, req.queryValue(QStringLiteral("period"))));
     });
     route(QStringLiteral("/machinery/my-cost-stats"), [](Data& s, const DJson& u, const FakeRequest&) {
         return envelope(demoCostStats(s, integer(u, "id")));
