@@ -92,7 +92,6 @@ const Reader kReaders[] = {
     readOnly<DispatchKanban>,
     readOnly<MachineryStats>,
     readOnly<DispatchedStats>,
-    readOnly<ApplicationAnalysis>,
     [](const Json& json) {
         try {
             const InspectionRecord r = InspectionRecord::fromJson(json);
@@ -212,6 +211,7 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    readOnly<ApplicationAnalysis>,
 };
 
 } // namespace
