@@ -184,4 +184,75 @@ QList<QPointF> smoothControls(const QList<QPointF>& points, double smoothness)
     return out;
 }
 
+QList<DonutArc> donutArcs(const QList<double>& values, double gapDeg)
+{
+    double total = 0;
+    int shown = 0;
+    for (double v : values)
+        if (v > 0) {
+            total += v;
+            ++shown;
+        }
+    QList<DonutArc> arcs;
+    if (shown == 0)
+        return arcs;
+    const double gap = shown > 1 ? gapDeg : 0;
+    const double share = 360.0 - gap * shown;
+    double start = 90;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!(values[i] > 0))
+            continue;
+        const double span = share * values[i] / total;
+        arcs << DonutArc{i, start, -span};
+        start -= span + gap;
+    }
+    return arcs;
+}
+
+DonutLayout donutLayout(const QSizeF& size, const QList<double>& values)
+{
+    DonutLayout l;
+    const double diameter = std::max(0.0, std::min(size.width(), size.height()));
+    l.thickness = diameter / 7;
+    const double d = diameter - l.thickness;
+    l.ring = QRectF((size.width() - d) / 2, (size.height() - d) / 2, d, d);
+    l.arcs = donutArcs(values);
+    return l;
+}
+
+LineChartLayout lineChartLayout(const QSizeF& size, const QList<QList<double>>& series, double yMax,
+                                int labelCount, const QList<int>& labelIndices)
+{
+    LineChartLayout l;
+    const double top = 6;
+    l.plot = QRectF(kLineSideMargin, top, std::max(0.0, size.width() - 2 * kLineSideMargin),
+                    std::max(0.0, size.height() - kLineLabelBand - top));
+    const double max = yMax > 0 ? yMax : 1;
+    qsizetype count = labelCount;
+    for (const QList<double>& s : series)
+        count = std::max(count, s.size());
+    auto xAt = [&](int i) {
+        return count <= 1 ? l.plot.center().x() : l.plot.left() + l.plot.width() * i / double(count - 1);
+    };
+    auto yAt = [&](double v) { return l.plot.bottom() - l.plot.height() * std::clamp(v / max, 0.0, 1.0); };
+    for (const QList<double>& s : series) {
+        QList<QPointF> points;
+        for (int i = 0; i < s.size(); ++i)
+            points << QPointF(xAt(i), yAt(s[i]));
+        l.lines << points;
+    }
+    for (int g = 0; g <= kLineGridLines; ++g)
+        l.gridY << l.plot.bottom() - l.plot.height() * g / kLineGridLines;
+    for (int i : labelIndices)
+        if (i >= 0 && i < labelCount)
+            l.labels.append({i, QPointF(xAt(i), l.plot.bottom() + 4)});
+    return l;
+}
+
+double barTrackFraction(double value, double scale, double minimum)
+{
+    const double f = scale > 0 && value > 0 ? value / scale : 0; // NaN too
+    return std::clamp(f, minimum, 1.0);
+}
+
 } // namespace charts

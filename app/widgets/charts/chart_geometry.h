@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPair>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 namespace charts {
@@ -79,5 +81,46 @@ APP_EXPORT double sparkHeight(double value, double scale);
 // the missing neighbour), their heights held within the segment's two points so the curve
 // never overshoots. Returns the cubic segments' control points, two per segment.
 APP_EXPORT QList<QPointF> smoothControls(const QList<QPointF>& points, double smoothness);
+
+// Donut ring: the slices above 0, in order, clockwise from the top, each spanning its share of
+// the circle less a gap (none when one slice fills the ring). No slice above 0: no arcs, and
+// the ring is drawn as one full grey slice. Angles in Qt's degrees (0 at three o'clock,
+// counter-clockwise positive), so spans are negative.
+inline constexpr double kDonutGapDeg = 3;
+struct APP_EXPORT DonutArc {
+    int index = 0; // the slice's position among all slices
+    double startDeg = 0;
+    double spanDeg = 0;
+    bool operator==(const DonutArc&) const = default;
+};
+APP_EXPORT QList<DonutArc> donutArcs(const QList<double>& values, double gapDeg = kDonutGapDeg);
+struct APP_EXPORT DonutLayout {
+    QRectF ring; // the circle through the middle of the ring's thickness
+    double thickness = 0;
+    QList<DonutArc> arcs;
+    bool empty() const { return arcs.isEmpty(); }
+};
+// The largest ring that fits `size`, centred, its thickness a seventh of its diameter.
+APP_EXPORT DonutLayout donutLayout(const QSizeF& size, const QList<double>& values);
+
+// Line chart: y from 0 at the plot's bottom to `yMax` (1 when not above 0) at its top; point
+// i of `count` spread evenly from the plot's left to its right edge (a single one in the
+// middle). The plot keeps a band of kLineLabelBand at the bottom for the labels and a margin
+// at the sides so dots and labels are not cut.
+inline constexpr double kLineLabelBand = 20;
+inline constexpr double kLineSideMargin = 18;
+inline constexpr int kLineGridLines = 4; // intervals between 0 and the maximum
+struct APP_EXPORT LineChartLayout {
+    QRectF plot;
+    QList<QList<QPointF>> lines;
+    QList<double> gridY; // from the bottom line up
+    QList<QPair<int, QPointF>> labels; // label index and the centre of its text's top edge
+};
+APP_EXPORT LineChartLayout lineChartLayout(const QSizeF& size, const QList<QList<double>>& series, double yMax,
+                                           int labelCount, const QList<int>& labelIndices);
+
+// Bar track: the filled share of the track, value / scale held between `minimum` and 1 (0
+// for a scale not above 0 before the minimum applies).
+APP_EXPORT double barTrackFraction(double value, double scale, double minimum);
 
 } // namespace charts
