@@ -79,12 +79,14 @@ private Q_SLOTS:
     void collapsibleSectionShowsFiveThenAll();
     void analysisBlockStates();
     void analysisBlockKeepsExpandedSectionsAcrossReloads();
+    void analysisBlockFollowsTheTurnOfTheMonth();
     void renderComponentsAndBlock();
 };
 
 void KanbanWidgetsTest::cleanup()
 {
     AppColors::setActive(AppPalette::darkGold());
+    Clock::reset();
 }
 
 void KanbanWidgetsTest::avatarsPickTheirGradient_data()
@@ -202,6 +204,12 @@ void KanbanWidgetsTest::entryTexts()
     QVERIFY(odd.urgencyColor().isRole(ColorRole::Text2));
     QVERIFY(odd.borderColor().isRole(ColorRole::Warning) && !odd.glows());
 
+    KanbanSectionBlock leave(QStringLiteral("请假"), 0, ColorRole::Info);
+    QVERIFY(leave.showsEmptyText());
+    leave.setChildren({new KanbanLeaveRow({QStringLiteral("李四（休）")})});
+    QVERIFY(!leave.showsEmptyText());
+    leave.setChildren({});
+    QVERIFY(leave.showsEmptyText());
     QVERIFY(KanbanRepairingRow({}).size().isEmpty());
     QVERIFY(KanbanLeaveRow({}).size().isEmpty());
 }
@@ -472,6 +480,26 @@ void KanbanWidgetsTest::analysisBlockKeepsExpandedSectionsAcrossReloads()
     QVERIFY(ranking->isExpanded());
     QCOMPARE(ranking->shownEntryCount(), 7);
     QCOMPARE(ranking->toggle()->text(), QString("收起"));
+}
+
+void KanbanWidgetsTest::analysisBlockFollowsTheTurnOfTheMonth()
+{
+    Clock::setNow(QDateTime(QDate(2025, 3, 31), QTime(23, 59)));
+    MachineryWorld w;
+    answerKanbanWorkRanks(w);
+    w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(kanbanAnalysisJson(1)));
+    KanbanAnalysisBlock block(*w.store, QStringLiteral("month"), 900);
+    QVERIFY(w.waitUntil([&] { return block.sections().size() == 5; }));
+    const QString stats = w.route("/inspection/vehicle-work-stats");
+    QCOMPARE(w.server.requests("GET", stats).last().queryValue("month"), QString("2025-03"));
+    block.render();
+    QCOMPARE(w.server.count("GET", stats), 1); // the same month: the cached ranks
+
+    Clock::advance(60 * 1000);
+    block.render();
+    QVERIFY(w.waitUntil([&] { return w.server.count("GET", stats) == 2; }));
+    QCOMPARE(w.server.requests("GET", stats).last().queryValue("month"), QString("2025-04"));
+    QVERIFY(w.waitUntil([&] { return !w.store->read(kanbanWorkRankProvider(QStringLiteral("2025-04"))).isFetching(); }));
 }
 
 void KanbanWidgetsTest::renderComponentsAndBlock()

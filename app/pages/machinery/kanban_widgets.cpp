@@ -277,7 +277,7 @@ void KanbanPulseDot::paintEvent(QPaintEvent*)
 
 KanbanStatCard::KanbanStatCard(const QString& icon, const QString& value, const QString& unit, const QString& label,
                                PaletteColor color, bool highlighted, QVariantAnimation* pulse, QWidget* parent)
-    : KanbanCard(highlighted ? PaletteColor(ColorRole::Danger) : color, parent)
+    : KanbanCard(highlighted ? PaletteColor(ColorRole::Danger) : color, parent), m_unit(unit)
 {
     setObjectName(QStringLiteral("kanbanStatCard"));
     setAccessibleName(label);
@@ -295,11 +295,13 @@ KanbanStatCard::KanbanStatCard(const QString& icon, const QString& value, const 
     top->addWidget(new IconView(icon, 18, accent(), this), 0, Qt::AlignTop);
     body()->addLayout(top);
     body()->addWidget(new KanbanText(label, 11, ColorRole::Text2, 400, this));
+    setAccessibleDescription(value + unit);
 }
 
 void KanbanStatCard::setValue(const QString& value)
 {
     m_value->setText(value);
+    setAccessibleDescription(value + m_unit);
 }
 
 QString KanbanStatCard::valueText() const
@@ -408,6 +410,11 @@ void KanbanSectionBlock::setCount(qint64 count)
 {
     m_count->setText(QString::number(count));
     m_count->setMinimumWidth(m_count->sizeHint().width() + 14);
+}
+
+bool KanbanSectionBlock::showsEmptyText() const
+{
+    return !m_empty->isHidden();
 }
 
 QString KanbanSectionBlock::countText() const

@@ -111,6 +111,7 @@ protected:
 
 private:
     KanbanText* m_value;
+    QString m_unit;
     KanbanPulseDot* m_dot = nullptr;
 };
 
@@ -153,6 +154,7 @@ public:
     // Replaces the children (they become the block's); none shows "暂无".
     void setChildren(const QList<QWidget*>& children);
     QList<QWidget*> entryWidgets() const { return m_children; }
+    bool showsEmptyText() const;
 
 private:
     QString m_title;
