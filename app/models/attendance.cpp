@@ -29,3 +29,23 @@ AttendanceRecord AttendanceRecord::fromJson(const Json& j)
     jr::checkTexts(j, {"notes"});
     return a;
 }
+
+const QStringList& attendanceSymbols()
+{
+    static const QStringList symbols{
+        QString(),          QStringLiteral("X"),   QStringLiteral("Y"),   QStringLiteral("Z"),
+        QStringLiteral("V"), QStringLiteral("G"),  QStringLiteral("X/夜"), QStringLiteral("Y/夜"),
+        QStringLiteral("Z/夜"), QStringLiteral("V/夜"), QStringLiteral("G/夜"), QStringLiteral("△"),
+        QStringLiteral("△/X"), QStringLiteral("△/Y"), QStringLiteral("△/Z"), QStringLiteral("△/V"),
+    };
+    return symbols;
+}
+
+PaletteColor attendanceSymbolColor(const QString& symbol)
+{
+    if (symbol.isEmpty() || symbol == u"-")
+        return ColorRole::Text2;
+    if (symbol.contains(u'△'))
+        return ColorRole::Warning;
+    return ColorRole::Gold;
+}

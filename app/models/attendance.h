@@ -2,6 +2,7 @@
 // One person's attendance of one day as the server keeps it: the day's symbol, an optional
 // overtime entry and, from the staff check-in, blood pressure, blood oxygen and media.
 #include "app_export.h"
+#include "config/color_constants.h"
 #include "utils/json.h"
 
 #include <QString>
@@ -34,3 +35,11 @@ struct APP_EXPORT AttendanceRecord {
 
     bool operator==(const AttendanceRecord&) const = default;
 };
+
+// The symbols a day can carry, in the order of every list and chip row built from them. The
+// first, the empty text, stands for no symbol. The client gives them no meaning beyond their
+// colour: the server and its spreadsheets interpret them.
+APP_EXPORT const QStringList& attendanceSymbols();
+
+// text2 for no symbol or "-", warning for any symbol with the triangle mark, gold otherwise.
+APP_EXPORT PaletteColor attendanceSymbolColor(const QString& symbol);

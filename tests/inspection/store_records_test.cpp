@@ -14,6 +14,9 @@ private Q_SLOTS:
     void attendanceRecord();
     void attendanceMedia_data();
     void attendanceMedia();
+    void symbolColours_data();
+    void symbolColours();
+    void symbolTable();
     void partItem();
     void lowStock_data();
     void lowStock();
@@ -78,6 +81,41 @@ void StoreRecordsTest::attendanceMedia()
     const AttendanceRecord a = AttendanceRecord::fromJson(record);
     QCOMPARE(a.photos, expected);
     QCOMPARE(a.videos, expected);
+}
+
+// The colour follows the triangle mark wherever it stands; every table entry has its colour.
+void StoreRecordsTest::symbolColours_data()
+{
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<int>("role");
+    QTest::newRow("triangle with Y") << "△/Y" << int(ColorRole::Warning);
+    QTest::newRow("triangle alone") << "△" << int(ColorRole::Warning);
+    QTest::newRow("triangle not first") << "X/△" << int(ColorRole::Warning);
+    QTest::newRow("night Y") << "Y/夜" << int(ColorRole::Gold);
+    QTest::newRow("letter") << "G" << int(ColorRole::Gold);
+    QTest::newRow("unknown") << "Q" << int(ColorRole::Gold);
+    QTest::newRow("dash") << "-" << int(ColorRole::Text2);
+    QTest::newRow("empty") << "" << int(ColorRole::Text2);
+    QTest::newRow("blank is a symbol") << " " << int(ColorRole::Gold);
+}
+
+void StoreRecordsTest::symbolColours()
+{
+    QFETCH(QString, symbol);
+    QFETCH(int, role);
+    QVERIFY(attendanceSymbolColor(symbol).isRole(ColorRole(role)));
+}
+
+// The order of every list and chip row; letters and night forms gold, triangle forms warning.
+void StoreRecordsTest::symbolTable()
+{
+    const QStringList& table = attendanceSymbols();
+    QCOMPARE(table, (QStringList{"", "X", "Y", "Z", "V", "G", "X/夜", "Y/夜", "Z/夜", "V/夜", "G/夜", "△", "△/X", "△/Y",
+                                 "△/Z", "△/V"}));
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const ColorRole expected = i == 0 ? ColorRole::Text2 : i < 11 ? ColorRole::Gold : ColorRole::Warning;
+        QVERIFY2(attendanceSymbolColor(table[i]).isRole(expected), qPrintable(table[i]));
+    }
 }
 
 void StoreRecordsTest::partItem()

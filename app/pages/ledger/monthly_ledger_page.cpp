@@ -154,48 +154,6 @@ QString ledgerMonthOf(QDate day) { return day.toString(QStringLiteral("yyyy-MM")
 
 } // namespace
 
-// ---- picker chip ------------------------------------------------------------------------------
-
-LedgerPickerChip::LedgerPickerChip(const QString& icon, const QString& text, QWidget* parent)
-    : QPushButton(text, parent), m_icon(icon)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFont(appFont(14, QFont::DemiBold));
-    setFlat(true);
-    setAccessibleName(text);
-}
-
-void LedgerPickerChip::setChipText(const QString& text)
-{
-    setText(text);
-    setAccessibleName(text);
-    updateGeometry();
-}
-
-QSize LedgerPickerChip::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(text()) + 18 + 6 + 6 + 20 + 24, 38};
-}
-
-void LedgerPickerChip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    CardStyle style;
-    style.color = AppColors::surface2();
-    style.radius = 8;
-    AppStyles::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), AppStyles::card(style));
-    const int h = height();
-    AppIcons::paint(p, QRectF(12, (h - 18) / 2.0, 18, 18), m_icon, AppColors::gold());
-    p.setFont(font());
-    p.setPen(AppColors::text());
-    const int textLeft = 12 + 18 + 6;
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    p.drawText(QRect(textLeft, 0, textWidth + 2, h), Qt::AlignVCenter | Qt::AlignLeft, text());
-    AppIcons::paint(p, QRectF(textLeft + textWidth + 4, (h - 20) / 2.0, 20, 20), QStringLiteral("arrow_drop_down"),
-                    AppColors::text2());
-}
-
 // ---- lazy card list ---------------------------------------------------------------------------
 
 LazyCardList::LazyCardList(QWidget* parent) : QWidget(parent)

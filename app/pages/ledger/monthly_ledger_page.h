@@ -7,6 +7,7 @@
 #include "config/router.h"
 #include "models/ledger.h"
 #include "utils/json.h"
+#include "widgets/picker_chip.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -33,20 +34,8 @@ struct LedgerBudgetFigures {
     double actual = 0.0;
 };
 
-// The date chip of the page's bars: an icon, the chosen month or year, a drop-down arrow.
-class APP_EXPORT LedgerPickerChip : public QPushButton {
-    Q_OBJECT
-public:
-    LedgerPickerChip(const QString& icon, const QString& text, QWidget* parent = nullptr);
-    void setChipText(const QString& text);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_icon;
-};
+// The date chip of the page's bars.
+using LedgerPickerChip = PickerChip;
 
 // A column of cards that builds them as they scroll into view, so a whole fleet opens at once.
 class APP_EXPORT LazyCardList : public QWidget {

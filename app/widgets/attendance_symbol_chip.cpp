@@ -1,0 +1,30 @@
+#include "widgets/attendance_symbol_chip.h"
+
+#include "config/app_theme.h"
+#include "models/attendance.h"
+
+namespace {
+
+QString shownAttendanceSymbol(const std::optional<QString>& symbol)
+{
+    return symbol && !symbol->isEmpty() ? *symbol : QStringLiteral("-");
+}
+
+} // namespace
+
+AttendanceSymbolChip::AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent)
+    : Pill(shownAttendanceSymbol(symbol), attendanceSymbolColor(shownAttendanceSymbol(symbol)), Kind::Tinted, parent)
+{
+    setFillOpacity(0.1);
+    setFont(appFont(12, QFont::Bold));
+    setRadius(6);
+}
+
+void AttendanceSymbolChip::setSymbol(const std::optional<QString>& symbol)
+{
+    const QString shown = shownAttendanceSymbol(symbol);
+    setText(shown);
+    setColor(attendanceSymbolColor(shown));
+}
+
+#include "moc_attendance_symbol_chip.cpp"
