@@ -5,6 +5,7 @@
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/inspection/attendance_page.h"
 #include "pages/inspection/morning_check_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
@@ -126,6 +127,10 @@ QList<RouteDef> inspectionRoutes()
 {
     return {
         pageRoute<MorningCheckPage>(QStringLiteral("/inspection/morning-check")),
+        RouteDef::page(QStringLiteral("/inspection/attendance"),
+                       [](const PageContext& ctx) -> QWidget* { return new AttendancePage(ctx, false); }),
+        RouteDef::page(QStringLiteral("/inspection/attendance/overtime"),
+                       [](const PageContext& ctx) -> QWidget* { return new AttendancePage(ctx, true); }),
     };
 }
 

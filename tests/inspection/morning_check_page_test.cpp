@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "inspection_page_fixture.h"
+
 #include "config/app_theme.h"
 #include "core/app_context.h"
 #include "core/clock.h"
@@ -78,53 +80,14 @@ bool isChecked(QWidget* control)
 
 } // namespace
 
-class MorningCheckPageTest : public QObject {
+class MorningCheckPageTest : public InspectionPageFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> data; // the program's folder, new for each test
-    FakeServer server;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
-
-    // Signs in driver 7 from the stored token and puts the page's router in a window.
     void startApp()
     {
-        AppContext::Options options;
-        options.apiHost = server.origin();
-        options.dataDir = data->path();
-        options.secureStorage = &platform.secureStorage;
-        options.platform = &platform.platform;
-        options.timeouts = {3000, 3000, 3000};
-        options.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(options);
-        store = std::make_unique<Store>(app.get());
-        registerInspectionFeature(*store);
-        QVERIFY(server.waitFor([this] { return store->read(authProvider).state().isLoggedIn; }));
-
-        RouterOptions ro;
-        ro.store = store.get();
-        ro.initialLocation = QStringLiteral("/home");
-        Store* s = store.get();
-        ro.signIn = [s] {
-            const AuthState& a = s->read(authProvider).state();
-            return SignInSnapshot{a.isLoggedIn, a.user};
-        };
-        ro.routes = {RouteDef::page(QStringLiteral("/home"), [](const PageContext&) -> QWidget* { return new QWidget; }),
-                     RouteDef::page(QStringLiteral("/inspection/morning-check"),
-                                    [](const PageContext& ctx) -> QWidget* { return new MorningCheckPage(ctx); })};
-        window = std::make_unique<QWidget>();
-        window->resize(480, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new Router(ro, window.get());
-        layout->addWidget(router);
-        window->show();
-        connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, this,
-                [this](const QString& text) { snacks << text; });
+        InspectionPageFixture::startApp({RouteDef::page(
+            QStringLiteral("/inspection/morning-check"),
+            [](const PageContext& ctx) -> QWidget* { return new MorningCheckPage(ctx); })});
     }
 
     // Opens the page and lets it load the vehicles and restore its draft.
@@ -243,17 +206,7 @@ private Q_SLOTS:
         snacks.clear();
     }
 
-    void cleanup()
-    {
-        if (app)
-            testsupport::finishRequests(*app);
-        window.reset();
-        router = nullptr;
-        store.reset();
-        app.reset();
-        data.reset();
-        Clock::reset();
-    }
+    void cleanup() { stopApp(); }
 
     // The form as it opens: nothing chosen, the hours reading asked for, every control named.
     void opensEmpty()

@@ -7,5 +7,11 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"driver", "/inspection/morning-check"},
         {"driver", "/inspection/morning-check", "submitButton"}, // the first check's message
         {"admin", "/inspection/morning-check"},                  // admitted, without vehicles
+        {"driver", "/inspection/attendance"},                    // today already reported: locked
+        {"driver", "/inspection/attendance", "historyMonthChip"},
+        {"driver", "/inspection/attendance/overtime"},           // prefilled vehicle, overtime history
+        {"driver", "/inspection/attendance/overtime", "overtimeStart"},
+        {.role = "driver", .route = "/inspection/attendance/overtime", .size = QSize(420, 800)},
+        {"admin", "/inspection/attendance"},                     // nothing reported today
     };
 }
