@@ -269,6 +269,12 @@ QString buildStyleSheet(const AppPalette& pal)
              "QToolButton:hover { background: %8; }\n")
              .arg(gold, rgba(pal.gold(), 0.10), rgba(pal.text(), 0.38), surface2, text, border,
                   rgba(pal.gold(), 0.15), rgba(pal.text(), 0.08), text2, bg);
+    // Answer chips drawn in the answer's own colour when chosen (是 success, 否 danger).
+    s += QStringLiteral(
+             "QPushButton[chipTone=\"success\"]:checked { background: %1; color: %2; border-color: %2; }\n"
+             "QPushButton[chipTone=\"danger\"]:checked { background: %3; color: %4; border-color: %4; }\n")
+             .arg(rgba(pal.color(ColorRole::Success), 0.10), hex(pal.color(ColorRole::Success)),
+                  rgba(pal.color(ColorRole::Danger), 0.10), hex(pal.color(ColorRole::Danger)));
     // Checks, progress, tabs, dividers, tool tips, menus, item views, scroll bars.
     s += QStringLiteral(
              "QCheckBox, QRadioButton { color: %1; spacing: 8px; }\n"

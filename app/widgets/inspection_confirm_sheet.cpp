@@ -92,14 +92,14 @@ std::optional<QString> confirmFieldError(const InspectionConfirmField& field, co
     if (field.required && value.isEmpty())
         return field.requiredMessage.value_or(field.label + QStringLiteral("不能为空"));
     if (!field.numeric || value.isEmpty())
-        return std::nullopt;
+        return field.validator ? field.validator(value) : std::nullopt;
     if (!isRealNumber(value))
         return QStringLiteral("请输入数字");
     if (field.integer && !isWholeNumber(value))
         return field.label + QStringLiteral("必须为整数");
     if (field.positive && !(value.toDouble() > 0))
         return field.label + QStringLiteral("必须大于0");
-    return std::nullopt;
+    return field.validator ? field.validator(value) : std::nullopt;
 }
 
 // "高压 *" reads as "高压".

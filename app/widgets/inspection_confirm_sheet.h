@@ -39,6 +39,8 @@ struct APP_EXPORT InspectionConfirmField {
     std::optional<QString> requiredMessage; // else "<label>不能为空"
     std::optional<QString> hint;
     LiveWarning liveWarning;
+    // Checked last, on the trimmed text: the error that keeps the sheet open, or none.
+    std::function<std::optional<QString>(const QString&)> validator;
 };
 
 class APP_EXPORT InspectionConfirmSheet : public BottomSheet {

@@ -23,6 +23,18 @@ InspectionConfirmField plainField(const QString& label, const QString& initial, 
     return InspectionConfirmField(label, initial, false, false, false, required);
 }
 
+// A text field that takes only "" or a few listed codes, judged on the trimmed text.
+InspectionConfirmField listedField(const QString& label, const QString& initial)
+{
+    InspectionConfirmField field(label, initial, false, false, false, false);
+    field.validator = [](const QString& text) -> std::optional<QString> {
+        if (QStringList{"", "X", "X/夜"}.contains(text))
+            return std::nullopt;
+        return QStringLiteral("不在表中: ") + text;
+    };
+    return field;
+}
+
 InspectionConfirmField numberField(const QString& label, const QString& initial, bool integer, bool positive,
                                    bool required)
 {
@@ -152,6 +164,14 @@ void InspectionConfirmSheetTest::validation_data()
     QTest::newRow("flags without numeric do nothing") << InspectionConfirmField("备注", "abc", false, true, true, false)
                                                       << "" << "" << "abc";
     QTest::newRow("text trimmed") << plainField("停车地点 *", "  一号停车场 ", true) << "" << "" << "一号停车场";
+    QTest::newRow("listed code") << listedField("考勤符号", " X/夜 ") << "" << "" << "X/夜";
+    QTest::newRow("empty beside the listed codes") << listedField("考勤符号", "  ") << "" << "" << "";
+    QTest::newRow("code outside the list") << listedField("考勤符号", "") << "XX" << "不在表中: XX" << "";
+    QTest::newRow("required comes before the list") << [] {
+        InspectionConfirmField f = listedField("考勤符号", "");
+        f.required = true;
+        return f;
+    }() << "" << "考勤符号不能为空" << "";
 }
 
 void InspectionConfirmSheetTest::validation()

@@ -6,6 +6,9 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/vehicle_archive.h"
+#include "pages/inspection/check_draft.h"
+#include "pages/inspection/check_form_parts.h"
+#include "pages/inspection/check_media_section.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
@@ -105,70 +108,13 @@ QString morningLastReadingText(const Json& reading, std::string_view key)
     return number > 0 ? morningTrimZero(number) : QString();
 }
 
-// A draft's text entry; anything else reads as empty.
-QString morningDraftText(const Json& draft, std::string_view key)
-{
-    const Json* value = jr::member(draft, key);
-    return value && value->is_string() ? jr::qstr(value->get<std::string>()) : QString();
-}
 
-std::optional<QString> morningDraftOptionalText(const Json& draft, std::string_view key)
-{
-    const Json* value = jr::member(draft, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return jr::qstr(value->get<std::string>());
-}
 
-// The text entries of a draft's list.
-QStringList morningDraftList(const Json& draft, std::string_view key)
-{
-    QStringList out;
-    if (const Json* list = jr::member(draft, key); list && list->is_array())
-        for (const Json& item : *list)
-            if (item.is_string())
-                out << jr::qstr(item.get<std::string>());
-    return out;
-}
 
-Json morningJsonList(const QStringList& items)
-{
-    Json out = Json::array();
-    for (const QString& item : items)
-        out.push_back(jr::utf8(item));
-    return out;
-}
 
-Json morningOptionalText(const std::optional<QString>& text)
-{
-    return text ? Json(jr::utf8(*text)) : Json(nullptr);
-}
 
-// A field's accessible name is its label without the required mark.
-QString morningFieldName(const QString& label)
-{
-    QString name = label;
-    if (name.endsWith(QStringLiteral(" *")))
-        name.chop(2);
-    return name;
-}
 
-QLabel* morningCaption(const QString& text, QWidget* parent, ColorRole role = ColorRole::Text2)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(appFont(14));
-    label->setProperty("fg", AppPalette::roleName(role));
-    return label;
-}
 
-// Errors print themselves without the "Exception: " of other runtimes.
-QString morningBareError(QString text)
-{
-    const QString prefix = QStringLiteral("Exception: ");
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    return text;
-}
 
 // A check sent as whole numbers: anything else is 0.
 qint64 morningWholeNumber(const QString& text)
@@ -178,27 +124,18 @@ qint64 morningWholeNumber(const QString& text)
     return ok ? value : 0;
 }
 
-double morningDecimal(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
-}
 
 } // namespace
 
 MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new QTimer(this))
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     setObjectName(QStringLiteral("morningCheckPage"));
     // The draft belongs to the user the page was opened for, also when it closes on sign-out.
     const AuthState& auth = m_store.read(authProvider).state();
-    m_draftKey = draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt);
-
-    m_draftTimer->setObjectName(QStringLiteral("draftTimer"));
-    m_draftTimer->setSingleShot(true);
-    m_draftTimer->setInterval(kDraftDelayMs);
-    connect(m_draftTimer, &QTimer::timeout, this, &MorningCheckPage::saveDraft);
+    m_draft = new CheckDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
+                             [this] { return draftFields(); }, this);
+    connect(m_draft, &CheckDraft::saved, this, &MorningCheckPage::draftSaved);
 
     buildSkeleton();
     m_store.watch(myVehiclesProvider, this, [this] { renderVehicles(); });
@@ -210,7 +147,6 @@ MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
     renderVehicles();
     renderReadingFields();
     renderNotice();
-    renderMedia();
     updateSubmitButton();
     // After the first frame, so the page is on screen before the notice.
     QTimer::singleShot(0, this, &MorningCheckPage::restoreDraft);
@@ -219,10 +155,7 @@ MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
 MorningCheckPage::~MorningCheckPage()
 {
     // Edits of the last half second are kept too; a check that went through leaves no draft.
-    if (m_draftTimer->isActive() && !m_draftCleared) {
-        m_draftTimer->stop();
-        saveDraft();
-    }
+    m_draft->flush();
 }
 
 QString MorningCheckPage::draftKey(std::optional<qint64> userId)
@@ -235,9 +168,19 @@ bool MorningCheckPage::isKmVehicle() const
     return VehicleArchive::isDateMaintenanceType(m_vehicleType);
 }
 
+const QStringList& MorningCheckPage::photos() const
+{
+    return m_media->photos();
+}
+
+const QStringList& MorningCheckPage::videos() const
+{
+    return m_media->videos();
+}
+
 bool MorningCheckPage::isDraftSavePending() const
 {
-    return m_draftTimer->isActive();
+    return m_draft->isPending();
 }
 
 void MorningCheckPage::paintEvent(QPaintEvent*)
@@ -250,38 +193,18 @@ void MorningCheckPage::paintEvent(QPaintEvent*)
 
 void MorningCheckPage::buildSkeleton()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new AppBar(QStringLiteral("早检"), m_ctx.router, this));
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(16, 12, 16, 24);
-    body->setSpacing(12);
+    const CheckFormFrame frame = buildCheckFormFrame(this, QStringLiteral("早检"), m_ctx.router);
+    QWidget* content = frame.content;
+    QVBoxLayout* body = frame.body;
 
     // 1. The vehicle.
-    auto* vehicleCard = new Card(content);
-    vehicleCard->setObjectName(QStringLiteral("vehicleCard"));
-    vehicleCard->setTitle(QStringLiteral("选择车辆"));
-    m_vehicleCombo = new QComboBox(vehicleCard);
-    m_vehicleCombo->setObjectName(QStringLiteral("vehicleCombo"));
-    m_vehicleCombo->setAccessibleName(QStringLiteral("选择车辆"));
-    m_vehicleCombo->setPlaceholderText(QStringLiteral("请选择车辆"));
-    m_vehicleCombo->setMinimumHeight(40);
+    m_vehicleCombo = addVehicleCard(body, content);
     connect(m_vehicleCombo, &QComboBox::activated, this, [this](int index) {
         if (index < 0)
             return;
         const qint64 id = m_vehicleCombo->itemData(index).toLongLong();
         spawn(this, chooseVehicle(id));
     });
-    vehicleCard->body()->addWidget(m_vehicleCombo);
-    body->addWidget(vehicleCard);
 
     // 2. The evening check another check still waits for.
     m_noticeBox = new NoticeBox(QStringLiteral("warning_amber"), QString(), ColorRole::Warning, ColorRole::Warning, content);
@@ -296,7 +219,7 @@ void MorningCheckPage::buildSkeleton()
     auto* healthCard = new Card(content);
     healthCard->setObjectName(QStringLiteral("healthCard"));
     healthCard->body()->setSpacing(8);
-    healthCard->body()->addWidget(morningCaption(QStringLiteral("血压/血氧填写 *"), healthCard, ColorRole::Danger));
+    healthCard->body()->addWidget(checkCaption(QStringLiteral("血压/血氧填写 *"), healthCard, ColorRole::Danger));
     auto* healthRow = new QHBoxLayout;
     healthRow->setSpacing(8);
     m_bpHigh = addField(healthRow, QStringLiteral("高压 *"), QStringLiteral("收缩压"), "bpHigh", healthCard);
@@ -312,7 +235,7 @@ void MorningCheckPage::buildSkeleton()
     m_kmLabel = content->findChild<QLabel*>(QStringLiteral("startKmLabel"));
 
     // 7. Anything abnormal.
-    body->addWidget(morningCaption(QStringLiteral("异常描述"), content));
+    body->addWidget(checkCaption(QStringLiteral("异常描述"), content));
     m_abnormalDesc = new QPlainTextEdit(content);
     m_abnormalDesc->setObjectName(QStringLiteral("abnormalDesc"));
     m_abnormalDesc->setAccessibleName(QStringLiteral("异常描述"));
@@ -323,23 +246,10 @@ void MorningCheckPage::buildSkeleton()
     body->addWidget(m_abnormalDesc);
 
     // 8. Photos and videos.
-    auto* mediaCard = new Card(content);
-    mediaCard->setObjectName(QStringLiteral("mediaCard"));
-    mediaCard->body()->setSpacing(8);
-    m_mediaCaption = morningCaption(QString(), mediaCard);
-    m_mediaCaption->setObjectName(QStringLiteral("mediaCaption"));
-    m_mediaCaption->setWordWrap(true);
-    mediaCard->body()->addWidget(m_mediaCaption);
-    m_mediaRow = new QWidget(mediaCard);
-    m_mediaRow->setObjectName(QStringLiteral("mediaRow"));
-    m_mediaFlow = new FlowLayout(m_mediaRow, 8, 8);
-    m_mediaFlow->setContentsMargins(0, 0, 0, 0);
-    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_mediaRow);
-    gallery->setObjectName(QStringLiteral("galleryButton"));
-    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
-    m_addTile = gallery;
-    mediaCard->body()->addWidget(m_mediaRow);
-    body->addWidget(mediaCard);
+    m_media = new CheckMediaSection(m_store.appContext(), content);
+    m_media->setTabRoot(this);
+    connect(m_media, &CheckMediaSection::changed, this, &MorningCheckPage::scheduleDraftSave);
+    body->addWidget(m_media);
 
     // 9. Submit.
     body->addSpacing(4);
@@ -349,10 +259,9 @@ void MorningCheckPage::buildSkeleton()
     body->addWidget(m_submit);
     body->addStretch(1);
 
-    scroll->setWidget(content);
-    m_view = new AsyncView(scroll, this);
+    m_view = new AsyncView(frame.scroll, this);
     m_view->setObjectName(QStringLiteral("vehiclesView"));
-    column->addWidget(m_view, 1);
+    frame.column->addWidget(m_view, 1);
 }
 
 QWidget* MorningCheckPage::buildOptionRow(Option row, QWidget* parent)
@@ -363,7 +272,7 @@ QWidget* MorningCheckPage::buildOptionRow(Option row, QWidget* parent)
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* label = morningCaption(name + QStringLiteral(" *"), line, ColorRole::Text);
+    auto* label = checkCaption(name + QStringLiteral(" *"), line, ColorRole::Text);
     label->setFixedWidth(84);
     layout->addWidget(label, 0, Qt::AlignTop);
 
@@ -390,24 +299,8 @@ QWidget* MorningCheckPage::buildOptionRow(Option row, QWidget* parent)
 QLineEdit* MorningCheckPage::addField(QLayout* into, const QString& label, const QString& hint, const char* name,
                                       QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
-    auto* caption = morningCaption(label, box);
-    caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-    col->addWidget(caption);
-    auto* field = new QLineEdit(box);
-    field->setObjectName(QLatin1String(name));
-    field->setAccessibleName(morningFieldName(label));
-    field->setPlaceholderText(hint);
-    field->setMinimumHeight(38);
-    // The desktop's numeric keyboard: digits and a decimal point.
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
+    QLineEdit* field = addCheckField(into, label, hint, name, true, parent);
     connect(field, &QLineEdit::textChanged, this, &MorningCheckPage::scheduleDraftSave);
-    col->addWidget(field);
-    into->addWidget(box);
     return field;
 }
 
@@ -415,102 +308,19 @@ QLineEdit* MorningCheckPage::addField(QLayout* into, const QString& label, const
 
 void MorningCheckPage::renderVehicles()
 {
-    const auto& q = m_store.read(myVehiclesProvider);
-    if (q.isLoading()) {
-        m_view->showLoading();
-        return;
-    }
-    if (q.hasError()) {
-        m_view->showError(q.errorMessage(), false);
-        return;
-    }
-    // Only the entries change: whatever the driver chose and typed stays.
-    const QSignalBlocker block(m_vehicleCombo);
-    m_vehicleCombo->clear();
-    for (const Vehicle& v : q.value())
-        m_vehicleCombo->addItem(v.plateNumber + QStringLiteral(" (") + v.vehicleType + QLatin1Char(')'),
-                                QVariant::fromValue(v.id));
-    int index = -1;
-    if (m_vehicleId) {
-        index = m_vehicleCombo->findData(QVariant::fromValue(*m_vehicleId));
-        if (index < 0) {
-            // A vehicle of a restored draft the driver no longer has: listed as the draft names
-            // it, so the driver sees what would be sent and can pick another.
-            const QString plate = m_plate.value_or(QString());
-            m_vehicleCombo->addItem((plate.isEmpty() ? QStringLiteral("车辆 %1").arg(*m_vehicleId) : plate)
-                                        + QStringLiteral(" (") + m_vehicleType.value_or(QString()) + QLatin1Char(')'),
-                                    QVariant::fromValue(*m_vehicleId));
-            index = m_vehicleCombo->count() - 1;
-        }
-    }
-    m_vehicleCombo->setCurrentIndex(index);
-    m_view->showData();
+    // A vehicle of a restored draft the driver no longer has stays listed as the draft names it.
+    showVehicleList(m_store, m_view, m_vehicleCombo, m_vehicleId, m_plate, m_vehicleType);
 }
 
 void MorningCheckPage::renderReadingFields()
 {
-    const bool km = isKmVehicle();
-    const QString hours = km ? QStringLiteral("上班工时（该车型不填写）") : QStringLiteral("上班工时 *");
-    const QString kms = km ? QStringLiteral("上班公里 *") : QStringLiteral("上班公里（该车型不填写）");
-    m_hoursLabel->setText(hours);
-    m_startHours->setAccessibleName(morningFieldName(hours));
-    m_startHours->setEnabled(!km);
-    m_kmLabel->setText(kms);
-    m_startKm->setAccessibleName(morningFieldName(kms));
-    m_startKm->setEnabled(km);
+    showReadingKind(isKmVehicle(), QStringLiteral("上班"), m_hoursLabel, m_startHours, m_kmLabel, m_startKm);
 }
 
 void MorningCheckPage::renderNotice()
 {
     m_noticeBox->setText(m_notice.value_or(QString()));
     m_noticeBox->setVisible(m_notice.has_value());
-}
-
-void MorningCheckPage::renderMedia()
-{
-    const int count = int(m_photos.size() + m_videos.size());
-    m_mediaCaption->setText(QStringLiteral("拍照/相册（自动压缩，最多6个，已选%1个）").arg(count));
-
-    clearMediaTiles(m_mediaRow, m_mediaFlow);
-    const MediaServices services = mediaServicesOf(m_store.appContext());
-    for (qsizetype i = 0; i < m_photos.size(); ++i) {
-        MediaThumbnailOptions options;
-        options.size = 80;
-        options.allPaths = m_photos;
-        options.index = int(i);
-        const QString path = m_photos[i];
-        options.onRemove = [this, path, i] {
-            if (i < m_photos.size() && m_photos[i] == path)
-                m_photos.removeAt(i);
-            renderMedia();
-            scheduleDraftSave();
-        };
-        auto* tile = new MediaThumbnail(path, services, options, m_mediaRow);
-        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
-        tile->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
-        m_mediaFlow->addWidget(tile);
-        tile->show();
-    }
-    for (qsizetype i = 0; i < m_videos.size(); ++i) {
-        MediaThumbnailOptions options;
-        options.isVideo = true;
-        options.size = 80;
-        const QString path = m_videos[i];
-        options.onRemove = [this, path] {
-            m_videos.removeOne(path);
-            renderMedia();
-            scheduleDraftSave();
-        };
-        auto* tile = new MediaThumbnail(path, services, options, m_mediaRow);
-        tile->setObjectName(QStringLiteral("video_%1").arg(i));
-        tile->setAccessibleName(QStringLiteral("视频 %1").arg(i + 1));
-        m_mediaFlow->addWidget(tile);
-        tile->show();
-    }
-    m_mediaFlow->addWidget(m_addTile);
-    m_addTile->setVisible(count < kMaxMedia);
-    m_mediaRow->updateGeometry();
-    orderTabByLayout(this);
 }
 
 void MorningCheckPage::updateSubmitButton()
@@ -591,36 +401,14 @@ QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool fo
     renderNotice();
 }
 
-// ---- media ----------------------------------------------------------------------------------
-
-QCoro::Task<void> MorningCheckPage::addMedia()
-{
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    QPointer<MorningCheckPage> self(this);
-    AppContext& app = m_store.appContext();
-    Platform* platform = app.platform();
-    MediaPicker picker(this, MediaPickerEnv{&app, platform ? platform->filePicker : nullptr},
-                       [self](QStringList photos, QStringList videos) {
-                           if (!self)
-                               return;
-                           self->m_photos << photos;
-                           self->m_videos << videos;
-                           self->renderMedia();
-                           self->scheduleDraftSave();
-                       },
-                       int(m_photos.size() + m_videos.size()), kMaxMedia);
-    co_await picker.openGallery();
-}
-
 // ---- the draft ------------------------------------------------------------------------------
 
 Json MorningCheckPage::draftFields() const
 {
     Json draft = Json::object();
     draft["vehicleId"] = m_vehicleId ? Json(*m_vehicleId) : Json(nullptr);
-    draft["plate"] = morningOptionalText(m_plate);
-    draft["vehicleType"] = morningOptionalText(m_vehicleType);
+    draft["plate"] = jsonOptionalText(m_plate);
+    draft["vehicleType"] = jsonOptionalText(m_vehicleType);
     for (int row = 0; row < OptionCount; ++row)
         draft[morningOptionRow(row).draftKey] = jr::utf8(m_options[row]);
     draft["abnormalDesc"] = jr::utf8(m_abnormalDesc->toPlainText());
@@ -629,66 +417,54 @@ Json MorningCheckPage::draftFields() const
     draft["bpHigh"] = jr::utf8(m_bpHigh->text());
     draft["bpLow"] = jr::utf8(m_bpLow->text());
     draft["oxygen"] = jr::utf8(m_oxygen->text());
-    draft["photos"] = morningJsonList(m_photos);
-    draft["videos"] = morningJsonList(m_videos);
+    draft["photos"] = jsonTextList(m_media->photos());
+    draft["videos"] = jsonTextList(m_media->videos());
     return draft;
 }
 
 void MorningCheckPage::scheduleDraftSave()
 {
-    if (m_restoring || m_draftCleared)
-        return;
-    m_draftTimer->start(); // restarts: one save, half a second after the last change
-}
-
-void MorningCheckPage::saveDraft()
-{
-    if (m_restoring || m_draftCleared)
-        return;
-    m_store.appContext().formDrafts().save(m_draftKey, draftFields());
-    Q_EMIT draftSaved();
+    m_draft->schedule();
 }
 
 void MorningCheckPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_store.appContext().formDrafts().load(m_draftKey);
+    const std::optional<Json> draft = m_draft->load();
     if (!draft)
         return;
-    const QStringList photos = morningDraftList(*draft, "photos");
-    const QStringList videos = morningDraftList(*draft, "videos");
+    const QStringList photos = draftTextList(*draft, "photos");
+    const QStringList videos = draftTextList(*draft, "videos");
     const Json* id = jr::member(*draft, "vehicleId");
     const std::optional<qint64> vehicleId =
         id && id->is_number_integer() ? std::optional<qint64>(id->get<qint64>()) : std::nullopt;
-    const QString description = morningDraftText(*draft, "abnormalDesc");
+    const QString description = draftText(*draft, "abnormalDesc");
     // Choices and readings alone are not worth a notice.
     if (!vehicleId && description.isEmpty() && photos.isEmpty() && videos.isEmpty())
         return;
 
-    m_restoring = true;
+    m_draft->setRestoring(true);
     m_abnormalDesc->setPlainText(description);
-    m_startHours->setText(morningDraftText(*draft, "startHours"));
-    m_startKm->setText(morningDraftText(*draft, "startKm"));
-    m_bpHigh->setText(morningDraftText(*draft, "bpHigh"));
-    m_bpLow->setText(morningDraftText(*draft, "bpLow"));
-    m_oxygen->setText(morningDraftText(*draft, "oxygen"));
+    m_startHours->setText(draftText(*draft, "startHours"));
+    m_startKm->setText(draftText(*draft, "startKm"));
+    m_bpHigh->setText(draftText(*draft, "bpHigh"));
+    m_bpLow->setText(draftText(*draft, "bpLow"));
+    m_oxygen->setText(draftText(*draft, "oxygen"));
     m_vehicleId = vehicleId;
-    m_plate = morningDraftOptionalText(*draft, "plate");
-    m_vehicleType = morningDraftOptionalText(*draft, "vehicleType");
+    m_plate = draftOptionalText(*draft, "plate");
+    m_vehicleType = draftOptionalText(*draft, "vehicleType");
     for (int row = 0; row < OptionCount; ++row) {
         const MorningOptionRow& def = morningOptionRow(row);
-        m_options[row] = morningDraftText(*draft, def.draftKey);
+        m_options[row] = draftText(*draft, def.draftKey);
         int index = -1;
         for (int i = 0; i < def.codes.size(); ++i)
             if (m_options[row] == QStringView(def.codes[i]))
                 index = i;
         m_optionRows[row]->setCurrentIndex(index);
     }
-    m_photos = photos;
-    m_videos = videos;
+    m_media->setMedia(photos, videos);
     renderVehicles();
     renderReadingFields();
-    renderMedia();
-    m_restoring = false;
+    m_draft->setRestoring(false);
     message(QStringLiteral("已恢复上次未提交的早检草稿"));
 }
 
@@ -742,8 +518,8 @@ QCoro::Task<void> MorningCheckPage::submit()
         message(QStringLiteral("请填写血氧"));
         co_return;
     }
-    const double hours = morningDecimal(m_startHours->text());
-    const double kms = morningDecimal(m_startKm->text());
+    const double hours = checkDecimal(m_startHours->text());
+    const double kms = checkDecimal(m_startKm->text());
     if (km && !(kms > 0)) {
         message(QStringLiteral("该车型必须填写上班公里数"));
         co_return;
@@ -772,8 +548,8 @@ QCoro::Task<void> MorningCheckPage::submit()
     check.bloodPressureHigh = morningWholeNumber(m_bpHigh->text());
     check.bloodPressureLow = morningWholeNumber(m_bpLow->text());
     check.bloodOxygen = morningWholeNumber(m_oxygen->text());
-    check.photos = m_photos;
-    check.videos = m_videos;
+    check.photos = m_media->photos();
+    check.videos = m_media->videos();
 
     m_submitting = true;
     updateSubmitButton();
@@ -785,15 +561,13 @@ QCoro::Task<void> MorningCheckPage::submit()
             throw AppError(QStringLiteral("早检提交失败"));
         result = co_await actions->submitMorningCheck(std::move(check));
     } catch (const std::exception& e) {
-        failure = morningBareError(errorText(e));
+        failure = checkFailureText(e);
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was
     m_submitting = false;
     if (result) {
-        m_draftTimer->stop();
-        m_draftCleared = true;
-        m_store.appContext().formDrafts().clear(m_draftKey);
+        m_draft->clear();
         // A check the offline queue keeps has not reached the office yet: say so.
         message(result->queued ? ApiResponse::queuedText() : QStringLiteral("早检提交成功"));
         close();

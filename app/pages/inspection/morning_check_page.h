@@ -16,9 +16,10 @@
 #include <optional>
 
 class AsyncView;
+class CheckDraft;
+class CheckMediaSection;
 class ChipRow;
 class FilledActionButton;
-class FlowLayout;
 class NoticeBox;
 class QComboBox;
 class QLabel;
@@ -31,7 +32,6 @@ class APP_EXPORT MorningCheckPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDraftDelayMs = 500;
-    static constexpr int kMaxMedia = 6;
 
     // The condition rows, in screen order.
     enum Option { OilLevel, CoolantLevel, Appearance, TireCondition, ToolkitCheck, MentalState, PpeWearing,
@@ -50,15 +50,14 @@ public:
     QString option(Option row) const { return m_options[row]; }
     // The pending-evening notice; none while it is hidden.
     std::optional<QString> notice() const { return m_notice; }
-    const QStringList& photos() const { return m_photos; }
-    const QStringList& videos() const { return m_videos; }
+    const QStringList& photos() const;
+    const QStringList& videos() const;
     bool isSubmitting() const { return m_submitting; }
     bool isDraftSavePending() const;
 
     // What the controls start; each completes when its work is over.
     QCoro::Task<void> chooseVehicle(qint64 vehicleId);
     QCoro::Task<void> refreshVehicleData(qint64 vehicleId, bool force);
-    QCoro::Task<void> addMedia();
     QCoro::Task<void> submit();
 
 Q_SIGNALS:
@@ -75,11 +74,9 @@ private:
     void renderVehicles();
     void renderReadingFields();
     void renderNotice();
-    void renderMedia();
     void updateSubmitButton();
 
     void scheduleDraftSave();
-    void saveDraft();
     void restoreDraft();
     Json draftFields() const;
 
@@ -88,22 +85,17 @@ private:
 
     PageContext m_ctx;
     Store& m_store;
-    QString m_draftKey;
 
     // What the page holds.
     std::optional<qint64> m_vehicleId;
     std::optional<QString> m_plate;
     std::optional<QString> m_vehicleType;
     QString m_options[OptionCount];
-    QStringList m_photos;
-    QStringList m_videos;
     std::optional<QString> m_notice;
     std::optional<QString> m_lastHoursFill; // the texts the last autofill put in
     std::optional<QString> m_lastKmFill;
     bool m_submitting = false;
-    bool m_restoring = false;
-    bool m_draftCleared = false; // a check went through: nothing may write the draft again
-    QTimer* m_draftTimer;
+    CheckDraft* m_draft;
 
     // The skeleton.
     AsyncView* m_view;
@@ -118,9 +110,6 @@ private:
     QLabel* m_kmLabel;
     QLineEdit* m_startKm;
     QPlainTextEdit* m_abnormalDesc;
-    QLabel* m_mediaCaption;
-    QWidget* m_mediaRow;
-    FlowLayout* m_mediaFlow;
-    QWidget* m_addTile;
+    CheckMediaSection* m_media;
     FilledActionButton* m_submit;
 };

@@ -1,0 +1,84 @@
+#pragma once
+// Small pieces the mid-shift and evening check forms share.
+#include "app_export.h"
+#include "config/color_constants.h"
+#include "utils/json.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+class AsyncView;
+class QComboBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class Store;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+class Router;
+struct Vehicle;
+
+// The frame of a check form: the page's column with the app bar, and the scrolled content
+// whose body the form fills. The caller adds `scroll` to `column`, bare or inside a view.
+struct CheckFormFrame {
+    QVBoxLayout* column;
+    QScrollArea* scroll;
+    QWidget* content;
+    QVBoxLayout* body;
+};
+APP_EXPORT CheckFormFrame buildCheckFormFrame(QWidget* page, const QString& title, Router* router);
+
+// The card "选择车辆" at the end of `body`, holding `combo` (a plain drop-down when none).
+APP_EXPORT QComboBox* addVehicleCard(QVBoxLayout* body, QWidget* content, QComboBox* combo = nullptr);
+
+// The driver's vehicles as "<plate> (<type>)", `missingType` standing for an empty type, with
+// the chosen one selected. A chosen vehicle the list lacks (a draft's, today's) is listed as it
+// was named, so the driver sees what would be sent. Emits no signal.
+APP_EXPORT void fillVehicleCombo(QComboBox* combo, const QList<Vehicle>& vehicles, std::optional<qint64> chosen,
+                                 const std::optional<QString>& plate, const std::optional<QString>& type,
+                                 const QString& missingType = QString());
+
+// Draft values: a text entry (anything else reads as empty or none), the text entries of a
+// list; and their JSON forms.
+APP_EXPORT QString draftText(const Json& draft, std::string_view key);
+APP_EXPORT std::optional<QString> draftOptionalText(const Json& draft, std::string_view key);
+APP_EXPORT QStringList draftTextList(const Json& draft, std::string_view key);
+APP_EXPORT Json jsonTextList(const QStringList& items);
+APP_EXPORT Json jsonOptionalText(const std::optional<QString>& text);
+
+// A failure as the driver reads it: the message alone, without another runtime's
+// "Exception: " in front.
+APP_EXPORT QString checkFailureText(const std::exception& e);
+APP_EXPORT QString checkFailureText(QString message);
+
+// A reading typed into a form; 0 when it is no number.
+APP_EXPORT double checkDecimal(const QString& text);
+
+// A caption or note of a check form (14 px, in the given palette colour).
+APP_EXPORT QLabel* checkCaption(const QString& text, QWidget* parent, ColorRole role = ColorRole::Text2);
+
+// A field's accessible name: its label without the required marks (" *", "（必填）").
+APP_EXPORT QString checkFieldName(const QString& label);
+
+// The vehicle the server says the driver inspected today: its id ("vehicle_id" as a whole
+// number) when the answer has one.
+APP_EXPORT std::optional<qint64> todayVehicleId(const Json& answer);
+
+// A labelled input at the end of `into`; its label is "<name>Label". A numeric one takes only
+// digits and a decimal point.
+APP_EXPORT QLineEdit* addCheckField(QLayout* into, const QString& label, const QString& hint, const char* name,
+                                    bool numeric, QWidget* parent);
+
+// The form under the driver's vehicles: progress while the first list loads, the failure's
+// text alone, else the form with the entries renewed (what was chosen and typed stays).
+APP_EXPORT void showVehicleList(Store& store, AsyncView* view, QComboBox* combo, std::optional<qint64> chosen,
+                                const std::optional<QString>& plate, const std::optional<QString>& type);
+
+// The two readings of a check, labelled "<when>工时" and "<when>公里": the one of the vehicle's
+// kind required, the other disabled (keeping its text).
+APP_EXPORT void showReadingKind(bool km, const QString& when, QLabel* hoursLabel, QLineEdit* hours, QLabel* kmLabel,
+                                QLineEdit* kms);

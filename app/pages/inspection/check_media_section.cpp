@@ -1,0 +1,121 @@
+#include "pages/inspection/check_media_section.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_context.h"
+#include "core/spawn.h"
+#include "platform/platform.h"
+#include "widgets/media_picker.h"
+#include "widgets/media_thumbnail.h"
+#include "widgets/ui/add_photo_tile.h"
+#include "widgets/ui/card.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+CheckMediaSection::CheckMediaSection(AppContext& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(this);
+    card->setObjectName(QStringLiteral("mediaCard"));
+    card->body()->setSpacing(8);
+    m_caption = new QLabel(card);
+    m_caption->setObjectName(QStringLiteral("mediaCaption"));
+    m_caption->setFont(appFont(14));
+    m_caption->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+    m_caption->setWordWrap(true);
+    card->body()->addWidget(m_caption);
+    m_row = new QWidget(card);
+    m_row->setObjectName(QStringLiteral("mediaRow"));
+    m_flow = new FlowLayout(m_row, 8, 8);
+    m_flow->setContentsMargins(0, 0, 0, 0);
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row);
+    gallery->setObjectName(QStringLiteral("galleryButton"));
+    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
+    m_addTile = gallery;
+    card->body()->addWidget(m_row);
+    outer->addWidget(card);
+    render();
+}
+
+void CheckMediaSection::setMedia(const QStringList& photos, const QStringList& videos)
+{
+    m_photos = photos;
+    m_videos = videos;
+    render();
+}
+
+void CheckMediaSection::render()
+{
+    const int count = int(m_photos.size() + m_videos.size());
+    m_caption->setText(QStringLiteral("拍照/相册（自动压缩，最多6个，已选%1个）").arg(count));
+
+    clearMediaTiles(m_row, m_flow);
+    const MediaServices services = mediaServicesOf(m_app);
+    for (qsizetype i = 0; i < m_photos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = m_photos;
+        options.index = int(i);
+        const QString path = m_photos[i];
+        options.onRemove = [this, path, i] {
+            if (i < m_photos.size() && m_photos[i] == path)
+                m_photos.removeAt(i);
+            render();
+            Q_EMIT changed();
+        };
+        auto* tile = new MediaThumbnail(path, services, options, m_row);
+        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
+        tile->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
+        m_flow->addWidget(tile);
+        tile->show();
+    }
+    for (qsizetype i = 0; i < m_videos.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.isVideo = true;
+        options.size = 80;
+        const QString path = m_videos[i];
+        options.onRemove = [this, path] {
+            m_videos.removeOne(path);
+            render();
+            Q_EMIT changed();
+        };
+        auto* tile = new MediaThumbnail(path, services, options, m_row);
+        tile->setObjectName(QStringLiteral("video_%1").arg(i));
+        tile->setAccessibleName(QStringLiteral("视频 %1").arg(i + 1));
+        m_flow->addWidget(tile);
+        tile->show();
+    }
+    m_flow->addWidget(m_addTile);
+    m_addTile->setVisible(count < kMaxMedia);
+    m_row->updateGeometry();
+    if (m_tabRoot)
+        orderTabByLayout(m_tabRoot);
+}
+
+QCoro::Task<void> CheckMediaSection::addMedia()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
+        focused->clearFocus();
+    QPointer<CheckMediaSection> self(this);
+    Platform* platform = m_app.platform();
+    MediaPicker picker(this, MediaPickerEnv{&m_app, platform ? platform->filePicker : nullptr},
+                       [self](QStringList photos, QStringList videos) {
+                           if (!self)
+                               return;
+                           self->m_photos << photos;
+                           self->m_videos << videos;
+                           self->render();
+                           Q_EMIT self->changed();
+                       },
+                       int(m_photos.size() + m_videos.size()), kMaxMedia);
+    co_await picker.openGallery();
+}
+
+#include "moc_check_media_section.cpp"
