@@ -6,6 +6,8 @@
 #include "pages/admin/user_management_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/inspection/attendance_page.h"
+#include "pages/inspection/evening_check_page.h"
+#include "pages/inspection/mid_check_page.h"
 #include "pages/inspection/morning_check_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
@@ -131,6 +133,8 @@ QList<RouteDef> inspectionRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new AttendancePage(ctx, false); }),
         RouteDef::page(QStringLiteral("/inspection/attendance/overtime"),
                        [](const PageContext& ctx) -> QWidget* { return new AttendancePage(ctx, true); }),
+        pageRoute<MidCheckPage>(QStringLiteral("/inspection/mid-check")),
+        pageRoute<EveningCheckPage>(QStringLiteral("/inspection/evening-check")),
     };
 }
 
