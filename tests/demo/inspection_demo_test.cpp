@@ -67,7 +67,7 @@ void InspectionDemoTest::driverReads()
     QVERIFY(demoRead(s.getTodayStart(1), &ok).contains("start_hours"));
     QVERIFY(demoRead(s.getLastReading(1), &ok).contains("last_hours"));
     // The morning check's two kinds of vehicle: work hours, and kilometres (a hired truck crane)
-    // whose open check of yesterday belongs to its crew driver.
+    // whose open check of today belongs to its crew driver: the driver takes it over.
     QStringList types;
     for (const Vehicle& v : demoRead(s.getMyVehicles(), &ok))
         types << v.vehicleType;
@@ -76,6 +76,7 @@ void InspectionDemoTest::driverReads()
     const Json open = demoRead(s.getPendingEveningInfo(104), &ok).value_or(Json::object());
     QVERIFY(!jr::isTrue(open, "is_self"));
     QCOMPARE(jr::textOr(open, "driver_name"), QString("赵铁柱"));
+    QCOMPARE(jr::realOr(demoRead(s.getTodayStart(104), &ok), "start_km"), 18420.0);
     QCOMPARE(jr::readIntTruncating(demoRead(s.getTodayVehicle(), &ok), "vehicle_id"), std::optional<qint64>(1));
     (void)demoRead(s.getMyAttendanceHistory(demoMonth()), &ok);
     (void)demoRead(s.getTodayAttendance(), &ok);

@@ -13,5 +13,8 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"driver", "/inspection/attendance/overtime", "overtimeStart"},
         {.role = "driver", .route = "/inspection/attendance/overtime", .size = QSize(420, 800)},
         {"admin", "/inspection/attendance"},                     // nothing reported today
+        {"driver", "/inspection/mid-check"},                     // today's vehicle chosen
+        {"driver", "/inspection/evening-check"},                 // today's vehicle and its start
+        {"driver", "/inspection/evening-check", "submitButton"}, // the confirm sheet
     };
 }
