@@ -9,6 +9,7 @@
 #include "pages/inspection/evening_check_page.h"
 #include "pages/inspection/mid_check_page.h"
 #include "pages/inspection/morning_check_page.h"
+#include "pages/inspection/parking_overview_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
@@ -135,6 +136,7 @@ QList<RouteDef> inspectionRoutes()
                        [](const PageContext& ctx) -> QWidget* { return new AttendancePage(ctx, true); }),
         pageRoute<MidCheckPage>(QStringLiteral("/inspection/mid-check")),
         pageRoute<EveningCheckPage>(QStringLiteral("/inspection/evening-check")),
+        pageRoute<ParkingOverviewPage>(QStringLiteral("/inspection/parking-overview")),
     };
 }
 

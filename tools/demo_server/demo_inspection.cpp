@@ -447,7 +447,9 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     // ---- fleet views ----
     route("GET", QStringLiteral("/inspection/parking-overview"), [](Data& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
-        for (const DJson& v : s.core->vehicles()) {
+        std::vector<DJson> fleet(s.core->vehicles().begin(), s.core->vehicles().end());
+        fleet.insert(fleet.end(), s.leased.begin(), s.leased.end());
+        for (const DJson& v : fleet) {
             const DJson* parked = nullptr;
             for (const auto& [id, r] : s.records)
                 if (integer(r, "vehicle_id") == integer(v, "id") && !text(r, "parking_location").isEmpty()

@@ -16,5 +16,12 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"driver", "/inspection/mid-check"},                     // today's vehicle chosen
         {"driver", "/inspection/evening-check"},                 // today's vehicle and its start
         {"driver", "/inspection/evening-check", "submitButton"}, // the confirm sheet
+        // Side by side at full width, stacked below 900.
+        {.role = "leader", .route = "/inspection/parking-overview", .size = QSize(1280, 720)},
+        {.role = "leader", .route = "/inspection/parking-overview", .size = QSize(800, 720)},
+        {.role = "dispatcher", .route = "/inspection/parking-overview", .size = QSize(1280, 720)},
+        {.role = "dispatcher", .route = "/inspection/parking-overview", .size = QSize(800, 720)},
+        {.role = "admin", .route = "/inspection/parking-overview", .size = QSize(1280, 720)},
+        {.role = "admin", .route = "/inspection/parking-overview", .size = QSize(800, 720)},
     };
 }
