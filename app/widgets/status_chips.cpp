@@ -23,6 +23,7 @@ StatusChips::StatusChips(const QList<StatusChip>& chips, QWidget* parent, ChipOp
     m_group->setExclusive(true);
     for (int i = 0; i < chips.size(); ++i) {
         auto* chip = new ChipButton(chips[i].label, strip, options.style);
+        chip->setAutoExclusive(true); // the arrow keys move the choice (see ChipRow)
         m_group->addButton(chip, i);
         row->addWidget(chip);
     }

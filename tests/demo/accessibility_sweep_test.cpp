@@ -4,7 +4,9 @@
 
 #include "accessibility_sweep.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void listsUnnamedControls();
     void namesOfFieldsListsAndHiddenControls();
     void keyboardReach();
+    void groupChoicesAndFloatingButtons();
 };
 
 void AccessibilitySweepTest::judgesNames_data()
@@ -155,6 +158,50 @@ void AccessibilitySweepTest::keyboardReach()
     climbing << QStringLiteral("first: Tab comes to it from below (after QPushButton \"second\")");
     climbing.sort();
     QCOMPARE(problemsOf(keyboardFindings(page.get())), climbing);
+}
+
+void AccessibilitySweepTest::groupChoicesAndFloatingButtons()
+{
+    auto page = newPage();
+    auto* row = add<QWidget>(page.get(), QStringLiteral("chips"));
+    auto* across = new QHBoxLayout(row);
+    auto* group = new QButtonGroup(page.get());
+    QList<QPushButton*> chips;
+    for (const QString& name : {QStringLiteral("monthly"), QStringLiteral("annual"), QStringLiteral("trend")}) {
+        auto* chip = new QPushButton(name, row);
+        chip->setObjectName(name);
+        chip->setCheckable(true);
+        chip->setAutoExclusive(true);
+        group->addButton(chip);
+        across->addWidget(chip);
+        chips << chip;
+    }
+    chips[0]->setChecked(true);
+    auto* below = add<QPushButton>(page.get(), QStringLiteral("below"));
+    below->setText(QStringLiteral("下面"));
+    // Placed by hand in the top corner, created last: Tab comes to it after the lowest control.
+    auto* floating = new QPushButton(QStringLiteral("公示板"), page.get());
+    floating->setObjectName(QStringLiteral("floating"));
+    floating->setGeometry(340, 10, 40, 40);
+    page->show();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+
+    // Once a choice had the focus, Qt keeps Tab on the group's current choice only ...
+    chips[0]->setFocus();
+    QVERIFY(!(chips[1]->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), QStringList());
+    // ... and the arrows reach the others.
+    QTest::keyClick(chips[0], Qt::Key_Right);
+    QVERIFY(chips[1]->hasFocus());
+    QVERIFY(chips[1]->isChecked());
+
+    // Choices that are only grouped: the arrows skip what lost Tab, so nothing reaches them.
+    for (QPushButton* chip : chips)
+        chip->setAutoExclusive(false);
+    const QStringList unreached{QStringLiteral("monthly: acts on a click but Tab never reaches it"),
+                                QStringLiteral("trend: acts on a click but Tab never reaches it")};
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), unreached);
 }
 
 VARDELO_TEST_MAIN(AccessibilitySweepTest)

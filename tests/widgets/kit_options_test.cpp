@@ -39,6 +39,7 @@ private Q_SLOTS:
     void initTestCase() { applyAppTheme(); }
     void chipRowStartsEmpty();
     void statusChipsStartEmpty();
+    void chipsByKeyboard();
     void selectedChipLook_data();
     void selectedChipLook();
     void photoTileFitsItsEdge_data();
@@ -87,6 +88,41 @@ void KitOptionsTest::statusChipsStartEmpty()
 
     StatusChips usual(list);
     QCOMPARE(usual.selectedIndex(), 0);
+}
+
+// Tab stops at the current chip; the arrow keys move the choice as a click would.
+void KitOptionsTest::chipsByKeyboard()
+{
+    ChipRow row({QStringLiteral("月度"), QStringLiteral("年度"), QStringLiteral("趋势")});
+    row.resize(400, 60);
+    row.show();
+    row.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&row));
+    QSignalSpy changed(&row, &ChipRow::currentChanged);
+    row.chip(0)->setFocus();
+    QTest::keyClick(row.chip(0), Qt::Key_Right);
+    QVERIFY(row.chip(1)->hasFocus());
+    QCOMPARE(row.currentIndex(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QVERIFY(row.chip(1)->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(row.chip(2)->focusPolicy() & Qt::TabFocus));
+    QTest::keyClick(row.chip(1), Qt::Key_Right);
+    QCOMPARE(row.currentIndex(), 2);
+
+    const QList<StatusChip> list{{QStringLiteral("全部"), std::nullopt},
+                                 {QStringLiteral("待审批"), QStringLiteral("pending")}};
+    StatusChips chips(list);
+    chips.resize(400, 60);
+    chips.show();
+    chips.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&chips));
+    QSignalSpy tapped(&chips, &StatusChips::chipTapped);
+    chips.chip(QStringLiteral("全部"))->setFocus();
+    QTest::keyClick(chips.chip(QStringLiteral("全部")), Qt::Key_Right);
+    QCOMPARE(tapped.count(), 1);
+    QCOMPARE(tapped.at(0).at(0).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("pending")));
+    QVERIFY(chips.chip(QStringLiteral("待审批"))->hasFocus());
 }
 
 void KitOptionsTest::selectedChipLook_data()

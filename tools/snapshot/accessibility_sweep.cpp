@@ -7,7 +7,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -193,6 +195,44 @@ bool shownIn(const QWidget* w, const QWidget* scope)
     return w->isVisibleTo(scope) && scope->isVisible() && w->isEnabled();
 }
 
+// A choice in a group of which one is picked (chips, radio buttons) is reached the way Qt's
+// radio groups are: Tab enters the group at its current choice, the arrow keys move the choice.
+bool groupStandsIn(const QWidget* w, const QWidget* scope)
+{
+    // Qt moves the arrows only among auto-exclusive choices once Tab left the others.
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button || !button->isCheckable() || !button->autoExclusive())
+        return false;
+    QList<QAbstractButton*> members;
+    if (button->group())
+        members = button->group()->buttons();
+    else if (button->parentWidget())
+        members = button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    for (const QAbstractButton* member : members) {
+        if (member != button && member->isCheckable() && shownIn(member, scope) && takesTab(member))
+            return true;
+    }
+    return false;
+}
+
+bool layoutHolds(const QLayout* layout, const QWidget* w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && layoutHolds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// A button floating over the page (placed by hand beside a laid-out parent's content, like the
+// round bulletin button in a corner) is read after the page wherever it sits on screen.
+bool floatsOverPage(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    return parent && parent->layout() && !layoutHolds(parent->layout(), w);
+}
+
 AccessibilityFinding keyboardFinding(const QWidget* w, const QString& problem)
 {
     AccessibilityFinding f;
@@ -222,7 +262,7 @@ QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
     for (QWidget* w : scope->findChildren<QWidget*>()) {
         if (!shownIn(w, scope) || !actsOnClick(w))
             continue;
-        if (!takesTab(w) && !parentStandsIn(w, scope))
+        if (!takesTab(w) && !parentStandsIn(w, scope) && !groupStandsIn(w, scope))
             out << keyboardFinding(w, QStringLiteral("acts on a click but Tab never reaches it"));
         const auto* text = qobject_cast<const QTextEdit*>(w);
         const auto* plain = qobject_cast<const QPlainTextEdit*>(w);
@@ -234,7 +274,7 @@ QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
     QList<QWidget*> order;
     for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
         if (!scope->isAncestorOf(w) || w->focusProxy() || !shownIn(w, scope)
-            || !(w->focusPolicy() & Qt::TabFocus))
+            || !(w->focusPolicy() & Qt::TabFocus) || floatsOverPage(w))
             continue;
         if (order.contains(w))
             break;

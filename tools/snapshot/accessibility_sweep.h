@@ -31,5 +31,7 @@ QList<AccessibilityFinding> unnamedControls(QWidget* root);
 
 // The keyboard check of `scope` (the top page or dialog): controls that act on a click but take
 // no Tab focus (unless a focusable clickable parent stands for them), text areas that keep Tab
-// for themselves, and Tab steps that jump back above the control before.
+// for themselves, and Tab steps that jump back above the control before. The choices of a
+// one-of-many group count as reached when Tab reaches the group (the arrows move within it); a
+// button floating over the page outside its parent's layout is left out of the order check.
 QList<AccessibilityFinding> keyboardFindings(QWidget* scope);

@@ -114,13 +114,14 @@ public:
     const QStringList& lines() const { return m_lines; }
     QString summary() const
     {
-        QString text = QStringLiteral("accessibility: %1 unnamed controls on %2 pages (of %3)")
-                           .arg(m_unnamed)
-                           .arg(m_pages)
-                           .arg(m_shots);
-        if (m_keyboard)
-            text += QStringLiteral("; %1 controls out of keyboard reach").arg(m_keyboard);
-        return text;
+        if (clean())
+            return QStringLiteral("accessibility: %1 shots swept, nothing found").arg(m_shots);
+        return QStringLiteral("accessibility: %1 of %2 shots with findings: %3 unnamed controls, %4 "
+                              "controls out of keyboard reach")
+            .arg(m_pages)
+            .arg(m_shots)
+            .arg(m_unnamed)
+            .arg(m_keyboard);
     }
 
 private:

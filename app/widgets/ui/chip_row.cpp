@@ -40,6 +40,10 @@ void ChipRow::setLabels(const QStringList& labels)
     m_labels = labels;
     for (int i = 0; i < labels.size(); ++i) {
         auto* chip = new ChipButton(labels[i], this, m_options.style);
+        // In an exclusive group Qt keeps Tab on the current chip only, and the arrow keys move
+        // among the chips only when they are auto-exclusive too: without it the other chips were
+        // out of the keyboard's reach once one had the focus.
+        chip->setAutoExclusive(true);
         m_group->addButton(chip, i);
         m_flow->addWidget(chip);
     }
