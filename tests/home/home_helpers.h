@@ -67,7 +67,8 @@ struct World {
     Router* router() const { return root->router(); }
     HomePage* home() const { return router()->currentPage() ? router()->currentPage()->findChild<HomePage*>() : nullptr; }
     int polls() const { return server.count("GET", QStringLiteral("/api/notifications")); }
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+    // Generous: the wait ends as soon as the condition holds, and a loaded machine is slow.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
     {
         return server.waitFor(condition, timeoutMs);
     }

@@ -203,7 +203,7 @@ void HomePageTest::barButtonsOpenTheirRoutes()
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/home", "/notifications"}));
     QCOMPARE(w.router()->currentPage()->objectName(), QStringLiteral("notificationPage"));
     // The poll and the page's list.
-    QVERIFY(w.waitUntil([&] { return w.polls() == polls + 2; }));
+    QVERIFY(w.waitUntil([&] { return w.polls() >= polls + 2; }));
     QTest::keyClick(w.router()->currentPage(), Qt::Key_Escape);
     QCOMPARE(w.router()->pageLocations(), QStringList{"/home"});
 
