@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -366,9 +367,7 @@ private:
             return;
         }
         socket->read(consumed);
-        record(req);
-
-        FakeResponse response = pick(req);
+        FakeResponse response = recordAndPick(req);
         const QByteArray connectionHeader = headerOf(req.headers, "Connection").toLower();
         const bool close = connectionHeader.contains("close")
             || (version == "HTTP/1.0" && !connectionHeader.contains("keep-alive"))
@@ -383,11 +382,15 @@ private:
         }
     }
 
-    FakeResponse pick(const FakeRequest& req)
+    // A fixed answer is chosen in the same step that records the request: a test that sees the
+    // request counted and then sets a new answer for the route must not change this one's.
+    FakeResponse recordAndPick(const FakeRequest& req)
     {
         FakeHandler handler;
         {
             QMutexLocker lock(&m_shared->mutex);
+            m_shared->requests.append(req);
+            const auto notifyOnLeaving = qScopeGuard([this] { m_shared->notify(); });
             bool found = false;
             for (qsizetype i = m_shared->routes.size() - 1; i >= 0; --i) {
                 Route& r = m_shared->routes[i];
