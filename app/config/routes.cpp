@@ -16,6 +16,7 @@
 #include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
 #include "pages/machinery/my_applications_page.h"
+#include "pages/machinery/pending_list_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -115,6 +116,7 @@ QList<RouteDef> machineryRoutes()
         pageRoute<MyApplicationsPage>(QStringLiteral("/machinery/my-applications")),
         pageRoute<ApplyPage>(QStringLiteral("/machinery/apply")),
         pageRoute<CostStatsPage>(QStringLiteral("/machinery/cost-stats")),
+        pageRoute<PendingListPage>(QStringLiteral("/machinery/pending")),
         pageRoute<AssignPage>(QStringLiteral("/machinery/assign/:appId")),
     };
 }

@@ -104,14 +104,21 @@ void DemoCore::detach()
     m_server.setWebSocketCheck({});
 }
 
-DJson DemoCore::loadData(const QString& fileName) const
+QByteArray DemoCore::loadFile(const QString& fileName) const
 {
     const QString path = QDir(m_dataDir).filePath(fileName);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+DJson DemoCore::loadData(const QString& fileName) const
+{
+    const QByteArray bytes = loadFile(fileName);
+    const QString path = QDir(m_dataDir).filePath(fileName);
     try {
-        return DJson::parse(f.readAll().toStdString());
+        return DJson::parse(bytes.toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error("cannot parse " + path.toStdString() + ": " + e.what());
     }

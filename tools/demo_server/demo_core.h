@@ -63,6 +63,8 @@ public:
     // A data file of the demo data set (parsed JSON); throws std::runtime_error when it cannot
     // be read or parsed.
     DJson loadData(const QString& fileName) const;
+    // A file of the demo data set as it is stored; throws std::runtime_error when unreadable.
+    QByteArray loadFile(const QString& fileName) const;
 
     // Under the lock (from a handler, or through locked()):
     const DJson& users() const { return m_users; }

@@ -590,6 +590,15 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         return envelope(nullptr, 200, QStringLiteral("派车成功"));
     });
 
+    // A crew's daily work plan: one stored workbook stands for either crew.
+    const QByteArray dailyPlan = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
+    core.route("POST", QStringLiteral("/machinery/export-daily-xlsx"), [dailyPlan](const DJson&, const FakeRequest& req) {
+        const QString workClass = text(bodyOf(req), "work_class");
+        if (workClass != u"1" && workClass != u"2")
+            return envelope(nullptr, 400, QStringLiteral("班组参数错误"));
+        return FakeResponse::bytes(dailyPlan, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    });
+
     core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
                      [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
 

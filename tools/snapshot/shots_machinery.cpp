@@ -16,6 +16,10 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "applicant", .route = "/machinery/cost-stats", .size = QSize(420, 800)},
         {.role = "admin", .route = "/machinery/my-applications"},
         {.role = "admin", .route = "/machinery/cost-stats"},
+        {.role = "dispatcher", .route = "/machinery/pending"},
+        {.role = "dispatcher", .route = "/machinery/pending", .click = "pickDateChip"},
+        {.role = "dispatcher", .route = "/machinery/pending", .size = QSize(420, 900)},
+        {.role = "leader", .route = "/machinery/pending"},
     };
     // The assignment of each application awaiting one, the other vehicles unfolded too.
     const DemoMachinery& machinery = backend.feature<DemoMachinery>();

@@ -1,10 +1,14 @@
 #pragma once
 // Small pieces the machinery pages share.
+#include "config/app_palette.h"
 #include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "widgets/ui/app_icons.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,6 +21,17 @@ inline QLabel* machineryText(const QString& text, int px, const char* role, QWid
     l->setFont(appFont(px, weight));
     l->setProperty("fg", role);
     return l;
+}
+
+// A text button with an icon in a palette role (a card's action, an app bar's entry).
+inline QPushButton* machineryTextButton(const QString& icon, const QString& text, ColorRole role, QWidget* parent)
+{
+    auto* b = new QPushButton(AppIcons::icon(icon, 16, AppColors::active().color(role)), text, parent);
+    b->setProperty("variant", QStringLiteral("text"));
+    b->setProperty("fg", AppPalette::roleName(role));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(text);
+    return b;
 }
 
 // The page's scrolling column over the page background, 16 px from the edges.

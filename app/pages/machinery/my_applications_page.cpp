@@ -58,17 +58,6 @@ QHBoxLayout* iconTextLine(std::initializer_list<std::pair<QString, QString>> pai
     return line;
 }
 
-// A text button with an icon, at the right end of its own line.
-QPushButton* cardActionButton(const QString& icon, const QString& text, ColorRole role, QWidget* parent)
-{
-    auto* b = new QPushButton(AppIcons::icon(icon, 16, AppColors::active().color(role)), text, parent);
-    b->setProperty("variant", QStringLiteral("text"));
-    b->setProperty("fg", AppPalette::roleName(role));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAccessibleName(text);
-    return b;
-}
-
 // One application; a click or Enter anywhere but on its button opens its detail page.
 class MachineryApplicationCard : public Card {
 public:
@@ -107,12 +96,12 @@ public:
                 line->itemAt(0)->widget()->setObjectName(QStringLiteral("cardVehicle"));
                 col->addLayout(line);
             }
-            earlyEnd = cardActionButton(QStringLiteral("stop_circle"), QStringLiteral("提前结束"), ColorRole::Danger, this);
+            earlyEnd = machineryTextButton(QStringLiteral("stop_circle"), QStringLiteral("提前结束"), ColorRole::Danger, this);
             earlyEnd->setObjectName(QStringLiteral("earlyEndButton"));
             col->addWidget(earlyEnd, 0, Qt::AlignRight);
         }
         if (a.isPending()) {
-            cancel = cardActionButton(QStringLiteral("close"), QStringLiteral("取消申请"), ColorRole::Text2, this);
+            cancel = machineryTextButton(QStringLiteral("close"), QStringLiteral("取消申请"), ColorRole::Text2, this);
             cancel->setObjectName(QStringLiteral("cancelButton"));
             col->addWidget(cancel, 0, Qt::AlignRight);
         }
