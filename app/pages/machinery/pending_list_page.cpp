@@ -21,6 +21,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/chip_row.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -52,6 +53,7 @@ constexpr int kPendingHeader = 24;
 constexpr int kPendingLine = 18;
 constexpr int kPendingSpacing = 8;
 constexpr int kPendingButtonHeight = 32;
+constexpr int kPendingChipLine = 30;
 
 const QString kAssignText = QStringLiteral("指派");
 
@@ -158,8 +160,10 @@ void paintPendingItems(QPainter* p, const QRect& line, const QList<PendingItem>&
         AppIcons::paint(*p, QRectF(x, line.top() + (line.height() - icon) / 2.0, icon, icon), item.icon, color);
         const int textWidth = std::max(0, width - icon - iconGap);
         p->setPen(color);
-        p->drawText(QRect(x + icon + iconGap, line.top(), textWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    fm.elidedText(item.text, Qt::ElideRight, textWidth));
+        // Measured widths round: a text given exactly its own width may still lose its end.
+        const QString shown = natural <= line.width() ? item.text : fm.elidedText(item.text, Qt::ElideRight, textWidth);
+        p->drawText(QRect(x + icon + iconGap, line.top(), textWidth + 2, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    shown);
         x += width + itemGap;
     }
 }
@@ -198,11 +202,12 @@ public:
         if (!a.applicantDept.isEmpty()) {
             const QFont deptFont = appFont(12);
             const QFontMetrics fm(deptFont);
-            const int width = std::min(fm.horizontalAdvance(a.applicantDept), inner.width() * 3 / 10);
+            const int natural = fm.horizontalAdvance(a.applicantDept);
+            const int width = std::min(natural, inner.width() * 3 / 10);
             p->setFont(deptFont);
             p->setPen(AppColors::text2());
-            p->drawText(QRect(right - width, header.top(), width, header.height()), Qt::AlignRight | Qt::AlignVCenter,
-                        fm.elidedText(a.applicantDept, Qt::ElideRight, width));
+            p->drawText(QRect(right - width - 2, header.top(), width + 2, header.height()), Qt::AlignRight | Qt::AlignVCenter,
+                        natural <= width ? a.applicantDept : fm.elidedText(a.applicantDept, Qt::ElideRight, width));
             right -= width + 8;
         }
         if (pendingIsOverdue(a))
@@ -299,9 +304,12 @@ QHBoxLayout* pendingFilterBar(QWidget* bar, const QString& icon, const QString& 
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(6);
-    row->addWidget(new IconView(icon, 16, ColorRole::Text2, bar), 0, Qt::AlignTop);
+    // Icon and label centred on the first line of chips (30 px high).
+    auto* picture = new IconView(icon, 16, ColorRole::Text2, bar);
+    picture->setFixedHeight(kPendingChipLine);
+    row->addWidget(picture, 0, Qt::AlignTop);
     auto* text = machineryText(label, 13, "text2", bar);
-    text->setFixedHeight(16);
+    text->setFixedHeight(kPendingChipLine);
     row->addWidget(text, 0, Qt::AlignTop);
     row->addWidget(chips, 1);
     return row;
@@ -663,6 +671,7 @@ PendingListPage::PendingListPage(const PageContext& ctx, QWidget* parent) : QWid
     m_dateChips->setObjectName(QStringLiteral("dateChips"));
     QHBoxLayout* dateRow = pendingFilterBar(dateBar, QStringLiteral("calendar_today"), QStringLiteral("用车日期："), m_dateChips);
     m_count = machineryText(QString(), 12, "text2", dateBar);
+    m_count->setFixedHeight(kPendingChipLine);
     m_count->setObjectName(QStringLiteral("pendingCount"));
     dateRow->addWidget(m_count, 0, Qt::AlignTop);
     column->addWidget(dateBar);
@@ -786,6 +795,7 @@ void PendingListPage::renderDates()
     if (labels != m_dateChips->labels()) {
         m_dateChips->setLabels(labels);
         m_dateChips->chip(int(labels.size()) - 1)->setObjectName(QStringLiteral("pickDateChip"));
+        orderTabByLayout(this);
     }
     m_dateChips->setCurrentIndex(selected);
 }
@@ -806,8 +816,10 @@ void PendingListPage::renderTypes()
     if (types.size() < 2)
         return;
     const QStringList labels = QStringList{QStringLiteral("全部")} + types;
-    if (labels != m_typeChips->labels())
+    if (labels != m_typeChips->labels()) {
         m_typeChips->setLabels(labels);
+        orderTabByLayout(this);
+    }
     m_typeChips->setCurrentIndex(m_type.isEmpty() ? 0 : int(types.indexOf(m_type)) + 1);
 }
 
@@ -886,6 +898,17 @@ QCoro::Task<void> PendingListPage::exportDaily(QString workClass)
     options.background = PaletteColor(ColorRole::Danger);
     options.textColor = PaletteColor(Qt::white);
     showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), options);
+}
+
+void PendingListPage::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A narrow bar keeps the icons; the words stay in the tooltips and accessible names.
+    const bool compact = width() < 600;
+    for (QPushButton* b : {m_history, m_crew1, m_crew2}) {
+        b->setToolTip(b->accessibleName());
+        b->setText(compact ? QString() : b->accessibleName());
+    }
 }
 
 void PendingListPage::paintEvent(QPaintEvent*)
