@@ -7,11 +7,15 @@
 #include "core/app_error.h"
 #include "demo_server/demo_machinery.h"
 #include "models/application_analysis.h"
+#include "services/download_service.h"
+#include "services/file_saver_io.h"
 #include "services/machinery_service.h"
 #include "services/realtime_service.h"
 #include "utils/json_read.h"
 
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -71,6 +75,7 @@ private Q_SLOTS:
     void applicationJoinsOwnAndPendingLists();
     void dispatcherAssigns();
     void analysisCountsTheApplicationsOfEachPeriod();
+    void dailyPlanOfEitherCrew();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -324,6 +329,31 @@ void MachineryDemoBackendTest::analysisCountsTheApplicationsOfEachPeriod()
     const ApplicationAnalysis days = env.read(service.getApplicationAnalysis(QStringLiteral("day")));
     QCOMPARE(days.trend.size(), 14);
     QCOMPARE(days.trend.last().label, QDate::currentDate().toString(Qt::ISODate));
+}
+
+// Either crew's daily plan is the stored workbook; another crew is refused.
+void MachineryDemoBackendTest::dailyPlanOfEitherCrew()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("dispatcher"));
+    QTemporaryDir downloads;
+    env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
+    QFile stored(testsupport::fixturePath(QStringLiteral("demo/machinery_daily_plan.xlsx")));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray workbook = stored.readAll();
+    for (const char* crew : {"1", "2", "3"}) {
+        const Json body = Json{{"work_class", crew}};
+        auto out = testsupport::outcomeOf(env.ctx->downloads().downloadXlsx(
+            QStringLiteral("/machinery/export-daily-xlsx"), body, QStringLiteral("plan%1.xlsx").arg(crew), false));
+        if (qstrcmp(crew, "3") == 0) {
+            QVERIFY(out.error);
+            continue;
+        }
+        QVERIFY2(out.value, qPrintable(errorText(out.error)));
+        QFile saved(*out.value);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), workbook);
+    }
 }
 
 VARDELO_TEST_MAIN(MachineryDemoBackendTest)

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -138,6 +139,7 @@ class PendingListPageTest : public QObject {
 private Q_SLOTS:
     void cardsShowWhatWasStored_data();
     void cardsShowWhatWasStored();
+    void onlyAnEmergencyHasADangerBorder();
     void dateChipsFilterByStartDay_data();
     void dateChipsFilterByStartDay();
     void pickedDateGetsItsOwnChip();
@@ -191,6 +193,32 @@ void PendingListPageTest::cardsShowWhatWasStored()
         QVERIFY2(text.contains(s), qPrintable(text + " lacks " + s));
     for (const QString& s : lacks)
         QVERIFY2(!text.contains(s), qPrintable(text + " has " + s));
+}
+
+void PendingListPageTest::onlyAnEmergencyHasADangerBorder()
+{
+    PendingWorld w;
+    PendingListPage* page = w.open();
+    QVERIFY(page);
+    PendingCardView* list = page->cardList();
+    const QImage shot = list->viewport()->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    // The reddest pixel where the card's left border runs.
+    auto borderRedness = [&](int row) {
+        const QRect r = list->visualRect(list->cardModel()->index(row));
+        const int y = int((r.top() + r.height() / 2) * scale);
+        int best = -255;
+        for (int x = int((r.left() + 14) * scale); x <= int((r.left() + 18) * scale); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            best = std::max(best, c.red() - std::max(c.green(), c.blue()));
+        }
+        return best;
+    };
+    const QStringList numbers = PendingWorld::numbers(page);
+    QVERIFY(list->visualRect(list->cardModel()->index(2)).bottom() < list->viewport()->height());
+    QVERIFY2(borderRedness(0) > 40, qPrintable(QString::number(borderRedness(0))));
+    for (int row : {1, 2}) // urgent, and an unknown code
+        QVERIFY2(borderRedness(row) < 20, qPrintable(numbers[row] + ' ' + QString::number(borderRedness(row))));
 }
 
 void PendingListPageTest::dateChipsFilterByStartDay_data()

@@ -594,8 +594,9 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     const QByteArray dailyPlan = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
     core.route("POST", QStringLiteral("/machinery/export-daily-xlsx"), [dailyPlan](const DJson&, const FakeRequest& req) {
         const QString workClass = text(bodyOf(req), "work_class");
+        // Refused with an HTTP status: a download reads any 200 answer as the file.
         if (workClass != u"1" && workClass != u"2")
-            return envelope(nullptr, 400, QStringLiteral("班组参数错误"));
+            return FakeResponse::json(R"({"code":400,"msg":"班组参数错误"})", 400);
         return FakeResponse::bytes(dailyPlan, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     });
 
