@@ -8,6 +8,7 @@
 #include "providers/inspection_provider.h"
 #include "providers/ledger_provider.h"
 #include "providers/machinery_provider.h"
+#include "providers/maintenance_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -145,6 +146,7 @@ void startApp(AppHost& host)
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
+    registerMaintenanceFeature(*runtime->store);
     registerMachineryFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
     registerVehicleArchiveFeature(*runtime->store);

@@ -13,6 +13,7 @@
 #include "models/part.h"
 #include "models/rating.h"
 #include "models/machinery.h"
+#include "models/maintenance.h"
 #include "models/repair_order.h"
 #include "models/user.h"
 #include "models/vehicle.h"
@@ -212,6 +213,14 @@ const Reader kReaders[] = {
         }
     },
     readOnly<ApplicationAnalysis>,
+    [](const Json& json) {
+        try {
+            const MaintenanceStatus s = MaintenanceStatus::fromJson(json);
+            (void)s.remainingDisplay();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<MaintenanceRecord>,
 };
 
 } // namespace
