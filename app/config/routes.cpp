@@ -4,6 +4,7 @@
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
+#include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/inspection/attendance_page.h"
 #include "pages/inspection/evening_check_page.h"
@@ -125,6 +126,7 @@ QList<RouteDef> ledgerRoutes()
 {
     return {
         pageRoute<MonthlyLedgerPage>(QStringLiteral("/ledger/monthly")),
+        pageRoute<MaintenancePage>(QStringLiteral("/ledger/maintenance")),
     };
 }
 
