@@ -2,6 +2,7 @@
 // The demo backend on a fake server and an app context talking to it, for tests that drive
 // the backend through the program's own services.
 #include "core/app_context.h"
+#include "core/app_error.h"
 #include "demo_server/demo_backend.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
@@ -45,3 +46,13 @@ struct DemoBackendEnv {
         return out.value ? out.value->token : QString();
     }
 };
+
+// A task's value; none when it failed, with the failure's text in `error` when asked for.
+template<class T>
+std::optional<T> demoRead(QCoro::Task<T> task, QString* error = nullptr)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    if (out.error && error)
+        *error = errorText(out.error);
+    return out.value;
+}

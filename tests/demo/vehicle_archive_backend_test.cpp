@@ -15,15 +15,6 @@
 
 namespace {
 
-template<class T>
-std::optional<T> archiveDemoRead(QCoro::Task<T> task, QString* error = nullptr)
-{
-    auto out = testsupport::outcomeOf(std::move(task));
-    if (out.error && error)
-        *error = errorText(out.error);
-    return out.value;
-}
-
 // The failure's text of a change; empty once it succeeded.
 QString archiveDemoChange(QCoro::Task<void> task)
 {
@@ -45,7 +36,7 @@ void VehicleArchiveDemoBackendTest::readsParseAndFilter()
     DemoBackendEnv env;
     QVERIFY(!env.signIn("driver").isEmpty());
     VehicleArchiveService service(env.http());
-    const auto all = archiveDemoRead(service.getList());
+    const auto all = demoRead(service.getList());
     QVERIFY(all && all->size() >= 6);
     bool alerting = false, overdue = false, slash = false, noVehicle = false;
     for (const VehicleArchive& a : *all) {
@@ -56,21 +47,21 @@ void VehicleArchiveDemoBackendTest::readsParseAndFilter()
     }
     QVERIFY(alerting && overdue && slash && noVehicle);
 
-    const auto departments = archiveDemoRead(service.getDepartments());
-    const auto types = archiveDemoRead(service.getVehicleTypes());
+    const auto departments = demoRead(service.getDepartments());
+    const auto types = demoRead(service.getVehicleTypes());
     QVERIFY(departments && departments->size() >= 2);
     QVERIFY(types && types->size() >= 4);
-    const auto one = archiveDemoRead(service.getList(departments->first(), std::nullopt));
+    const auto one = demoRead(service.getList(departments->first(), std::nullopt));
     QVERIFY(one && !one->isEmpty() && one->size() < all->size());
     for (const VehicleArchive& a : *one)
         QCOMPARE(a.department, std::optional<QString>(departments->first()));
 
     for (const VehicleArchive& a : *all) {
-        const auto detail = archiveDemoRead(service.getDetail(a.plateNumber));
+        const auto detail = demoRead(service.getDetail(a.plateNumber));
         QVERIFY(detail && detail->has_value());
         QCOMPARE((*detail)->id, a.id);
     }
-    QVERIFY(!archiveDemoRead(service.getDetail(QStringLiteral("没有这辆")))->has_value());
+    QVERIFY(!demoRead(service.getDetail(QStringLiteral("没有这辆")))->has_value());
 
     // The export of a filter: a workbook of the filtered rows.
     QTemporaryDir downloads;
@@ -78,7 +69,7 @@ void VehicleArchiveDemoBackendTest::readsParseAndFilter()
     Json body = Json::object();
     body["department"] = jr::utf8(departments->first());
     QString error;
-    const auto path = archiveDemoRead(env.ctx->downloads().downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"),
+    const auto path = demoRead(env.ctx->downloads().downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"),
                                                                          body, QStringLiteral("车辆档案明细.xlsx"), false),
                                       &error);
     QVERIFY2(path, qPrintable(error));
@@ -102,14 +93,14 @@ void VehicleArchiveDemoBackendTest::changesKeptAndRefused()
 
     QVERIFY(!env.signIn("dispatcher").isEmpty());
     QCOMPARE(archiveDemoChange(service.create(record)), QString());
-    const auto created = archiveDemoRead(service.getDetail(QStringLiteral("演Z/新-01")));
+    const auto created = demoRead(service.getDetail(QStringLiteral("演Z/新-01")));
     QVERIFY(created && created->has_value());
     QCOMPARE(archiveDemoChange(service.create(record)), QString("内部编号已存在"));
 
     Json change = Json::object();
     change["model"] = "新型号";
     QCOMPARE(archiveDemoChange(service.update(QStringLiteral("演Z/新-01"), change)), QString());
-    const auto updated = archiveDemoRead(service.getDetail(QStringLiteral("演Z/新-01")));
+    const auto updated = demoRead(service.getDetail(QStringLiteral("演Z/新-01")));
     QCOMPARE((*updated)->model, std::optional<QString>("新型号"));
     QCOMPARE(archiveDemoChange(service.update(QStringLiteral("没有这辆"), change)), QString("车辆档案不存在"));
 }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,9 @@ QString now();
 
 // The server's envelope {code, msg, data} with HTTP 200 (the code carries the refusal).
 FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QStringLiteral("success"));
+
+// An .xlsx file of one sheet holding `rows` as text cells, the first row as the header.
+QByteArray workbook(const QString& sheetName, const QList<QStringList>& rows);
 
 } // namespace demo
 

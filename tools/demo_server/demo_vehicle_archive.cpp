@@ -75,120 +75,24 @@ DJson* archiveByPlate(DemoVehicleArchive& a, const QString& plate)
     return nullptr;
 }
 
-// ---- a small workbook: one sheet of inline strings in an uncompressed zip ----
-
-quint32 archiveCrc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char ch : data) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putLe(QByteArray& out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& files)
-{
-    QByteArray out, central;
-    for (const auto& [name, data] : files) {
-        const quint32 offset = quint32(out.size());
-        const quint32 crc = archiveCrc32(data);
-        putLe(out, 0x04034b50, 4);
-        putLe(out, 20, 2);
-        putLe(out, 0x0800, 2); // UTF-8 names
-        putLe(out, 0, 2);      // stored
-        putLe(out, 0, 4);      // time, date
-        putLe(out, crc, 4);
-        putLe(out, quint32(data.size()), 4);
-        putLe(out, quint32(data.size()), 4);
-        putLe(out, quint32(name.size()), 2);
-        putLe(out, 0, 2);
-        out += name + data;
-        putLe(central, 0x02014b50, 4);
-        putLe(central, 20, 2);
-        putLe(central, 20, 2);
-        putLe(central, 0x0800, 2);
-        putLe(central, 0, 2);
-        putLe(central, 0, 4);
-        putLe(central, crc, 4);
-        putLe(central, quint32(data.size()), 4);
-        putLe(central, quint32(data.size()), 4);
-        putLe(central, quint32(name.size()), 2);
-        putLe(central, 0, 2);
-        putLe(central, 0, 2);
-        putLe(central, 0, 2);
-        putLe(central, 0, 2);
-        putLe(central, 0, 4);
-        putLe(central, offset, 4);
-        central += name;
-    }
-    const quint32 centralOffset = quint32(out.size());
-    out += central;
-    putLe(out, 0x06054b50, 4);
-    putLe(out, 0, 4);
-    putLe(out, quint32(files.size()), 2);
-    putLe(out, quint32(files.size()), 2);
-    putLe(out, quint32(central.size()), 4);
-    putLe(out, centralOffset, 4);
-    putLe(out, 0, 2);
-    return out;
-}
-
 QByteArray archiveWorkbook(const DJson& rows)
 {
     const std::pair<const char*, const char*> columns[] = {
         {"plate_number", "内部编号"}, {"department", "部门"},  {"vehicle_type", "车型"},
         {"model", "型号"},            {"driver_name", "驾驶员"}, {"vehicle_status", "状态"},
     };
-    auto cell = [](const QString& value) {
-        return "<c t=\"inlineStr\"><is><t>" + value.toHtmlEscaped().toUtf8() + "</t></is></c>";
-    };
-    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    sheet += "<row>";
+    QList<QStringList> table;
+    QStringList header;
     for (const auto& [key, title] : columns)
-        sheet += cell(QString::fromUtf8(title));
-    sheet += "</row>";
+        header << QString::fromUtf8(title);
+    table << header;
     for (const DJson& r : rows) {
-        sheet += "<row>";
+        QStringList line;
         for (const auto& [key, title] : columns)
-            sheet += cell(text(r, key));
-        sheet += "</row>";
+            line << text(r, key);
+        table << line;
     }
-    sheet += "</sheetData></worksheet>";
-    return storedZip({
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
-         "PartName=\"/xl/worksheets/sheet1.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-         "name=\"车辆档案\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", sheet},
-    });
+    return workbook(QStringLiteral("车辆档案"), table);
 }
 
 // The payload's fields over a record, "id" and "vehicle_id" kept.
