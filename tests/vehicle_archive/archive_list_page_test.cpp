@@ -348,6 +348,7 @@ void ArchiveListPageTest::backToAllTypesReusesTheCachedUnfilteredList()
     QCOMPARE(w.lists().size(), 1);
     QVERIFY(w.lists()[0].query.isEmpty());
 
+    QVERIFY(w.waitUntil([&] { return page->typeStack()->currentIndex() == 1; }));
     choose(page->typeBox(), "装载机");
     QCOMPARE(page->filter(), (ArchiveFilter{std::nullopt, QString("装载机")}));
     QVERIFY(w.waitUntil([&] { return w.lists().size() == 2; }));
@@ -406,6 +407,7 @@ void ArchiveListPageTest::listFailureAndEmptyList()
     QVERIFY(page->departmentBox()->isEnabled());
 
     w.server.on("GET", "/api/vehicle-archives/list", FakeResponse::json(archivePageOk("[]")));
+    QVERIFY(w.waitUntil([&] { return page->departmentStack()->currentIndex() == 1; }));
     choose(page->departmentBox(), "运输队");
     QVERIFY(w.waitUntil([&] { return page->listView()->state() == AsyncView::State::Data; }));
     QVERIFY(page->emptyState()->isVisible());
@@ -440,6 +442,8 @@ void ArchiveListPageTest::updateReloadsTheFilteredListOnScreen()
     w.server.on("PUT", "/api/vehicle-archives/*", FakeResponse::json(R"({"code":200})"));
     ArchiveListPage* page = w.open();
     QVERIFY(page);
+    // The type choices may still be on their way when the list is shown.
+    QVERIFY(w.waitUntil([&] { return page->typeStack()->currentIndex() == 1; }));
     choose(page->typeBox(), "挖掘机");
     QVERIFY(w.waitUntil([&] { return w.lists().size() == 2; }));
     VehicleArchiveActions& actions = w.store->read(vehicleArchiveActionsProvider);
