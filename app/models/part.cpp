@@ -50,3 +50,14 @@ PartRequisition PartRequisition::fromJson(const Json& j)
     jr::checkTexts(j, {"picked_up_at", "part_code", "updated_at"});
     return r;
 }
+
+QString PartRequisition::statusLabel(const QString& status, UnknownStatus unknown)
+{
+    if (status == u"pending")
+        return QStringLiteral("待确认");
+    if (status == u"completed")
+        return QStringLiteral("已出库");
+    if (status == u"rejected")
+        return QStringLiteral("已驳回");
+    return unknown == UnknownStatus::Unknown ? QStringLiteral("未知") : status;
+}

@@ -53,5 +53,12 @@ struct APP_EXPORT PartRequisition {
 
     bool isPending() const { return status == QLatin1String("pending"); }
 
+    // What a status the client does not know reads as: the driver's own history says "未知",
+    // the store's management page shows the code the server sent.
+    enum class UnknownStatus { Unknown, Code };
+    // "待确认", "已出库", "已驳回"; colours come from partsRequisitionStatusColor.
+    static QString statusLabel(const QString& status, UnknownStatus unknown);
+    QString statusLabel(UnknownStatus unknown) const { return statusLabel(status, unknown); }
+
     bool operator==(const PartRequisition&) const = default;
 };

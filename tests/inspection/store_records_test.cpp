@@ -21,6 +21,8 @@ private Q_SLOTS:
     void lowStock_data();
     void lowStock();
     void requisition();
+    void requisitionStatusLabel_data();
+    void requisitionStatusLabel();
     void wrongTypesFail_data();
     void wrongTypesFail();
 };
@@ -185,6 +187,35 @@ void StoreRecordsTest::requisition()
     QCOMPARE(r.userName, std::optional<QString>("张三"));
 }
 
+// Both screens agree on the three statuses; they differ only on one they do not know.
+void StoreRecordsTest::requisitionStatusLabel_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("driverSheet");
+    QTest::addColumn<QString>("management");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("no status") << QByteArray("{}") << "待确认" << "待确认" << true;
+    QTest::newRow("null status") << QByteArray(R"({"status": null})") << "待确认" << "待确认" << true;
+    QTest::newRow("pending") << QByteArray(R"({"status": "pending"})") << "待确认" << "待确认" << true;
+    QTest::newRow("completed") << QByteArray(R"({"status": "completed"})") << "已出库" << "已出库" << false;
+    QTest::newRow("rejected") << QByteArray(R"({"status": "rejected"})") << "已驳回" << "已驳回" << false;
+    QTest::newRow("unknown code") << QByteArray(R"({"status": "approved"})") << "未知" << "approved" << false;
+    QTest::newRow("other case") << QByteArray(R"({"status": "Pending"})") << "未知" << "Pending" << false;
+    QTest::newRow("empty") << QByteArray(R"({"status": ""})") << "未知" << "" << false;
+}
+
+void StoreRecordsTest::requisitionStatusLabel()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, driverSheet);
+    QFETCH(QString, management);
+    QFETCH(bool, pending);
+    const PartRequisition r = PartRequisition::fromJson(jr::parse(json));
+    QCOMPARE(r.statusLabel(PartRequisition::UnknownStatus::Unknown), driverSheet);
+    QCOMPARE(r.statusLabel(PartRequisition::UnknownStatus::Code), management);
+    QCOMPARE(r.isPending(), pending);
+}
+
 void StoreRecordsTest::wrongTypesFail_data()
 {
     QTest::addColumn<QString>("record");
@@ -205,6 +236,13 @@ void StoreRecordsTest::wrongTypesFail_data()
     QTest::newRow("requisition approved_by as text") << "requisition" << QByteArray(R"({"approved_by": "3"})");
     QTest::newRow("requisition picked_up_at as number") << "requisition" << QByteArray(R"({"picked_up_at": 1})");
     QTest::newRow("requisition part_code as number") << "requisition" << QByteArray(R"({"part_code": 3})");
+    QTest::newRow("requisition part_id as text") << "requisition" << QByteArray(R"({"part_id": "3"})");
+    QTest::newRow("requisition vehicle_id as flag") << "requisition" << QByteArray(R"({"vehicle_id": true})");
+    QTest::newRow("requisition updated_at as number") << "requisition" << QByteArray(R"({"updated_at": 5})");
+    QTest::newRow("requisition status as number") << "requisition" << QByteArray(R"({"status": 1})");
+    QTest::newRow("requisition not an object") << "requisition" << QByteArray(R"("x")");
+    QTest::newRow("part created_at as number") << "part" << QByteArray(R"({"created_at": 20240501})");
+    QTest::newRow("part threshold as text") << "part" << QByteArray(R"({"threshold": "5"})");
     QTest::newRow("requisition quantity as text") << "requisition" << QByteArray(R"({"quantity": "2"})");
 }
 
