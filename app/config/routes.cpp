@@ -11,6 +11,7 @@
 #include "pages/inspection/mid_check_page.h"
 #include "pages/inspection/morning_check_page.h"
 #include "pages/inspection/parking_overview_page.h"
+#include "pages/inspection/parts_requisition_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
@@ -141,6 +142,7 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<MidCheckPage>(QStringLiteral("/inspection/mid-check")),
         pageRoute<EveningCheckPage>(QStringLiteral("/inspection/evening-check")),
         pageRoute<ParkingOverviewPage>(QStringLiteral("/inspection/parking-overview")),
+        pageRoute<PartsRequisitionPage>(QStringLiteral("/inspection/parts/requisition/:partId")),
     };
 }
 

@@ -23,5 +23,8 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {.role = "dispatcher", .route = "/inspection/parking-overview", .size = QSize(800, 720)},
         {.role = "admin", .route = "/inspection/parking-overview", .size = QSize(1280, 720)},
         {.role = "admin", .route = "/inspection/parking-overview", .size = QSize(800, 720)},
+        {"driver", "/inspection/parts/requisition/1"},
+        {"driver", "/inspection/parts/requisition/2"}, // low stock
+        {"driver", "/inspection/parts/requisition/4"}, // disabled
     };
 }
