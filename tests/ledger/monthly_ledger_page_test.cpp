@@ -1,4 +1,4 @@
-#include "support/test_main.h"
+#include "ledger_page_world.h"
 
 #include "config/app_theme.h"
 #include "core/app_context.h"
@@ -36,14 +36,6 @@
 using namespace ledgerrules;
 
 namespace {
-
-QByteArray ledgerPageOk(const Json& data, const QString& msg = {})
-{
-    Json answer{{"code", 200}, {"data", data}};
-    if (!msg.isEmpty())
-        answer["msg"] = jr::utf8(msg);
-    return QByteArray::fromStdString(answer.dump());
-}
 
 Json ledgerRow(qint64 id, qint64 vehicle, const char* status, const char* type, double totalCost, double profit = 100)
 {
@@ -92,70 +84,20 @@ public:
     QCoro::Task<bool> shareFile(QString, QString) override { co_return false; }
 };
 
-struct LedgerPageWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
+struct LedgerPageWorld : LedgerTestWorld {
     LedgerPageSaver* saver = nullptr;
     MonthlyLedgerPage* page = nullptr;
-    QStringList snacks;
 
     explicit LedgerPageWorld(const QString& role = QStringLiteral("admin"))
+        : LedgerTestWorld(role, QDate(2025, 3, 15),
+                          {RouteDef::page(QStringLiteral("/ledger/monthly"),
+                                          [](const PageContext& ctx) -> QWidget* { return new MonthlyLedgerPage(ctx); })})
     {
-        Clock::setNow(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok"));
-        Json user{{"id", 6}, {"name", "测试"}, {"phone", "13800000006"}, {"role", jr::utf8(role)}};
-        server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(ledgerPageOk(user)));
-        serveMonth("2025-03", Json::array());
-        serveBudget("2025-03", budgetOf({}));
-
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
         auto io = std::make_unique<LedgerPageSaver>();
         saver = io.get();
         app->fileSaver().init(std::move(io));
-        store = std::make_unique<Store>(app.get());
-        registerLedgerFeature(*store);
-        store->read(authProvider);
-        server.waitFor([this] { return !store->read(authProvider).state().isLoading; });
-
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 760);
-        RouterOptions options;
-        options.routes = {
-            RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QLabel(QStringLiteral("start")); }),
-            RouteDef::page(QStringLiteral("/ledger/monthly"),
-                           [](const PageContext& ctx) -> QWidget* { return new MonthlyLedgerPage(ctx); }),
-        };
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, window.get(),
-                         [this](const QString& text) { snacks << text; });
-    }
-    ~LedgerPageWorld()
-    {
-        testsupport::finishRequests(*app);
-        window.reset();
-        store.reset();
-        app.reset();
-        Clock::reset();
+        serveMonth("2025-03", Json::array());
+        serveBudget("2025-03", budgetOf({}));
     }
 
     void serveMonth(const QString& month, const Json& rows, int delayMs = 0)
@@ -177,17 +119,12 @@ struct LedgerPageWorld {
 
     MonthlyLedgerPage* open()
     {
-        router->push(QStringLiteral("/ledger/monthly"));
-        page = qobject_cast<MonthlyLedgerPage*>(router->currentPage());
+        page = LedgerTestWorld::open<MonthlyLedgerPage>(QStringLiteral("/ledger/monthly"));
         return page;
     }
     int count(const QString& path, const QString& key = {}, const QString& value = {}) const
     {
-        int n = 0;
-        for (const FakeRequest& r : server.requests("GET", path))
-            if (key.isEmpty() || r.queryValue(key) == value)
-                ++n;
-        return n;
+        return LedgerTestWorld::count("GET", path, key, value);
     }
     bool monthlyShows(AsyncView::State state)
     {
@@ -202,19 +139,6 @@ struct LedgerPageWorld {
         auto* l = w->findChild<QLabel*>(QString::fromLatin1(name));
         return l ? l->text() : QString();
     }
-    static bool showsText(QWidget* w, const QString& text)
-    {
-        for (QLabel* l : w->findChildren<QLabel*>())
-            if (l->text() == text)
-                return true;
-        return false;
-    }
-    // The window as a PNG in the tests' output folder, to look at the views.
-    void snapshot(const QString& name) const
-    {
-        window->grab().save(QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png")));
-    }
-    DatePickerDialog* picker() const { return qobject_cast<DatePickerDialog*>(OverlayHost::of(window.get())->top()); }
 };
 
 } // namespace
@@ -603,12 +527,7 @@ void MonthlyLedgerPageTest::generatePostsAndReloadsTheList()
 
 void MonthlyLedgerPageTest::generateIsOfferedOnlyToLedgerManagers_data()
 {
-    QTest::addColumn<QString>("role");
-    QTest::addColumn<bool>("offered");
-    for (const char* r : {"admin", "ops", "dept_leader", "leader"})
-        QTest::newRow(r) << QString::fromLatin1(r) << true;
-    for (const char* r : {"driver", "dispatcher"})
-        QTest::newRow(r) << QString::fromLatin1(r) << false;
+    ledgerWriterRoles();
 }
 
 void MonthlyLedgerPageTest::generateIsOfferedOnlyToLedgerManagers()

@@ -42,19 +42,6 @@ namespace {
 
 enum LedgerListPage { LedgerListCards, LedgerListEmpty };
 
-// Cards built ahead of the visible area, so scrolling never shows a gap.
-constexpr int kLedgerCardsAhead = 600;
-
-const QDate kLedgerFirstDay{2024, 1, 1};
-
-QLabel* ledgerLabel(const QString& text, ColorRole role, int px, int weight = QFont::Normal, QWidget* parent = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", AppPalette::roleName(role));
-    return l;
-}
-
 QPushButton* ledgerBarButton(const QString& text, const QString& icon, ColorRole fill, const char* name)
 {
     auto* b = new QPushButton(text);
@@ -150,87 +137,7 @@ void fillBudgetLine(QWidget* line, const std::optional<LedgerBudgetFigures>& fig
     line->setAccessibleName(name);
 }
 
-QString ledgerMonthOf(QDate day) { return day.toString(QStringLiteral("yyyy-MM")); }
-
 } // namespace
-
-// ---- lazy card list ---------------------------------------------------------------------------
-
-LazyCardList::LazyCardList(QWidget* parent) : QWidget(parent)
-{
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
-    m_content->setProperty("transparentViewport", true);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(12, 12, 12, 16);
-    m_column->setSpacing(4);
-    m_column->addStretch(1);
-    m_scroll->setWidget(m_content);
-    outer->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillViewport(); });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fillViewport(); });
-}
-
-void LazyCardList::setCards(int count, std::function<QWidget*(int, QWidget*)> build)
-{
-    for (const QPointer<QWidget>& w : std::as_const(m_built))
-        delete w.data();
-    m_built.clear();
-    m_count = count;
-    m_build = std::move(build);
-    m_scroll->verticalScrollBar()->setValue(0);
-    fillViewport();
-}
-
-QWidget* LazyCardList::card(int index) const
-{
-    return index >= 0 && index < m_built.size() ? m_built[index].data() : nullptr;
-}
-
-void LazyCardList::buildUpTo(int index)
-{
-    index = std::min(index, m_count - 1);
-    while (int(m_built.size()) <= index) {
-        QWidget* w = m_build(int(m_built.size()), m_content);
-        m_column->insertWidget(m_column->count() - 1, w);
-        m_built.append(w);
-    }
-}
-
-void LazyCardList::fillViewport()
-{
-    // Builds a few at a time until the built cards reach past the visible area.
-    const int wanted = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() + kLedgerCardsAhead;
-    while (int(m_built.size()) < m_count) {
-        const QPointer<QWidget>& last = m_built.isEmpty() ? QPointer<QWidget>() : m_built.last();
-        if (last) {
-            const int bottom = last->y() + std::max(last->height(), last->sizeHint().height());
-            if (bottom > wanted && isVisible())
-                return;
-        }
-        buildUpTo(int(m_built.size()) + 3);
-        m_content->layout()->activate();
-        if (!isVisible() && m_built.size() >= 12)
-            return; // measured again once shown
-    }
-}
-
-void LazyCardList::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fillViewport();
-}
-
-void LazyCardList::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    fillViewport();
-}
 
 // ---- page -------------------------------------------------------------------------------------
 
@@ -667,12 +574,10 @@ void MonthlyLedgerPage::startExport()
 
 namespace {
 
-void ledgerSnack(QWidget* context, const QString& text, ColorRole background)
+QCoro::Task<QString> generatedLedgerMessage(QCoro::Task<GenerateLedgerResult> generate)
 {
-    SnackBarOptions options;
-    options.background = PaletteColor(background);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, options);
+    const GenerateLedgerResult result = co_await std::move(generate);
+    co_return result.msg;
 }
 
 } // namespace
@@ -680,23 +585,11 @@ void ledgerSnack(QWidget* context, const QString& text, ColorRole background)
 QCoro::Task<void> MonthlyLedgerPage::generate(QString month)
 {
     QPointer<MonthlyLedgerPage> self(this);
-    QPointer<LedgerActions> actions(&m_ctx.store->read(ledgerActionsProvider));
-    std::optional<QString> failure;
-    QString message;
-    try {
-        const GenerateLedgerResult result = co_await actions->generateMonthlyLedger(month);
-        message = result.msg;
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        ledgerSnack(this, *failure, ColorRole::Danger);
-        co_return;
-    }
-    ledgerSnack(this, message, ColorRole::Success);
-    m_ctx.store->invalidate(monthlyLedgersProvider(MonthlyFilter{month}));
+    LedgerActions& actions = m_ctx.store->read(ledgerActionsProvider);
+    const bool done =
+        co_await runLedgerWrite(this, generatedLedgerMessage(actions.generateMonthlyLedger(month)), QString());
+    if (self && done)
+        m_ctx.store->invalidate(monthlyLedgersProvider(MonthlyFilter{month}));
 }
 
 QCoro::Task<void> MonthlyLedgerPage::exportCsv(bool annual, QString key)
@@ -736,11 +629,9 @@ QCoro::Task<void> MonthlyLedgerPage::exportCsv(bool annual, QString key)
 QCoro::Task<void> MonthlyLedgerPage::pickMonth()
 {
     QPointer<MonthlyLedgerPage> self(this);
-    const QDate today = Clock::now().date();
-    const std::optional<QDate> day =
-        co_await showDatePicker(this, today, kLedgerFirstDay, today.addDays(365), QStringLiteral("选择月份"));
-    if (self && day)
-        setMonth(ledgerMonthOf(*day));
+    const std::optional<QString> month = co_await pickLedgerMonth(this);
+    if (self && month)
+        setMonth(*month);
 }
 
 QCoro::Task<void> MonthlyLedgerPage::pickYear()
@@ -749,7 +640,7 @@ QCoro::Task<void> MonthlyLedgerPage::pickYear()
     const QDate today = Clock::now().date();
     const QDate initial(m_year.toInt(), 1, 1);
     const std::optional<QDate> day =
-        co_await showDatePicker(this, initial, kLedgerFirstDay, today.addDays(365), QStringLiteral("选择年份"));
+        co_await showDatePicker(this, initial, ledgerFirstDay(), today.addDays(365), QStringLiteral("选择年份"));
     if (self && day)
         setYear(QString::number(day->year()));
 }

@@ -5,9 +5,9 @@
 // query of the view on screen is watched.
 #include "app_export.h"
 #include "config/router.h"
+#include "pages/ledger/ledger_page_parts.h"
 #include "models/ledger.h"
 #include "utils/json.h"
-#include "widgets/picker_chip.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -32,38 +32,6 @@ class TrendView;
 struct LedgerBudgetFigures {
     double budget = 0.0;
     double actual = 0.0;
-};
-
-// The date chip of the page's bars.
-using LedgerPickerChip = PickerChip;
-
-// A column of cards that builds them as they scroll into view, so a whole fleet opens at once.
-class APP_EXPORT LazyCardList : public QWidget {
-    Q_OBJECT
-public:
-    explicit LazyCardList(QWidget* parent = nullptr);
-    // Drops the cards and starts over with `count` cards made by `build`.
-    void setCards(int count, std::function<QWidget*(int index, QWidget* parent)> build);
-    int count() const { return m_count; }
-    int builtCount() const { return int(m_built.size()); }
-    QWidget* card(int index) const;
-    QScrollArea* scrollArea() const { return m_scroll; }
-    // Builds the cards up to `index` (tests, keyboard navigation).
-    void buildUpTo(int index);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void fillViewport();
-
-    QScrollArea* m_scroll;
-    QWidget* m_content;
-    QVBoxLayout* m_column;
-    int m_count = 0;
-    std::function<QWidget*(int, QWidget*)> m_build;
-    QList<QPointer<QWidget>> m_built;
 };
 
 class APP_EXPORT MonthlyLedgerPage : public QWidget {

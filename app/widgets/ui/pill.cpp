@@ -53,6 +53,12 @@ void Pill::setFillOpacity(qreal opacity)
     update();
 }
 
+void Pill::setBorderOpacity(qreal opacity)
+{
+    m_borderOpacity = opacity;
+    update();
+}
+
 QSize Pill::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -74,7 +80,7 @@ void Pill::paintEvent(QPaintEvent*)
     if (m_kind == Kind::Tinted) {
         QColor fill = c, side = c;
         fill.setAlphaF(c.alphaF() * m_fillOpacity);
-        side.setAlphaF(c.alphaF() * 0.3);
+        side.setAlphaF(c.alphaF() * m_borderOpacity);
         p.setPen(QPen(side, 1));
         p.setBrush(fill);
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);

@@ -10,7 +10,7 @@ class APP_EXPORT Pill : public QWidget {
     Q_OBJECT
 public:
     enum class Kind {
-        Tinted, // text in the colour, fill at 12 % (settable), border at 30 %
+        Tinted, // text in the colour, fill at 12 %, border at 30 % (both settable)
         Solid,  // text in `foreground` on the colour
     };
     explicit Pill(const QString& text, PaletteColor color = ColorRole::Gold,
@@ -25,6 +25,8 @@ public:
     void setRadius(qreal radius);
     void setFillOpacity(qreal opacity); // Tinted only
     qreal fillOpacity() const { return m_fillOpacity; }
+    void setBorderOpacity(qreal opacity); // Tinted only
+    qreal borderOpacity() const { return m_borderOpacity; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,4 +42,5 @@ private:
     int m_px = 12;
     qreal m_radius = -1; // fully rounded
     qreal m_fillOpacity = 0.12;
+    qreal m_borderOpacity = 0.3;
 };
