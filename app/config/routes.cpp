@@ -5,10 +5,12 @@
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "pages/ledger/maintenance_page.h"
+#include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/inspection/attendance_page.h"
 #include "pages/inspection/evening_check_page.h"
 #include "pages/inspection/mid_check_page.h"
+#include "pages/ledger/threshold_config_page.h"
 #include "pages/inspection/morning_check_page.h"
 #include "pages/inspection/parking_overview_page.h"
 #include "pages/inspection/parts_requisition_page.h"
@@ -128,6 +130,8 @@ QList<RouteDef> ledgerRoutes()
     return {
         pageRoute<MonthlyLedgerPage>(QStringLiteral("/ledger/monthly")),
         pageRoute<MaintenancePage>(QStringLiteral("/ledger/maintenance")),
+        pageRoute<KpiRankingPage>(QStringLiteral("/ledger/kpi")),
+        pageRoute<ThresholdConfigPage>(QStringLiteral("/ledger/thresholds")),
     };
 }
 
