@@ -42,6 +42,7 @@ private Q_SLOTS:
     void readsParseForEveryLedgerRole_data();
     void readsParseForEveryLedgerRole();
     void generateAndCalculateKpi();
+    void currentMonthHasARankingWithPoints();
     void savedThresholdsAndRatesReadBack();
     void importThenCalculateFillsTheBudgetMonth();
     void exportsAreCsv();
@@ -135,6 +136,27 @@ void LedgerDemoBackendTest::generateAndCalculateKpi()
         ranks << k.rankDisplay();
     QCOMPARE(ranks, (QStringList{"🥇", "🥈", "🥉"}));
     QVERIFY(env.read(s.getSummary(month)).hasKpi);
+}
+
+void LedgerDemoBackendTest::currentMonthHasARankingWithPoints()
+{
+    LedgerDemoEnv env;
+    QVERIFY(env.signIn("driver"));
+    LedgerService s(env.http());
+    // The month the ranking opens on: four vehicles, three on the podium, points either way.
+    const QList<KpiScore> scores = env.read(s.getKpiScores(DemoLedger::monthBack(0)));
+    QCOMPARE(scores.size(), 4);
+    QStringList ranks, points;
+    for (const KpiScore& k : scores) {
+        ranks << k.rankDisplay();
+        points << QString::number(k.totalPoints);
+        QVERIFY(!k.vehicleDisplay().contains("未知"));
+        QCOMPARE(k.totalPoints, k.totalReward - k.totalPenalty);
+    }
+    QCOMPARE(ranks, (QStringList{"🥇", "🥈", "🥉", "4"}));
+    QCOMPARE(points, (QStringList{"7", "4", "0", "-10"}));
+    QCOMPARE(scores[2].plateNumber, std::optional<QString>("演B·00104")); // the leased crane
+    QVERIFY(scores[2].totalReward > 0); // points of 0 despite a reward
 }
 
 void LedgerDemoBackendTest::savedThresholdsAndRatesReadBack()

@@ -186,6 +186,51 @@ const DJson* ledgerDemoThreshold(const Data& s, const QString& vehicleType, cons
     return global;
 }
 
+// The points of one score against the thresholds: a reward line per KPI at its excellent line,
+// a penalty line per KPI past its pass line.
+void ledgerDemoAwardPoints(const Data& s, DJson& k, const QString& vehicleType)
+{
+    DJson penalties = DJson::array(), rewards = DJson::array();
+    double penalty = 0, reward = 0;
+    for (const char* kpi : {"fuel_cost_per_unit", "repair_rate", "utilization_rate", "unit_cost", "availability_rate",
+                            "safety_score"}) {
+        const DJson* t = ledgerDemoThreshold(s, vehicleType, QLatin1String(kpi));
+        if (!t)
+            continue;
+        const double value = ledgerDemoReal(k, kpi);
+        const double upper = ledgerDemoReal(*t, "upper_limit");
+        const double lower = ledgerDemoReal(*t, "lower_limit");
+        const bool higher = ledgerDemoHigherIsBetter(QLatin1String(kpi));
+        if (higher ? value >= upper : value <= upper) {
+            const double points = ledgerDemoReal(*t, "reward_points");
+            reward += points;
+            rewards.push_back(DJson{{"kpi", kpi}, {"value", value}, {"threshold", upper}, {"amount", points},
+                                    {"reason", "达到优秀线"}});
+        } else if (higher ? value < lower : value > lower) {
+            const double points = ledgerDemoReal(*t, "penalty_points");
+            penalty += points;
+            penalties.push_back(DJson{{"kpi", kpi}, {"value", value}, {"threshold", lower}, {"amount", points},
+                                      {"reason", "未达合格线"}});
+        }
+    }
+    k["total_penalty"] = penalty;
+    k["total_reward"] = reward;
+    k["total_points"] = reward - penalty;
+    k["penalties"] = std::move(penalties);
+    k["rewards"] = std::move(rewards);
+}
+
+// Best first, ranked from 1.
+void ledgerDemoRank(DJson& scores)
+{
+    std::stable_sort(scores.begin(), scores.end(), [](const DJson& a, const DJson& b) {
+        return ledgerDemoReal(a, "total_score") > ledgerDemoReal(b, "total_score");
+    });
+    qint64 rank = 0;
+    for (DJson& k : scores)
+        k["rank"] = ++rank;
+}
+
 // Scores every ledger of the month against the thresholds and ranks them; false without ledgers.
 bool ledgerDemoCalculateKpi(Data& s, const QString& month)
 {
@@ -220,42 +265,10 @@ bool ledgerDemoCalculateKpi(Data& s, const QString& month)
         k["model"] = utf8(v ? text(*v, "model") : QString());
         for (const char* key : {"fuel_cost", "repair_cost", "parts_cost", "total_cost", "work_days", "total_hours"})
             k[key] = l->at(key);
-        DJson penalties = DJson::array(), rewards = DJson::array();
-        double penalty = 0, reward = 0;
-        for (const char* kpi : {"fuel_cost_per_unit", "repair_rate", "utilization_rate", "unit_cost",
-                                "availability_rate", "safety_score"}) {
-            const DJson* t = ledgerDemoThreshold(s, v ? text(*v, "vehicle_type") : QString(), QLatin1String(kpi));
-            if (!t)
-                continue;
-            const double value = ledgerDemoReal(k, kpi);
-            const double upper = ledgerDemoReal(*t, "upper_limit");
-            const double lower = ledgerDemoReal(*t, "lower_limit");
-            const bool higher = ledgerDemoHigherIsBetter(QLatin1String(kpi));
-            if (higher ? value >= upper : value <= upper) {
-                const double points = ledgerDemoReal(*t, "reward_points");
-                reward += points;
-                rewards.push_back(DJson{{"kpi", kpi}, {"value", value}, {"threshold", upper}, {"amount", points},
-                                        {"reason", "达到优秀线"}});
-            } else if (higher ? value < lower : value > lower) {
-                const double points = ledgerDemoReal(*t, "penalty_points");
-                penalty += points;
-                penalties.push_back(DJson{{"kpi", kpi}, {"value", value}, {"threshold", lower}, {"amount", points},
-                                          {"reason", "未达合格线"}});
-            }
-        }
-        k["total_penalty"] = penalty;
-        k["total_reward"] = reward;
-        k["total_points"] = reward - penalty;
-        k["penalties"] = std::move(penalties);
-        k["rewards"] = std::move(rewards);
+        ledgerDemoAwardPoints(s, k, v ? text(*v, "vehicle_type") : QString());
         scores.push_back(std::move(k));
     }
-    std::stable_sort(scores.begin(), scores.end(), [](const DJson& a, const DJson& b) {
-        return ledgerDemoReal(a, "total_score") > ledgerDemoReal(b, "total_score");
-    });
-    qint64 rank = 0;
-    for (DJson& k : scores)
-        k["rank"] = ++rank;
+    ledgerDemoRank(scores);
     s.kpi[month] = std::move(scores);
     return true;
 }
@@ -495,6 +508,33 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     }
     for (const DJson& m : file.value("kpi_months", DJson::array()))
         ledgerDemoCalculateKpi(s, DemoLedger::monthBack(-int(m.get<qint64>())));
+    // Scores given as they stand (a month whose ledgers are not generated yet), named like the
+    // trend names a leased vehicle, with points and ranks worked out as a calculation would.
+    std::map<QString, DJson> given;
+    for (const DJson& e : file.value("kpi_scores", DJson::array())) {
+        DJson k = e;
+        const QString month = DemoLedger::monthBack(-int(integer(e, "month")));
+        k.erase("month");
+        const qint64 vehicleId = integer(k, "vehicle_id");
+        const DJson* named = s.vehicle(vehicleId);
+        for (const DJson& t : s.trend)
+            if (!named && integer(t, "vehicle_id") == vehicleId)
+                named = &t;
+        if (!named)
+            throw std::runtime_error("demo data: a KPI score names an unknown vehicle");
+        k["id"] = qint64(900 + given[month].size() + 1);
+        k["year_month"] = utf8(month);
+        for (const char* key : {"plate_number", "vehicle_type", "model"})
+            k[key] = utf8(text(*named, key));
+        ledgerDemoAwardPoints(s, k, text(*named, "vehicle_type"));
+        if (!given[month].is_array())
+            given[month] = DJson::array();
+        given[month].push_back(std::move(k));
+    }
+    for (auto& [month, scores] : given) {
+        ledgerDemoRank(scores);
+        s.kpi[month] = std::move(scores);
+    }
     for (const DJson& m : file.value("budget_months", DJson::array()))
         ledgerDemoCalculateBudget(s, DemoLedger::monthBack(-int(m.get<qint64>())));
 

@@ -8,8 +8,13 @@ QList<Shot> ledgerShots(const DemoBackend&)
         shots << Shot{.role = role, .route = "/ledger/monthly"};
         shots << Shot{.role = role, .route = "/ledger/monthly", .click = "annualChip"};
         shots << Shot{.role = role, .route = "/ledger/monthly", .click = "trendChip"};
+        shots << Shot{.role = role, .route = "/ledger/kpi"};
+        shots << Shot{.role = role, .route = "/ledger/thresholds"};
     }
     shots << Shot{.role = "admin", .route = "/ledger/monthly", .palette = "light"};
     shots << Shot{.role = "admin", .route = "/ledger/monthly", .size = QSize(420, 800)};
+    shots << Shot{.role = "admin", .route = "/ledger/thresholds", .click = "thresholdEdit"};
+    shots << Shot{.role = "admin", .route = "/ledger/kpi", .palette = "light"};
+    shots << Shot{.role = "admin", .route = "/ledger/kpi", .size = QSize(420, 800)};
     return shots;
 }
