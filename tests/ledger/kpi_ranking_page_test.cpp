@@ -272,6 +272,7 @@ void KpiRankingPageTest::opensOnTodaysMonthAndPicksAnother()
     QCOMPARE(picker->calendar()->selectedDate(), QDate(2025, 3, 9));
     QCOMPARE(picker->calendar()->minimumDate(), QDate(2024, 1, 1));
     QCOMPARE(picker->calendar()->maximumDate(), QDate(2026, 3, 9));
+    QVERIFY(LedgerTestWorld::showsText(picker, QStringLiteral("选择月份")));
     picker->calendar()->setSelectedDate(QDate(2025, 5, 20));
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     QVERIFY(w.server.waitFor([&] { return page->month() == u"2025-05"; }));

@@ -17,6 +17,7 @@
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -118,9 +119,9 @@ KpiRankingPage::KpiRankingPage(const PageContext& ctx, QWidget* parent) : QWidge
     m_recalculate->setObjectName(QStringLiteral("kpiRecalculate"));
     m_recalculate->setProperty("variant", "text");
     m_recalculate->setProperty("fg", "gold");
-    m_recalculate->setIcon(AppIcons::icon(QStringLiteral("refresh"), 18, AppColors::gold()));
     m_recalculate->setCursor(Qt::PointingHandCursor);
     m_recalculate->setAccessibleName(QStringLiteral("重新计算"));
+    m_recalculate->setIcon(AppIcons::icon(QStringLiteral("refresh"), 18, AppColors::gold()));
     connect(m_recalculate, &QPushButton::clicked, this, [this] { startRecalculate(); });
     m_bar->addAction(m_recalculate);
     column->addWidget(m_bar);
@@ -159,6 +160,14 @@ KpiRankingPage::KpiRankingPage(const PageContext& ctx, QWidget* parent) : QWidge
 }
 
 KpiRankingPage::~KpiRankingPage() = default;
+
+void KpiRankingPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The icon is a picture in the palette's gold: drawn again when the palette changes.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_recalculate->setIcon(AppIcons::icon(QStringLiteral("refresh"), 18, AppColors::gold()));
+}
 
 void KpiRankingPage::setMonth(const QString& month)
 {

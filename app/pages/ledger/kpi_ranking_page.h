@@ -39,6 +39,9 @@ public:
     EmptyState* emptyState() const { return m_empty; }
     LazyCardList* list() const { return m_list; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void watchMonth();
     void render();
