@@ -8,6 +8,7 @@
 #include "providers/external_repair_provider.h"
 #include "providers/repair_provider.h"
 #include "realtime_bridge.h"
+#include "root_overlays.h"
 #include "services/form_draft_store.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
@@ -510,19 +511,9 @@ private Q_SLOTS:
     void offlineReportIsQueuedThenDelivered()
     {
         startApp();
-        Store* s = store.get();
-        RealtimeQueueHooks hooks;
+        // The program's own bridge: it loads the queue for the signed-in user and flushes it.
+        const std::unique_ptr<RealtimeBridge> bridge(createRealtimeBridge(*store));
         OfflineQueue* queue = &app->offlineQueue();
-        hooks.load = [queue] { queue->load(); };
-        hooks.setCurrentUserId = [queue](std::optional<qint64> id) { queue->setCurrentUserId(id); };
-        hooks.flush = [queue] { return queue->flush(); };
-        RealtimeBridge bridge(
-            *store,
-            [s] {
-                const AuthState& a = s->read(authProvider).state();
-                return RealtimeSignIn{a.isLoggedIn, a.token, a.user ? std::optional<qint64>(a.user->id) : std::nullopt};
-            },
-            hooks);
         QTRY_COMPARE(queue->currentUserId(), std::optional<qint64>(7));
 
         platform.filePicker.answers << QList<FilePicker::Picked>{
