@@ -20,14 +20,6 @@ QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* route
     return column;
 }
 
-QLabel* adminText(const QString& text, int pixelSize, const char* role, QWidget* parent, int weight)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(appFont(pixelSize, weight));
-    label->setProperty("fg", QString::fromLatin1(role));
-    return label;
-}
-
 void showAdminSnack(QWidget* page, const QString& text, ColorRole background)
 {
     SnackBarOptions o;

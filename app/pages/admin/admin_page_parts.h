@@ -19,9 +19,6 @@ class Router;
 // (back arrow to `router`) and `action` at its right end; the page adds the rest.
 QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, QWidget* action);
 
-// A label of `text` at `pixelSize` in the palette colour `role` ("text2", "gold", ...).
-QLabel* adminText(const QString& text, int pixelSize, const char* role, QWidget* parent, int weight = 400);
-
 // A snack bar in white on `background` (the success or danger colour).
 void showAdminSnack(QWidget* page, const QString& text, ColorRole background);
 

@@ -14,6 +14,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
+#include "widgets/ui/role_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -155,10 +156,10 @@ QWidget* BackupPage::buildCard(const DbBackup& backup)
     text->addWidget(name);
     auto* facts = new QHBoxLayout;
     facts->setSpacing(16);
-    auto* size = adminText(backup.size, 11, "warning", card);
+    auto* size = roleLabel(backup.size, 11, "warning", card);
     size->setObjectName(QStringLiteral("backupSize"));
     facts->addWidget(size);
-    auto* time = adminText(TimeFmt::display(backup.mtime), 11, "text2", card);
+    auto* time = roleLabel(TimeFmt::display(backup.mtime), 11, "text2", card);
     time->setObjectName(QStringLiteral("backupTime"));
     facts->addWidget(time);
     facts->addStretch(1);

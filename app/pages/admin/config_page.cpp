@@ -9,6 +9,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/role_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +76,7 @@ bool isHiddenConfigKey(const QString& key)
 
 QLabel* configSectionTitle(const QString& text, QWidget* parent)
 {
-    return adminText(text, 14, "gold", parent, QFont::DemiBold);
+    return roleLabel(text, 14, "gold", parent, QFont::DemiBold);
 }
 
 } // namespace configpage
@@ -117,7 +118,7 @@ ConfigPage::ConfigPage(const PageContext& ctx, QWidget* parent) : QWidget(parent
     m_othersSlot = new QVBoxLayout;
     m_othersSlot->setContentsMargins(0, 8, 0, 0);
     m_column->addLayout(m_othersSlot);
-    m_noKeys = adminText(QStringLiteral("暂无配置项"), 13, "text2", m_body);
+    m_noKeys = roleLabel(QStringLiteral("暂无配置项"), 13, "text2", m_body);
     m_noKeys->setObjectName(QStringLiteral("configNoKeys"));
     m_noKeys->setAlignment(Qt::AlignCenter);
     m_noKeys->hide();
@@ -180,8 +181,8 @@ void ConfigPage::fillInputs(const AdminConfig& config)
         card->setAccessibleName(label);
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
-        head->addWidget(adminText(label, 13, "text", card, QFont::DemiBold));
-        auto* note = adminText(QString::fromUtf16(known.note), 10, "text2", card);
+        head->addWidget(roleLabel(label, 13, "text", card, QFont::DemiBold));
+        auto* note = roleLabel(QString::fromUtf16(known.note), 10, "text2", card);
         note->setWordWrap(true);
         head->addWidget(note, 1);
         card->body()->addLayout(head);
@@ -219,11 +220,11 @@ void ConfigPage::showOtherKeys(const AdminConfig& config)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 4, 2);
         line->setSpacing(12);
-        auto* keyLabel = adminText(key, 11, "text2", row);
+        auto* keyLabel = roleLabel(key, 11, "text2", row);
         keyLabel->setObjectName(QStringLiteral("configRowKey"));
         keyLabel->setWordWrap(true);
         line->addWidget(keyLabel, 1);
-        auto* valueLabel = adminText(value, 12, "text", row, QFont::Medium);
+        auto* valueLabel = roleLabel(value, 12, "text", row, QFont::Medium);
         valueLabel->setObjectName(QStringLiteral("configRowValue"));
         valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

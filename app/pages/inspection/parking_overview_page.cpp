@@ -10,6 +10,7 @@
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/ui/role_label.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -41,14 +42,6 @@ QList<ParkingGroup> groupParkingByShift(const QList<ParkingOverviewItem>& items)
 }
 
 namespace {
-
-QLabel* parkingText(const QString& text, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", role);
-    return l;
-}
 
 ElidedLabel* parkingLines(const QString& text, int lines, int px, const char* role, QWidget* parent,
                           int weight = QFont::Normal)
@@ -108,7 +101,7 @@ public:
         QString spoken = item.plateNumber + QLatin1Char(' ') + item.vehicleType + QLatin1Char(' ') + item.parkingLocation;
         if (!item.driverName.isEmpty()) {
             const QString checkedBy = QStringLiteral("晚检: ") + item.driverName;
-            auto* driver = parkingText(checkedBy, 12, "text2", this);
+            auto* driver = roleLabel(checkedBy, 12, "text2", this);
             driver->setObjectName(QStringLiteral("parkingDriver"));
             placeLines->addWidget(driver);
             spoken += QLatin1Char(' ') + checkedBy;
@@ -116,7 +109,7 @@ public:
         placeLines->addStretch(1);
         row->addLayout(placeLines, 1);
 
-        auto* date = parkingText(item.inspectionDate, 12, "text2", this);
+        auto* date = roleLabel(item.inspectionDate, 12, "text2", this);
         date->setObjectName(QStringLiteral("parkingDate"));
         row->addWidget(date, 0, Qt::AlignVCenter);
         setAccessibleName((spoken + QLatin1Char(' ') + item.inspectionDate).simplified());
@@ -151,10 +144,10 @@ QWidget* parkingGroupBlock(const ParkingGroup& group, QWidget* parent)
     headerRow->setContentsMargins(0, 4, 0, 4);
     headerRow->setSpacing(8);
     headerRow->addWidget(new ParkingGroupMark(header));
-    auto* shift = parkingText(group.shift, 15, "gold", header, QFont::DemiBold);
+    auto* shift = roleLabel(group.shift, 15, "gold", header, QFont::DemiBold);
     shift->setObjectName(QStringLiteral("parkingShift"));
     headerRow->addWidget(shift);
-    auto* countLabel = parkingText(count, 12, "text2", header);
+    auto* countLabel = roleLabel(count, 12, "text2", header);
     countLabel->setObjectName(QStringLiteral("parkingCount"));
     headerRow->addWidget(countLabel);
     headerRow->addStretch(1);

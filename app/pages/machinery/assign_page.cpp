@@ -20,6 +20,7 @@
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/role_label.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -370,7 +371,7 @@ public:
         row->setContentsMargins(0, 10, 0, 10);
         row->setSpacing(4);
         row->addStretch(1);
-        text = machineryText(QString(), 13, "text2", this);
+        text = roleLabel(QString(), 13, "text2", this);
         text->setObjectName(QStringLiteral("foldText"));
         row->addWidget(text);
         icon = new IconView(QStringLiteral("expand_more"), 18, ColorRole::Text2, this);
@@ -412,7 +413,7 @@ QWidget* assignHeading(const QString& icon, const QString& title, QWidget* paren
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(6);
     row->addWidget(new IconView(icon, 20, ColorRole::Gold, w));
-    row->addWidget(machineryText(title, 16, "text", w, QFont::DemiBold));
+    row->addWidget(roleLabel(title, 16, "text", w, QFont::DemiBold));
     row->addStretch(1);
     return w;
 }
@@ -421,10 +422,10 @@ void addAssignInfoRow(QVBoxLayout* col, const QString& label, const QString& val
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* l = machineryText(label, 13, "text2", parent);
+    auto* l = roleLabel(label, 13, "text2", parent);
     l->setFixedWidth(78);
     row->addWidget(l, 0, Qt::AlignTop);
-    auto* v = machineryText(value.isEmpty() ? QStringLiteral("-") : value, 13, "text", parent);
+    auto* v = roleLabel(value.isEmpty() ? QStringLiteral("-") : value, 13, "text", parent);
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->setAccessibleName(label + QLatin1Char(' ') + v->text());
@@ -449,7 +450,7 @@ Card* assignApplicationCard(const MachineryApplication& a, QWidget* parent)
     col->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    auto* number = machineryText(a.applicationNo, 15, "gold", card, QFont::Bold);
+    auto* number = roleLabel(a.applicationNo, 15, "gold", card, QFont::Bold);
     number->setObjectName(QStringLiteral("applicationNo"));
     head->addWidget(number);
     head->addWidget(assignTag(a.urgencyLabel(), assignUrgencyColor(a.urgency), 0.10, card));
@@ -477,7 +478,7 @@ Card* assignApplicationCard(const MachineryApplication& a, QWidget* parent)
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             row->addWidget(new IconView(QStringLiteral("warning"), 16, ColorRole::Danger, card));
-            auto* hazard = machineryText(QStringLiteral("涉及危险作业"), 13, "danger", card, QFont::DemiBold);
+            auto* hazard = roleLabel(QStringLiteral("涉及危险作业"), 13, "danger", card, QFont::DemiBold);
             hazard->setObjectName(QStringLiteral("hazardous"));
             row->addWidget(hazard);
             row->addStretch(1);
@@ -583,7 +584,7 @@ void AssignPage::build()
         tile->setObjectName(QStringLiteral("vehicleTile"));
         auto* first = new QHBoxLayout;
         first->setSpacing(8);
-        auto* plate = machineryText(v.plateNumber, 15, blocked ? "text2" : "text", tile, QFont::DemiBold);
+        auto* plate = roleLabel(v.plateNumber, 15, blocked ? "text2" : "text", tile, QFont::DemiBold);
         plate->setObjectName(QStringLiteral("tilePlate"));
         first->addWidget(plate);
         QString state;
@@ -613,7 +614,7 @@ void AssignPage::build()
 
         auto* second = new QHBoxLayout;
         second->setSpacing(8);
-        auto* kind = machineryText(v.vehicleType + QStringLiteral("  ·  ") + Money::yuanShort(v.hourlyRate)
+        auto* kind = roleLabel(v.vehicleType + QStringLiteral("  ·  ") + Money::yuanShort(v.hourlyRate)
                                     + QStringLiteral("/h"),
                                 12, "text2", tile);
         kind->setObjectName(QStringLiteral("tileRate"));
@@ -638,7 +639,7 @@ void AssignPage::build()
             chip->setAccessibleName(where->text());
             second->addWidget(chip);
         } else if (blocked) {
-            auto* none = machineryText(QStringLiteral("未报备位置"), 12, "text2", tile);
+            auto* none = roleLabel(QStringLiteral("未报备位置"), 12, "text2", tile);
             none->setObjectName(QStringLiteral("noParking"));
             auto* faint = new QGraphicsOpacityEffect(none);
             faint->setOpacity(0.5);
@@ -695,13 +696,13 @@ void AssignPage::build()
         QString state;
         if (booking) {
             state = QStringLiteral("已指派：") + booking->plateNumber.value_or(QStringLiteral("-"));
-            auto* assigned = machineryText(state, 12, "danger", tile);
+            auto* assigned = roleLabel(state, 12, "danger", tile);
             assigned->setObjectName(QStringLiteral("driverAssigned"));
             first->addWidget(assigned);
         }
         lines->addLayout(first);
         if (d.phone) {
-            auto* phone = machineryText(*d.phone, 12, "text2", tile);
+            auto* phone = roleLabel(*d.phone, 12, "text2", tile);
             phone->setObjectName(QStringLiteral("driverPhone"));
             lines->addWidget(phone);
         }

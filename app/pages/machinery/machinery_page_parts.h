@@ -13,16 +13,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// A text in a palette role ("text", "text2", "gold" ...).
-inline QLabel* machineryText(const QString& text, int px, const char* role, QWidget* parent,
-                             int weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", role);
-    return l;
-}
-
 // A text button with an icon in a palette role (a card's action, an app bar's entry).
 inline QPushButton* machineryTextButton(const QString& icon, const QString& text, ColorRole role, QWidget* parent)
 {

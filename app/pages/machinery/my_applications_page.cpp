@@ -21,6 +21,7 @@
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/role_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +43,7 @@ QWidget* iconText(const QString& icon, const QString& text, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new IconView(icon, 14, ColorRole::Text2, pair));
-    auto* label = machineryText(text, 12, "text2", pair);
+    auto* label = roleLabel(text, 12, "text2", pair);
     row->addWidget(label);
     pair->setAccessibleName(text);
     return pair;
@@ -73,7 +74,7 @@ public:
         col->setSpacing(8);
 
         auto* top = new QHBoxLayout;
-        auto* number = machineryText(a.applicationNo, 15, "text", this, QFont::DemiBold);
+        auto* number = roleLabel(a.applicationNo, 15, "text", this, QFont::DemiBold);
         number->setObjectName(QStringLiteral("cardApplicationNo"));
         top->addWidget(number, 1);
         auto* pill = new Pill(status, machineryStatusColor(a.status), Pill::Kind::Tinted, this);
@@ -106,7 +107,7 @@ public:
             col->addWidget(cancel, 0, Qt::AlignRight);
         }
         if (a.createdAt) {
-            auto* created = machineryText(TimeFmt::displayUtc(*a.createdAt), 11, "text2", this);
+            auto* created = roleLabel(TimeFmt::displayUtc(*a.createdAt), 11, "text2", this);
             created->setObjectName(QStringLiteral("cardCreatedAt"));
             col->addWidget(created);
         }
@@ -172,7 +173,7 @@ MyApplicationsPage::MyApplicationsPage(const PageContext& ctx, QWidget* parent) 
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_empty = machineryText(QStringLiteral("暂无申请记录"), 15, "text2", content);
+    m_empty = roleLabel(QStringLiteral("暂无申请记录"), 15, "text2", content);
     m_empty->setObjectName(QStringLiteral("applicationsEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     contentColumn->addWidget(m_empty, 1);

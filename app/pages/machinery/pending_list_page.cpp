@@ -24,6 +24,7 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/role_label.h"
 
 #include <nlohmann/json.hpp>
 
@@ -308,7 +309,7 @@ QHBoxLayout* pendingFilterBar(QWidget* bar, const QString& icon, const QString& 
     auto* picture = new IconView(icon, 16, ColorRole::Text2, bar);
     picture->setFixedHeight(kPendingChipLine);
     row->addWidget(picture, 0, Qt::AlignTop);
-    auto* text = machineryText(label, 13, "text2", bar);
+    auto* text = roleLabel(label, 13, "text2", bar);
     text->setFixedHeight(kPendingChipLine);
     row->addWidget(text, 0, Qt::AlignTop);
     row->addWidget(chips, 1);
@@ -670,7 +671,7 @@ PendingListPage::PendingListPage(const PageContext& ctx, QWidget* parent) : QWid
     m_dateChips = new ChipRow({}, dateBar, ChipOptions{ChipStyle::Filled, true});
     m_dateChips->setObjectName(QStringLiteral("dateChips"));
     QHBoxLayout* dateRow = pendingFilterBar(dateBar, QStringLiteral("calendar_today"), QStringLiteral("用车日期："), m_dateChips);
-    m_count = machineryText(QString(), 12, "text2", dateBar);
+    m_count = roleLabel(QString(), 12, "text2", dateBar);
     m_count->setFixedHeight(kPendingChipLine);
     m_count->setObjectName(QStringLiteral("pendingCount"));
     dateRow->addWidget(m_count, 0, Qt::AlignTop);
@@ -691,7 +692,7 @@ PendingListPage::PendingListPage(const PageContext& ctx, QWidget* parent) : QWid
     auto* listArea = new QWidget;
     m_listStack = new QStackedLayout(listArea);
     m_list = new PendingCardView(listArea);
-    m_empty = machineryText(QStringLiteral("暂无待指派申请"), 15, "text2", listArea);
+    m_empty = roleLabel(QStringLiteral("暂无待指派申请"), 15, "text2", listArea);
     m_empty->setObjectName(QStringLiteral("pendingEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(m_list);

@@ -6,6 +6,7 @@
 #include "utils/money.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/role_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,14 +16,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QLabel* cardText(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
-{
-    auto* l = new QLabel(value, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", role);
-    return l;
-}
 
 // One line, cut with an ellipsis when it does not fit.
 class OneLineLabel : public QLabel {
@@ -58,9 +51,9 @@ CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, 
 
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    auto* plate = cardText(order.plateNumber.value_or(QString()), 15, "text", this, QFont::DemiBold);
+    auto* plate = roleLabel(order.plateNumber.value_or(QString()), 15, "text", this, QFont::DemiBold);
     plate->setObjectName(QStringLiteral("cardPlate"));
-    auto* number = cardText(order.orderNo, 12, "text2", this);
+    auto* number = roleLabel(order.orderNo, 12, "text2", this);
     number->setObjectName(QStringLiteral("cardOrderNo"));
     first->addWidget(plate);
     first->addWidget(number);
@@ -85,11 +78,11 @@ CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, 
     QString people = order.driverName.value_or(QString());
     if (order.repairShopName)
         people += QStringLiteral(" · ") + *order.repairShopName;
-    auto* who = cardText(people, 12, "text2", this);
+    auto* who = roleLabel(people, 12, "text2", this);
     who->setObjectName(QStringLiteral("cardPeople"));
     third->addWidget(who, 1);
     if (order.quoteAmount) {
-        auto* amount = cardText(Money::yuan(order.quoteAmount), 13, "gold", this, QFont::DemiBold);
+        auto* amount = roleLabel(Money::yuan(order.quoteAmount), 13, "gold", this, QFont::DemiBold);
         amount->setObjectName(QStringLiteral("cardAmount"));
         third->addWidget(amount);
     }
