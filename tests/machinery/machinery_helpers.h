@@ -133,6 +133,8 @@ struct RoutedMachineryWorld : MachineryWorld {
         // The pages' requests finish while the server still answers.
         testsupport::finishRequests(*app);
         window.reset();
+        // Closing the pages can still start a read: finish it too before the store goes.
+        testsupport::finishRequests(*app);
         store.reset();
         app.reset();
         Clock::reset();
