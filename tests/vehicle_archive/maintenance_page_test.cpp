@@ -367,11 +367,22 @@ void MaintenancePageTest::breathRunsOnlyWhileAVehicleIsOverdue()
     breath->setCurrentTime(1100);
     w.snapshot(QStringLiteral("maintenance_board_glow"));
 
+    // Covered by another page, the breath holds where it is; back on screen it goes on.
+    page->hide();
+    QCOMPARE(breath->state(), QAbstractAnimation::Paused);
+    QCOMPARE(page->board()->breath(), 1.0);
+    page->show();
+    QCOMPARE(breath->state(), QAbstractAnimation::Running);
+    page->hide();
+
     // A reload without an overdue vehicle stops it where it is.
     w.server.on("GET", "/api/maintenance/list",
                 FakeResponse::json(boardOk(R"([{"vehicle_id":2,"plate_number":"蒙A·002","status":"soon"}])")));
     page->refreshButton()->trigger();
     QVERIFY(w.waitUntil([&] { return page->model()->rowCount() == 1; }));
+    // Nothing overdue any more: the held breath ends rather than waiting to be shown again.
+    QCOMPARE(breath->state(), QAbstractAnimation::Stopped);
+    page->show();
     QCOMPARE(breath->state(), QAbstractAnimation::Stopped);
     const qreal held = page->board()->breath();
     w.settle();

@@ -561,13 +561,40 @@ void MaintenancePage::render()
 
 void MaintenancePage::syncBreath(const QList<MaintenanceStatus>& statuses)
 {
-    const bool overdue = std::any_of(statuses.begin(), statuses.end(),
-                                     [](const MaintenanceStatus& s) { return s.status == u"overdue"; });
-    const bool running = m_breath->state() == QAbstractAnimation::Running;
-    if (overdue && !running)
-        m_breath->start();
-    else if (!overdue && running)
-        m_breath->stop(); // where it is
+    m_overdue = std::any_of(statuses.begin(), statuses.end(),
+                            [](const MaintenanceStatus& s) { return s.status == u"overdue"; });
+    updateBreath();
+}
+
+void MaintenancePage::updateBreath()
+{
+    const auto state = m_breath->state();
+    if (m_overdue && isVisible()) {
+        if (state == QAbstractAnimation::Paused)
+            m_breath->resume();
+        else if (state == QAbstractAnimation::Stopped)
+            m_breath->start();
+    } else if (state == QAbstractAnimation::Running) {
+        // Where it is: hidden, it goes on from there; without overdue vehicles the glow is gone.
+        if (m_overdue)
+            m_breath->pause();
+        else
+            m_breath->stop();
+    } else if (!m_overdue && state == QAbstractAnimation::Paused) {
+        m_breath->stop();
+    }
+}
+
+void MaintenancePage::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    updateBreath();
+}
+
+void MaintenancePage::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    updateBreath();
 }
 
 void MaintenancePage::renderUser()

@@ -116,10 +116,17 @@ public:
     void openHistory(int row);
     void openRecordDialog(int row);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void render();
     void renderUser();
     void syncBreath(const QList<MaintenanceStatus>& statuses);
+    // Runs the breath while an overdue vehicle is listed and the page is on screen; a covered
+    // page holds it where it is.
+    void updateBreath();
     QCoro::Task<void> exportRecords();
 
     PageContext m_ctx;
@@ -131,5 +138,6 @@ private:
     IconButton* m_export;
     RefreshButton* m_refresh;
     QVariantAnimation* m_breath;
+    bool m_overdue = false;
     std::optional<QList<MaintenanceStatus>> m_shown;
 };
