@@ -4,6 +4,10 @@
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
+#include "pages/ledger/budget_config_page.h"
+#include "pages/ledger/budget_import_page.h"
+#include "pages/ledger/budget_page.h"
+#include "pages/ledger/ledger_home_page.h"
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
@@ -128,6 +132,10 @@ QList<RouteDef> machineryRoutes()
 QList<RouteDef> ledgerRoutes()
 {
     return {
+        pageRoute<LedgerHomePage>(QStringLiteral("/ledger")),
+        pageRoute<BudgetPage>(QStringLiteral("/ledger/budget")),
+        pageRoute<BudgetConfigPage>(QStringLiteral("/ledger/budget/config")),
+        pageRoute<BudgetImportPage>(QStringLiteral("/ledger/budget/import")),
         pageRoute<MonthlyLedgerPage>(QStringLiteral("/ledger/monthly")),
         pageRoute<MaintenancePage>(QStringLiteral("/ledger/maintenance")),
         pageRoute<KpiRankingPage>(QStringLiteral("/ledger/kpi")),

@@ -1,6 +1,7 @@
 #include "widgets/summary_tile.h"
 
 #include "config/app_theme.h"
+#include "widgets/ui/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,6 +29,20 @@ void SummaryTile::setValue(const QString& value)
     update();
 }
 
+void SummaryTile::setColor(std::optional<PaletteColor> color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void SummaryTile::setIcon(const QString& name, int pixelSize)
+{
+    m_icon = name;
+    m_iconSize = name.isEmpty() ? 0 : pixelSize;
+    updateGeometry();
+    update();
+}
+
 QColor SummaryTile::valueColor() const
 {
     return m_color ? m_color->resolve() : AppColors::text();
@@ -37,8 +52,9 @@ QSize SummaryTile::sizeHint() const
 {
     const QFontMetrics v(valueFont());
     const QFontMetrics l(labelFont());
-    return {std::max(v.horizontalAdvance(m_value), l.horizontalAdvance(m_label)),
-            v.height() + kGap + l.height()};
+    const int icon = m_iconSize ? m_iconSize + 2 * kGap : 0;
+    return {std::max({v.horizontalAdvance(m_value), l.horizontalAdvance(m_label), m_iconSize}),
+            icon + v.height() + kGap + l.height()};
 }
 
 QSize SummaryTile::minimumSizeHint() const
@@ -52,7 +68,12 @@ void SummaryTile::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFontMetrics v(valueFont());
     const QFontMetrics l(labelFont());
-    const int top = (height() - (v.height() + kGap + l.height())) / 2;
+    const int icon = m_iconSize ? m_iconSize + 2 * kGap : 0;
+    int top = (height() - (icon + v.height() + kGap + l.height())) / 2;
+    if (m_iconSize) {
+        AppIcons::paint(p, QRectF((width() - m_iconSize) / 2.0, top, m_iconSize, m_iconSize), m_icon, valueColor());
+        top += icon;
+    }
     p.setFont(valueFont());
     p.setPen(valueColor());
     p.drawText(QRect(0, top, width(), v.height()), Qt::AlignHCenter | Qt::AlignVCenter,

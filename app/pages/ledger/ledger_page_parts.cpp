@@ -4,8 +4,11 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "widgets/date_time_picker.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/card.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,14 +23,35 @@ constexpr int kLedgerCardsAhead = 600;
 
 QString ledgerMonthOf(QDate day) { return day.toString(QStringLiteral("yyyy-MM")); }
 
-QCoro::Task<std::optional<QString>> pickLedgerMonth(QWidget* context)
+QCoro::Task<std::optional<QString>> pickLedgerMonth(QWidget* context, QString helpText, QDate first)
 {
     const QDate today = Clock::now().date();
-    const std::optional<QDate> day =
-        co_await showDatePicker(context, today, ledgerFirstDay(), today.addDays(365), QStringLiteral("选择月份"));
+    const std::optional<QDate> day = co_await showDatePicker(context, today, first, today.addDays(365), helpText);
     if (!day)
         co_return std::nullopt;
     co_return ledgerMonthOf(*day);
+}
+
+QCoro::Task<std::optional<QString>> pickLedgerMonth(QWidget* context)
+{
+    return pickLedgerMonth(context, QStringLiteral("选择月份"), ledgerFirstDay());
+}
+
+QHBoxLayout* addLedgerChoiceBar(QVBoxLayout* column, const QString& icon, const QString& label, PickerChip* chip)
+{
+    Card::Style style;
+    style.padding = 12;
+    auto* card = new Card(style);
+    card->setObjectName(QStringLiteral("ledgerChoiceBar"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new IconView(icon, 20, ColorRole::Gold, card));
+    row->addWidget(ledgerLabel(label, ColorRole::Text2, 14, QFont::Normal, card));
+    row->addStretch(1);
+    row->addWidget(chip);
+    card->body()->addLayout(row);
+    column->addWidget(card);
+    return row;
 }
 
 QLabel* ledgerLabel(const QString& text, ColorRole role, int px, int weight, QWidget* parent)

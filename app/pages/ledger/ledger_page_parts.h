@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -56,9 +57,16 @@ inline QDate ledgerFirstDay() { return QDate(2024, 1, 1); }
 // "yyyy-MM" of the day.
 APP_EXPORT QString ledgerMonthOf(QDate day);
 
-// The "选择月份" picker: from the ledger's first day to a year ahead, opened on today (not on
+// The month picker titled `helpText`: from `first` to a year ahead, opened on today (not on
 // the chosen month). The picked day's month, none when cancelled.
+APP_EXPORT QCoro::Task<std::optional<QString>> pickLedgerMonth(QWidget* context, QString helpText, QDate first);
+// "选择月份" from the ledger's first day.
 APP_EXPORT QCoro::Task<std::optional<QString>> pickLedgerMonth(QWidget* context);
+
+// The card of a page's month or year: `icon` in gold and `label` in text2 at the left, `chip`
+// at the right. The row is returned for what follows the chip.
+APP_EXPORT QHBoxLayout* addLedgerChoiceBar(QVBoxLayout* column, const QString& icon, const QString& label,
+                                           PickerChip* chip);
 
 // A label in a palette role that follows palette changes.
 APP_EXPORT QLabel* ledgerLabel(const QString& text, ColorRole role, int px, int weight = QFont::Normal,
