@@ -105,9 +105,9 @@ void LedgerDemoBackendTest::readsParseForEveryLedgerRole()
     const ThresholdsResult thresholds = env.read(s.getThresholds());
     QCOMPARE(thresholds.items.size(), 6);
     QCOMPARE(thresholds.grouped.value(0).first, QString("__all__"));
-    QCOMPARE(env.read(s.getBudgetConfigs()).size(), 3);
-    QCOMPARE(env.read(s.getBaselines(std::nullopt)).size(), 2);
-    QCOMPARE(env.read(s.getMonthlyBudget(lastMonth)).items.size(), 2);
+    QCOMPARE(env.read(s.getBudgetConfigs()).size(), 5);
+    QCOMPARE(env.read(s.getBaselines(std::nullopt)).size(), 3);
+    QCOMPARE(env.read(s.getMonthlyBudget(lastMonth)).items.size(), 3);
     QVERIFY(!env.read(s.getYearlyBudgetSummary(year)).isEmpty());
     QVERIFY(!env.read(s.getAnnualLedger(year)).isEmpty());
 }
@@ -185,11 +185,14 @@ void LedgerDemoBackendTest::importThenCalculateFillsTheBudgetMonth()
     LedgerService s(env.http());
     const QString month = DemoLedger::monthBack(1);
     const QString baseYear = QString::number(month.left(4).toInt() - 1);
-    QCOMPARE(env.read(s.getMonthlyBudget(month)).items.size(), 2);
+    // The stored month has one vehicle over, one under and one even.
+    const MonthlyBudgetSummary before = env.read(s.getMonthlyBudget(month));
+    QCOMPARE(before.items.size(), 3);
+    QVERIFY(before.items[0].variance > 0 && before.items[1].variance < 0 && before.items[2].variance == 0);
     const QList<Json> records{jr::parse(R"({"plate_number":"演A·00003","total_annual_cost":18000})"),
                               jr::parse(R"({"plate_number":"无此车","total_annual_cost":1})")};
     QCOMPARE(env.read(s.importBaselines(baseYear, records)), QString("导入1条，跳过1条"));
-    QCOMPARE(env.read(s.getMonthlyBudget(month)).items.size(), 2); // until calculated
+    QCOMPARE(env.read(s.getMonthlyBudget(month)).items.last().totalAnnualCost, 6640.78); // until calculated
     const QList<MonthlyBudget> items = env.read(s.calculateBudget(month));
     QCOMPARE(items.size(), 3);
     QCOMPARE(env.ledger().budgetItemCount(month), 3);
@@ -197,6 +200,7 @@ void LedgerDemoBackendTest::importThenCalculateFillsTheBudgetMonth()
     QCOMPARE(after.items.size(), 3);
     QCOMPARE(after.items.last().vehicleDisplay(), QString("演A·00003 (挖掘机)"));
     QCOMPARE(after.items.last().baseYear, std::optional<QString>(baseYear));
+    QCOMPARE(after.items.last().totalAnnualCost, 18000.0);
 }
 
 void LedgerDemoBackendTest::exportsAreCsv()
