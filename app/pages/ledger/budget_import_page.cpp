@@ -177,6 +177,14 @@ void BudgetImportPage::removeRow(int row)
 
 void BudgetImportPage::nameRows()
 {
+    // Rows come after the add button was built: Tab runs through them in row order first.
+    QWidget* previous = m_yearChip;
+    for (const Row& row : std::as_const(m_rows))
+        for (QWidget* w : {static_cast<QWidget*>(row.plate), static_cast<QWidget*>(row.total), static_cast<QWidget*>(row.remove)}) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    setTabOrder(previous, m_addRow);
     for (int i = 0; i < m_rows.size(); ++i) {
         const QString n = QString::number(i + 1);
         m_rows[i].plate->setAccessibleName(QStringLiteral("车辆编号 第%1行").arg(n));
