@@ -143,13 +143,16 @@ void BudgetConfigPage::buildRows(const QList<BudgetVehicleConfig>& configs, bool
         auto* row = new QHBoxLayout;
         row->addWidget(ledgerLabel(type, ColorRole::Text, 14, QFont::DemiBold, card), 3);
 
-        auto* box = new QWidget(card);
+        Card::Style boxStyle;
+        boxStyle.color = PaletteColor(ColorRole::Bg);
+        boxStyle.borderColor = PaletteColor(ColorRole::Border);
+        boxStyle.radius = 8;
+        boxStyle.padding = 2;
+        auto* box = new Card(boxStyle, card);
         box->setObjectName(QStringLiteral("budgetRateBox"));
-        box->setProperty("bg", "bg");
-        box->setProperty("border", "border");
-        box->setAttribute(Qt::WA_StyledBackground);
-        auto* controls = new QHBoxLayout(box);
-        controls->setContentsMargins(4, 2, 4, 2);
+        auto* controls = new QHBoxLayout;
+        controls->setContentsMargins(2, 0, 2, 0);
+        box->body()->addLayout(controls);
         if (write) {
             auto* minus = new IconButton(QStringLiteral("remove_circle_outline"), ColorRole::Text2,
                                          type + QStringLiteral(" 减少"), 30, box);
