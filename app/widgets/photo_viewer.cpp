@@ -2,6 +2,7 @@
 
 #include "config/color_constants.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "services/photo_saver_io.h"
 #include "widgets/ui/app_icons.h"
@@ -479,10 +480,7 @@ QCoro::Task<> PhotoViewer::savePhoto(std::shared_ptr<bool> alive, PhotoViewer* s
         text = co_await saver.savePhoto(url);
         ok = true;
     } catch (...) {
-        QString message = errorText(std::current_exception());
-        if (message.startsWith(QLatin1String("Exception: ")))
-            message = message.mid(11);
-        text = QStringLiteral("保存失败: ") + message;
+        text = QStringLiteral("保存失败: ") + failureMessage(std::current_exception());
     }
     if (!*alive)
         co_return;

@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"
@@ -249,9 +250,7 @@ QCoro::Task<void> RatingSheet::submit()
         finish(true);
         co_return;
     }
-    QString message = errorText(failure);
-    if (message.startsWith(QStringLiteral("Exception: ")))
-        message.remove(0, 11);
+    const QString message = failureMessage(failure);
     SnackBarOptions danger;
     danger.background = ColorRole::Danger;
     danger.textColor = Qt::white;

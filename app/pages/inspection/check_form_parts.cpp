@@ -2,6 +2,7 @@
 
 #include "config/app_theme.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "models/vehicle.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
@@ -26,10 +27,7 @@ QString checkFailureText(const std::exception& e)
 
 QString checkFailureText(QString text)
 {
-    const QString prefix = QStringLiteral("Exception: ");
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    return text;
+    return failureMessage(std::move(text));
 }
 
 double checkDecimal(const QString& text)

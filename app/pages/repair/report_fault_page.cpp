@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
@@ -69,15 +70,6 @@ std::optional<qint64> draftId(const Json& draft, std::string_view key)
 Json idOrNull(const std::optional<qint64>& id)
 {
     return id ? Json(*id) : Json(nullptr);
-}
-
-// Errors print themselves without the "Exception: " of other runtimes.
-QString bareError(QString text)
-{
-    const QString prefix = QStringLiteral("Exception: ");
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    return text;
 }
 
 } // namespace
@@ -601,7 +593,7 @@ QCoro::Task<void> ReportFaultPage::submit()
         co_await actions->reportFault(m_selected->id, description, m_photos, m_shopId);
         sent = true;
     } catch (const std::exception& e) {
-        failure = bareError(errorText(e));
+        failure = failureMessage(errorText(e));
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was

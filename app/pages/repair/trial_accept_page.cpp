@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -121,10 +122,7 @@ QCoro::Task<void> TrialAcceptPage::submit()
         if (router)
             router->pop();
     } else {
-        QString message = errorText(failure);
-        if (message.startsWith(QStringLiteral("Exception: ")))
-            message.remove(0, 11);
-        showSnackBar(this, message);
+        showSnackBar(this, failureMessage(failure));
     }
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/repair_provider.h"
@@ -31,18 +32,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-
-namespace {
-
-QString withoutExceptionPrefix(QString message)
-{
-    if (message.startsWith(QStringLiteral("Exception: ")))
-        message.remove(0, 11);
-    return message;
-}
-
-} // namespace
 
 UpdateProgressPage::UpdateProgressPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent),
@@ -285,7 +274,7 @@ QCoro::Task<void> UpdateProgressPage::submit()
         if (router)
             router->pop();
     } else {
-        showSnackBar(this, withoutExceptionPrefix(errorText(failure)));
+        showSnackBar(this, failureMessage(failure));
     }
     if (!self)
         co_return;
