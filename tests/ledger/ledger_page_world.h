@@ -110,6 +110,8 @@ struct LedgerTestWorld {
     // The window as a PNG in the tests' output folder, to look at the page.
     void snapshot(const QString& name) const
     {
+        // Lay out what the last step changed first, so the picture shows the page as drawn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window->grab().save(QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png")));
     }
     static bool showsText(QWidget* w, const QString& text)
