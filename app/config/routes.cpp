@@ -11,13 +11,17 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
 #include "pages/inspection/evening_check_page.h"
+#include "pages/inspection/inspection_detail_page.h"
 #include "pages/inspection/mid_check_page.h"
 #include "pages/ledger/threshold_config_page.h"
 #include "pages/inspection/morning_check_page.h"
+#include "pages/inspection/my_records_page.h"
 #include "pages/inspection/parking_overview_page.h"
 #include "pages/inspection/parts_requisition_page.h"
+#include "pages/inspection/vehicle_records_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/apply_page.h"
@@ -155,6 +159,10 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<EveningCheckPage>(QStringLiteral("/inspection/evening-check")),
         pageRoute<ParkingOverviewPage>(QStringLiteral("/inspection/parking-overview")),
         pageRoute<PartsRequisitionPage>(QStringLiteral("/inspection/parts/requisition/:partId")),
+        pageRoute<MyRecordsPage>(QStringLiteral("/inspection/my-records")),
+        pageRoute<AllRecordsPage>(QStringLiteral("/inspection/all-records")),
+        pageRoute<VehicleRecordsPage>(QStringLiteral("/inspection/vehicle-records/:vehicleId/:plate")),
+        pageRoute<InspectionDetailPage>(QStringLiteral("/inspection/detail/:recordId")),
     };
 }
 

@@ -1,0 +1,204 @@
+#include "pages/inspection/vehicle_records_page.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/app_error.h"
+#include "core/spawn.h"
+#include "pages/inspection/record_list_parts.h"
+#include "pages/inspection/record_list_rules.h"
+#include "providers/inspection_provider.h"
+#include "providers/realtime_provider.h"
+#include "state/store.h"
+#include "utils/json_read.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/async_view.h"
+#include "widgets/ui/pill.h"
+#include "widgets/ui/refresh_control.h"
+#include "widgets/ui/role_label.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The 8 by 8 dot of an entry's overall status.
+class VehicleRecordStatusDot : public QWidget {
+public:
+    VehicleRecordStatusDot(bool abnormal, QWidget* parent) : QWidget(parent), m_abnormal(abnormal)
+    {
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_abnormal ? AppColors::danger() : AppColors::success());
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool m_abnormal;
+};
+
+PaletteColor vehicleRecordTagColor(const QString& tag)
+{
+    if (tag == u"中检")
+        return PaletteColor(QColor(0x7E, 0x57, 0xC2));
+    if (tag == u"晚检")
+        return PaletteColor(QColor(0x5B, 0x9B, 0xD5));
+    return PaletteColor(ColorRole::Gold);
+}
+
+RecordListCard* vehicleRecordEntryCard(const Json& entry, QWidget* parent)
+{
+    auto* card = new RecordListCard(parent);
+    card->setObjectName(QStringLiteral("recordEntry"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(14, 12, 44, 12);
+    line->setSpacing(10);
+    line->addWidget(new VehicleRecordStatusDot(jr::textOr(entry, "overall_status") == u"abnormal", card), 0,
+                    Qt::AlignVCenter);
+    const QString tag = jr::textOr(entry, "_type");
+    auto* pill = new Pill(tag, vehicleRecordTagColor(tag), Pill::Kind::Tinted, card);
+    pill->setObjectName(QStringLiteral("recordTag"));
+    pill->setFillOpacity(0.15);
+    pill->setBorderOpacity(0.0);
+    pill->setFontPixelSize(12);
+    line->addWidget(pill, 0, Qt::AlignVCenter);
+    const QString time = recordEntryTime(jr::textOr(entry, "_showTime"));
+    auto* timeLabel = roleLabel(time, 14, "text", card, QFont::DemiBold);
+    timeLabel->setObjectName(QStringLiteral("recordTime"));
+    line->addWidget(timeLabel, 0, Qt::AlignVCenter);
+    const QString who = jr::textOr(entry, "driver_name") + QStringLiteral(" · ") + jr::textOr(entry, "vehicle_type");
+    auto* whoLabel = roleLabel(who, 12, "text2", card);
+    whoLabel->setObjectName(QStringLiteral("recordWho"));
+    line->addWidget(whoLabel, 1, Qt::AlignVCenter);
+    card->setAccessibleName(QStringList{tag, time, who}.join(QLatin1Char(' ')));
+    return card;
+}
+
+} // namespace
+
+VehicleRecordsPage::VehicleRecordsPage(const PageContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_vehicleId(ctx.intParam(QStringLiteral("vehicleId"))),
+      m_plate(ctx.param(QStringLiteral("plate")))
+{
+    setObjectName(QStringLiteral("vehicleRecordsPage"));
+    const PageHead head =
+        addPageHead(this, m_plate + QStringLiteral(" 点检记录"), ctx.router, [this] { spawn(this, load()); });
+    m_refresh = head.refresh;
+    m_refresh->setObjectName(QStringLiteral("recordsRefresh"));
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("recordsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 8, 16, 16);
+    m_empty = roleLabel(QStringLiteral("暂无记录"), 14, "text2", content);
+    m_empty->setObjectName(QStringLiteral("recordsEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    contentColumn->addWidget(m_empty, 1);
+    m_list = new QWidget(content);
+    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(8);
+    contentColumn->addWidget(m_list);
+    contentColumn->addStretch(1);
+    scroll->setWidget(content);
+    m_view = new AsyncView(scroll, this);
+    m_view->setObjectName(QStringLiteral("recordsArea"));
+    head.column->addWidget(m_view, 1);
+
+    m_store.watch(lastInspectionUpdateProvider, this, [this] {
+        const std::optional<InspectionUpdateEvent>& event = m_store.read(lastInspectionUpdateProvider);
+        if (event && event->vehicleId == m_vehicleId)
+            spawn(this, load());
+    });
+    renderBody();
+    spawn(this, load());
+}
+
+QCoro::Task<void> VehicleRecordsPage::load()
+{
+    QPointer<VehicleRecordsPage> self(this);
+    const quint64 ticket = ++m_loadTicket;
+    m_loading = true;
+    renderBody();
+    InspectionService service = m_store.read(inspectionServiceProvider);
+    QList<Json> rows;
+    std::optional<QString> failure;
+    try {
+        rows = co_await service.getVehicleRecords(m_vehicleId);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self || ticket != m_loadTicket)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        qDebug().noquote() << QStringLiteral("[VehicleRecords] 加载失败: %1").arg(*failure);
+        showRecordFailure(this, QStringLiteral("车辆记录加载失败："), *failure);
+    } else {
+        m_rawRows = rows;
+        m_entries = vehicleRecordEntries(rows);
+        showEntries();
+    }
+    renderBody();
+}
+
+void VehicleRecordsPage::renderBody()
+{
+    if (m_loading)
+        m_view->showLoading();
+    else
+        m_view->showData();
+}
+
+void VehicleRecordsPage::showEntries()
+{
+    while (QLayoutItem* old = m_listColumn->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    m_empty->setVisible(m_rawRows.isEmpty());
+    m_list->setVisible(!m_rawRows.isEmpty());
+    for (const Json& e : m_entries) {
+        if (jr::isTrue(e, "_isSeparator")) {
+            auto* day = roleLabel(jr::textOr(e, "_date"), 13, "text2", m_list, QFont::Bold);
+            day->setObjectName(QStringLiteral("recordDay"));
+            day->setContentsMargins(2, 8, 0, 0);
+            m_listColumn->addWidget(day);
+            continue;
+        }
+        RecordListCard* card = vehicleRecordEntryCard(e, m_list);
+        const QString location =
+            QStringLiteral("/inspection/detail/%1?type=%2").arg(jr::intOr(e, "id")).arg(recordEntryCheck(e));
+        connect(card, &RecordListCard::activated, this, [this, location] {
+            if (m_ctx.router)
+                m_ctx.router->push(location);
+        });
+        m_listColumn->addWidget(card);
+    }
+}
+
+void VehicleRecordsPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::bg());
+}
+
+#include "moc_vehicle_records_page.cpp"

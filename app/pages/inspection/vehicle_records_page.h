@@ -1,0 +1,55 @@
+#pragma once
+// "/inspection/vehicle-records/:vehicleId/:plate" (<plate> 点检记录): every check of one
+// vehicle, one entry per 早检, 中检 and 晚检, newest day first under day separators. An entry
+// opens that check's detail; an inspection change of this vehicle reloads.
+#include "app_export.h"
+#include "config/router.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+class AsyncView;
+class QLabel;
+class QVBoxLayout;
+class RefreshButton;
+class Store;
+
+class APP_EXPORT VehicleRecordsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit VehicleRecordsPage(const PageContext& ctx, QWidget* parent = nullptr);
+
+    qint64 vehicleId() const { return m_vehicleId; }
+    const QString& plate() const { return m_plate; }
+    bool isLoading() const { return m_loading; }
+    // Entries and separators as shown.
+    const QList<Json>& entries() const { return m_entries; }
+    RefreshButton* refreshButton() const { return m_refresh; }
+
+    // Only the latest load's answer is shown.
+    QCoro::Task<void> load();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void renderBody();
+    void showEntries();
+
+    PageContext m_ctx;
+    Store& m_store;
+    qint64 m_vehicleId;
+    QString m_plate;
+    RefreshButton* m_refresh;
+    AsyncView* m_view;
+    QLabel* m_empty;
+    QWidget* m_list;
+    QVBoxLayout* m_listColumn;
+
+    QList<Json> m_rawRows;
+    QList<Json> m_entries;
+    bool m_loading = true;
+    quint64 m_loadTicket = 0;
+};
