@@ -113,6 +113,12 @@ QByteArray DemoCore::loadFile(const QString& fileName) const
     return f.readAll();
 }
 
+void DemoCore::addUpload(const QString& name, const QByteArray& bytes, const QByteArray& contentType)
+{
+    QMutexLocker lock(&m_mutex);
+    m_uploads.insert(name, {bytes, contentType});
+}
+
 DJson DemoCore::loadData(const QString& fileName) const
 {
     const QByteArray bytes = loadFile(fileName);

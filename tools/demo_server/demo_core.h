@@ -69,6 +69,8 @@ public:
     DJson loadData(const QString& fileName) const;
     // A file of the demo data set as it is stored; throws std::runtime_error when unreadable.
     QByteArray loadFile(const QString& fileName) const;
+    // A stored file served at "/uploads/<name>", as if someone had uploaded it.
+    void addUpload(const QString& name, const QByteArray& bytes, const QByteArray& contentType);
 
     // Under the lock (from a handler, or through locked()):
     const DJson& users() const { return m_users; }

@@ -53,6 +53,17 @@ struct DemoInspection::Data {
         out["driver_name"] = driver ? DJson(utf8(text(*driver, "name"))) : r.value("driver_name", DJson(nullptr));
         return out;
     }
+    // Later days first, the newer entry first within a day.
+    std::vector<const DJson*> newestFirst() const
+    {
+        std::vector<const DJson*> out;
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            out.push_back(&it->second);
+        std::stable_sort(out.begin(), out.end(), [](const DJson* a, const DJson* b) {
+            return text(*a, "inspection_date") > text(*b, "inspection_date");
+        });
+        return out;
+    }
     DJson* recordOf(qint64 vehicleId, const QString& date)
     {
         for (auto& [id, r] : records)
@@ -223,12 +234,20 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     };
     for (const DJson& r : file.value("records", DJson::array())) {
         DJson e = dated(r, "inspection_date");
+        // The last check of the day stamps the entry: an evening one at 18:10, else its own time.
         if (e.contains("end_hours"))
             e["updated_at"] = utf8(inspStamp(text(e, "inspection_date"), "18:10:00"));
+        else if (e.contains("updated_time"))
+            e["updated_at"] = utf8(inspStamp(text(e, "inspection_date"), text(e, "updated_time").toUtf8().constData()));
+        e.erase("updated_time");
         s.nextRecordId = std::max(s.nextRecordId, integer(e, "id") + 1);
         const qint64 id = integer(e, "id");
         s.records[id] = std::move(e);
     }
+    for (const DJson& name : file.value("uploads", DJson::array()))
+        core.addUpload(QString::fromStdString(name.get<std::string>()),
+                       core.loadFile(QStringLiteral("uploads/") + QString::fromStdString(name.get<std::string>())),
+                       "image/jpeg");
     for (const DJson& v : file.value("leased_vehicles", DJson::array()))
         s.leased.push_back(v);
     for (const DJson& a : file.value("attendance", DJson::array())) {
@@ -295,10 +314,9 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     route("GET", QStringLiteral("/inspection/my-records"), [](Data& s, const DJson& u, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));
         DJson out = DJson::array();
-        for (auto it = s.records.rbegin(); it != s.records.rend(); ++it)
-            if (integer(it->second, "driver_id") == integer(u, "id")
-                && text(it->second, "inspection_date").startsWith(month))
-                out.push_back(s.shown(it->second));
+        for (const DJson* r : s.newestFirst())
+            if (integer(*r, "driver_id") == integer(u, "id") && text(*r, "inspection_date").startsWith(month))
+                out.push_back(s.shown(*r));
         return envelope(out);
     });
     route("GET", QStringLiteral("/inspection/today-summary"), [](Data& s, const DJson&, const FakeRequest&) {
@@ -377,13 +395,19 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
             if (!latest)
                 continue;
             qint64 count = 0;
-            for (const auto& [id, r] : s.records)
-                count += integer(r, "vehicle_id") == integer(v, "id") ? 1 : 0;
-            out.push_back(DJson{{"vehicle_id", integer(v, "id")},
+            QSet<QString> days;
+            for (const auto& [id, r] : s.records) {
+                if (integer(r, "vehicle_id") != integer(v, "id"))
+                    continue;
+                ++count;
+                days.insert(text(r, "inspection_date"));
+            }
+            out.push_back(DJson{{"id", integer(v, "id")},
                                 {"plate_number", utf8(text(v, "plate_number"))},
                                 {"vehicle_type", utf8(text(v, "vehicle_type"))},
                                 {"driver_name", v.value("driver_name", DJson(nullptr))},
                                 {"record_count", count},
+                                {"day_count", days.size()},
                                 {"last_date", utf8(text(*latest, "inspection_date"))}});
         }
         return envelope(out);
@@ -391,9 +415,9 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     route("GET", QStringLiteral("/inspection/vehicle/*"), [](Data& s, const DJson&, const FakeRequest& req) {
         const qint64 vehicleId = inspPathId(req, QStringLiteral("/inspection/vehicle/"));
         DJson out = DJson::array();
-        for (auto it = s.records.rbegin(); it != s.records.rend(); ++it)
-            if (integer(it->second, "vehicle_id") == vehicleId)
-                out.push_back(s.shown(it->second));
+        for (const DJson* r : s.newestFirst())
+            if (integer(*r, "vehicle_id") == vehicleId)
+                out.push_back(s.shown(*r));
         return envelope(out);
     });
     route("POST", QStringLiteral("/inspection/morning-check"), [](Data& s, const DJson& u, const FakeRequest& req) {

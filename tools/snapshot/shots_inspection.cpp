@@ -26,5 +26,21 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"driver", "/inspection/parts/requisition/1"},
         {"driver", "/inspection/parts/requisition/2"}, // low stock
         {"driver", "/inspection/parts/requisition/4"}, // disabled
+        {"driver", "/inspection/my-records"},
+        {"driver", "/inspection/my-records", "recordsMonthButton"},
+        {"leader", "/inspection/all-records"},
+        {"leader", "/inspection/all-records", "departmentChip"},
+        {"dispatcher", "/inspection/all-records"},
+        {"admin", "/inspection/all-records"},
+        // 演A·00001: every kind of check over the month.
+        {"leader", "/inspection/vehicle-records/1/%E6%BC%94A%C2%B700001"},
+        {"dispatcher", "/inspection/vehicle-records/1/%E6%BC%94A%C2%B700001"},
+        {"admin", "/inspection/vehicle-records/2/%E6%BC%94A%C2%B700002"},
+        {"driver", "/inspection/detail/1?type=morning"},
+        {"driver", "/inspection/detail/1?type=mid"},
+        {"driver", "/inspection/detail/1?type=evening"},
+        {"dispatcher", "/inspection/detail/11?type=morning"}, // abnormal, toolkit missing
+        {"dispatcher", "/inspection/detail/10?type=mid"},
+        {"dispatcher", "/inspection/detail/12?type=evening"},
     };
 }

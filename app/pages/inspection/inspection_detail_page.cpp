@@ -1,5 +1,6 @@
 #include "pages/inspection/inspection_detail_page.h"
 
+#include "config/app_styles.h"
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/app_error.h"
@@ -280,7 +281,12 @@ void InspectionDetailPage::addMid(const InspectionRecord& r)
     auto* notice = new NoticeBox(QStringLiteral("info_outline"), QStringLiteral("提示：到达现场请执行工程机械四步骤！"),
                                  ColorRole::Gold, ColorRole::Gold, m_content);
     notice->setObjectName(QStringLiteral("midNotice"));
-    m_blocks->addWidget(notice);
+    // Lined up with the cards' boxes, inside their shadow room.
+    auto* noticeRow = new QWidget(m_content);
+    auto* noticeLine = new QHBoxLayout(noticeRow);
+    noticeLine->setContentsMargins(AppStyles::card().shadowExtent());
+    noticeLine->addWidget(notice);
+    m_blocks->addWidget(noticeRow);
 
     auto* safety = new DetailSection(QStringLiteral("现场安全检查"), m_content);
     safety->addRow(QStringLiteral("风险辨识"), detailTextOrDash(r.riskIdentify));
