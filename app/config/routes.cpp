@@ -13,6 +13,7 @@
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
+#include "pages/inspection/attendance_report_page.h"
 #include "pages/inspection/evening_check_page.h"
 #include "pages/inspection/inspection_detail_page.h"
 #include "pages/inspection/mid_check_page.h"
@@ -163,6 +164,7 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<AllRecordsPage>(QStringLiteral("/inspection/all-records")),
         pageRoute<VehicleRecordsPage>(QStringLiteral("/inspection/vehicle-records/:vehicleId/:plate")),
         pageRoute<InspectionDetailPage>(QStringLiteral("/inspection/detail/:recordId")),
+        pageRoute<AttendanceReportPage>(QStringLiteral("/inspection/attendance-report")),
     };
 }
 

@@ -19,5 +19,7 @@ public:
 
 // "2024-03" for any day of March 2024.
 APP_EXPORT QString monthText(QDate date);
+// The first day of a "YYYY-MM" month; a part that is no number is the current year or month.
+APP_EXPORT QDate monthStartOf(const QString& month);
 
 APP_EXPORT QCoro::Task<std::optional<QString>> showMonthPicker(QWidget* context, QDate initial);

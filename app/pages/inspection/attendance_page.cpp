@@ -607,19 +607,7 @@ QCoro::Task<void> AttendancePage::pickTime(bool start)
 QCoro::Task<void> AttendancePage::pickHistoryMonth()
 {
     QPointer<AttendancePage> self(this);
-    const QDate today = Clock::now().date();
-    const QStringList parts = m_historyMonth.split(QLatin1Char('-'));
-    bool yearOk = false;
-    bool monthOk = false;
-    int year = parts.value(0).toInt(&yearOk);
-    int month = parts.value(1).toInt(&monthOk);
-    if (!yearOk)
-        year = today.year();
-    if (!monthOk)
-        month = today.month();
-    QDate initial(year, month, 1);
-    if (!initial.isValid())
-        initial = QDate(today.year(), today.month(), 1);
+    const QDate initial = monthStartOf(m_historyMonth);
     const std::optional<QString> picked = co_await showMonthPicker(this, initial);
     if (!self || !picked)
         co_return;
