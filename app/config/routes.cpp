@@ -22,6 +22,7 @@
 #include "pages/inspection/my_records_page.h"
 #include "pages/inspection/parking_overview_page.h"
 #include "pages/inspection/parts_requisition_page.h"
+#include "pages/inspection/staff_checkin_page.h"
 #include "pages/inspection/vehicle_records_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
@@ -165,6 +166,7 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<VehicleRecordsPage>(QStringLiteral("/inspection/vehicle-records/:vehicleId/:plate")),
         pageRoute<InspectionDetailPage>(QStringLiteral("/inspection/detail/:recordId")),
         pageRoute<AttendanceReportPage>(QStringLiteral("/inspection/attendance-report")),
+        pageRoute<StaffCheckinPage>(QStringLiteral("/inspection/staff-checkin")),
     };
 }
 

@@ -18,7 +18,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-CheckMediaSection::CheckMediaSection(AppContext& app, QWidget* parent) : QWidget(parent), m_app(app)
+CheckMediaSection::CheckMediaSection(AppContext& app, QWidget* parent, int addTileSize)
+    : QWidget(parent), m_app(app)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +36,7 @@ CheckMediaSection::CheckMediaSection(AppContext& app, QWidget* parent) : QWidget
     m_row->setObjectName(QStringLiteral("mediaRow"));
     m_flow = new FlowLayout(m_row, 8, 8);
     m_flow->setContentsMargins(0, 0, 0, 0);
-    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row);
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, addTileSize);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
     m_addTile = gallery;

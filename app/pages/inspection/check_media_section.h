@@ -18,7 +18,8 @@ class APP_EXPORT CheckMediaSection : public QWidget {
 public:
     static constexpr int kMaxMedia = 6;
 
-    CheckMediaSection(AppContext& app, QWidget* parent = nullptr);
+    // `addTileSize`: the edge of the "相册" tile (the thumbnails stay 80).
+    CheckMediaSection(AppContext& app, QWidget* parent = nullptr, int addTileSize = 80);
 
     const QStringList& photos() const { return m_photos; }
     const QStringList& videos() const { return m_videos; }
