@@ -26,9 +26,11 @@
 #include "pages/inspection/vehicle_records_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
+#include "pages/machinery/application_detail_page.h"
 #include "pages/machinery/apply_page.h"
 #include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
+#include "pages/machinery/driver_tasks_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/machinery/pending_list_page.h"
 #include "pages/repair/all_orders_page.h"
@@ -132,6 +134,8 @@ QList<RouteDef> machineryRoutes()
         pageRoute<CostStatsPage>(QStringLiteral("/machinery/cost-stats")),
         pageRoute<PendingListPage>(QStringLiteral("/machinery/pending")),
         pageRoute<AssignPage>(QStringLiteral("/machinery/assign/:appId")),
+        pageRoute<ApplicationDetailPage>(QStringLiteral("/machinery/detail/:appId")),
+        pageRoute<DriverTasksPage>(QStringLiteral("/machinery/driver-tasks")),
     };
 }
 

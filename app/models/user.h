@@ -60,6 +60,8 @@ public:
     }
     bool canManageHazards() const { return isAdmin() || isDeptLeader() || isSafetyOfficer(); }
     bool canManageMachinery() const { return isAdmin() || isDeptLeader() || isDispatcher(); }
+    // Ending any machinery use early, not only one's own: admin exactly (not ops) and dispatcher.
+    bool canEndAnyMachineryUse() const { return role == u"admin" || isDispatcher(); }
     // Generating ledgers, calculating KPI and budgets, thresholds, increase rates and baselines.
     bool canManageLedger() const { return isAdmin() || isDeptLeader() || isLeader(); }
 

@@ -14,8 +14,9 @@ template<class T>
 class ListQueryView {
 public:
     ListQueryView(AsyncView* view, std::function<QString(const QString& message)> failureText,
-                  std::function<void(const QList<T>&)> showItems)
-        : m_view(view), m_failureText(std::move(failureText)), m_showItems(std::move(showItems))
+                  std::function<void(const QList<T>&)> showItems, bool withRetry = true)
+        : m_view(view), m_failureText(std::move(failureText)), m_showItems(std::move(showItems)),
+          m_withRetry(withRetry)
     {
     }
 
@@ -24,7 +25,7 @@ public:
         if (q.isLoading() || (q.hasError() && q.isReloading())) {
             m_view->showLoading();
         } else if (q.hasError()) {
-            m_view->showError(m_failureText(q.errorMessage()));
+            m_view->showError(m_failureText(q.errorMessage()), m_withRetry);
         } else {
             const QList<T>& items = q.value();
             if (!m_shown || !items.isSharedWith(*m_shown) || items.size() != m_shown->size()) {
@@ -39,5 +40,6 @@ private:
     AsyncView* m_view;
     std::function<QString(const QString& message)> m_failureText;
     std::function<void(const QList<T>&)> m_showItems;
+    bool m_withRetry;
     std::optional<QList<T>> m_shown;
 };

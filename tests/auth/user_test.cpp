@@ -28,6 +28,7 @@ const QList<QPair<QString, bool (User::*)() const>>& predicates()
         {"canResolveWarning", &User::canResolveWarning},
         {"canManageHazards", &User::canManageHazards},
         {"canManageMachinery", &User::canManageMachinery},
+        {"canEndAnyMachineryUse", &User::canEndAnyMachineryUse},
         {"canManageLedger", &User::canManageLedger},
     };
     return list;
@@ -67,7 +68,7 @@ void UserTest::rolesAndRules_data()
     QTest::newRow("leader") << "leader" << "科级审批"
                             << QStringList{"isLeader", "canApprove", "canViewPhotoHistory",
                                            "canManageRepairShops", "canManageLedger"};
-    QTest::newRow("admin") << "admin" << "管理员" << admin;
+    QTest::newRow("admin") << "admin" << "管理员" << admin + QStringList{"canEndAnyMachineryUse"};
     QTest::newRow("dept_leader") << "dept_leader" << "处室领导"
                                  << QStringList{"isDeptLeader"} + allRules;
     QTest::newRow("ops") << "ops" << "运维" << QStringList{"isOps"} + admin;
@@ -78,7 +79,8 @@ void UserTest::rolesAndRules_data()
     QTest::newRow("dispatcher") << "dispatcher" << "车辆调度员"
                                 << QStringList{"isDispatcher",         "canApprove",
                                                "canManageVehicles",    "canViewPhotoHistory",
-                                               "canResolveWarning",    "canManageMachinery"};
+                                               "canResolveWarning",    "canManageMachinery",
+                                               "canEndAnyMachineryUse"};
     QTest::newRow("applicant") << "applicant" << "工程机械申请" << QStringList{"isApplicant"};
     QTest::newRow("external_repair") << "external_repair" << "外部车辆报修" << QStringList{};
     QTest::newRow("unknown code shown as itself") << "fleet_boss" << "fleet_boss" << QStringList{};

@@ -40,6 +40,12 @@ void FilledActionButton::setTextColor(PaletteColor color)
     update();
 }
 
+void FilledActionButton::setBorderColor(PaletteColor color)
+{
+    m_border = color;
+    update();
+}
+
 void FilledActionButton::setLeadingIcon(const QString& iconName)
 {
     m_icon = iconName;
@@ -61,9 +67,9 @@ void FilledActionButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(fill.alphaF() * 0.5);
     else if (isDown())
         fill = fill.darker(110);
-    p.setPen(Qt::NoPen);
+    p.setPen(m_border ? QPen(m_border->resolve(), 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(m_border ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect()), 10, 10);
     if (hasFocus()) {
         p.setPen(QPen(QColor(255, 255, 255, 160), 1.5, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

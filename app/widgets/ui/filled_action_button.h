@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 
 #include <QPushButton>
+#include <optional>
 
 class QTimer;
 
@@ -17,6 +18,8 @@ public:
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinning; }
     void setTextColor(PaletteColor color);
+    // A 1 px border in `color` around the fill (none by default).
+    void setBorderColor(PaletteColor color);
     // An icon of the icon font before the text (not while spinning).
     void setLeadingIcon(const QString& iconName);
     // Shown beside the circle while spinning; without it the circle stands alone.
@@ -28,6 +31,7 @@ protected:
 private:
     PaletteColor m_fill;
     PaletteColor m_textColor = Qt::white;
+    std::optional<PaletteColor> m_border;
     QString m_icon;
     QString m_spinningText;
     bool m_spinning = false;
