@@ -163,9 +163,21 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
     QCOMPARE(mine.value->first().faultImages, QStringList{photo});
 
     RatingService ratings(env.http());
-    auto owed = testsupport::outcomeOf(ratings.getTodo());
-    QVERIFY(owed.value);
-    QVERIFY(owed.value->isEmpty());
+    // The driver's repair ratings; the dispatch ratings the driver owes stay aside.
+    const auto repairOwed = [&ratings] {
+        auto all = testsupport::outcomeOf(ratings.getTodo());
+        std::optional<QList<RatingTask>> out;
+        if (all.value) {
+            out.emplace();
+            for (const RatingTask& t : *all.value)
+                if (t.bizType == u"repair")
+                    out->append(t);
+        }
+        return out;
+    };
+    auto owed = repairOwed();
+    QVERIFY(owed);
+    QVERIFY(owed->isEmpty());
 
     // Each step: who, what, which queue lists the order first (if any), the status after.
     struct Step {
@@ -237,14 +249,13 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
     QCOMPARE(detail.value->progress.size(), 9); // one per step after the report
     QCOMPARE(detail.value->progress.at(6).images, QStringList{photo});
 
-    owed = testsupport::outcomeOf(ratings.getTodo());
-    QVERIFY(owed.value);
-    QCOMPARE(owed.value->size(), 1);
-    QCOMPARE(owed.value->first().bizType, QStringLiteral("repair"));
-    QCOMPARE(owed.value->first().bizId, id);
+    owed = repairOwed();
+    QVERIFY(owed);
+    QCOMPARE(owed->size(), 1);
+    QCOMPARE(owed->first().bizId, id);
     QCOMPARE(errorOf(ratings.submit(id, QStringLiteral("repair"), QStringLiteral("修得好"), {5, 4, 5, 5})), QString());
-    owed = testsupport::outcomeOf(ratings.getTodo());
-    QVERIFY(owed.value && owed.value->isEmpty());
+    owed = repairOwed();
+    QVERIFY(owed && owed->isEmpty());
 
     // One push per change of the order, each naming it.
     QVERIFY(QTest::qWaitFor([&] { return pushed.size() >= 10; }, 5000));

@@ -10,6 +10,7 @@
 #include "services/download_service.h"
 #include "services/file_saver_io.h"
 #include "services/machinery_service.h"
+#include "services/rating_service.h"
 #include "services/realtime_service.h"
 #include "utils/json_read.h"
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void applicantCancelsAndEndsEarly();
     void applicationJoinsOwnAndPendingLists();
     void dispatcherAssigns();
+    void dispatcherRevokesAnAssignment();
+    void bothPartiesRateAFinishedDispatch();
     void analysisCountsTheApplicationsOfEachPeriod();
     void dailyPlanOfEitherCrew();
 };
@@ -300,6 +303,70 @@ void MachineryDemoBackendTest::dispatcherAssigns()
     QVERIFY(refused.error);
     QCOMPARE(errorText(refused.error), QString("无权指派"));
     QCOMPARE(pushed.size(), 1);
+}
+
+void MachineryDemoBackendTest::dispatcherRevokesAnAssignment()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("applicant"));
+    MachineryService service(env.ctx->http());
+    const DemoMachinery& demo = env.backend->feature<DemoMachinery>();
+    const QList<qint64> ids = demo.applicationIds();
+    const auto assigned = std::find_if(ids.begin(), ids.end(), [&](qint64 id) { return demo.applicationStatus(id) == "assigned"; });
+    QVERIFY(assigned != ids.end());
+    const qint64 id = *assigned;
+    // Not the applicant's to revoke.
+    QVERIFY(testsupport::outcomeOf(service.revokeAssign(id)).error);
+
+    QVERIFY(env.signInHearingPushes("dispatcher"));
+    auto done = testsupport::outcomeOf(service.revokeAssign(id));
+    QCOMPARE(done.value, std::optional<QString>("指派已撤销，已按撤销时间结算"));
+    QVERIFY(env.server.waitFor([&] { return env.pushed == QList<qint64>{id}; }));
+    // Settled and ended, not back in the queue.
+    const MachineryApplication after = env.read(service.getDetail(id));
+    QCOMPARE(after.status, QString("early_completed"));
+    QVERIFY(after.settlementEndTime && after.workingHours && after.totalCost);
+    const auto pending = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    QVERIFY(std::none_of(pending.begin(), pending.end(), [&](const MachineryApplication& a) { return a.id == id; }));
+    // Only an assigned application can be revoked.
+    auto again = testsupport::outcomeOf(service.revokeAssign(id));
+    QVERIFY(again.error);
+    QCOMPARE(errorText(again.error), QString("只能撤销已指派的申请"));
+    QCOMPARE(env.pushed.size(), 1);
+}
+
+void MachineryDemoBackendTest::bothPartiesRateAFinishedDispatch()
+{
+    MachineryDemoEnv env;
+    RatingService ratings(env.ctx->http());
+    const DemoMachinery& demo = env.backend->feature<DemoMachinery>();
+    const QList<qint64> ids = demo.applicationIds();
+    const auto completed = std::find_if(ids.begin(), ids.end(), [&](qint64 id) { return demo.applicationStatus(id) == "completed"; });
+    QVERIFY(completed != ids.end());
+    const qint64 id = *completed;
+    const auto owed = [&](const QString& type) {
+        const QList<RatingTask> todo = env.read(ratings.getTodo());
+        return std::any_of(todo.begin(), todo.end(), [&](const RatingTask& t) { return t.bizType == type && t.bizId == id; });
+    };
+    const QList<int> stars{5, 4, 5, 4};
+
+    // The applicant owes the driver's rating, not the organisation's.
+    QVERIFY(env.signIn("applicant"));
+    QVERIFY(owed("dispatch_driver"));
+    QVERIFY(!owed("dispatch_applicant"));
+    QVERIFY(testsupport::outcomeOf(ratings.submit(id, "dispatch_applicant", "", stars)).error);
+    QVERIFY(testsupport::outcomeOf(ratings.submit(id, "dispatch_driver", "", {})).error);
+    QVERIFY(!testsupport::outcomeOf(ratings.submit(id, "dispatch_driver", "准时到场", stars)).error);
+    QVERIFY(!owed("dispatch_driver"));
+    QVERIFY(testsupport::outcomeOf(ratings.submit(id, "dispatch_driver", "", stars)).error);
+
+    // The driver owes the organisation's, and the repair ratings stay as they were.
+    QVERIFY(env.signIn("driver"));
+    QVERIFY(owed("dispatch_applicant"));
+    QVERIFY(!owed("dispatch_driver"));
+    QVERIFY(!testsupport::outcomeOf(ratings.submit(id, "dispatch_applicant", "", stars)).error);
+    QVERIFY(!owed("dispatch_applicant"));
+    QVERIFY(testsupport::outcomeOf(ratings.submit(id, "repair", "", stars)).error);
 }
 
 void MachineryDemoBackendTest::analysisCountsTheApplicationsOfEachPeriod()

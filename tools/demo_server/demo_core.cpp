@@ -119,6 +119,17 @@ void DemoCore::addUpload(const QString& name, const QByteArray& bytes, const QBy
     m_uploads.insert(name, {bytes, contentType});
 }
 
+QString demo::ratingDimsError(const DJson& body)
+{
+    const auto dims = body.find("dims");
+    if (dims == body.end() || !dims->is_array() || dims->empty())
+        return QStringLiteral("请完成评分");
+    for (const DJson& d : *dims)
+        if (!d.is_number_integer() || d.get<int>() < 1 || d.get<int>() > 5)
+            return QStringLiteral("评分须为1到5星");
+    return {};
+}
+
 DJson DemoCore::loadData(const QString& fileName) const
 {
     const QByteArray bytes = loadFile(fileName);

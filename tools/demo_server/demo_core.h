@@ -41,7 +41,18 @@ FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QS
 // An .xlsx file of one sheet holding `rows` as text cells, the first row as the header.
 QByteArray workbook(const QString& sheetName, const QList<QStringList>& rows);
 
+// Why the "dims" of a rating cannot be taken; empty when they can.
+QString ratingDimsError(const DJson& body);
+
 } // namespace demo
+
+// A feature whose records are rated through "/ratings" besides the repair orders: it lists
+// what `user` owes and takes the ratings of its own business types.
+struct DemoRatingSource {
+    QStringList types;
+    std::function<DJson(const DJson& user)> todo;                                 // an array
+    std::function<FakeResponse(const DJson& user, const DJson& body)> submit;
+};
 
 class DemoCore : public std::enable_shared_from_this<DemoCore> {
 public:
@@ -78,6 +89,9 @@ public:
     DJson& vehicles() { return m_vehicles; }
     DJson& shops() { return m_shops; }
     static DJson publicUser(const DJson& user); // without the password
+    // Set up while the features are made; read by the "/ratings" routes.
+    void addRatingSource(DemoRatingSource source) { m_ratingSources.append(std::move(source)); }
+    const QList<DemoRatingSource>& ratingSources() const { return m_ratingSources; }
 
     // Runs `read` under the lock: how tests and tools read a feature's live state.
     template<class F>
@@ -105,4 +119,5 @@ private:
     qint64 m_nextUpload = 1;
     bool m_inHandler = false;
     QList<QString> m_pendingPushes;
+    QList<DemoRatingSource> m_ratingSources;
 };

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@ struct DemoMachinery::Data {
     std::map<qint64, DJson> applications;
     DJson drivers = DJson::array();
     DJson vehicleTypes = DJson::array();
+    QSet<QPair<QString, qint64>> rated; // (business type, application id)
 };
 
 namespace {
@@ -253,6 +255,39 @@ bool isManager(const DJson& user)
 {
     const QString role = text(user, "role");
     return role != u"applicant" && role != u"driver";
+}
+
+bool canManageDemoMachinery(const DJson& user)
+{
+    const QString role = text(user, "role");
+    return role == u"dispatcher" || role == u"admin" || role == u"ops" || role == u"dept_leader";
+}
+
+// Settled from the planned start to now (nothing before the start); the settled figures.
+DJson settleDemoUse(DJson& app)
+{
+    const QDateTime start = QDateTime::fromString(text(app, "scheduled_start"), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime end = QDateTime::currentDateTime();
+    const double hours = start.isValid() && start < end ? std::round(start.secsTo(end) / 36.0) / 100.0 : 0.0;
+    const double cost = std::round(hours * demoReal(app, "hourly_rate") * 100.0) / 100.0;
+    app["status"] = "early_completed";
+    app["actual_end_time"] = utf8(now());
+    app["settlement_end_time"] = utf8(end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    app["working_hours"] = hours;
+    app["total_cost"] = cost;
+    return DJson{{"working_hours", hours}, {"total_cost", cost}};
+}
+
+// The dispatch ratings user `me` still owes for a finished application.
+QStringList demoRatingsOwed(const Data& s, const DJson& app, qint64 me)
+{
+    QStringList out;
+    const qint64 id = integer(app, "id");
+    if (integer(app, "applicant_id") == me && !s.rated.contains({QStringLiteral("dispatch_driver"), id}))
+        out << QStringLiteral("dispatch_driver");
+    if (integer(app, "assigned_driver_id") == me && !s.rated.contains({QStringLiteral("dispatch_applicant"), id}))
+        out << QStringLiteral("dispatch_applicant");
+    return out;
 }
 
 } // namespace
@@ -509,24 +544,63 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         changed = true;
         return envelope(nullptr, 200, QStringLiteral("申请已取消"));
     });
-    // Settled from the planned start to now; before the start that is nothing.
     ownChange(QStringLiteral("/machinery/early-end/"), [](DJson& app, bool& changed) {
         if (!isBooked(app))
             return envelope(nullptr, 400, QStringLiteral("该申请当前不在用车中"));
-        const QDateTime start =
-            QDateTime::fromString(text(app, "scheduled_start"), QStringLiteral("yyyy-MM-dd HH:mm"));
-        const QDateTime end = QDateTime::currentDateTime();
-        const double hours =
-            start.isValid() && start < end ? std::round(start.secsTo(end) / 36.0) / 100.0 : 0.0;
-        const double cost = std::round(hours * demoReal(app, "hourly_rate") * 100.0) / 100.0;
-        app["status"] = "early_completed";
-        app["actual_end_time"] = utf8(now());
-        app["settlement_end_time"] = utf8(end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-        app["working_hours"] = hours;
-        app["total_cost"] = cost;
         changed = true;
-        return envelope(DJson{{"working_hours", hours}, {"total_cost", cost}}, 200, QStringLiteral("用车已结束"));
+        return envelope(settleDemoUse(app), 200, QStringLiteral("用车已结束"));
     });
+
+    // A revoked assignment is settled at the moment of revoking and ends the use: the
+    // application does not go back to the dispatcher's queue.
+    core.route("POST", QStringLiteral("/machinery/revoke/*"), [data](const DJson& user, const FakeRequest& req) {
+        if (!canManageDemoMachinery(user))
+            return envelope(nullptr, 403, QStringLiteral("无权撤销指派"));
+        bool ok = false;
+        const qint64 id = req.path.mid(int(qstrlen("/api/machinery/revoke/"))).toLongLong(&ok);
+        auto it = data->applications.find(id);
+        if (!ok || it == data->applications.end())
+            return envelope(nullptr, 404, QStringLiteral("申请不存在"));
+        if (text(it->second, "status") != u"assigned")
+            return envelope(nullptr, 400, QStringLiteral("只能撤销已指派的申请"));
+        settleDemoUse(it->second);
+        data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
+        return envelope(nullptr, 200, QStringLiteral("指派已撤销，已按撤销时间结算"));
+    });
+
+    // Dispatch ratings: the applicant rates the driver, the driver the applicant's organisation.
+    DemoRatingSource ratings;
+    ratings.types = {QStringLiteral("dispatch_driver"), QStringLiteral("dispatch_applicant")};
+    ratings.todo = [data](const DJson& user) {
+        DJson out = DJson::array();
+        const qint64 me = integer(user, "id");
+        const QString deadline = QDate::currentDate().addDays(7).toString(Qt::ISODate);
+        for (const auto& [id, app] : data->applications) {
+            if (!isFinished(app))
+                continue;
+            for (const QString& type : demoRatingsOwed(*data, app, me))
+                out.push_back(DJson{{"biz_type", utf8(type)},
+                                    {"biz_id", id},
+                                    {"order_no", utf8(text(app, "application_no"))},
+                                    {"target_name", utf8(type == u"dispatch_driver" ? text(app, "driver_name")
+                                                                                     : text(app, "applicant_dept"))},
+                                    {"deadline", utf8(deadline)}});
+        }
+        return out;
+    };
+    ratings.submit = [data](const DJson& user, const DJson& body) {
+        const QString type = text(body, "biz_type");
+        const qint64 id = integer(body, "biz_id");
+        const auto it = data->applications.find(id);
+        if (it == data->applications.end() || !isFinished(it->second)
+            || !demoRatingsOwed(*data, it->second, integer(user, "id")).contains(type))
+            return envelope(nullptr, 400, QStringLiteral("该业务无需评价"));
+        if (const QString refusal = ratingDimsError(body); !refusal.isEmpty())
+            return envelope(nullptr, 400, refusal);
+        data->rated.insert({type, id});
+        return envelope(nullptr, 200, QStringLiteral("评价成功"));
+    };
+    core.addRatingSource(std::move(ratings));
 
     // A new application waits for the dispatcher under the next number of the day.
     core.route("POST", QStringLiteral("/machinery/apply"), [data](const DJson& user, const FakeRequest& req) {

@@ -418,8 +418,12 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
            });
 
     // ---- ratings: a driver owes one for each accepted order of theirs ----
+    // Other features' ratings join the list and are taken by their own types.
     route("GET", QStringLiteral("/ratings/todo"), [](Data& s, const DJson& u, const FakeRequest&) {
         DJson out = DJson::array();
+        for (const DemoRatingSource& source : s.core->ratingSources())
+            for (const DJson& task : source.todo(u))
+                out.push_back(task);
         if (text(u, "role") != u"driver")
             return envelope(out);
         for (const auto& [id, o] : s.orders)
@@ -433,6 +437,9 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
     });
     route("POST", QStringLiteral("/ratings"), [](Data& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
+        for (const DemoRatingSource& source : s.core->ratingSources())
+            if (source.types.contains(text(body, "biz_type")))
+                return source.submit(u, body);
         const qint64 id = integer(body, "biz_id");
         const auto it = s.orders.find(id);
         if (text(body, "biz_type") != u"repair" || it == s.orders.end() || integer(it->second, "driver_id") != integer(u, "id")
@@ -440,12 +447,8 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
             return envelope(nullptr, 400, QStringLiteral("该业务无需评价"));
         if (s.rated.contains(id))
             return envelope(nullptr, 400, QStringLiteral("已评价过"));
-        const auto dims = body.find("dims");
-        if (dims == body.end() || !dims->is_array() || dims->empty())
-            return envelope(nullptr, 400, QStringLiteral("请完成评分"));
-        for (const DJson& d : *dims)
-            if (!d.is_number_integer() || d.get<int>() < 1 || d.get<int>() > 5)
-                return envelope(nullptr, 400, QStringLiteral("评分须为1到5星"));
+        if (const QString refusal = ratingDimsError(body); !refusal.isEmpty())
+            return envelope(nullptr, 400, refusal);
         s.rated.insert(id);
         return envelope(nullptr, 200, QStringLiteral("评价成功"));
     });

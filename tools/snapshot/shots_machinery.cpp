@@ -3,6 +3,8 @@
 
 #include "demo_server/demo_machinery.h"
 
+#include <algorithm>
+
 QList<Shot> machineryShots(const DemoBackend& backend)
 {
     QList<Shot> shots = {
@@ -27,8 +29,25 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         if (machinery.applicationStatus(id) != u"pending")
             continue;
         const QString route = QStringLiteral("/machinery/assign/%1").arg(id);
-        shots.append({.role = "dispatcher", .route = route});
-        shots.append({.role = "dispatcher", .route = route, .click = "foldHeader", .size = QSize(640, 1300)});
+        shots.append(Shot{.role = "dispatcher", .route = route});
+        shots.append(Shot{.role = "dispatcher", .route = route, .click = "foldHeader", .size = QSize(640, 1300)});
     }
+    // The detail of an assigned application for each of its parties, of a finished one with
+    // the rating buttons of its applicant and driver; the driver's tasks.
+    for (const auto& [status, roles] : {std::pair{QStringLiteral("assigned"), QStringList{"applicant", "dispatcher", "driver"}},
+                                        std::pair{QStringLiteral("completed"), QStringList{"applicant", "driver"}}}) {
+        const QList<qint64> ids = machinery.applicationIds();
+        const auto it = std::find_if(ids.begin(), ids.end(),
+                                     [&](qint64 id) { return machinery.applicationStatus(id) == status; });
+        if (it == ids.end())
+            continue;
+        const QString route = QStringLiteral("/machinery/detail/%1").arg(*it);
+        for (const QString& role : roles)
+            shots.append(Shot{.role = role, .route = route, .size = QSize(560, 1300)});
+        if (status == u"assigned")
+            shots.append(Shot{.role = "dispatcher", .route = route, .click = "revokeButton"});
+    }
+    shots.append(Shot{.role = "driver", .route = "/machinery/driver-tasks"});
+    shots.append(Shot{.role = "driver", .route = "/machinery/driver-tasks", .click = "finishTag"});
     return shots;
 }
