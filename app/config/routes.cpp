@@ -31,6 +31,7 @@
 #include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
 #include "pages/machinery/driver_tasks_page.h"
+#include "pages/machinery/dispatch_kanban_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/machinery/pending_list_page.h"
 #include "pages/repair/all_orders_page.h"
@@ -136,6 +137,7 @@ QList<RouteDef> machineryRoutes()
         pageRoute<AssignPage>(QStringLiteral("/machinery/assign/:appId")),
         pageRoute<ApplicationDetailPage>(QStringLiteral("/machinery/detail/:appId")),
         pageRoute<DriverTasksPage>(QStringLiteral("/machinery/driver-tasks")),
+        pageRoute<DispatchKanbanPage>(QStringLiteral("/machinery/kanban")),
     };
 }
 

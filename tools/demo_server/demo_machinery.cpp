@@ -147,10 +147,14 @@ DemoBoard demoBoard(const Data& s)
     for (const DJson& d : s.drivers) {
         const DJson* task = runningApplication(s, "assigned_driver_id", integer(d, "id"), now);
         const bool onLeave = d.value("on_leave", false);
+        // Not signed in today: counted in the total only.
+        const bool absent = d.value("absent", false);
         const QString state = onLeave ? QStringLiteral("on_leave")
-                              : task  ? QStringLiteral("busy")
-                                      : QStringLiteral("available");
-        ++(onLeave ? b.onLeaveDrivers : task ? b.busyDrivers : b.availableDrivers);
+                              : absent ? QStringLiteral("absent")
+                              : task   ? QStringLiteral("busy")
+                                       : QStringLiteral("available");
+        if (!absent)
+            ++(onLeave ? b.onLeaveDrivers : task ? b.busyDrivers : b.availableDrivers);
         b.drivers.push_back(DJson{{"id", integer(d, "id")},
                                   {"name", utf8(text(d, "name"))},
                                   {"phone", utf8(text(d, "phone"))},

@@ -23,6 +23,14 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "dispatcher", .route = "/machinery/pending", .size = QSize(420, 900)},
         {.role = "leader", .route = "/machinery/pending"},
     };
+    // The dispatch board at each breakpoint, dark and light, and the rating card's overdue sheet.
+    for (const char* role : {"leader", "admin"})
+        shots.append({.role = role, .route = "/machinery/kanban", .size = QSize(1200, 1600)});
+    for (int width : {600, 800, 1200}) {
+        shots.append({.role = "dispatcher", .route = "/machinery/kanban", .size = QSize(width, 2200)});
+        shots.append({.role = "dispatcher", .route = "/machinery/kanban", .palette = "light", .size = QSize(width, 2200)});
+    }
+    shots.append({.role = "dispatcher", .route = "/machinery/kanban", .click = "unratedButton"});
     // The assignment of each application awaiting one, the other vehicles unfolded too.
     const DemoMachinery& machinery = backend.feature<DemoMachinery>();
     for (qint64 id : machinery.applicationIds()) {

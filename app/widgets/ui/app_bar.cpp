@@ -71,6 +71,14 @@ void AppBar::addAction(QWidget* action)
     m_row->addWidget(action);
 }
 
+void AppBar::setTitleWidget(QWidget* title)
+{
+    title->setParent(this);
+    m_row->insertWidget(m_row->indexOf(m_title), title, 1);
+    m_title->hide();
+    m_row->setStretchFactor(m_title, 0);
+}
+
 void AppBar::setLeading(QWidget* leading)
 {
     delete m_leading;

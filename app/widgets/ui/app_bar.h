@@ -24,6 +24,8 @@ public:
     void setTitle(const QString& title);
     // Takes ownership; actions line up from left to right after the title.
     void addAction(QWidget* action);
+    // Takes ownership; stands in place of the title text (a title of more than one line).
+    void setTitleWidget(QWidget* title);
     // Takes ownership; stands at the left end, before the back arrow (e.g. a drawer's button).
     void setLeading(QWidget* leading);
     QToolButton* backButton() const { return m_back; }

@@ -36,7 +36,7 @@ void RefreshButton::paintEvent(QPaintEvent* e)
 {
     QToolButton::paintEvent(e); // hover background from the stylesheet
     QPainter p(this);
-    const QColor c = isEnabled() ? AppColors::text2() : AppColors::border();
+    const QColor c = !isEnabled() ? AppColors::border() : m_iconColor ? m_iconColor->resolve() : AppColors::text2();
     AppIcons::paint(p, QRectF(rect()).adjusted(8, 8, -8, -8), QStringLiteral("refresh"), c);
 }
 

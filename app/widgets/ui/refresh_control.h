@@ -3,8 +3,11 @@
 // its header and F5, both running the same refresh.
 #include "app_export.h"
 
+#include "config/color_constants.h"
+
 #include <QToolButton>
 #include <functional>
+#include <optional>
 
 class APP_EXPORT RefreshButton : public QToolButton {
     Q_OBJECT
@@ -12,6 +15,8 @@ public:
     // `page` gets F5 (active while the page is shown and no dialog covers it); the button
     // belongs to `page` until the caller puts it into its header layout.
     RefreshButton(QWidget* page, std::function<void()> refresh);
+    // The icon's colour (secondary text unless set); read at every paint.
+    void setIconColor(PaletteColor color) { m_iconColor = color; update(); }
     // Runs the refresh as the button and F5 do.
     void trigger();
 
@@ -21,4 +26,5 @@ protected:
 private:
     QWidget* m_page;
     std::function<void()> m_refresh;
+    std::optional<PaletteColor> m_iconColor;
 };
