@@ -366,6 +366,7 @@ void DispatchKanbanPage::buildBoard()
     m_boardColumn->setSpacing(12);
 
     m_card = new RatingOverviewCard(*m_ctx.store, m_board);
+    connect(m_card, &RatingOverviewCard::contentChanged, this, &DispatchKanbanPage::scheduleTabOrder);
     m_boardColumn->addWidget(m_card);
     m_statsBand = new KanbanStatsBand(m_board);
     m_statsBand->setObjectName(QStringLiteral("kanbanStats"));
@@ -615,6 +616,34 @@ void DispatchKanbanPage::renderSections(const DispatchKanban& kanban)
     // Columns aligned at their tops.
     for (QVBoxLayout* col : std::as_const(m_columns))
         col->addStretch();
+    scheduleTabOrder();
+}
+
+void DispatchKanbanPage::scheduleTabOrder()
+{
+    if (m_tabOrderPending)
+        return;
+    m_tabOrderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tabOrderPending = false;
+        if (!m_board)
+            return;
+        // Entries are made after the analysis below them: Tab walks the board top to bottom
+        // (left to right within a row) as it is laid out now.
+        m_board->layout()->activate();
+        QList<QWidget*> chain;
+        for (QWidget* w = m_board->nextInFocusChain(); w && w != m_board; w = w->nextInFocusChain()) {
+            if (chain.contains(w))
+                break;
+            if (m_board->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_board))
+                chain << w;
+        }
+        std::stable_sort(chain.begin(), chain.end(), [this](QWidget* a, QWidget* b) {
+            return a->mapTo(m_board, QPoint(0, 0)).y() < b->mapTo(m_board, QPoint(0, 0)).y();
+        });
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    });
 }
 
 void DispatchKanbanPage::layoutForWidth()
@@ -627,6 +656,7 @@ void DispatchKanbanPage::layoutForWidth()
     static_cast<KanbanStatsBand*>(m_statsBand)->setOneRow(w >= 640);
     m_donutRow->setDirection(w >= 640 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_analysis->setBodyWidth(w);
+    scheduleTabOrder();
     if (kanbanColumnCount(w) != m_columnsFor && m_columnsFor != 0) {
         const auto& state = m_ctx.store->read(dispatchKanbanProvider);
         if (state.hasValue())

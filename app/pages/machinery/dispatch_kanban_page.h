@@ -96,6 +96,7 @@ private:
     void renderStats(const KanbanSummary& s);
     void renderSections(const DispatchKanban& kanban);
     void layoutForWidth();
+    void scheduleTabOrder();
     QWidget* takeSection(const QString& title, const std::function<QWidget*()>& make);
 
     PageContext m_ctx;
@@ -123,6 +124,7 @@ private:
     QWidget* m_emptyBoard = nullptr;
     QList<QVBoxLayout*> m_columns;
     QVBoxLayout* m_pendingBelow = nullptr;
+    bool m_tabOrderPending = false;
     int m_columnsFor = 0; // the column count the sections are laid out for
     QHash<QString, QPointer<QWidget>> m_sections;
     KanbanAnalysisBlock* m_analysis = nullptr;

@@ -150,6 +150,9 @@ SheetListArea makeSheetListArea(QWidget* parent)
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#sheetRows { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("sheetRows"));
     auto* rows = new QVBoxLayout(inner);
@@ -434,6 +437,12 @@ void RatingOverviewCard::watchRanking()
 }
 
 void RatingOverviewCard::renderRanking()
+{
+    renderRankingState();
+    Q_EMIT contentChanged();
+}
+
+void RatingOverviewCard::renderRankingState()
 {
     const auto& state = m_store.read(ratingRankingProvider(m_key));
     if (state.hasError()) {

@@ -68,11 +68,16 @@ public:
     BottomSheet* showDetail(const RankingEntry& entry);
     BottomSheet* showUnrated();
 
+Q_SIGNALS:
+    // What the card shows changed (another tab, the chips, the list's state).
+    void contentChanged();
+
 private:
     void setPeriod(const QString& period);
     void setShift(const QString& shift);
     void watchRanking();
     void renderRanking();
+    void renderRankingState();
 
     Store& m_store;
     QString m_period = QStringLiteral("month");
