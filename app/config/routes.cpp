@@ -34,6 +34,7 @@
 #include "pages/machinery/dispatch_kanban_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/machinery/pending_list_page.h"
+#include "pages/machinery/public_apply_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -138,6 +139,7 @@ QList<RouteDef> machineryRoutes()
         pageRoute<ApplicationDetailPage>(QStringLiteral("/machinery/detail/:appId")),
         pageRoute<DriverTasksPage>(QStringLiteral("/machinery/driver-tasks")),
         pageRoute<DispatchKanbanPage>(QStringLiteral("/machinery/kanban")),
+        pageRoute<PublicApplyPage>(QStringLiteral("/machinery/public-apply")),
     };
 }
 

@@ -12,6 +12,7 @@
 #include "services/machinery_service.h"
 #include "services/rating_service.h"
 #include "services/realtime_service.h"
+#include "services/upload_service.h"
 #include "utils/json_read.h"
 
 #include <QFile>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void dispatcherReadsBoardAndLists();
     void driverSeesOwnTasks();
     void vehicleTypesArePublic();
+    void visitorAppliesWithoutSigningIn();
     void applicantCancelsAndEndsEarly();
     void applicationJoinsOwnAndPendingLists();
     void dispatcherAssigns();
@@ -168,6 +170,39 @@ void MachineryDemoBackendTest::vehicleTypesArePublic()
     MachineryDemoEnv env;
     MachineryService service(env.ctx->http());
     QVERIFY(env.read(service.getPublicVehicleTypes()).contains("挖掘机"));
+}
+
+void MachineryDemoBackendTest::visitorAppliesWithoutSigningIn()
+{
+    MachineryDemoEnv env;
+    MachineryService service(env.ctx->http());
+    // The visitor's photo uploads signed out; the application takes the photos as a list.
+    const QString photo = env.read(env.ctx->uploads().uploadImage(QByteArray("\xff\xd8\xff\xd9", 4), "a.jpg"));
+    QVERIFY(photo.startsWith("/uploads/"));
+    Json body = Json::object();
+    body["applicant_name"] = "访客";
+    body["applicant_phone"] = "13900000001";
+    body["applicant_dept"] = "机电科";
+    body["vehicle_type"] = "挖掘机";
+    body["scheduled_start"] = "2031-05-06 08:00";
+    body["scheduled_end"] = "2031-05-06 18:00";
+    body["is_hazardous"] = "1";
+    body["briefing_files"] = Json::array({jr::utf8(photo)});
+    const std::optional<QString> number = env.read(service.submitPublicApplication(body));
+    QVERIFY(number && number->startsWith("JX"));
+    // Incomplete: refused with the server's words.
+    Json partial = body;
+    partial.erase("vehicle_type");
+    auto refused = testsupport::outcomeOf(service.submitPublicApplication(partial));
+    QVERIFY(refused.error);
+    QCOMPARE(errorText(refused.error), QString("申请信息不完整"));
+
+    // The dispatcher finds it pending among all applications, by its number.
+    QVERIFY(env.signIn("dispatcher"));
+    const auto found = env.read(service.getAllApplications(QString("pending"), {}, *number));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].applicantName, QString("访客"));
+    QCOMPARE(found[0].isHazardous, true);
 }
 
 void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()

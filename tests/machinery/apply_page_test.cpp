@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "machinery/machinery_helpers.h"
+#include "machinery/machinery_form_helpers.h"
 #include "config/app_theme.h"
 #include "config/cost_centers.h"
 #include "config/router.h"
@@ -44,30 +44,21 @@ const QByteArray kApplyVehicles =
     R"({"id":4,"plate_number":"蒙K4","vehicle_type":"挖掘机"},{"id":5,"plate_number":"蒙K5","vehicle_type":"Zeta"},)"
     R"({"id":6,"plate_number":"蒙K6","vehicle_type":"alpha"},{"id":7,"plate_number":"蒙K7"}]})";
 
-// "/uploads/<name>" for each upload, or one fixed path for all.
-FakeResponse applyUploadAnswer(const FakeRequest& request, const QString& fixed = {})
-{
-    const QString path = fixed.isEmpty() ? QStringLiteral("/uploads/") + request.uploadFileName() : fixed;
-    return FakeResponse::json(okEnvelope(QStringLiteral(R"({"url":"%1"})").arg(path).toUtf8()));
-}
-
 // The applicant of the fixture (or nobody), the form routed, a one-entry cost-centre table.
 // "Now" is Monday 2025-03-03 10:00 unless a test moves it.
-struct ApplyWorld : RoutedMachineryWorld {
-    QTemporaryDir pictures;
-
+struct ApplyWorld : MachineryFormWorld {
     explicit ApplyWorld(std::optional<QString> token = QStringLiteral("tok"), const QByteArray& vehicles = kApplyVehicles)
-        : RoutedMachineryWorld(token,
-                               {RouteDef::page(QStringLiteral("/machinery/apply"),
-                                               [](const PageContext& ctx) -> QWidget* { return new ApplyPage(ctx); })},
-                               QSize(640, 1900))
+        : MachineryFormWorld(token,
+                             {RouteDef::page(QStringLiteral("/machinery/apply"),
+                                             [](const PageContext& ctx) -> QWidget* { return new ApplyPage(ctx); })},
+                             QSize(640, 1900))
     {
         Clock::setNow(QDateTime(QDate(2025, 3, 3), QTime(10, 0)));
         CostCenters::setTable({{QStringLiteral("2566000100"), QStringLiteral("运输队")}});
         server.on("GET", route("/vehicles"), FakeResponse::json(vehicles));
         server.on("POST", route("/machinery/apply"),
                   FakeResponse::json(R"({"code":200,"msg":"服务器已受理","data":{"id":12}})"));
-        server.onHandler("POST", route("/upload/single"), [](const FakeRequest& r) { return applyUploadAnswer(r); });
+        server.onHandler("POST", route("/upload/single"), [](const FakeRequest& r) { return machineryUploadAnswer(r); });
     }
     ~ApplyWorld() { CostCenters::reset(); }
 
@@ -82,70 +73,8 @@ struct ApplyWorld : RoutedMachineryWorld {
         return page;
     }
 
-    template<class W = QWidget>
-    static W* named(QWidget* page, const QString& name)
-    {
-        W* found = nullptr;
-        for (W* w : page->findChildren<W*>())
-            if (w->accessibleName() == name) {
-                if (found)
-                    qWarning("two controls named %s", qPrintable(name));
-                found = w;
-            }
-        return found;
-    }
-    static void type(QWidget* page, const QString& name, const QString& text)
-    {
-        auto* field = named<QLineEdit>(page, name);
-        QVERIFY2(field, qPrintable(name));
-        field->setText(text);
-    }
-    static void choose(QWidget* page, const QString& name, const QString& entry)
-    {
-        auto* combo = named<QComboBox>(page, name);
-        QVERIFY2(combo, qPrintable(name));
-        const int index = combo->findText(entry);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
-
-    template<class D>
-    D* openDialog(QWidget* page, const QString& buttonName)
-    {
-        auto* button = named<QAbstractButton>(page, buttonName);
-        if (!button)
-            return nullptr;
-        button->click();
-        if (!waitUntil([&] { return qobject_cast<D*>(top()) != nullptr; }))
-            return nullptr;
-        return qobject_cast<D*>(top());
-    }
-    void pickDate(QWidget* page, bool start, QDate day)
-    {
-        auto* dialog = openDialog<DatePickerDialog>(page, start ? "开始日期" : "结束日期");
-        QVERIFY(dialog);
-        dialog->calendar()->setSelectedDate(day);
-        dialog->confirmButton()->click();
-        QVERIFY(waitUntil([&] { return top() == nullptr; }));
-    }
-    void pickTime(QWidget* page, bool start, QTime time)
-    {
-        auto* dialog = openDialog<TimePickerDialog>(page, start ? "开始时间" : "结束时间");
-        QVERIFY(dialog);
-        dialog->hourBox()->setValue(time.hour());
-        dialog->minuteBox()->setValue(time.minute());
-        dialog->confirmButton()->click();
-        QVERIFY(waitUntil([&] { return top() == nullptr; }));
-    }
-    OverlayEntry* top() const { return dialog(); }
-
-    // Everything a submit asks for, valid for "now" (08:00 the day after tomorrow to 18:00 the
-    // day after), but for what `breaks` names: "applicant" leaves the prefilled fields alone,
-    // "department", "name", "phone", "purpose", "location", "supervisor" are left blank,
-    // "start", "end" and "type" unchosen, "order" starts after the end date, "backwards" ends
-    // the same day before the start time, "leadTime" starts today, "partyB" chooses 乙供
-    // without a unit.
+    // Everything a submit asks for (see fillRequirements), but for what `breaks` names:
+    // "applicant" leaves the prefilled fields alone, "department", "name", "phone" are left blank.
     void fillExcept(ApplyPage* page, const QStringList& breaks = {})
     {
         const auto has = [&](const char* b) { return breaks.contains(QLatin1String(b)); };
@@ -154,38 +83,10 @@ struct ApplyWorld : RoutedMachineryWorld {
             type(page, "申请人姓名", has("name") ? " " : "测试用户");
             type(page, "申请人电话", has("phone") ? "" : "13800000009");
         }
-        if (!has("type"))
-            choose(page, "车辆类型", "挖掘机");
-        QDate start(2025, 3, 5), end(2025, 3, 6);
-        if (has("leadTime"))
-            start = Clock::now().date();
-        if (has("order"))
-            start = end.addDays(1);
-        if (has("backwards")) {
-            end = start;
-            pickTime(page, true, QTime(19, 0));
-        }
-        if (!has("start"))
-            pickDate(page, true, start);
-        if (!has("end"))
-            pickDate(page, false, end);
-        type(page, "作业用途", has("purpose") ? " " : "挖掘基坑");
-        type(page, "作业地点", has("location") ? "" : "矿区A区");
-        type(page, "现场监护人", has("supervisor") ? "\t" : "张建国");
-        if (has("partyB"))
-            choose(page, "费供", "乙供");
+        fillRequirements(page, "车辆类型", breaks);
     }
     void fill(ApplyPage* page) { fillExcept(page); }
 
-    // A picture file to pick, `width` wide.
-    QString picture(const QString& name, int width = 400)
-    {
-        QImage image(width, width / 2, QImage::Format_RGB32);
-        image.fill(Qt::darkYellow);
-        const QString path = QDir(pictures.path()).filePath(name);
-        image.save(path, "JPEG");
-        return path;
-    }
     void addPicture(ApplyPage* page, const QString& name, int width = 400)
     {
         platform.filePicker.answers << QList<FilePicker::Picked>{{picture(name, width), name}};
@@ -194,7 +95,6 @@ struct ApplyWorld : RoutedMachineryWorld {
 
     QList<FakeRequest> applications() const { return server.requests("POST", route("/machinery/apply")); }
     Json lastBody() const { return jr::parse(applications().last().body); }
-    QString lastSnack() const { return snacks.isEmpty() ? QString() : snacks.last(); }
 };
 
 } // namespace
@@ -466,7 +366,7 @@ void ApplyPageTest::submitChecksInOrder()
     w.fillExcept(page, breaks);
     if (breaks.contains("uploading")) {
         w.server.onHandler("POST", ApplyWorld::route("/upload/single"),
-                           [](const FakeRequest& r) { return applyUploadAnswer(r).withDelay(400); });
+                           [](const FakeRequest& r) { return machineryUploadAnswer(r).withDelay(400); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
         spawn(page, page->sections()->addFromGallery());
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
@@ -661,7 +561,7 @@ void ApplyPageTest::photosAddRemoveAndFail()
     ApplyWorld w;
     // Both uploads answer the same path: two entries all the same.
     w.server.onHandler("POST", ApplyWorld::route("/upload/single"),
-                       [](const FakeRequest& r) { return applyUploadAnswer(r, "/uploads/same.jpg"); });
+                       [](const FakeRequest& r) { return machineryUploadAnswer(r, "/uploads/same.jpg"); });
     ApplyPage* page = w.open();
     QVERIFY(page);
     w.addPicture(page, "wide.jpg", 3000);
@@ -706,7 +606,7 @@ void ApplyPageTest::runningUploadKeepsSubmitDisabled()
     ApplyWorld w;
     // The second upload ends well after the first.
     w.server.onHandler("POST", ApplyWorld::route("/upload/single"), [](const FakeRequest& r) {
-        return applyUploadAnswer(r).withDelay(r.uploadFileName() == "a.jpg" ? 150 : 700);
+        return machineryUploadAnswer(r).withDelay(r.uploadFileName() == "a.jpg" ? 150 : 700);
     });
     ApplyPage* page = w.open();
     QVERIFY(page);

@@ -243,7 +243,8 @@ void DemoCore::install()
           [](const DJson& user, const FakeRequest&) { return envelope(publicUser(user)); });
 
     // ---- uploads ----
-    route("POST", QStringLiteral("/upload/single"), [this](const DJson&, const FakeRequest& req) {
+    // Open to visitors too: the public application form uploads its photos signed out.
+    publicRoute("POST", QStringLiteral("/upload/single"), [this](const DJson*, const FakeRequest& req) {
         // One multipart part named "file": its bytes are kept as they came.
         const QByteArray ct = req.header("Content-Type");
         const qsizetype b = ct.indexOf("boundary=");

@@ -606,8 +606,9 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     };
     core.addRatingSource(std::move(ratings));
 
-    // A new application waits for the dispatcher under the next number of the day.
-    core.route("POST", QStringLiteral("/machinery/apply"), [data](const DJson& user, const FakeRequest& req) {
+    // A new application waits for the dispatcher under the next number of the day. A visitor's
+    // (applicant 0) sends its flag as "1"/"0" and its photos as a list.
+    auto apply = [data](qint64 applicant, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         if (text(body, "vehicle_type").isEmpty() || text(body, "scheduled_start").isEmpty()
             || text(body, "scheduled_end").isEmpty())
@@ -618,13 +619,24 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         app["application_no"] = utf8(QStringLiteral("JX%1%2")
                                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
                                          .arg(id, 2, 10, QLatin1Char('0')));
-        app["applicant_id"] = integer(user, "id");
+        app["applicant_id"] = applicant;
         for (const char* key : {"applicant_name", "applicant_phone", "applicant_dept", "cost_center", "vehicle_type",
                                 "application_type", "scheduled_start", "scheduled_end", "work_location",
                                 "work_altitude", "work_purpose", "site_supervisor", "urgency", "briefing_method",
-                                "briefing_files", "fee_provider", "fee_provider_name"})
+                                "fee_provider", "fee_provider_name"})
             app[key] = utf8(text(body, key));
-        app["is_hazardous"] = body.value("is_hazardous", DJson(false)).is_boolean() && body["is_hazardous"].get<bool>() ? 1 : 0;
+        const DJson files = body.value("briefing_files", DJson(""));
+        QStringList paths;
+        if (files.is_array()) {
+            for (const DJson& f : files)
+                if (f.is_string())
+                    paths << QString::fromStdString(f.get<std::string>());
+        } else if (files.is_string()) {
+            paths << QString::fromStdString(files.get<std::string>());
+        }
+        app["briefing_files"] = utf8(paths.join(QLatin1Char(',')));
+        const DJson hazardous = body.value("is_hazardous", DJson(false));
+        app["is_hazardous"] = (hazardous.is_boolean() && hazardous.get<bool>()) || (hazardous.is_string() && hazardous == "1") ? 1 : 0;
         app["status"] = "pending";
         app["approval_status"] = "approved";
         app["created_at"] = utf8(now());
@@ -632,7 +644,11 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
         return envelope(DJson{{"id", id}, {"application_no", app["application_no"]}}, 200,
                         QStringLiteral("申请已提交"));
-    });
+    };
+    core.route("POST", QStringLiteral("/machinery/apply"),
+               [apply](const DJson& user, const FakeRequest& req) { return apply(integer(user, "id"), req); });
+    core.publicRoute("POST", QStringLiteral("/machinery/public-apply"),
+                     [apply](const DJson*, const FakeRequest& req) { return apply(0, req); });
 
     // ---- the dispatcher's assignment ----
     core.route("POST", QStringLiteral("/machinery/assign/*"), [data](const DJson& user, const FakeRequest& req) {

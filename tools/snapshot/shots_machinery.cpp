@@ -22,6 +22,9 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "dispatcher", .route = "/machinery/pending", .click = "pickDateChip"},
         {.role = "dispatcher", .route = "/machinery/pending", .size = QSize(420, 900)},
         {.role = "leader", .route = "/machinery/pending"},
+        {.role = "none", .route = "/machinery/public-apply"},
+        {.role = "none", .route = "/machinery/public-apply", .size = QSize(640, 1500)},
+        {.role = "applicant", .route = "/machinery/public-apply"},
     };
     // The dispatch board at each breakpoint, dark and light, and the rating card's overdue sheet.
     for (const char* role : {"leader", "admin"})

@@ -31,23 +31,10 @@ ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     setObjectName(QStringLiteral("applyPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_bar = new AppBar(QStringLiteral("用车申请"), ctx.router, this);
-    outer->addWidget(m_bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("applyScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    body->setProperty("transparentViewport", true);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    const MachineryFormFrame frame = machineryFormFrame(this, ctx.router, QStringLiteral("applyScroll"));
+    m_bar = frame.bar;
+    QWidget* body = frame.body;
+    QVBoxLayout* col = frame.column;
 
     col->addWidget(new NoticeBox(QStringLiteral("engineering"), QStringLiteral("请填写用车申请信息"), ColorRole::Gold,
                                  ColorRole::Text, body));
@@ -78,11 +65,7 @@ ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent)
     connect(m_sections, &MachineryFormSections::photosChanged, this, [this] { orderTabByLayout(this); });
 
     col->addSpacing(12);
-    m_submit = new FilledActionButton(QStringLiteral("提交申请"), ColorRole::Gold, 48, body);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
-    m_submit->setLeadingIcon(QStringLiteral("send"));
-    m_submit->setSpinningText(QStringLiteral("提交中..."));
-    m_submit->setTextColor(ColorRole::Bg);
+    m_submit = machinerySubmitButton(body);
     connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
     col->addWidget(m_submit);
     col->addStretch(1);
@@ -108,16 +91,7 @@ void ApplyPage::prefillUser()
 
 void ApplyPage::renderVehicleTypes()
 {
-    const auto& q = m_store.read(vehicleListProvider);
-    QStringList types;
-    if (q.hasValue() && !q.hasError())
-        for (const Vehicle& v : q.value())
-            if (!v.vehicleType.isEmpty() && !types.contains(v.vehicleType))
-                types << v.vehicleType;
-    // Plain code-unit order, as the server's own lists compare.
-    std::sort(types.begin(), types.end(), [](const QString& a, const QString& b) {
-        return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
-    });
+    const QStringList types = fleetVehicleTypes(m_store);
     QList<MachineryChoice> choices;
     for (const QString& t : types)
         choices << MachineryChoice{t, t};

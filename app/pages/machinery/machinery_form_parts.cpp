@@ -7,14 +7,18 @@
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "providers/repair_provider.h"
 #include "services/http_client.h"
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
+#include "state/store.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/section_header.h"
 #include "widgets/ui/snack_bar.h"
@@ -27,10 +31,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
 
 const QList<MachineryChoice>& machineryApplicationTypes()
 {
@@ -95,6 +101,55 @@ std::optional<QString> machineryScheduleError(QDate startDate, QTime startTime, 
     if (now.time().hour() >= 20 && start < QDateTime(today.addDays(2), QTime(0, 0)))
         return QStringLiteral("普通用车申请截止前一天 20:00，请改约后天或选择加急");
     return std::nullopt;
+}
+
+MachineryFormFrame machineryFormFrame(QWidget* page, Router* router, const QString& scrollName)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    MachineryFormFrame frame;
+    frame.bar = new AppBar(QStringLiteral("用车申请"), router, page);
+    outer->addWidget(frame.bar);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(scrollName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    frame.body = new QWidget(scroll);
+    frame.body->setProperty("transparentViewport", true);
+    frame.column = new QVBoxLayout(frame.body);
+    frame.column->setContentsMargins(16, 12, 16, 24);
+    frame.column->setSpacing(12);
+    scroll->setWidget(frame.body);
+    outer->addWidget(scroll, 1);
+    return frame;
+}
+
+FilledActionButton* machinerySubmitButton(QWidget* parent)
+{
+    auto* submit = new FilledActionButton(QStringLiteral("提交申请"), ColorRole::Gold, 48, parent);
+    submit->setObjectName(QStringLiteral("submitButton"));
+    submit->setLeadingIcon(QStringLiteral("send"));
+    submit->setSpinningText(QStringLiteral("提交中..."));
+    submit->setTextColor(ColorRole::Bg);
+    return submit;
+}
+
+QStringList fleetVehicleTypes(Store& store)
+{
+    const auto& fleet = store.read(vehicleListProvider);
+    QStringList types;
+    if (!fleet.hasValue() || fleet.hasError())
+        return types;
+    for (const Vehicle& v : fleet.value())
+        if (!v.vehicleType.isEmpty() && !types.contains(v.vehicleType))
+            types << v.vehicleType;
+    // Plain code-unit order, as the server's own lists compare.
+    std::sort(types.begin(), types.end(), [](const QString& a, const QString& b) {
+        return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
+    });
+    return types;
 }
 
 // ---- MachineryTextField ---------------------------------------------------------------------

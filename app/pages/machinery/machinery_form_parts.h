@@ -13,7 +13,11 @@
 #include <QWidget>
 #include <optional>
 
+class AppBar;
 class AppContext;
+class FilledActionButton;
+class Router;
+class Store;
 class FlowLayout;
 class QCheckBox;
 class QComboBox;
@@ -46,6 +50,21 @@ APP_EXPORT QString machineryScheduleText(QDate date, QTime time);
 APP_EXPORT std::optional<QString> machineryScheduleError(QDate startDate, QTime startTime, QDate endDate,
                                                          QTime endTime, const QString& urgency,
                                                          const QDateTime& now);
+
+// The frame of an application form on `page`: the bar "用车申请" over a scrolling column that
+// the form fills top to bottom.
+struct MachineryFormFrame {
+    AppBar* bar;
+    QWidget* body;
+    QVBoxLayout* column;
+};
+APP_EXPORT MachineryFormFrame machineryFormFrame(QWidget* page, Router* router, const QString& scrollName);
+// The full-width submit button: "提交申请" with a send icon, "提交中..." while it spins.
+APP_EXPORT FilledActionButton* machinerySubmitButton(QWidget* parent);
+
+// The distinct non-empty vehicle types of the fleet (vehicleListProvider), in code-unit order;
+// none while the fleet loads or has failed. Reads without watching.
+APP_EXPORT QStringList fleetVehicleTypes(Store& store);
 
 // A text field with its label inside, above the typed text (or the hint), and optionally the
 // label's icon before both. Its accessible name is the label without " *".

@@ -7,6 +7,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "pages/machinery/machinery_form_parts.h"
 #include "pages/machinery/machinery_page_parts.h"
 #include "providers/machinery_provider.h"
 #include "providers/repair_provider.h"
@@ -804,14 +805,7 @@ void PendingListPage::renderDates()
 void PendingListPage::renderTypes()
 {
     // The fleet only offers the choices; while it loads or has failed there are none.
-    const auto& fleet = m_ctx.store->read(vehicleListProvider);
-    QStringList types;
-    if (fleet.hasValue() && !fleet.hasError()) {
-        for (const Vehicle& v : fleet.value())
-            if (!v.vehicleType.isEmpty() && !types.contains(v.vehicleType))
-                types << v.vehicleType;
-        std::sort(types.begin(), types.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-    }
+    const QStringList types = fleetVehicleTypes(*m_ctx.store);
     m_typeChoices = types;
     m_typeBar->setVisible(types.size() >= 2);
     if (types.size() < 2)
