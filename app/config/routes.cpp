@@ -27,6 +27,7 @@
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/application_detail_page.h"
+#include "pages/machinery/all_applications_page.h"
 #include "pages/machinery/apply_page.h"
 #include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
@@ -140,6 +141,7 @@ QList<RouteDef> machineryRoutes()
         pageRoute<DriverTasksPage>(QStringLiteral("/machinery/driver-tasks")),
         pageRoute<DispatchKanbanPage>(QStringLiteral("/machinery/kanban")),
         pageRoute<PublicApplyPage>(QStringLiteral("/machinery/public-apply")),
+        pageRoute<AllApplicationsPage>(QStringLiteral("/machinery/all")),
     };
 }
 

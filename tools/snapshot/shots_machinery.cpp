@@ -25,6 +25,10 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "none", .route = "/machinery/public-apply"},
         {.role = "none", .route = "/machinery/public-apply", .size = QSize(640, 1500)},
         {.role = "applicant", .route = "/machinery/public-apply"},
+        {.role = "dispatcher", .route = "/machinery/all"},
+        {.role = "dispatcher", .route = "/machinery/all", .size = QSize(420, 900)},
+        {.role = "leader", .route = "/machinery/all"},
+        {.role = "admin", .route = "/machinery/all"},
     };
     // The dispatch board at each breakpoint, dark and light, and the rating card's overdue sheet.
     for (const char* role : {"leader", "admin"})
