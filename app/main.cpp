@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/duty_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/ledger_provider.h"
 #include "providers/machinery_provider.h"
@@ -145,6 +146,7 @@ void startApp(AppHost& host)
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);
+    registerDutyFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
     registerMaintenanceFeature(*runtime->store);
     registerMachineryFeature(*runtime->store);

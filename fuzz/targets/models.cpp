@@ -7,6 +7,7 @@
 #include "models/application_analysis.h"
 #include "models/attendance.h"
 #include "models/budget.h"
+#include "models/duty.h"
 #include "models/inspection.h"
 #include "models/ledger.h"
 #include "models/notification.h"
@@ -221,6 +222,7 @@ const Reader kReaders[] = {
         }
     },
     readOnly<MaintenanceRecord>,
+    readOnly<DutyToday>,
 };
 
 } // namespace
