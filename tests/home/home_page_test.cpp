@@ -132,10 +132,10 @@ void HomePageTest::dashboardByRole()
     QVERIFY(home->dashboard() && home->dashboard()->isVisible());
     QCOMPARE(home->dashboard()->objectName(), key);
     QVERIFY(home->refreshButton()->isVisible());
-    // The shop has its own dashboard; until each other role's exists: the pages this user may
-    // open, nothing refused.
+    // The shop and the driver have their own dashboards; until each other role's exists: the
+    // pages this user may open, nothing refused.
     auto* standIn = qobject_cast<DashboardStandIn*>(home->dashboard());
-    QCOMPARE(standIn != nullptr, role != u"repair_shop");
+    QCOMPARE(standIn != nullptr, role != u"repair_shop" && role != u"driver");
     if (!standIn)
         return;
     for (const QString& link : standIn->links())
@@ -145,7 +145,8 @@ void HomePageTest::dashboardByRole()
 void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()
 {
     World w;
-    QVERIFY(w.signInAs(QStringLiteral("driver")));
+    // A role whose dashboard reloads nothing of its own before the home refresh.
+    QVERIFY(w.signInAs(QStringLiteral("dept_leader")));
     HomePage* home = w.home();
     const int start = w.store->read(homeRefreshProvider);
 
@@ -172,7 +173,7 @@ void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()
         QCOMPARE(log.mid(0, 4), (QStringList{"adminDashboard", "shopOrders", "pendingAccept", "myOrders"}));
         QCOMPARE(w.store->read(homeRefreshProvider), start + press);
         QVERIFY(w.waitUntil([&] { return before.isNull(); }));
-        QCOMPARE(home->dashboard()->objectName(), QStringLiteral("driver_%1").arg(start + press));
+        QCOMPARE(home->dashboard()->objectName(), QStringLiteral("dept_leader_%1").arg(start + press));
     }
 
     // A new count changes the badge, not the dashboard.

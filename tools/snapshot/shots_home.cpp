@@ -1,5 +1,6 @@
 // The home page beyond each role's landing (listed with the core): the bulletin board, the
-// drawer it opens and the repair shop's dashboard in a tall wide window and a narrow one.
+// drawer it opens and the repair shop's and the driver's dashboards in a tall wide window and
+// a narrow one.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
@@ -10,5 +11,7 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "admin", .route = "/home", .click = "homeDrawerButton"},
         {.role = "repair_shop", .route = "/home", .size = QSize(1280, 1000)},
         {.role = "repair_shop", .route = "/home", .size = QSize(500, 1000)},
+        {.role = "driver", .route = "/home", .size = QSize(1280, 1250)},
+        {.role = "driver", .route = "/home", .size = QSize(400, 1500)},
     };
 }

@@ -1,9 +1,24 @@
 #include "pages/home/home_common.h"
 
+#include "config/app_theme.h"
 #include "models/user.h"
 #include "providers/admin_provider.h"
+#include "providers/inspection_provider.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 QString roleLabel(const QString& role)
 {
@@ -23,9 +38,9 @@ const QList<HomeRefreshTarget>& homeRefreshTargets()
         {"hazardListProvider", nullptr},                  // hazards
         {"assessmentListProvider", nullptr},              // safety assessments
         {"approvedAssessmentsProvider", nullptr},         // safety assessments
-        {"myVehiclesProvider", nullptr},                  // vehicle inspections
+        {"myVehiclesProvider", [](Store& s) { s.invalidate(myVehiclesProvider); }},
         {"myOrdersProvider", [](Store& s) { s.invalidate(myOrdersProvider); }},
-        {"myRecordsProvider", nullptr},                   // vehicle inspections
+        {"myRecordsProvider", [](Store& s) { s.invalidate(myRecordsProvider); }},
         {"machineryPendingListProvider", nullptr},        // machinery
         {"machineryAllApplicationsProvider", nullptr},    // machinery
         {"machineryCostStatsProvider", nullptr},          // machinery
@@ -33,6 +48,699 @@ const QList<HomeRefreshTarget>& homeRefreshTargets()
         {"externalMyRequestsProvider", nullptr},          // external repair
     };
     return targets;
+}
+
+// ---- Dashboard blocks ----
+
+namespace {
+
+// The room every block card keeps around its box: its shadows.
+QMargins dashShadowRoom()
+{
+    return AppStyles::card().shadowExtent();
+}
+
+QMargins dashWiderOf(QMargins a, QMargins b)
+{
+    return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                    std::max(a.bottom(), b.bottom()));
+}
+
+Card::Style dashGoldCardStyle(int padding)
+{
+    Card::Style style;
+    style.borderColor = PaletteColor(ColorRole::Gold);
+    style.padding = padding;
+    return style;
+}
+
+// The count pill of an alert: the count in the colour on the colour at 20 %.
+class DashAlertCountPill : public QWidget {
+public:
+    DashAlertCountPill(const QString& text, PaletteColor color, QWidget* parent)
+        : QWidget(parent), m_text(text), m_color(color)
+    {
+        setObjectName(QStringLiteral("alertCountPill"));
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(appFont(11, QFont::Bold));
+        return QSize(fm.horizontalAdvance(m_text) + 12, fm.height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color.resolve();
+        fill.setAlphaF(fill.alphaF() * 0.2);
+        QPainterPath path;
+        const qreal radius = std::min<qreal>(10, height() / 2.0);
+        path.addRoundedRect(QRectF(rect()), radius, radius);
+        p.fillPath(path, fill);
+        p.setPen(m_color.resolve());
+        p.setFont(appFont(11, QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    PaletteColor m_color;
+};
+
+// The alert's accent bar: 4 by 36, corner radius 2.
+class DashAccentBar : public QWidget {
+public:
+    DashAccentBar(PaletteColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(4, 36); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color.resolve());
+        p.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    PaletteColor m_color;
+};
+
+// A painted link of the vehicle table: optional icon and text, optionally on a tinted band.
+class DashTableLink : public QAbstractButton {
+public:
+    DashTableLink(const QString& text, const QString& icon, int px, int weight, PaletteColor color, bool band,
+                  QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon), m_px(px), m_weight(weight), m_color(color), m_band(band)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(band ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(appFont(m_px, m_weight));
+        const int iconPart = m_icon.isEmpty() ? 0 : 16 + 6;
+        const int pad = m_band ? 10 : 2;
+        return QSize(iconPart + fm.horizontalAdvance(text()) + 8, std::max(fm.height(), iconPart ? 16 : 0) + 2 * pad);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_band) {
+            QColor tint = AppColors::surface2();
+            tint.setAlphaF(0.4);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawRoundedRect(box, 6, 6);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(AppColors::gold(), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box, 6, 6);
+        }
+        const QFont font = appFont(m_px, m_weight);
+        const QFontMetrics fm(font);
+        const int textWidth = fm.horizontalAdvance(text());
+        const int iconPart = m_icon.isEmpty() ? 0 : 16 + 6;
+        const int used = iconPart + textWidth;
+        int x = m_band ? (width() - used) / 2 : width() - used - 2;
+        if (!m_icon.isEmpty()) {
+            AppIcons::paint(p, QRectF(x, (height() - 16) / 2.0, 16, 16), m_icon, AppColors::gold());
+            x += iconPart;
+        }
+        p.setFont(font);
+        p.setPen(m_color.resolve());
+        p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    QString m_icon;
+    int m_px;
+    int m_weight;
+    PaletteColor m_color;
+    bool m_band;
+};
+
+// Runs `onTap` on a click; a copy, as the action may replace the widget that ran it.
+void connectDashTap(QAbstractButton* button, const TapAction& onTap)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button, [onTap] {
+        if (onTap)
+            onTap();
+    });
+}
+
+// A block without a tap action is no tap target: no focus, no hand, its clicks go to the parent.
+void makeDashPassive(QAbstractButton* button)
+{
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void paintDashFocusRing(QPainter& p, const QRectF& box, qreal radius)
+{
+    p.setPen(QPen(AppColors::gold(), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+}
+
+} // namespace
+
+DashText::DashText(const QString& text, int px, int weight, PaletteColor color, QWidget* parent)
+    : QLabel(text, parent), m_color(color)
+{
+    setFont(appFont(px, weight));
+}
+
+void DashText::setColor(PaletteColor color)
+{
+    m_color = color;
+    update();
+}
+
+void DashText::setElide(bool elide)
+{
+    m_elide = elide;
+    updateGeometry();
+    update();
+}
+
+QSize DashText::minimumSizeHint() const
+{
+    const QSize hint = QLabel::minimumSizeHint();
+    return m_elide ? QSize(0, hint.height()) : hint;
+}
+
+void DashText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color.resolve());
+    const QRect area = contentsRect();
+    const QString shown = m_elide ? fontMetrics().elidedText(text(), Qt::ElideRight, area.width()) : text();
+    p.drawText(area, int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), shown);
+}
+
+DashCardButton::DashCardButton(TapAction onTap, QWidget* parent) : QAbstractButton(parent), m_onTap(std::move(onTap))
+{
+    installKitAccessibility();
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        connectDashTap(this, m_onTap);
+    } else {
+        makeDashPassive(this);
+    }
+}
+
+void DashCardButton::setCardStyle(const CardStyle& roles, PaletteColor border, QMargins outer)
+{
+    m_roles = roles;
+    m_border = border;
+    m_outer = outer;
+    update();
+}
+
+QRect DashCardButton::boxRect() const
+{
+    return rect().marginsRemoved(dashWiderOf(dashShadowRoom(), m_outer));
+}
+
+BoxDecoration DashCardButton::decoration() const
+{
+    CardStyle style = m_roles;
+    style.borderColor = m_border.resolve();
+    return AppStyles::card(style);
+}
+
+void DashCardButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const BoxDecoration d = decoration();
+    AppStyles::paint(p, QRectF(boxRect()), d);
+    if (hasFocus())
+        paintDashFocusRing(p, QRectF(boxRect()), d.radius);
+}
+
+CountBadge::CountBadge(int count, QWidget* parent) : QWidget(parent), m_text(QString::number(count))
+{
+    setObjectName(QStringLiteral("countBadge"));
+    setAccessibleName(m_text);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(sizeHint());
+}
+
+QSize CountBadge::sizeHint() const
+{
+    const QFontMetrics fm(appFont(10, QFont::Bold));
+    return QSize(std::max(fm.horizontalAdvance(m_text) + 12, fm.height() + 4), fm.height() + 4);
+}
+
+void CountBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal radius = std::min<qreal>(10, height() / 2.0);
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    p.fillPath(path, AppColors::danger());
+    p.setPen(Qt::white);
+    p.setFont(appFont(10, QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+namespace {
+
+// How far a badge reaches beyond the card's top and right edges.
+constexpr int kDashBadgeReach = 6;
+
+} // namespace
+
+FeatureCard::FeatureCard(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                         std::optional<int> count, QWidget* parent)
+    : FeatureCard(icon, title, subtitle, std::move(onTap), PaletteColor(ColorRole::Gold), count, parent)
+{
+}
+
+FeatureCard::FeatureCard(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                         PaletteColor border, std::optional<int> count, QWidget* parent)
+    : DashCardButton(std::move(onTap), parent)
+{
+    setObjectName(QStringLiteral("featureCard"));
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    // Every card keeps the badge's room, so cards with and without one line up.
+    setCardStyle({}, border, QMargins(0, kDashBadgeReach, kDashBadgeReach, 0));
+    const QMargins room = dashWiderOf(dashShadowRoom(), outerMargins()) + QMargins(14, 14, 14, 14);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(room);
+    col->setSpacing(0);
+    col->addWidget(new IconView(icon, 28, ColorRole::Gold, this), 0, Qt::AlignHCenter);
+    col->addSpacing(8);
+    auto* titleText = new DashText(title, 13, QFont::DemiBold, ColorRole::Text, this);
+    titleText->setAlignment(Qt::AlignCenter);
+    titleText->setElide(true);
+    col->addWidget(titleText);
+    col->addSpacing(2);
+    auto* subtitleText = new DashText(subtitle, 10, QFont::Normal, ColorRole::Text2, this);
+    subtitleText->setObjectName(QStringLiteral("featureCardSubtitle"));
+    subtitleText->setAlignment(Qt::AlignCenter);
+    subtitleText->setElide(true);
+    col->addWidget(subtitleText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (count && *count > 0) {
+        m_badge = new CountBadge(*count, this);
+        m_badge->raise();
+    }
+}
+
+void FeatureCard::resizeEvent(QResizeEvent* e)
+{
+    DashCardButton::resizeEvent(e);
+    if (m_badge) {
+        const QRect box = boxRect();
+        m_badge->move(box.x() + box.width() + kDashBadgeReach - m_badge->width(), box.y() - kDashBadgeReach);
+    }
+}
+
+FeatureCardWide::FeatureCardWide(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                                 PaletteColor border, std::optional<int> count, QWidget* parent)
+    : FeatureCard(icon, title, subtitle, std::move(onTap), border, count, parent)
+{
+    setObjectName(QStringLiteral("featureCardWide"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followWindow();
+}
+
+int FeatureCardWide::cardWidthFor(int windowWidth)
+{
+    return std::clamp((windowWidth - 24 - 10) / 2, 140, 200);
+}
+
+void FeatureCardWide::followWindow()
+{
+    QWidget* win = window();
+    if (win != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = win;
+        if (win != this)
+            win->installEventFilter(this);
+    }
+    const QMargins room = dashWiderOf(dashShadowRoom(), outerMargins());
+    setFixedWidth(cardWidthFor(win->width()) + room.left() + room.right());
+}
+
+bool FeatureCardWide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        followWindow();
+    return FeatureCard::eventFilter(watched, event);
+}
+
+void FeatureCardWide::showEvent(QShowEvent* e)
+{
+    FeatureCard::showEvent(e);
+    followWindow(); // the card may have moved into its window since it was made
+}
+
+AlertCard::AlertCard(const QString& icon, const QString& title, const QString& message, PaletteColor color,
+                     std::optional<int> count, TapAction onTap, QWidget* parent)
+    : DashCardButton(std::move(onTap), parent), m_color(color)
+{
+    setObjectName(QStringLiteral("alertCard"));
+    setAccessibleName(title);
+    setAccessibleDescription(message);
+    CardStyle roles;
+    roles.radius = 8;
+    setCardStyle(roles, PaletteColor(ColorRole::Gold, 0.5));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(dashShadowRoom() + QMargins(12, 12, 12, 12));
+    row->setSpacing(0);
+    row->addWidget(new DashAccentBar(color, this), 0, Qt::AlignVCenter);
+    row->addSpacing(10);
+    row->addWidget(new IconView(icon, 20, color, this), 0, Qt::AlignVCenter);
+    row->addSpacing(10);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(0);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(0);
+    auto* titleText = new DashText(title, 13, QFont::DemiBold, ColorRole::Text, this);
+    titleText->setObjectName(QStringLiteral("alertTitle"));
+    titleText->setElide(true);
+    titleRow->addWidget(titleText, 0);
+    if (count && *count > 0) {
+        m_countText = QString::number(*count);
+        titleRow->addSpacing(8);
+        titleRow->addWidget(new DashAlertCountPill(m_countText, color, this), 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
+    col->addLayout(titleRow);
+    col->addSpacing(2);
+    m_message = new DashText(message, 12, QFont::Normal, color, this);
+    m_message->setObjectName(QStringLiteral("alertMessage"));
+    m_message->setWordWrap(true);
+    col->addWidget(m_message);
+    row->addLayout(col, 1);
+    if (isTappable()) {
+        m_chevron = true;
+        row->addSpacing(4);
+        row->addWidget(new IconView(QStringLiteral("chevron_right"), 18, ColorRole::Text2, this), 0, Qt::AlignVCenter);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString AlertCard::message() const
+{
+    return m_message->text();
+}
+
+StatValueItem::StatValueItem(const QString& value, const QString& label, const QString& icon,
+                             std::optional<PaletteColor> color, TapAction onTap, QWidget* parent)
+    : QAbstractButton(parent), m_label(label), m_color(color.value_or(PaletteColor(ColorRole::Text))),
+      m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("statValueItem"));
+    setAccessibleName(label);
+    setAccessibleDescription(value);
+    if (m_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        connectDashTap(this, m_onTap);
+    } else {
+        makeDashPassive(this);
+    }
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(2, 2, 2, 2);
+    col->setSpacing(0);
+    col->addWidget(new IconView(icon, 26, m_color, this), 0, Qt::AlignHCenter);
+    col->addSpacing(4);
+    m_value = new DashText(value, 16, QFont::Bold, m_color, this);
+    m_value->setObjectName(QStringLiteral("statValue"));
+    m_value->setAlignment(Qt::AlignCenter);
+    m_value->setElide(true);
+    col->addWidget(m_value);
+    col->addSpacing(2);
+    auto* labelText = new DashText(label, 11, QFont::Normal, ColorRole::Text2, this);
+    labelText->setAlignment(Qt::AlignCenter);
+    labelText->setElide(true);
+    col->addWidget(labelText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QString StatValueItem::value() const
+{
+    return m_value->text();
+}
+
+void StatValueItem::setValuePixelSize(int px)
+{
+    m_value->setFont(appFont(px, QFont::Bold));
+    updateGeometry();
+}
+
+QSize StatValueItem::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize StatValueItem::minimumSizeHint() const
+{
+    return QSize(0, layout()->minimumSize().height());
+}
+
+void StatValueItem::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintDashFocusRing(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6);
+}
+
+StatsRow::StatsRow(const QList<QWidget*>& items, QWidget* parent) : Card(dashGoldCardStyle(0), parent)
+{
+    setObjectName(QStringLiteral("statsRow"));
+    body()->setContentsMargins(dashShadowRoom() + QMargins(0, 10, 0, 10));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    body()->addLayout(row);
+    for (QWidget* item : items) {
+        item->setParent(this);
+        QSizePolicy policy = item->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        item->setSizePolicy(policy);
+        row->addWidget(item, 1);
+    }
+}
+
+SlimEntryRow::SlimEntryRow(const QString& icon, const QString& title, TapAction onTap, QWidget* parent)
+    : DashCardButton(std::move(onTap), parent)
+{
+    setObjectName(QStringLiteral("slimEntryRow"));
+    setAccessibleName(title);
+    setCardStyle({}, PaletteColor(ColorRole::Gold));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(dashShadowRoom() + QMargins(14, 11, 14, 11));
+    row->setSpacing(0);
+    row->addWidget(new IconView(icon, 18, ColorRole::Gold, this));
+    row->addSpacing(10);
+    row->addWidget(new DashText(title, 13, QFont::Medium, ColorRole::Text, this));
+    row->addStretch(1);
+    row->addWidget(new IconView(QStringLiteral("chevron_right"), 18, ColorRole::Text2, this));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+SectionCard::SectionCard(const QString& icon, const QString& title, QWidget* child, QWidget* parent)
+    : Card(dashGoldCardStyle(14), parent)
+{
+    setObjectName(QStringLiteral("sectionCard"));
+    setAccessibleName(title);
+    body()->setSpacing(0);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(0);
+    heading->addWidget(new IconView(icon, 18, ColorRole::Gold, this));
+    heading->addSpacing(8);
+    heading->addWidget(new DashText(title, 14, QFont::DemiBold, ColorRole::Text, this));
+    heading->addStretch(1);
+    body()->addLayout(heading);
+    body()->addSpacing(10);
+    child->setParent(this);
+    body()->addWidget(child);
+}
+
+DashTableRow::DashTableRow(const QStringList& cells, bool header, QWidget* parent)
+    : QWidget(parent), m_cells(cells), m_header(header)
+{
+    setObjectName(header ? QStringLiteral("dashTableHeader") : QStringLiteral("dashTableRow"));
+    setAccessibleName(cells.join(QLatin1Char(' ')));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 6, 4, 6);
+    row->setSpacing(2);
+    for (const QString& cell : cells) {
+        auto* text = new DashText(cell, 12, header ? QFont::DemiBold : QFont::Normal,
+                                  header ? ColorRole::Text2 : ColorRole::Text, this);
+        text->setElide(true);
+        text->setToolTip(cell);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(text, 1);
+    }
+}
+
+void DashTableRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_header)
+        p.fillRect(rect(), AppColors::surface2());
+    QColor rule = AppColors::border();
+    rule.setAlphaF(rule.alphaF() * 0.5);
+    p.fillRect(QRect(0, height() - 1, width(), 1), rule);
+}
+
+namespace {
+
+// The frame's ring is this wide: the child sits inside it, so repainting the ring leaves the
+// child alone.
+constexpr int kDashPulseRing = 2;
+
+} // namespace
+
+PulsingWarningBorder::PulsingWarningBorder(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
+{
+    setObjectName(QStringLiteral("pulsingWarningBorder"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(kDashPulseRing, kDashPulseRing, kDashPulseRing, kDashPulseRing);
+    col->setSpacing(0);
+    child->setParent(this);
+    col->addWidget(child);
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(0.0);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setEndValue(0.0);
+    m_pulse->setDuration(1800);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] {
+        const QRegion outer(rect());
+        update(outer.subtracted(QRegion(rect().marginsRemoved(QMargins(kDashPulseRing, kDashPulseRing, kDashPulseRing, kDashPulseRing)))));
+    });
+    m_pulse->start();
+}
+
+qreal PulsingWarningBorder::borderOpacity() const
+{
+    return 0.25 + 0.55 * m_pulse->currentValue().toReal();
+}
+
+void PulsingWarningBorder::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = AppColors::danger();
+    c.setAlphaF(c.alphaF() * borderOpacity());
+    p.setPen(QPen(c, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 6, 6);
+}
+
+const QStringList& VehicleTable::headers()
+{
+    static const QStringList list{QStringLiteral("内部编号"), QStringLiteral("类型"), QStringLiteral("型号"),
+                                  QStringLiteral("工时"),     QStringLiteral("保养"), QStringLiteral("状态")};
+    return list;
+}
+
+std::optional<double> VehicleTable::hoursLeft(const Vehicle& vehicle)
+{
+    if (!vehicle.nextMaintenanceHours || !vehicle.latestEndHours)
+        return std::nullopt;
+    return double(*vehicle.nextMaintenanceHours) - *vehicle.latestEndHours;
+}
+
+bool VehicleTable::isDueByHours(const Vehicle& vehicle)
+{
+    const std::optional<double> left = hoursLeft(vehicle);
+    return left && *left <= 0;
+}
+
+QString VehicleTable::statusLabel(const QString& status)
+{
+    if (status.isEmpty() || status == u"normal")
+        return QStringLiteral("正常");
+    if (status == u"repairing")
+        return QStringLiteral("维修中");
+    if (status == u"scrapped")
+        return QStringLiteral("已报废");
+    return status;
+}
+
+QStringList VehicleTable::vehicleCells(const Vehicle& vehicle)
+{
+    const QString none = QStringLiteral("-");
+    auto orNone = [&](const QString& text) { return text.isEmpty() ? none : text; };
+    QString hours = none;
+    if (vehicle.latestEndHours)
+        hours = QString::number(*vehicle.latestEndHours, 'f', 1) + QLatin1Char('h');
+    QString maintenance = none;
+    if (const std::optional<double> left = hoursLeft(vehicle))
+        maintenance = *left <= 0 ? QStringLiteral("已到期") : QString::number(std::llround(*left)) + QLatin1Char('h');
+    return {orNone(vehicle.plateNumber), orNone(vehicle.vehicleType), orNone(vehicle.model.value_or(QString())),
+            hours,                       maintenance,                 statusLabel(vehicle.status)};
+}
+
+VehicleTable::VehicleTable(const QList<Vehicle>& vehicles, std::function<void(const QString&)> navigate,
+                           QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vehicleTable"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new DashTableRow(headers(), true, this));
+    if (vehicles.isEmpty()) {
+        auto* none = new DashText(QStringLiteral("暂未绑定车辆"), 13, QFont::Normal, ColorRole::Text2, this);
+        none->setObjectName(QStringLiteral("vehicleTableEmpty"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 16, 0, 16);
+        col->addWidget(none);
+        return;
+    }
+    col->addWidget(vehicleRow(vehicles.first()));
+    const QString archive = QStringLiteral("/vehicle-archive/list");
+    if (vehicles.size() >= 2) {
+        col->addSpacing(4);
+        auto* all = new DashTableLink(QStringLiteral("查看全部 %1 辆车 →").arg(vehicles.size()),
+                                      QStringLiteral("unfold_more"), 13, QFont::DemiBold, ColorRole::Gold, true, this);
+        all->setObjectName(QStringLiteral("vehicleTableAll"));
+        connect(all, &QAbstractButton::clicked, this, [navigate, archive] { navigate(archive); });
+        col->addWidget(all);
+    }
+    col->addSpacing(6);
+    auto* library = new DashTableLink(QStringLiteral("在编车辆库 →"), QString(), 12, QFont::Normal,
+                                      PaletteColor(ColorRole::Gold, 0.8), false, this);
+    library->setObjectName(QStringLiteral("vehicleTableArchive"));
+    connect(library, &QAbstractButton::clicked, this, [navigate, archive] { navigate(archive); });
+    col->addWidget(library, 0, Qt::AlignRight);
+}
+
+QWidget* VehicleTable::vehicleRow(const Vehicle& vehicle)
+{
+    auto* row = new DashTableRow(vehicleCells(vehicle), false);
+    if (isDueByHours(vehicle))
+        return new PulsingWarningBorder(row, this);
+    row->setParent(this);
+    return row;
 }
 
 #include "moc_home_common.cpp"

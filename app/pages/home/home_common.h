@@ -1,14 +1,28 @@
 #pragma once
 // What the home page shares with its dashboards: the role label, the dashboards' base, the
-// refresh counter and the providers every home refresh reloads.
+// refresh counter, the providers every home refresh reloads, and the blocks the dashboards
+// are built of.
 #include "app_export.h"
+#include "config/app_styles.h"
+#include "config/color_constants.h"
 #include "config/router.h"
+#include "models/vehicle.h"
 #include "state/definitions.h"
+#include "widgets/ui/card.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
+class CountBadge;
+class IconView;
+class QVariantAnimation;
 class Store;
 
 // The label of a role code (User::labelOf); an unknown code unchanged.
@@ -39,3 +53,226 @@ struct APP_EXPORT HomeRefreshTarget {
 };
 // The fourteen, in the order they are invalidated.
 APP_EXPORT const QList<HomeRefreshTarget>& homeRefreshTargets();
+
+// ---- Dashboard blocks ----
+// Pure presentation: each is built from its inputs and the active palette. A tap runs the
+// action handed in; none of them navigates by itself.
+
+using TapAction = std::function<void()>;
+
+// A label whose text is painted in a palette colour (or any colour) at a pixel size, cut
+// with an ellipsis when `elide` is set and the width runs short.
+class APP_EXPORT DashText : public QLabel {
+    Q_OBJECT
+public:
+    DashText(const QString& text, int px, int weight, PaletteColor color, QWidget* parent = nullptr);
+    void setColor(PaletteColor color);
+    PaletteColor color() const { return m_color; }
+    void setElide(bool elide);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    PaletteColor m_color;
+    bool m_elide = false;
+};
+
+// A card-shaped tap target: paints its card decoration inside the room its shadows need and
+// a focus ring when it has the keyboard focus. Without a tap action it takes no taps.
+class APP_EXPORT DashCardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    bool isTappable() const { return bool(m_onTap); }
+    // The card's box inside the widget.
+    QRect boxRect() const;
+    BoxDecoration decoration() const;
+
+protected:
+    DashCardButton(TapAction onTap, QWidget* parent);
+    // The card: AppStyles.card with these options; `outer` widens the room kept around it.
+    void setCardStyle(const CardStyle& roles, PaletteColor border, QMargins outer = {});
+    QMargins outerMargins() const { return m_outer; }
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TapAction m_onTap;
+    CardStyle m_roles;
+    PaletteColor m_border;
+    QMargins m_outer;
+};
+
+// The count in white bold on the danger colour; the whole count, no cap.
+class APP_EXPORT CountBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit CountBadge(int count, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_text;
+};
+
+// A shortcut card: icon, title and a one-line subtitle, centred, on a gold-bordered card; a
+// count above 0 shows a badge over the top-right corner, reaching outside the card.
+class APP_EXPORT FeatureCard : public DashCardButton {
+    Q_OBJECT
+public:
+    FeatureCard(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
+    // None without a badge.
+    CountBadge* badge() const { return m_badge; }
+
+protected:
+    FeatureCard(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                PaletteColor border, std::optional<int> count, QWidget* parent);
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    CountBadge* m_badge = nullptr;
+};
+
+// A FeatureCard with its own border colour whose width follows the window, not the parent.
+class APP_EXPORT FeatureCardWide : public FeatureCard {
+    Q_OBJECT
+public:
+    FeatureCardWide(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
+                    PaletteColor border, std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
+    // The card's width in a window this wide: (width - 34) / 2 within 140..200.
+    static int cardWidthFor(int windowWidth);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void followWindow();
+    QPointer<QWidget> m_window;
+};
+
+// A full-width notice: a bar and an icon in the colour, the title (with the count in a pill
+// when above 0) over the message in the colour, and a chevron only when it can be tapped.
+class APP_EXPORT AlertCard : public DashCardButton {
+    Q_OBJECT
+public:
+    AlertCard(const QString& icon, const QString& title, const QString& message, PaletteColor color,
+              std::optional<int> count = std::nullopt, TapAction onTap = {}, QWidget* parent = nullptr);
+    QString message() const;
+    PaletteColor color() const { return m_color; }
+    // The count pill's text; empty without one.
+    QString countText() const { return m_countText; }
+    bool hasChevron() const { return m_chevron; }
+
+private:
+    PaletteColor m_color;
+    QLabel* m_message;
+    QString m_countText;
+    bool m_chevron = false;
+};
+
+// One figure of a statistics strip: icon, value and label in a column. Icon and value take the
+// colour (the text colour without one). Named by its label, described by its value.
+class APP_EXPORT StatValueItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    StatValueItem(const QString& value, const QString& label, const QString& icon,
+                  std::optional<PaletteColor> color = std::nullopt, TapAction onTap = {}, QWidget* parent = nullptr);
+    QString value() const;
+    QString label() const { return m_label; }
+    PaletteColor color() const { return m_color; }
+    // The value's type size (16 unless set).
+    void setValuePixelSize(int px);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_label;
+    PaletteColor m_color;
+    DashText* m_value;
+    TapAction m_onTap;
+};
+
+// The items side by side, each an equal share of the width, on a gold-bordered card.
+class APP_EXPORT StatsRow : public Card {
+    Q_OBJECT
+public:
+    explicit StatsRow(const QList<QWidget*>& items, QWidget* parent = nullptr);
+};
+
+// A slim full-width shortcut: icon, title and a chevron.
+class APP_EXPORT SlimEntryRow : public DashCardButton {
+    Q_OBJECT
+public:
+    SlimEntryRow(const QString& icon, const QString& title, TapAction onTap, QWidget* parent = nullptr);
+};
+
+// A gold-bordered card with an icon and title heading above its child.
+class APP_EXPORT SectionCard : public Card {
+    Q_OBJECT
+public:
+    SectionCard(const QString& icon, const QString& title, QWidget* child, QWidget* parent = nullptr);
+};
+
+// One row of a dashboard table: equal cells of 12 px text, a rule below; a header row is
+// semibold in the secondary text colour on surface2.
+class APP_EXPORT DashTableRow : public QWidget {
+    Q_OBJECT
+public:
+    DashTableRow(const QStringList& cells, bool header = false, QWidget* parent = nullptr);
+    QStringList cells() const { return m_cells; }
+    bool isHeader() const { return m_header; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList m_cells;
+    bool m_header;
+};
+
+// A danger-coloured frame around its child whose opacity swings between 0.25 and 0.80
+// (900 ms each way) for as long as the frame lives. A tick repaints the frame only.
+class APP_EXPORT PulsingWarningBorder : public QWidget {
+    Q_OBJECT
+public:
+    explicit PulsingWarningBorder(QWidget* child, QWidget* parent = nullptr);
+    QWidget* child() const { return m_child; }
+    // 0.25 + 0.55 t.
+    qreal borderOpacity() const;
+    QVariantAnimation* pulse() const { return m_pulse; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* m_child;
+    QVariantAnimation* m_pulse;
+};
+
+// The driver's vehicles at a glance: the header, the first vehicle's row only (framed when
+// its maintenance is due by hours), a link to all vehicles from two on, and the archive link.
+class APP_EXPORT VehicleTable : public QWidget {
+    Q_OBJECT
+public:
+    VehicleTable(const QList<Vehicle>& vehicles, std::function<void(const QString&)> navigate,
+                 QWidget* parent = nullptr);
+
+    static const QStringList& headers();
+    // The six cells of a vehicle's row.
+    static QStringList vehicleCells(const Vehicle& vehicle);
+    // Hours left to maintenance, none when either figure is missing; due at 0 or less.
+    static std::optional<double> hoursLeft(const Vehicle& vehicle);
+    static bool isDueByHours(const Vehicle& vehicle);
+    static QString statusLabel(const QString& status);
+
+private:
+    QWidget* vehicleRow(const Vehicle& vehicle);
+};

@@ -5,6 +5,7 @@
 #include "config/color_constants.h"
 #include "core/spawn.h"
 #include "pages/home/dashboard_stand_in.h"
+#include "pages/home/driver_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
 #include "pages/home/shop_dashboard.h"
@@ -234,6 +235,11 @@ HomeDashboard* standIn(const PageContext& ctx, const QString&)
     return new DashboardStandIn(ctx);
 }
 
+HomeDashboard* driverDashboard(const PageContext& ctx, const QString&)
+{
+    return new DriverDashboard(ctx);
+}
+
 HomeDashboard* shopDashboard(const PageContext& ctx, const QString&)
 {
     return new ShopDashboard(ctx);
@@ -246,7 +252,7 @@ struct DashboardRow {
     DashboardBuilder build;
 };
 constexpr DashboardRow kDashboardRows[] = {
-    {u"driver", "driver_", standIn},
+    {u"driver", "driver_", driverDashboard},
     {u"repair_shop", "shop_", shopDashboard},
     {u"leader", "leader_", standIn},
     {u"admin", "admin_", standIn},

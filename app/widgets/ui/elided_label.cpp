@@ -79,7 +79,8 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     const int step = QFontMetrics(font()).lineSpacing();
     int y = area.top();
     for (const QString& line : shownLines(area.width())) {
-        p.drawText(QRect(area.left(), y, area.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.drawText(QRect(area.left(), y, area.width(), step), (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                   line);
         y += step;
     }
 }

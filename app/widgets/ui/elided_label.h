@@ -1,7 +1,7 @@
 #pragma once
 // Text wrapped to at most a given number of lines, the last one cut with an ellipsis when the
 // text does not fit. The full text is the tooltip and the accessible name. Colour and font as
-// for a QLabel (the "fg" property, setFont).
+// for a QLabel (the "fg" property, setFont); lines follow the label's horizontal alignment.
 #include "app_export.h"
 
 #include <QLabel>
