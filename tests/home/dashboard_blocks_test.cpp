@@ -336,6 +336,12 @@ void DashboardBlocksTest::pulseSwingsAndRepaintsOnlyTheFrame()
     QCOMPARE(rowPaints.paints, before);
     QCOMPARE(frame->child(), row);
 
+    // Covered, it holds still; shown again, it goes on.
+    window.hide();
+    QCOMPARE(pulse->state(), QAbstractAnimation::Paused);
+    window.show();
+    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+
     delete frame;
     QVERIFY(pulse.isNull());
 }

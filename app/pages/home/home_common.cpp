@@ -643,6 +643,20 @@ qreal PulsingWarningBorder::borderOpacity() const
     return 0.25 + 0.55 * m_pulse->currentValue().toReal();
 }
 
+void PulsingWarningBorder::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_pulse->state() == QAbstractAnimation::Paused)
+        m_pulse->resume();
+}
+
+void PulsingWarningBorder::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (m_pulse->state() == QAbstractAnimation::Running)
+        m_pulse->pause();
+}
+
 void PulsingWarningBorder::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

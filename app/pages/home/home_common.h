@@ -251,6 +251,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A covered frame holds the pulse where it is and goes on from there when shown again.
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     QWidget* m_child;
