@@ -8,6 +8,7 @@
 #include "core/app_error.h"
 #include "demo_server/demo_ledger.h"
 #include "services/ledger_service.h"
+#include "utils/json_read.h"
 
 #include <QSet>
 #include <nlohmann/json.hpp>
