@@ -49,6 +49,8 @@
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
 #include "pages/shell/main_shell_page.h"
+#include "pages/vehicle_archive/archive_detail_page.h"
+#include "pages/vehicle_archive/archive_form_page.h"
 #include "pages/vehicle_archive/archive_list_page.h"
 
 // ---- redirect -------------------------------------------------------------------------------
@@ -79,9 +81,9 @@ namespace {
 
 // A route whose page is built from the context alone.
 template<class Page>
-RouteDef pageRoute(const QString& pattern)
+RouteDef pageRoute(const QString& pattern, const QString& name = {})
 {
-    return RouteDef::page(pattern, [](const PageContext& ctx) -> QWidget* { return new Page(ctx); });
+    return RouteDef::page(pattern, [](const PageContext& ctx) -> QWidget* { return new Page(ctx); }, name);
 }
 
 // Signing in and the home shell.
@@ -184,6 +186,10 @@ QList<RouteDef> vehicleArchiveRoutes()
 {
     return {
         pageRoute<ArchiveListPage>(QStringLiteral("/vehicle-archive/list")),
+        pageRoute<ArchiveFormPage>(QStringLiteral("/vehicle-archive/add")),
+        pageRoute<ArchiveFormPage>(QStringLiteral("/vehicle-archive/edit/:plateNumber"), QStringLiteral("vehicle-archive-edit")),
+        pageRoute<ArchiveDetailPage>(QStringLiteral("/vehicle-archive/detail/:plateNumber"),
+                                     QStringLiteral("vehicle-archive-detail")),
     };
 }
 

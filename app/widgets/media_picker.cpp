@@ -294,6 +294,33 @@ QByteArray MediaPicker::preparePhoto(QByteArray bytes, int maxWidth, int quality
     return out;
 }
 
+QCoro::Task<std::optional<MediaPicker::PreparedPhoto>> MediaPicker::pickImageFile(FilePicker* picker, int maxWidth,
+                                                                                  int quality)
+{
+    QList<FilePicker::Picked> files;
+    try {
+        if (!picker)
+            throw AppError(QStringLiteral("没有可用的文件选择器"));
+        files = co_await picker->pick(FilePicker::Kind::Image, false);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("image file: %1").arg(errorText(e));
+        co_return std::nullopt;
+    }
+    if (files.isEmpty())
+        co_return std::nullopt;
+    const FilePicker::Picked file = files.first();
+    // The name is the file's own, without any folder, whatever separator the path uses.
+    const QString name = uploadName(file.name.isEmpty() ? file.path : file.name, QString());
+    PreparedPhoto prepared = co_await QtConcurrent::run(
+        [](QString path, QString name, int maxWidth, int quality) {
+            return preparePhotoFile(path, name, maxWidth, quality);
+        },
+        file.path, name, maxWidth, quality);
+    if (!prepared.ok)
+        prepared.name = name;
+    co_return prepared;
+}
+
 QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
 {
     QList<FilePicker::Picked> files;

@@ -81,6 +81,10 @@ public:
     static PreparedPhoto preparePhotoFile(QString path, QString name, int maxWidth = kPhotoMaxWidth,
                                           int quality = kPhotoQuality);
     static QByteArray preparePhoto(QByteArray bytes, int maxWidth, int quality, bool* reencoded = nullptr);
+    // One image file from disk for a form, prepared on a worker as preparePhotoFile does:
+    // nothing when no file was picked (or no picker is there; logged); not ok, with the
+    // file's name, when it cannot be read.
+    static QCoro::Task<std::optional<PreparedPhoto>> pickImageFile(FilePicker* picker, int maxWidth, int quality);
 
 private:
     struct State;

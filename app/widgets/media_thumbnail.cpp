@@ -40,7 +40,7 @@ QImage decodeFor(QByteArray bytes, int edge)
     if (image.isNull())
         return {};
     const int target = edge * 2;
-    if (std::min(image.width(), image.height()) > target)
+    if (edge > 0 && std::min(image.width(), image.height()) > target)
         image = image.scaled(target, target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return image;
 }
@@ -128,6 +128,21 @@ void clearMediaTiles(QWidget* row, QLayout* flow)
         tile->hide();
         tile->deleteLater();
     }
+}
+
+QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(30000);
+    QPointer<QNetworkReply> reply = network->get(request);
+    co_await reply.data();
+    if (!reply)
+        co_return QImage();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        co_return QImage();
+    const QByteArray bytes = reply->readAll();
+    co_return co_await QtConcurrent::run(decodeFor, bytes, edge);
 }
 
 MediaServices mediaServicesOf(AppContext& app)
@@ -225,20 +240,7 @@ void MediaThumbnail::startLoading()
         m_ownNetwork = new QNetworkAccessManager(this);
         network = m_ownNetwork;
     }
-    auto load = [](QNetworkAccessManager* network, QString url, int edge) -> QCoro::Task<QImage> {
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(30000);
-        QPointer<QNetworkReply> reply = network->get(request);
-        co_await reply.data();
-        if (!reply)
-            co_return QImage();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            co_return QImage();
-        const QByteArray bytes = reply->readAll();
-        co_return co_await QtConcurrent::run(decodeFor, bytes, edge);
-    };
-    spawn(this, load(network, fullUrl(m_path), edge),
+    spawn(this, loadRemoteImage(network, fullUrl(m_path), edge),
           [this](QImage image) { setImage(std::move(image), Content::BrokenImage); });
 }
 

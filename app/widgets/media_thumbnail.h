@@ -4,6 +4,7 @@
 // photo on black, or the video preview; the optional corner button removes the item.
 #include "app_export.h"
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -30,6 +31,10 @@ struct MediaServices {
 // Everything the running program offers: its local media, shared connection, photo saver and
 // browser.
 APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
+
+// The image at `url`, decoded on a worker and, for `edge` above 0, scaled down to what a
+// square of that edge shows on a sharp screen; a null image when it cannot be had.
+APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge = 0);
 
 // Empties a form's tile row before it is built again: the layout items go now, the tiles
 // (direct children of `row`) are hidden and deleted later, since the remove button of one of

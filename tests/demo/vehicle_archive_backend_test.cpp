@@ -11,6 +11,9 @@
 #include "services/vehicle_archive_service.h"
 #include "utils/json_read.h"
 
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -63,6 +66,19 @@ void VehicleArchiveDemoBackendTest::readsParseAndFilter()
     }
     QVERIFY(!demoRead(service.getDetail(QStringLiteral("没有这辆")))->has_value());
 
+    // The photos the records name are served as uploaded images.
+    int photos = 0;
+    QNetworkAccessManager network;
+    for (const VehicleArchive& a : *all)
+        for (const QString& path : a.photos) {
+            QNetworkReply* reply = network.get(QNetworkRequest(QUrl(env.server.origin() + path)));
+            QVERIFY(env.server.waitFor([reply] { return reply->isFinished(); }));
+            QVERIFY2(!QImage::fromData(reply->readAll()).isNull(), qPrintable(path));
+            delete reply;
+            ++photos;
+        }
+    QVERIFY(photos >= 3);
+
     // The export of a filter: a workbook of the filtered rows.
     QTemporaryDir downloads;
     env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
@@ -103,6 +119,14 @@ void VehicleArchiveDemoBackendTest::changesKeptAndRefused()
     const auto updated = demoRead(service.getDetail(QStringLiteral("演Z/新-01")));
     QCOMPARE((*updated)->model, std::optional<QString>("新型号"));
     QCOMPARE(archiveDemoChange(service.update(QStringLiteral("没有这辆"), change)), QString("车辆档案不存在"));
+
+    // A new plate renames the record; the plate of another record is refused.
+    change["plate_number"] = "演Z/新-02";
+    QCOMPARE(archiveDemoChange(service.update(QStringLiteral("演Z/新-01"), change)), QString());
+    QVERIFY(!demoRead(service.getDetail(QStringLiteral("演Z/新-01")))->has_value());
+    QCOMPARE((*demoRead(service.getDetail(QStringLiteral("演Z/新-02"))))->model, std::optional<QString>("新型号"));
+    change["plate_number"] = "演A·00001";
+    QCOMPARE(archiveDemoChange(service.update(QStringLiteral("演Z/新-02"), change)), QString("内部编号已存在"));
 }
 
 VARDELO_TEST_MAIN(VehicleArchiveDemoBackendTest)

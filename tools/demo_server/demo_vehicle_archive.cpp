@@ -1,7 +1,8 @@
 // The vehicle archive (vehicle_archives.json): the archive records with their department and
 // type choices, the detail by plate number, create and update (for the roles that manage
-// vehicles), and the spreadsheet export of the filtered list as a small workbook. Changes stay
-// in memory.
+// vehicles; an update may rename the record), and the spreadsheet export of the filtered list
+// as a small workbook. The records' "/uploads/…" photos are files of the data set, served as
+// uploads. Changes stay in memory.
 #include "demo_core.h"
 
 #include <QUrl>
@@ -112,6 +113,12 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
     if (!data.is_array())
         throw std::runtime_error("demo data: vehicle_archives.json must hold a list");
     feature->archives = data;
+    for (const DJson& record : data)
+        for (const DJson& photo : stringArray(record, "photos")) {
+            const QString path = QString::fromStdString(photo.get<std::string>());
+            if (path.startsWith(QLatin1String("/uploads/")))
+                core.addUpload(path.mid(9), core.loadFile(path.mid(9)), "image/jpeg");
+        }
 
     std::weak_ptr<DemoVehicleArchive> weak = feature;
     auto route = [&core, weak](const QByteArray& method, const QString& path,
@@ -133,7 +140,18 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
         DJson* record = archiveByPlate(a, archivePlateOf(req));
         if (!record)
             return envelope(nullptr, 404, QStringLiteral("车辆档案不存在"));
-        mergeArchive(*record, bodyOf(req));
+        const DJson body = bodyOf(req);
+        if (body.contains("plate_number")) {
+            const QString plate = text(body, "plate_number").trimmed();
+            if (plate.isEmpty())
+                return envelope(nullptr, 400, QStringLiteral("内部编号不能为空"));
+            const DJson* holder = archiveByPlate(a, plate);
+            if (holder && holder != record)
+                return envelope(nullptr, 400, QStringLiteral("内部编号已存在"));
+        }
+        mergeArchive(*record, body);
+        if (body.contains("plate_number"))
+            (*record)["plate_number"] = utf8(text(body, "plate_number").trimmed());
         (*record)["updated_at"] = utf8(now());
         return envelope(nullptr, 200, QStringLiteral("更新成功"));
     });

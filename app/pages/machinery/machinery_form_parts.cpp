@@ -555,31 +555,15 @@ QCoro::Task<void> MachineryFormSections::addFromGallery()
 {
     QPointer<MachineryFormSections> self(this);
     Platform* platform = m_app.platform();
-    QList<FilePicker::Picked> files;
-    try {
-        if (!platform || !platform->filePicker)
-            throw AppError(QStringLiteral("没有可用的文件选择器"));
-        files = co_await platform->filePicker->pick(FilePicker::Kind::Image, false);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("machinery form images: %1").arg(errorText(e));
+    const std::optional<MediaPicker::PreparedPhoto> prepared =
+        co_await MediaPicker::pickImageFile(platform ? platform->filePicker : nullptr, kGalleryMaxWidth, kGalleryQuality);
+    if (!self || !prepared)
+        co_return;
+    if (!prepared->ok) {
+        showMessage(QStringLiteral("上传失败: 无法读取文件 %1").arg(prepared->name));
         co_return;
     }
-    if (!self || files.isEmpty())
-        co_return;
-    const FilePicker::Picked file = files.first();
-    const QString name = MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, QString());
-    const MediaPicker::PreparedPhoto prepared = co_await QtConcurrent::run(
-        [](QString path, QString name) {
-            return MediaPicker::preparePhotoFile(path, name, kGalleryMaxWidth, kGalleryQuality);
-        },
-        file.path, name);
-    if (!self)
-        co_return;
-    if (!prepared.ok) {
-        showMessage(QStringLiteral("上传失败: 无法读取文件 %1").arg(name));
-        co_return;
-    }
-    co_await upload(prepared.bytes, prepared.name);
+    co_await upload(prepared->bytes, prepared->name);
 }
 
 QCoro::Task<void> MachineryFormSections::upload(QByteArray bytes, QString name)
