@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -276,6 +277,9 @@ QLineEdit* ArchiveFormPage::addDateField(QWidget* section, const QString& label)
     QAction* calendar = edit->addAction(AppIcons::icon(QStringLiteral("calendar_today"), 18, AppColors::text2()),
                                         QLineEdit::TrailingPosition);
     calendar->setToolTip(QStringLiteral("选择日期"));
+    for (QToolButton* button : edit->findChildren<QToolButton*>())
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(label + QStringLiteral(" 选择日期"));
     connect(calendar, &QAction::triggered, this, [this, edit] { spawn(this, pickDate(edit)); });
     edit->installEventFilter(this);
     m_dateFields << edit;
@@ -458,6 +462,20 @@ void ArchiveFormPage::renderPhotos()
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     m_photoArea->updateGeometry();
+    // New tiles would otherwise come last in the Tab order, after the save button.
+    QWidget* previous = m_camera;
+    for (MediaThumbnail* tile : m_photoArea->findChildren<MediaThumbnail*>(Qt::FindDirectChildrenOnly))
+        if (!tile->isHidden()) {
+            QWidget::setTabOrder(previous, tile);
+            previous = tile;
+            for (QAbstractButton* remove : tile->findChildren<QAbstractButton*>()) {
+                QWidget::setTabOrder(previous, remove);
+                previous = remove;
+            }
+        }
+    QWidget::setTabOrder(previous, m_cameraTile);
+    QWidget::setTabOrder(m_cameraTile, m_galleryTile);
+    QWidget::setTabOrder(m_galleryTile, m_submit);
 }
 
 QCoro::Task<void> ArchiveFormPage::addFromCamera()
