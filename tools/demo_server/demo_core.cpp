@@ -141,12 +141,6 @@ DJson DemoCore::loadData(const QString& fileName) const
     }
 }
 
-void DemoCore::addUpload(const QString& name, const QByteArray& bytes, const QByteArray& contentType)
-{
-    QMutexLocker lock(&m_mutex);
-    m_uploads.insert(name, {bytes, contentType});
-}
-
 const DJson* DemoCore::user(qint64 id) const
 {
     for (const DJson& u : m_users)

@@ -93,9 +93,6 @@ public:
     void addRatingSource(DemoRatingSource source) { m_ratingSources.append(std::move(source)); }
     const QList<DemoRatingSource>& ratingSources() const { return m_ratingSources; }
 
-    // A file served at "/uploads/<name>" as if it had been uploaded (photos the data set
-    // names). Takes the lock: not from a handler.
-    void addUpload(const QString& name, const QByteArray& bytes, const QByteArray& contentType);
 
     // Runs `read` under the lock: how tests and tools read a feature's live state.
     template<class F>

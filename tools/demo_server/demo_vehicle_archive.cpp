@@ -117,7 +117,7 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
         for (const DJson& photo : stringArray(record, "photos")) {
             const QString path = QString::fromStdString(photo.get<std::string>());
             if (path.startsWith(QLatin1String("/uploads/")))
-                core.addUpload(path.mid(9), core.loadFile(path.mid(9)), "image/jpeg");
+                core.addUpload(path.mid(9), core.loadFile(QStringLiteral("uploads/") + path.mid(9)), "image/jpeg");
         }
 
     std::weak_ptr<DemoVehicleArchive> weak = feature;
