@@ -21,6 +21,7 @@
 #include "pages/inspection/morning_check_page.h"
 #include "pages/inspection/my_records_page.h"
 #include "pages/inspection/parking_overview_page.h"
+#include "pages/inspection/parts_management_page.h"
 #include "pages/inspection/parts_requisition_page.h"
 #include "pages/inspection/staff_checkin_page.h"
 #include "pages/inspection/vehicle_records_page.h"
@@ -179,6 +180,7 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<InspectionDetailPage>(QStringLiteral("/inspection/detail/:recordId")),
         pageRoute<AttendanceReportPage>(QStringLiteral("/inspection/attendance-report")),
         pageRoute<StaffCheckinPage>(QStringLiteral("/inspection/staff-checkin")),
+        pageRoute<PartsManagementPage>(QStringLiteral("/inspection/parts/management")),
     };
 }
 

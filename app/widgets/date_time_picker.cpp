@@ -9,12 +9,14 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QToolButton>
 
@@ -123,7 +125,13 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, const
     m_calendar->setSelectedDate(start);
     m_calendar->setCurrentPage(start.year(), start.month());
     m_calendar->setMinimumSize(320, 260);
-    body()->addWidget(m_calendar);
+    m_views = new QStackedWidget(this);
+    m_views->addWidget(m_calendar);
+    m_years = new QWidget(this);
+    m_years->setObjectName(QStringLiteral("datePickerYears"));
+    m_views->addWidget(m_years);
+    buildYears();
+    body()->addWidget(m_views);
     m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     m_confirm = addButton(QStringLiteral("确定"),
                           [this] { finish(m_calendar->selectedDate()); }, DialogButton::Filled);
@@ -131,10 +139,68 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, const
     setMaximumPanelWidth(420);
 }
 
+void DatePickerDialog::buildYears()
+{
+    auto* grid = new QGridLayout(m_years);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setSpacing(8);
+    constexpr int kYearColumns = 3;
+    const int first = m_calendar->minimumDate().year();
+    const int last = m_calendar->maximumDate().year();
+    const int selected = m_calendar->selectedDate().year();
+    for (int year = first; year <= last; ++year) {
+        auto* b = new QPushButton(QString::number(year), m_years);
+        b->setObjectName(QStringLiteral("year%1").arg(year));
+        b->setAccessibleName(QStringLiteral("%1年").arg(year));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(40);
+        // The year the picker stands on is filled, as the chosen day is in the days.
+        if (year != selected)
+            b->setProperty("variant", QStringLiteral("text"));
+        connect(b, &QPushButton::clicked, this, [this, year] { pickYear(year); });
+        grid->addWidget(b, (year - first) / kYearColumns, (year - first) % kYearColumns);
+    }
+    grid->setRowStretch(grid->rowCount(), 1);
+}
+
+void DatePickerDialog::pickYear(int year)
+{
+    // The same day in that year, as far as the year and the range have it.
+    const QDate from = m_calendar->selectedDate();
+    QDate day(year, from.month(), std::min(from.day(), QDate(year, from.month(), 1).daysInMonth()));
+    day = std::clamp(day, m_calendar->minimumDate(), m_calendar->maximumDate());
+    m_calendar->setSelectedDate(day);
+    m_calendar->setCurrentPage(day.year(), day.month());
+    showView(DatePickerView::Days);
+}
+
+void DatePickerDialog::showView(DatePickerView view)
+{
+    m_views->setCurrentWidget(view == DatePickerView::Years ? m_years : static_cast<QWidget*>(m_calendar));
+    if (view == DatePickerView::Years) {
+        if (QPushButton* b = yearButton(m_calendar->selectedDate().year()))
+            b->setFocus();
+    } else {
+        m_calendar->setFocus();
+    }
+}
+
+DatePickerView DatePickerDialog::view() const
+{
+    return m_views->currentWidget() == m_years ? DatePickerView::Years : DatePickerView::Days;
+}
+
+QPushButton* DatePickerDialog::yearButton(int year) const
+{
+    return m_years->findChild<QPushButton*>(QStringLiteral("year%1").arg(year));
+}
+
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial, QDate first,
-                                                 QDate last, QString helpText)
+                                                 QDate last, QString helpText, DatePickerView view)
 {
     auto* dialog = new DatePickerDialog(initial, first, last, helpText);
+    if (view == DatePickerView::Years)
+        dialog->showView(DatePickerView::Years);
     const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
     if (!answer || !answer->canConvert<QDate>() || !answer->toDate().isValid())
         co_return std::nullopt;

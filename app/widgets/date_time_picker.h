@@ -15,6 +15,7 @@
 #include <optional>
 
 class QSpinBox;
+class QStackedWidget;
 
 // A calendar in the palette: the chosen day filled gold with its number in bg, today ringed in
 // gold, days out of range dimmed. Colours are read when a cell is painted.
@@ -32,6 +33,10 @@ private:
     void makeNavigationReachable();
 };
 
+// Where the date picker opens: on the days of a month, or on the years of its range (picking
+// a year then shows that year's days).
+enum class DatePickerView { Days, Years };
+
 // Answers the chosen day (a QDate). The title is the help text, "选择日期" without one.
 class APP_EXPORT DatePickerDialog : public ModalDialog {
     Q_OBJECT
@@ -44,8 +49,18 @@ public:
     QPushButton* confirmButton() const { return m_confirm; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+    void showView(DatePickerView view);
+    DatePickerView view() const;
+    // The button of a year of the range ("2024"), null for a year outside it.
+    QPushButton* yearButton(int year) const;
+
 private:
+    void buildYears();
+    void pickYear(int year);
+
+    QStackedWidget* m_views;
     AppCalendar* m_calendar;
+    QWidget* m_years;
     QPushButton* m_confirm;
     QPushButton* m_cancel;
 };
@@ -74,6 +89,7 @@ private:
 // Nothing when cancelled (取消, Esc, a click beside the dialog, or the dialog removed).
 APP_EXPORT QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial,
                                                             QDate first, QDate last,
-                                                            QString helpText = {});
+                                                            QString helpText = {},
+                                                            DatePickerView view = DatePickerView::Days);
 // Opens on `initial` (00:00 when invalid); nothing when cancelled.
 APP_EXPORT QCoro::Task<std::optional<QTime>> showTimePicker(QWidget* context, QTime initial);

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void dateHelpTextIsTheTitle_data();
     void dateHelpTextIsTheTitle();
     void tabWalksTheMonthBarTheDaysAndTheButtons();
+    void yearViewPicksTheSameDayOfTheYear_data();
+    void yearViewPicksTheSameDayOfTheYear();
 
     void timeAnswer_data();
     void timeAnswer();
@@ -155,6 +157,51 @@ void DateTimePickerTest::dateHelpTextIsTheTitle()
     QVERIFY2(shown.contains(title), qPrintable(shown.join('|')));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(QCoro::waitFor(task), std::optional<QDate>());
+}
+
+void DateTimePickerTest::yearViewPicksTheSameDayOfTheYear_data()
+{
+    QTest::addColumn<QDate>("initial");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("answer");
+    const QDate today(2026, 12, 14);
+    QTest::newRow("an earlier year") << today << QDate(2020, 1, 1) << today << 2022 << QDate(2022, 12, 14);
+    QTest::newRow("the year it stands on") << today << QDate(2020, 1, 1) << today << 2026 << today;
+    QTest::newRow("29 February in a common year")
+        << QDate(2024, 2, 29) << QDate(2020, 1, 1) << today << 2025 << QDate(2025, 2, 28);
+    QTest::newRow("the day lies after the range")
+        << QDate(2025, 12, 20) << QDate(2020, 1, 1) << QDate(2026, 6, 30) << 2026 << QDate(2026, 6, 30);
+    QTest::newRow("the day lies before the range")
+        << QDate(2026, 1, 10) << QDate(2020, 3, 1) << today << 2020 << QDate(2020, 3, 1);
+}
+
+void DateTimePickerTest::yearViewPicksTheSameDayOfTheYear()
+{
+    QFETCH(QDate, initial);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, year);
+    QFETCH(QDate, answer);
+    auto task = showDatePicker(m_window->centralWidget(), initial, first, last, QStringLiteral("选择入库年份"),
+                               DatePickerView::Years);
+    auto* dialog = qobject_cast<DatePickerDialog*>(host()->top());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("选择入库年份"));
+    QCOMPARE(dialog->view(), DatePickerView::Years);
+    // Only the range's years are offered, each named for screen readers.
+    QVERIFY(!dialog->yearButton(first.year() - 1));
+    QVERIFY(!dialog->yearButton(last.year() + 1));
+    QPushButton* button = dialog->yearButton(year);
+    QVERIFY(button && button->isVisible());
+    QCOMPARE(button->accessibleName(), QStringLiteral("%1年").arg(year));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(dialog->view(), DatePickerView::Days);
+    QCOMPARE(dialog->calendar()->yearShown(), answer.year());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QCOMPARE(QCoro::waitFor(task), std::optional<QDate>(answer));
 }
 
 void DateTimePickerTest::tabWalksTheMonthBarTheDaysAndTheButtons()

@@ -175,6 +175,8 @@ void InspectionDemoTest::partsRoad()
     bool ok = true;
     const QString asked = demoRead(s.requisitionPart(1, 2, "保养", 1), &ok);
     QVERIFY(!asked.isEmpty());
+    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, 1), &ok))
+        QCOMPARE(r.userName, std::optional<QString>("演示驾驶员"));
     // A disabled part cannot be asked for.
     QCOMPARE(errorText(testsupport::outcomeOf(s.requisitionPart(4, 1, "", 1)).error), QString("该配件不可领用"));
 
@@ -183,6 +185,15 @@ void InspectionDemoTest::partsRoad()
     const QList<PartRequisition> pending = demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok);
     const qint64 newest = pending.first().id;
     QVERIFY(pending.first().isPending());
+    // The store sees every driver's requests, those of drivers without an account named, in a
+    // status the client does not know too; the driver sees only their own.
+    QSet<QString> statuses, names;
+    for (const PartRequisition& r : pending) {
+        statuses << r.status;
+        names << r.userName.value_or(QString());
+    }
+    QCOMPARE(statuses, (QSet<QString>{"pending", "completed", "rejected", "returned"}));
+    QCOMPARE(names, (QSet<QString>{"演示驾驶员", "李师傅", "赵师傅"}));
     QVERIFY(testsupport::outcomeOf(s.confirmRequisition(newest)).done);
     QCOMPARE(env.demo().requisitionStatus(newest), QString("completed"));
     QCOMPARE(env.demo().partQuantity(1), stock - 2);

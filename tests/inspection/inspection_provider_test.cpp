@@ -110,6 +110,19 @@ void InspectionProviderTest::paramsEquality_data()
     row("requisitions: none equals none", RequisitionParams{}, RequisitionParams{}, true);
     row("requisitions: dates swapped", RequisitionParams{QString("2026-03-01"), QString("2026-03-31"), std::nullopt},
         RequisitionParams{QString("2026-03-31"), QString("2026-03-01"), std::nullopt}, false);
+    row("requisitions: equal dates, no user",
+        RequisitionParams{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"), std::nullopt},
+        RequisitionParams{QString("2026-03-01"), QString("2026-03-31"), std::nullopt}, true);
+    row("requisitions: only an end date", RequisitionParams{std::nullopt, QString("2026-03-31"), std::nullopt},
+        RequisitionParams{std::nullopt, QString("2026-03-31"), std::nullopt}, true);
+    row("requisitions: end date vs start date", RequisitionParams{std::nullopt, QString("2026-03-31"), std::nullopt},
+        RequisitionParams{QString("2026-03-31"), std::nullopt, std::nullopt}, false);
+    row("requisitions: another user", RequisitionParams{std::nullopt, std::nullopt, 7},
+        RequisitionParams{std::nullopt, std::nullopt, 8}, false);
+    row("requisitions: user 0 vs no user", RequisitionParams{std::nullopt, std::nullopt, 0},
+        RequisitionParams{}, false);
+    row("requisitions: an empty date vs none", RequisitionParams{QString(), std::nullopt, std::nullopt},
+        RequisitionParams{}, false);
 }
 
 void InspectionProviderTest::paramsEquality()
@@ -200,13 +213,20 @@ void InspectionProviderTest::requisitionsWithoutKeyAskForAll()
     QCOMPARE(sent[1].queryValue("date_to"), QString("2026-03-31"));
     QCOMPARE(sent[1].queryValue("user_id"), QString("7"));
 
-    // Both keys are registered, the empty one included; a reload registers nothing twice.
+    // The family's own "none" is not a key whose fields are all empty.
+    const auto& empty = f.store.watch(partRequisitionsProvider(RequisitionParams{}), &f.page, [] {});
+    QVERIFY(f.settled(empty));
+    QVERIFY(&empty != &all);
+    QCOMPARE(f.count("/inspection/parts/requisitions"), 3);
+    QVERIFY(f.server.requests("GET", "/api/inspection/parts/requisitions")[2].query.isEmpty());
+
+    // Every key is registered, none included; a reload registers nothing twice.
     const auto& registry = f.store.read(realtimeFamilyRegistryProvider);
     const QList<std::optional<RequisitionParams>> keys{
-        std::nullopt, RequisitionParams{QString("2026-03-01"), QString("2026-03-31"), 7}};
+        std::nullopt, RequisitionParams{QString("2026-03-01"), QString("2026-03-31"), 7}, RequisitionParams{}};
     QCOMPARE(registry.keys(partRequisitionsProvider), keys);
     f.store.invalidate(partRequisitionsProvider);
-    QVERIFY(f.settled(all, march));
+    QVERIFY(f.settled(all, march, empty));
     QCOMPARE(registry.keys(partRequisitionsProvider), keys);
 }
 

@@ -101,8 +101,9 @@ struct DemoInspection::Data {
         out["part_name"] = part == parts.end() ? DJson(nullptr) : part->second.value("part_name", DJson(nullptr));
         out["part_code"] = part == parts.end() ? DJson(nullptr) : part->second.value("part_code", DJson(nullptr));
         out["unit"] = part == parts.end() ? DJson(nullptr) : part->second.value("unit", DJson(nullptr));
+        // A driver without a demo account names themself in the entry.
         const DJson* user = core->user(integer(r, "user_id"));
-        out["user_name"] = user ? DJson(utf8(text(*user, "name"))) : DJson(nullptr);
+        out["user_name"] = user ? DJson(utf8(text(*user, "name"))) : r.value("user_name", DJson(nullptr));
         const DJson* v = vehicle(integer(r, "vehicle_id"));
         out["plate_number"] = v ? DJson(utf8(text(*v, "plate_number"))) : DJson(nullptr);
         return out;
@@ -811,6 +812,20 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         s.pushParts();
         return envelope(nullptr, 200, QStringLiteral("已删除"));
     });
+
+    // The store's three spreadsheets: one stored workbook stands for each. Refused with an HTTP
+    // status: a download reads any 200 answer as the file.
+    const QByteArray sheet = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
+    for (const char* path : {"/inspection/export-parts-xlsx", "/inspection/export-parts-restock-xlsx",
+                             "/inspection/export-parts-inventory-xlsx"}) {
+        core.route("POST", QLatin1String(path), [sheet](const DJson&, const FakeRequest& req) {
+            const DJson body = bodyOf(req);
+            const bool restock = req.path.endsWith(u"restock-xlsx");
+            if (restock && !(body.contains("year") && body["year"].is_string() && text(body, "year").size() == 4))
+                return FakeResponse::json(R"({"code":400,"msg":"年份参数错误"})", 400);
+            return FakeResponse::bytes(sheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        });
+    }
 
     return std::make_shared<DemoInspection>(core, data);
 }

@@ -42,5 +42,11 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"dispatcher", "/inspection/detail/11?type=morning"}, // abnormal, toolkit missing
         {"dispatcher", "/inspection/detail/10?type=mid"},
         {"dispatcher", "/inspection/detail/12?type=evening"},
+        // The store's history: managers issue, reject and export; a driver reads only.
+        {"dispatcher", "/inspection/parts/management"},
+        {"leader", "/inspection/parts/management"},
+        {"admin", "/inspection/parts/management"},
+        {"admin", "/inspection/parts/management", "export1"}, // the restock export's year
+        {"driver", "/inspection/parts/management"},
     };
 }

@@ -5,6 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -118,16 +120,58 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text,
 
 // ---- BottomSheet ---------------------------------------------------------------------------
 
+// The grip at the top of a sheet: a short bar, and the place a resizable sheet is dragged by.
+class BottomSheetHandle : public QWidget {
+public:
+    explicit BottomSheetHandle(BottomSheet* sheet, QWidget* parent) : QWidget(parent), m_sheet(sheet)
+    {
+        setObjectName(QStringLiteral("sheetHandle"));
+        setFixedHeight(16);
+        setAccessibleName(QStringLiteral("拖动调整高度"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::border());
+        p.drawRoundedRect(QRectF(width() / 2.0 - 16, height() / 2.0 - 2, 32, 4), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || m_sheet->heightShare() <= 0)
+            return QWidget::mousePressEvent(e);
+        m_pressY = e->globalPosition().y();
+        m_startShare = m_sheet->heightShare();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_startShare > 0 && (e->buttons() & Qt::LeftButton))
+            m_sheet->dragBy(m_startShare, int(e->globalPosition().y() - m_pressY));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        m_startShare = 0;
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    BottomSheet* m_sheet;
+    qreal m_pressY = 0;
+    qreal m_startShare = 0;
+};
+
 BottomSheet::BottomSheet(const QString& title, QWidget* parent) : OverlayEntry(parent)
 {
     setTitle(title);
     auto* col = new QVBoxLayout(panel());
-    col->setContentsMargins(20, 12, 20, 20);
-    col->setSpacing(12);
-    auto* handle = new QFrame(panel());
-    handle->setFixedSize(32, 4);
-    handle->setProperty("bg", QStringLiteral("border"));
-    col->addWidget(handle, 0, Qt::AlignHCenter);
+    col->setContentsMargins(20, 6, 20, 20);
+    col->setSpacing(6);
+    m_handle = new BottomSheetHandle(this, panel());
+    col->addWidget(m_handle);
     if (!title.isEmpty())
         col->addWidget(titleLabel(title, panel()));
     m_body = new QVBoxLayout;
@@ -135,10 +179,33 @@ BottomSheet::BottomSheet(const QString& title, QWidget* parent) : OverlayEntry(p
     col->addLayout(m_body, 1);
 }
 
+void BottomSheet::setDraggableHeight(qreal initial, qreal maximum)
+{
+    m_minShare = std::clamp(initial, 0.1, 1.0);
+    m_maxShare = std::clamp(maximum, m_minShare, 1.0);
+    m_share = m_minShare;
+    m_handle->setCursor(Qt::SizeVerCursor);
+    panel()->setGeometry(panelGeometry(rect()));
+    update();
+}
+
+void BottomSheet::dragBy(qreal startShare, int dy)
+{
+    if (height() <= 0)
+        return;
+    const qreal share = std::clamp(startShare - qreal(dy) / height(), m_minShare, m_maxShare);
+    if (qFuzzyCompare(share, m_share))
+        return;
+    m_share = share;
+    panel()->setGeometry(panelGeometry(rect()));
+    update();
+}
+
 QRect BottomSheet::panelGeometry(const QRect& area) const
 {
     const int w = std::min(area.width(), 640);
-    const int h = std::min(panelHeight(panel(), w), area.height() * 9 / 10);
+    const int h = m_share > 0 ? int(area.height() * m_share)
+                              : std::min(panelHeight(panel(), w), int(area.height() * kMaxHeightShare));
     return QRect(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
 }
 

@@ -63,20 +63,39 @@ private:
     QPushButton* m_cancel;
 };
 
-// Slides up from the bottom edge: full width up to 640, top corners r16, at most 90 % of the
-// window's height.
+// Slides up from the bottom edge: full width up to 640, top corners r16, as high as its content
+// but at most 90 % of the window's height. A sheet given a starting height opens at that share
+// of the window's height instead, and its handle drags it between that share and the maximum.
 class APP_EXPORT BottomSheet : public OverlayEntry {
     Q_OBJECT
 public:
     explicit BottomSheet(const QString& title = {}, QWidget* parent = nullptr);
     QVBoxLayout* body() const { return m_body; }
 
+    // Shares of the window's height; `maximum` is kept at or above `initial`.
+    void setDraggableHeight(qreal initial, qreal maximum = kMaxHeightShare);
+    // The share the sheet takes now; 0 while it follows its content.
+    qreal heightShare() const { return m_share; }
+    void setTopRadius(qreal radius) { m_radius = radius; }
+    QWidget* dragHandle() const { return m_handle; }
+
+    static constexpr qreal kMaxHeightShare = 0.9;
+
 protected:
     QRect panelGeometry(const QRect& area) const override;
-    std::array<qreal, 4> panelRadii() const override { return {16, 16, 0, 0}; }
+    std::array<qreal, 4> panelRadii() const override { return {m_radius, m_radius, 0, 0}; }
 
 private:
+    friend class BottomSheetHandle;
+    // Moves the top edge by `dy` pixels (up is negative) from where a drag began.
+    void dragBy(qreal startShare, int dy);
+
     QVBoxLayout* m_body;
+    QWidget* m_handle;
+    qreal m_share = 0;
+    qreal m_minShare = 0;
+    qreal m_maxShare = kMaxHeightShare;
+    qreal m_radius = 16;
 };
 
 // The navigation drawer at the left edge, 304 wide, full height.
