@@ -113,11 +113,18 @@ void InspectionDemoTest::officeReads()
     QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return p.isDisabled(); }));
     QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return !p.isDisabled() && p.isLowStock(); }));
     QVERIFY(demoRead(s.getPartStats(), &ok).kindCount > 0);
+    // Every driver's requests, those of drivers without an account named, in a status the
+    // client does not know too.
     QStringList statuses;
-    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok))
+    QSet<QString> names;
+    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok)) {
         statuses << r.status;
+        names << r.userName.value_or(QString());
+    }
     statuses.sort();
-    QCOMPARE(statuses, (QStringList{"completed", "pending", "rejected"}));
+    QCOMPARE(statuses, (QStringList{"completed", "completed", "pending", "pending", "pending", "rejected", "rejected",
+                                    "returned"}));
+    QCOMPARE(names, (QSet<QString>{"演示驾驶员", "李师傅", "赵师傅"}));
     QVERIFY(ok);
 }
 
@@ -175,7 +182,8 @@ void InspectionDemoTest::partsRoad()
     bool ok = true;
     const QString asked = demoRead(s.requisitionPart(1, 2, "保养", 1), &ok);
     QVERIFY(!asked.isEmpty());
-    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, 1), &ok))
+    // A driver reads only their own.
+    for (const PartRequisition& r : demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok))
         QCOMPARE(r.userName, std::optional<QString>("演示驾驶员"));
     // A disabled part cannot be asked for.
     QCOMPARE(errorText(testsupport::outcomeOf(s.requisitionPart(4, 1, "", 1)).error), QString("该配件不可领用"));
@@ -185,15 +193,7 @@ void InspectionDemoTest::partsRoad()
     const QList<PartRequisition> pending = demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok);
     const qint64 newest = pending.first().id;
     QVERIFY(pending.first().isPending());
-    // The store sees every driver's requests, those of drivers without an account named, in a
-    // status the client does not know too; the driver sees only their own.
-    QSet<QString> statuses, names;
-    for (const PartRequisition& r : pending) {
-        statuses << r.status;
-        names << r.userName.value_or(QString());
-    }
-    QCOMPARE(statuses, (QSet<QString>{"pending", "completed", "rejected", "returned"}));
-    QCOMPARE(names, (QSet<QString>{"演示驾驶员", "李师傅", "赵师傅"}));
+
     QVERIFY(testsupport::outcomeOf(s.confirmRequisition(newest)).done);
     QCOMPARE(env.demo().requisitionStatus(newest), QString("completed"));
     QCOMPARE(env.demo().partQuantity(1), stock - 2);

@@ -675,7 +675,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const QString from = req.queryValue(QStringLiteral("date_from"));
         const QString to = req.queryValue(QStringLiteral("date_to"));
         const QString userId = req.queryValue(QStringLiteral("user_id"));
-        DJson out = DJson::array();
+        std::vector<const DJson*> shown;
         for (auto it = s.requisitions.rbegin(); it != s.requisitions.rend(); ++it) {
             const DJson& r = it->second;
             const QString day = text(r, "created_at").left(10);
@@ -683,8 +683,15 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 || (!userId.isEmpty() && integer(r, "user_id") != userId.toLongLong())
                 || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
                 continue;
-            out.push_back(s.shownRequisition(r));
+            shown.push_back(&r);
         }
+        // Newest request first, as the store's server lists them.
+        std::stable_sort(shown.begin(), shown.end(), [](const DJson* a, const DJson* b) {
+            return text(*a, "created_at") > text(*b, "created_at");
+        });
+        DJson out = DJson::array();
+        for (const DJson* r : shown)
+            out.push_back(s.shownRequisition(*r));
         return envelope(out);
     });
     // Every write under "/inspection/parts/": one dispatcher per method.
