@@ -25,6 +25,8 @@
 #include "pages/inspection/parts_requisition_page.h"
 #include "pages/inspection/staff_checkin_page.h"
 #include "pages/inspection/vehicle_records_page.h"
+#include "pages/inspection/today_summary_page.h"
+#include "pages/inspection/vehicle_work_stats_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/application_detail_page.h"
@@ -181,6 +183,8 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<AttendanceReportPage>(QStringLiteral("/inspection/attendance-report")),
         pageRoute<StaffCheckinPage>(QStringLiteral("/inspection/staff-checkin")),
         pageRoute<PartsManagementPage>(QStringLiteral("/inspection/parts/management")),
+        pageRoute<TodaySummaryPage>(QStringLiteral("/inspection/today-summary")),
+        pageRoute<VehicleWorkStatsPage>(QStringLiteral("/inspection/vehicle-work-stats")),
     };
 }
 
