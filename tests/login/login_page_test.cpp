@@ -265,11 +265,12 @@ void LoginPageTest::expiredSignInShowsItsMessageOnce()
 {
     World w;
     w.server.on("POST", "/api/auth/login", FakeResponse::json(kDriverLogin));
-    w.server.on("GET", "/api/repair/my-orders", FakeResponse::json("{\"code\": 401, \"msg\": \"token expired\"}", 401));
     QTRY_VERIFY(w.signIn()->isEnabled());
     w.type(QStringLiteral("13800000007"), QStringLiteral("secret"));
     QTest::mouseClick(w.signIn(), Qt::LeftButton);
     QTRY_COMPARE(w.router()->location(), QStringLiteral("/home"));
+    // The token expires once the driver is in (the dashboard reads the orders too).
+    w.server.on("GET", "/api/repair/my-orders", FakeResponse::json("{\"code\": 401, \"msg\": \"token expired\"}", 401));
 
     QCoro::waitFor(getOutcome(&w.app->http(), QStringLiteral("/repair/my-orders")));
     QTRY_COMPARE(w.router()->location(), QStringLiteral("/login"));
@@ -292,7 +293,11 @@ void LoginPageTest::publicFormsOpenSignedOut()
     QTest::mouseClick(w.child<QPushButton>("externalReportButton"), Qt::LeftButton);
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/login", "/external-repair/report"}));
     QVERIFY(!w.auth().state().isLoggedIn);
-    QCOMPARE(w.server.requests().size(), 0);
+    // Signed out, the forms read only what the server publishes to anyone, and send no token.
+    QTRY_COMPARE(w.server.requests().size(), 1);
+    const FakeRequest request = w.server.requests().first();
+    QCOMPARE(request.path, QStringLiteral("/api/machinery/public-vehicle-types"));
+    QVERIFY(!request.hasHeader("Authorization"));
 }
 
 void LoginPageTest::filingFooter()
