@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -267,9 +268,14 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     }
     for (const DJson& r : file.value("requisitions", DJson::array())) {
         DJson e = r;
-        const QString date = inspDay(integer(e, "day"));
+        // Stored in UTC like every request made here: 01:20 UTC of the fixture day, but never
+        // later than now, so a fresh request is always the newest one.
+        const QDateTime nowUtc = QDateTime::currentDateTimeUtc();
+        QDateTime stamp(nowUtc.date().addDays(integer(e, "day")), QTime(1, 20), QTimeZone::utc());
+        if (stamp >= nowUtc)
+            stamp = nowUtc.addSecs(-60 * integer(e, "id"));
         e.erase("day");
-        e["created_at"] = utf8(inspStamp(date, "01:20:00")); // UTC
+        e["created_at"] = utf8(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         s.nextRequisitionId = std::max(s.nextRequisitionId, integer(e, "id") + 1);
         const qint64 id = integer(e, "id");
         s.requisitions[id] = std::move(e);
