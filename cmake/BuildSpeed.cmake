@@ -78,3 +78,81 @@ endfunction()
 
 # Include the moc output of a file in its own .cpp (`#include "moc_<name>.cpp"`), so no
 # big mocs_compilation.cpp exists.
+
+# vardelo_unity_groups(target size): the target compiles in unity batches that stay put when
+# files come and go. A batch holds neighbouring files of one folder (files of a folder with
+# only one or two join the first batch of the target's biggest folder). Where a batch ends is
+# decided by each file's own name: a name whose hash is a multiple of `size` starts a new
+# batch (about one in `size`, and no batch grows past twice `size`). Adding, removing or
+# renaming a file therefore recompiles the batch it falls in, not every batch after it.
+function(vardelo_unity_groups target size)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_src_dir ${target} SOURCE_DIR)
+  set(_cpp)
+  foreach(_s IN LISTS _sources)
+    if(_s MATCHES "\\.cpp$")
+      if(NOT IS_ABSOLUTE "${_s}")
+        set(_s "${_src_dir}/${_s}")
+      endif()
+      list(APPEND _cpp "${_s}")
+      get_filename_component(_d "${_s}" DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${_d}" _id)
+      if(NOT DEFINED _files_${_id})
+        set(_files_${_id} 0)
+      endif()
+      math(EXPR _files_${_id} "${_files_${_id}} + 1")
+    endif()
+  endforeach()
+  list(SORT _cpp)
+  # The folder with the most files takes in the files of folders with only one or two.
+  set(_main_dir "")
+  set(_main_count 0)
+  foreach(_s IN LISTS _cpp)
+    get_filename_component(_d "${_s}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${_d}" _id)
+    if(_files_${_id} GREATER _main_count)
+      set(_main_dir "${_d}")
+      set(_main_count ${_files_${_id}})
+    endif()
+  endforeach()
+  # Those go first, into the biggest folder's first batch: a file shared by several targets
+  # (the tests' common main) then lands in a batch of the same name in each of them.
+  set(_small)
+  set(_rest)
+  foreach(_s IN LISTS _cpp)
+    get_filename_component(_d "${_s}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${_d}" _id)
+    if(_files_${_id} LESS_EQUAL 2)
+      list(APPEND _small "${_s}")
+    else()
+      list(APPEND _rest "${_s}")
+    endif()
+  endforeach()
+  math(EXPR _limit "2 * ${size}")
+  foreach(_s IN LISTS _small _rest)
+    get_filename_component(_d "${_s}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${_d}" _id)
+    if(_files_${_id} LESS_EQUAL 2 OR _d STREQUAL _main_dir)
+      set(_key g_main)
+    else()
+      file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_d}")
+      string(MAKE_C_IDENTIFIER "g_${_rel}" _key)
+    endif()
+    get_filename_component(_n "${_s}" NAME)
+    string(MD5 _h "${_n}")
+    string(SUBSTRING "${_h}" 0 6 _h)
+    math(EXPR _cut "0x${_h} % ${size}")
+    if(NOT DEFINED _count_${_key}
+       OR (_count_${_key} GREATER 0 AND _cut EQUAL 0)
+       OR _count_${_key} GREATER_EQUAL _limit)
+      # A batch is named after its first file, so a new batch leaves the others' names alone.
+      get_filename_component(_stem "${_s}" NAME_WE)
+      string(MAKE_C_IDENTIFIER "${_key}_${_stem}" _group_${_key})
+      set(_count_${_key} 0)
+    endif()
+    math(EXPR _count_${_key} "${_count_${_key}} + 1")
+    set_source_files_properties("${_s}" TARGET_DIRECTORY ${target}
+                                PROPERTIES UNITY_GROUP "${_group_${_key}}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
