@@ -58,6 +58,11 @@ function(vardelo_use_pch target)
     set(pch vardelo_test_pch)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${pch})
+  if(ARGV1 STREQUAL "TESTS")
+    # Test code is compiled without optimisation (the library under test keeps it): half of
+    # a test batch's compile time went to the optimiser, for code that runs once.
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "EXECUTABLE")
     target_compile_options(${target} PRIVATE -fPIC)
