@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/snacks.h"
 
 #include "admin/admin_page_helpers.h"
 #include "widgets/ui/async_view.h"
@@ -175,7 +176,10 @@ void BackupPageTest::quickPressesSendOneRequestEach()
     QVERIFY(w.waitUntil([&] { return w.count("POST", "/admin/backup-db") >= 1; }));
     w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":500,"msg":"已有备份在进行"})"));
     QTest::mouseClick(page->backupButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(QSet<QString>(w.snacks.begin(), w.snacks.end()), QSet<QString>({"第一份", "已有备份在进行"}));
     QSet<QByteArray> keys;
     for (const FakeRequest& r : w.server.requests("POST", kBackupPath))

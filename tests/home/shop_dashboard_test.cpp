@@ -6,6 +6,7 @@
 #include "providers/realtime_provider.h"
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "support/snacks.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/elided_label.h"
@@ -573,7 +574,10 @@ void ShopDashboardTest::accept()
     QTest::mouseClick(w.rowButton(QStringLiteral("接单"), QStringLiteral("WX31")), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.confirm() != nullptr; }));
     QTest::mouseClick(w.confirm()->confirmButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.root.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.server.count("POST", acceptPath), 2);
 }
 

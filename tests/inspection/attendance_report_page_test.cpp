@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/snacks.h"
 
 #include "inspection_page_fixture.h"
 
@@ -184,7 +185,10 @@ private Q_SLOTS:
         if (!exports)
             return;
         QTest::mouseClick(buttons[0], Qt::LeftButton);
-        QVERIFY(server.waitFor([this] { return snacks.size() == 2; }));
+        QVERIFY(server.waitFor([this] {
+            testsupport::showQueuedSnackNow(window.get());
+            return snacks.size() == 2;
+        }));
         const QString path = QDir(downloads.path()).filePath(QStringLiteral("考勤表_2026-03.xlsx"));
         QCOMPARE(snacks, (QStringList{"正在生成考勤表...", QStringLiteral("已保存: ") + path}));
         QVERIFY(QFile::exists(path));
@@ -218,7 +222,10 @@ private Q_SLOTS:
         // The department-only report was fetched before: no new read.
         QCOMPARE(server.requests("GET", kReportPath).size(), 3);
         QTest::mouseClick(exportButtons(page)[0], Qt::LeftButton);
-        QVERIFY(server.waitFor([this] { return snacks.size() == 2; }));
+        QVERIFY(server.waitFor([this] {
+            testsupport::showQueuedSnackNow(window.get());
+            return snacks.size() == 2;
+        }));
         QCOMPARE(QString::fromUtf8(server.requests("POST", kReportExportPath)[0].body),
                  QStringLiteral(R"({"month":"2026-03","department_id":5})"));
         QCOMPARE(find<QComboBox>(page, "driverBox")->currentText(), QStringLiteral("全部驾驶员"));
@@ -371,7 +378,10 @@ private Q_SLOTS:
         AttendanceReportPage* page = openPage();
         QVERIFY(page);
         QTest::mouseClick(exportButtons(page)[2], Qt::LeftButton);
-        QVERIFY(server.waitFor([this] { return snacks.size() == 2; }, 8000));
+        QVERIFY(server.waitFor([this] {
+            testsupport::showQueuedSnackNow(window.get());
+            return snacks.size() == 2;
+        }));
         QCOMPARE(snacks, (QStringList{"正在生成血压记录...", told}));
         SnackBar* shown = OverlayHost::of(window.get())->snackBars()->current();
         QVERIFY(shown);

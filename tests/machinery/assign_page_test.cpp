@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "support/snacks.h"
 
 #include <QTest>
 
@@ -477,7 +478,10 @@ void AssignPageTest::emptyDriverListAsksForADriver()
     tap(foldHeader(page));
     tap(tileNamed(page, "vehicleTile", "蒙K3"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.snacks.last(), QString("请选择驾驶员"));
     QCOMPARE(w.posts(), 0);
 }
@@ -539,7 +543,10 @@ void AssignPageTest::refusalKeepsThePage()
     // The dispatcher may try again.
     w.server.on("POST", w.route("/machinery/assign/5"), FakeResponse::json(R"({"code":200,"msg":null})"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.snacks.last(), QString("派车成功"));
 }
 

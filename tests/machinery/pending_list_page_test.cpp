@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "support/snacks.h"
 
 #include <QTest>
 
@@ -582,7 +583,10 @@ void PendingListPageTest::failedExportShowsThePrefixOnce()
     // Each press is its own download.
     page->crewButton(1)->click();
     page->crewButton(1)->click();
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }, 8000));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.exports(), 2);
     const QString shown = w.snacks[0];
     if (!snack.isEmpty())
