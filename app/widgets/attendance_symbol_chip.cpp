@@ -5,15 +5,17 @@
 
 namespace {
 
-QString shownAttendanceSymbol(const std::optional<QString>& symbol)
+QString shownAttendanceSymbol(const std::optional<QString>& symbol, bool emptyAsTag)
 {
-    return symbol && !symbol->isEmpty() ? *symbol : QStringLiteral("-");
+    return symbol && (emptyAsTag || !symbol->isEmpty()) ? *symbol : QStringLiteral("-");
 }
 
 } // namespace
 
-AttendanceSymbolChip::AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent)
-    : Pill(shownAttendanceSymbol(symbol), attendanceSymbolColor(shownAttendanceSymbol(symbol)), Kind::Tinted, parent)
+AttendanceSymbolChip::AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent, bool emptyAsTag)
+    : Pill(shownAttendanceSymbol(symbol, emptyAsTag), attendanceSymbolColor(shownAttendanceSymbol(symbol, emptyAsTag)),
+           Kind::Tinted, parent),
+      m_emptyAsTag(emptyAsTag)
 {
     setFillOpacity(0.1);
     setFont(appFont(12, QFont::Bold));
@@ -22,7 +24,7 @@ AttendanceSymbolChip::AttendanceSymbolChip(const std::optional<QString>& symbol,
 
 void AttendanceSymbolChip::setSymbol(const std::optional<QString>& symbol)
 {
-    const QString shown = shownAttendanceSymbol(symbol);
+    const QString shown = shownAttendanceSymbol(symbol, m_emptyAsTag);
     setText(shown);
     setColor(attendanceSymbolColor(shown));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A day's attendance symbol as a chip: the symbol in bold in its colour on a 10 % fill of that
-// colour; no symbol reads "-". Shared by the attendance page, the report and the staff check-in.
+// colour; no symbol reads "-". Shared by the attendance page, the report and the staff check-in,
+// whose history shows the empty symbol as an empty chip (`emptyAsTag`).
 #include "app_export.h"
 #include "widgets/ui/pill.h"
 
@@ -9,6 +10,10 @@
 class APP_EXPORT AttendanceSymbolChip : public Pill {
     Q_OBJECT
 public:
-    explicit AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent = nullptr);
+    explicit AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent = nullptr,
+                                  bool emptyAsTag = false);
     void setSymbol(const std::optional<QString>& symbol);
+
+private:
+    bool m_emptyAsTag;
 };

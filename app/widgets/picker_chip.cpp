@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 PickerChip::PickerChip(const QString& icon, const QString& text, QWidget* parent)
     : QPushButton(text, parent), m_icon(icon)
 {
@@ -21,6 +23,14 @@ void PickerChip::setChipText(const QString& text)
     setText(text);
     setAccessibleName(text);
     updateGeometry();
+}
+
+void PickerChip::setChosen(bool chosen)
+{
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    update();
 }
 
 int PickerChip::textLeft() const
@@ -40,17 +50,28 @@ void PickerChip::paintEvent(QPaintEvent*)
     CardStyle style;
     style.color = AppColors::surface2();
     style.radius = 8;
+    const QColor accent = AppColors::gold();
+    if (m_chosen) {
+        QColor tint = accent;
+        tint.setAlphaF(0.1);
+        style.color = tint;
+        style.borderColor = accent;
+    }
     AppStyles::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), AppStyles::card(style));
     const int h = height();
     if (!m_icon.isEmpty())
-        AppIcons::paint(p, QRectF(12, (h - 18) / 2.0, 18, 18), m_icon, AppColors::gold());
+        AppIcons::paint(p, QRectF(12, (h - 18) / 2.0, 18, 18), m_icon, accent);
     p.setFont(font());
-    p.setPen(AppColors::text());
+    p.setPen(m_chosen ? accent : isEnabled() ? AppColors::text() : AppColors::text2());
     const int left = textLeft();
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    p.drawText(QRect(left, 0, textWidth + 2, h), Qt::AlignVCenter | Qt::AlignLeft, text());
-    AppIcons::paint(p, QRectF(left + textWidth + 4, (h - 20) / 2.0, 20, 20), QStringLiteral("arrow_drop_down"),
-                    AppColors::text2());
+    // A long name is cut so the trailing mark stays inside the chip.
+    const int room = std::max(0, width() - left - 4 - 20 - 8);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room);
+    const int textWidth = fontMetrics().horizontalAdvance(shown);
+    p.drawText(QRect(left, 0, textWidth + 2, h), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    AppIcons::paint(p, QRectF(left + textWidth + 4, (h - 20) / 2.0, 20, 20),
+                    m_chosen ? QStringLiteral("close") : QStringLiteral("arrow_drop_down"),
+                    m_chosen ? accent : AppColors::text2());
 }
 
 #include "moc_picker_chip.cpp"

@@ -1,6 +1,7 @@
 #pragma once
-// The chip that opens a date picker: an optional icon, the chosen month or year and a
-// drop-down arrow on a rounded surface2 box.
+// The chip that opens a date picker or a filter menu: an optional icon, the chosen value and a
+// drop-down arrow on a rounded surface2 box. A chosen filter (`setChosen`) is tinted gold with a
+// gold outline, label and close mark; a disabled chip draws its label in the secondary colour.
 #include "app_export.h"
 
 #include <QPushButton>
@@ -11,6 +12,8 @@ public:
     // No icon when `icon` is empty.
     PickerChip(const QString& icon, const QString& text, QWidget* parent = nullptr);
     void setChipText(const QString& text);
+    void setChosen(bool chosen);
+    bool isChosen() const { return m_chosen; }
     QSize sizeHint() const override;
 
 protected:
@@ -20,4 +23,5 @@ private:
     int textLeft() const;
 
     QString m_icon;
+    bool m_chosen = false;
 };

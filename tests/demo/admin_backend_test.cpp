@@ -51,8 +51,13 @@ void AdminDemoBackendTest::everyReadParses()
     QVERIFY(users && users->size() >= 10);
     const auto drivers = adminDemoRead(service.getDriverList());
     QVERIFY(drivers && !drivers->isEmpty());
-    for (const AdminUser& d : *drivers)
+    QStringList driverNames;
+    for (const AdminUser& d : *drivers) {
         QCOMPARE(d.role, QString("driver"));
+        driverNames << d.name;
+    }
+    // The crews' drivers are listed although they never sign in.
+    QCOMPARE(driverNames, (QStringList{"演示驾驶员", "李师傅", "赵师傅", "赵铁柱"}));
     QVERIFY(adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>()).size() >= 2);
     QCOMPARE(adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>()).size(), 2);
     const auto config = adminDemoRead(service.getConfig());

@@ -10,7 +10,10 @@
 #include "utils/json_read.h"
 
 #include <QDate>
+#include <QSet>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,10 +94,15 @@ void InspectionDemoTest::officeReads()
     InspectionService s = env.service();
     bool ok = true;
     QVERIFY(!demoRead(s.getVehicleTypes(), &ok).isEmpty());
+    // The office's three vehicles and the two hired ones; the hired machine that has neither a
+    // type nor a driver yet waits for its check like the others.
     const TodaySummary today = demoRead(s.getTodaySummary(), &ok);
-    QCOMPARE(today.totalVehicles, qint64(3));
+    QCOMPARE(today.totalVehicles, qint64(5));
     QCOMPARE(today.inspectedCount + today.uninspectedCount, today.totalVehicles);
     QCOMPARE(today.uninspected.size(), int(today.uninspectedCount));
+    QVERIFY(std::any_of(today.uninspected.begin(), today.uninspected.end(), [](const UninspectedVehicle& v) {
+        return v.plateNumber == u"演C·00201" && !v.vehicleType && !v.driverName;
+    }));
     QVERIFY(!demoRead(s.getVehiclesWithRecords(std::nullopt, QString()), &ok).isEmpty());
     QVERIFY(!demoRead(s.getVehicleRecords(1), &ok).isEmpty());
     const QList<ParkingOverviewItem> parked = demoRead(s.getParkingOverview(), &ok);
@@ -103,12 +111,32 @@ void InspectionDemoTest::officeReads()
     const std::optional<MachineTelemetry> reading = demoRead(s.getMachineTelemetry(3), &ok);
     QVERIFY(reading && reading->dtcCodes.size() == 2);
     QVERIFY(!demoRead(s.getMachineTelemetry(2), &ok)); // no telemetry for that vehicle
-    QCOMPARE(demoRead(s.getVehicleWorkStats(demoMonth(), std::nullopt), &ok).size(), 3);
+    QCOMPARE(demoRead(s.getVehicleWorkStats(demoMonth(), std::nullopt), &ok).size(), 5);
+    // The department is asked for by name; the hired machine belongs to the other one. Its one
+    // check was yesterday, so the month is yesterday's.
+    const QString yesterdayMonth = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM"));
+    const QList<VehicleWorkStats> mining = demoRead(s.getVehicleWorkStats(yesterdayMonth, QString("演示采矿一队")), &ok);
+    QCOMPARE(mining.size(), 1);
+    QCOMPARE(mining[0].plateNumber, QString("演C·00201"));
+    QCOMPARE(mining[0].dispatchCount, qint64(1));
+    QCOMPARE(mining[0].totalHours, 6.5);
     const Json report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
     const QList<WorkHoursSummary> hours = WorkHoursSummary::listFromReport(report);
     QCOMPARE(hours.size(), 1);
     QCOMPARE(hours[0].driverName, QString("演示驾驶员"));
     (void)demoRead(s.getAttendanceReport(demoMonth(), std::nullopt, std::nullopt), &ok);
+    // Two days ago: the accounts' days, the crew drivers' (named in their entries) and one
+    // person the office has no name for; a department keeps only its own people.
+    const QString twoDaysAgo = QDate::currentDate().addDays(-2).toString(Qt::ISODate);
+    QSet<QString> present;
+    for (const AttendanceRecord& r : demoRead(s.getAttendanceReport(twoDaysAgo.left(7), std::nullopt, std::nullopt), &ok))
+        if (r.attendanceDate == twoDaysAgo)
+            present << r.driverName.value_or(QStringLiteral("<none>"));
+    QCOMPARE(present, (QSet<QString>{"演示驾驶员", "演示调度员", "李师傅", "赵师傅", "<none>"}));
+    QSet<QString> mine;
+    for (const AttendanceRecord& r : demoRead(s.getAttendanceReport(twoDaysAgo.left(7), std::nullopt, 3), &ok))
+        mine << r.driverName.value_or(QString());
+    QCOMPARE(mine, QSet<QString>{"赵师傅"});
     const QList<PartItem> parts = demoRead(s.getPartsList(), &ok);
     QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return p.isDisabled(); }));
     QVERIFY(std::any_of(parts.begin(), parts.end(), [](const PartItem& p) { return !p.isDisabled() && p.isLowStock(); }));
@@ -161,7 +189,7 @@ void InspectionDemoTest::checksChangeTheDay()
     const InspectionRecord today = demoRead(s.getRecordById(env.demo().recordIds().last()), &ok);
     QCOMPARE(today.ppeWearingLabel(), QString("缺失"));
     QCOMPARE(today.photosForType("mid"), QStringList{"/uploads/mid.jpg"});
-    QCOMPARE(demoRead(s.getTodaySummary(), &ok).uninspectedCount, qint64(1));
+    QCOMPARE(demoRead(s.getTodaySummary(), &ok).uninspectedCount, qint64(2)); // the excavator and the hired machine
 
     AttendanceDetails overtime;
     overtime.overtimeStart = "17:00";

@@ -280,6 +280,7 @@ private Q_SLOTS:
             auto* line = find<QLabel>(row, "detailOvertime");
             QCOMPARE(line ? line->text() : QString(), overtime[i]);
         }
+        QVERIFY(window->grab().save(testsupport::outputDir() + QStringLiteral("/attendance_report_unfolded.png")));
         QTest::mouseClick(find<QAbstractButton>(zhang, "groupHead"), Qt::LeftButton);
         QVERIFY(!find<QWidget>(zhang, "groupDetails")->isVisibleTo(zhang));
     }
@@ -355,6 +356,7 @@ private Q_SLOTS:
         QCOMPARE(view->state(), AsyncView::State::Data);
         QVERIFY(find<QLabel>(page, "reportEmpty"));
         QCOMPARE(find<QLabel>(page, "reportEmpty")->text(), QStringLiteral("暂无考勤记录"));
+        QVERIFY(window->grab().save(testsupport::outputDir() + QStringLiteral("/attendance_report_empty.png")));
     }
 
     // Every export answer shows for 2 s: the saved path, or the failure with one prefix.

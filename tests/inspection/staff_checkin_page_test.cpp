@@ -237,6 +237,7 @@ private Q_SLOTS:
         QCOMPARE(tile->size(), QSize(64, 64));
         QCOMPARE(tile->accessibleName(), QStringLiteral("相册"));
         QVERIFY(tile->isVisibleTo(page));
+        QVERIFY(window->grab().save(testsupport::outputDir() + QStringLiteral("/staff_checkin_media.png")));
 
         QCoro::waitFor(page->prefill());
         QCOMPARE(page->photos().size() + page->videos().size(), 6);

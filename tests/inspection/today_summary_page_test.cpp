@@ -8,6 +8,7 @@
 #include "widgets/ui/async_view.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace repairtest;
 
@@ -122,6 +123,7 @@ void TodaySummaryPageTest::countsAndListAreIndependent()
     QVERIFY(done);
     QCOMPARE(done->accessibleName(), QString("全部车辆已完成点检！"));
     QVERIFY(!w.page->findChild<QLabel*>("uninspectedHeading"));
+    QVERIFY(w.page->grab().save(testsupport::outputDir() + QStringLiteral("/today_summary_all_inspected.png")));
 }
 
 void TodaySummaryPageTest::serverErrorShowsItsMessage()
@@ -129,7 +131,8 @@ void TodaySummaryPageTest::serverErrorShowsItsMessage()
     TodayPageWorld w(FakeResponse::json(R"({"code":500,"msg":"统计服务暂不可用"})"));
     QVERIFY(w.settled());
     QCOMPARE(w.page->summaryArea()->state(), AsyncView::State::Error);
-    QVERIFY2(w.page->summaryArea()->errorText().endsWith("统计服务暂不可用"), qPrintable(w.page->summaryArea()->errorText()));
+    QCOMPARE(w.page->summaryArea()->errorText(), QString("统计服务暂不可用")); // the message alone
+    QVERIFY(!w.page->summaryArea()->retryButton()->isVisibleTo(w.page)); // nothing to act on
     QVERIFY(!w.tile(QStringLiteral("总车辆")));
 }
 

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 
 #include "core/clock.h"
+#include "pages/inspection/record_list_parts.h"
 #include "pages/inspection/vehicle_work_stats_page.h"
 #include "providers/admin_provider.h"
 #include "providers/inspection_provider.h"
@@ -11,6 +12,7 @@
 #include "widgets/picker_chip.h"
 #include "widgets/summary_tile.h"
 #include "widgets/ui/async_view.h"
+#include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/pill.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -81,6 +84,7 @@ struct WorkStatsWorld {
         });
     }
     QList<FakeRequest> statsRequests() const { return server.requests("GET", kStatsPath); }
+    RecordFilterMenu* menu() const { return qobject_cast<RecordFilterMenu*>(OverlayHost::of(window.get())->top()); }
     QString snack() const
     {
         SnackBar* s = OverlayHost::of(window.get())->snackBars()->current();
@@ -152,6 +156,7 @@ void VehicleWorkStatsPageTest::emptyMonthHasNoOverview()
     QVERIFY(w.settled());
     QVERIFY(w.page->findChild<QWidget*>("workStatsEmpty"));
     QVERIFY(!w.page->findChild<QWidget*>("workStatsOverview"));
+    QCOMPARE(w.page->findChild<EmptyState*>("workStatsEmpty")->text(), QString("暂无车辆作业记录"));
 }
 
 void VehicleWorkStatsPageTest::departmentFilterUsesCache()
@@ -159,22 +164,48 @@ void VehicleWorkStatsPageTest::departmentFilterUsesCache()
     WorkStatsWorld w(FakeResponse::json(kDepartments), kStats);
     w.server.on("GET", kStatsPath, FakeResponse::json(R"({"code":200,"data":[]})"), {{"department", "运输队"}});
     QVERIFY(w.settled());
-    QVERIFY(w.page->departmentChip()->isEnabled());
-    QCOMPARE(w.page->departmentChip()->accessibleName(), QString("部门"));
+    PickerChip* chip = w.page->departmentChip();
+    QVERIFY(chip->isEnabled());
+    QVERIFY(!chip->isChosen());
+    QCOMPARE(chip->accessibleName(), QString("部门"));
 
-    w.page->chooseDepartment(QStringLiteral("运输队"));
+    // The menu: "全部部门" first, then the names; the current choice in gold.
+    auto openMenu = [&] {
+        QTest::mouseClick(chip, Qt::LeftButton);
+        w.server.waitFor([&] { return w.menu() != nullptr; });
+        return w.menu();
+    };
+    auto entries = [](RecordFilterMenu* menu) {
+        QStringList out;
+        for (QPushButton* b : menu->choiceButtons())
+            out << b->accessibleName() + '=' + b->property("fg").toString();
+        return out;
+    };
+    RecordFilterMenu* menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(menu), (QStringList{"全部部门=gold", "采矿一队=text", "运输队=text"}));
+    QVERIFY(w.window->grab().save(testsupport::outputDir() + QStringLiteral("/vehicle_work_stats_menu.png")));
+    menu->choiceButtons()[2]->click();
     QVERIFY(w.settled());
     QCOMPARE(w.statsRequests().size(), 2);
     QCOMPARE(w.statsRequests()[1].queryValue("department"), QString("运输队"));
-    QCOMPARE(w.page->departmentChip()->accessibleName(), QString("运输队"));
+    QCOMPARE(chip->accessibleName(), QString("运输队"));
+    QVERIFY(chip->isChosen());
     QVERIFY(w.page->findChild<QWidget*>("workStatsEmpty"));
+    QVERIFY(w.window->grab().save(testsupport::outputDir() + QStringLiteral("/vehicle_work_stats_empty.png")));
 
-    w.page->chooseDepartment(std::nullopt); // "全部部门"
+    // Tapping the chosen chip (its close mark too) opens the menu again.
+    menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(menu), (QStringList{"全部部门=text2", "采矿一队=text", "运输队=gold"}));
+    menu->choiceButtons()[0]->click();
+    QTRY_VERIFY(!w.menu());
     QCOMPARE(w.page->statsArea()->state(), AsyncView::State::Data);
     QCOMPARE(w.page->findChildren<QWidget*>("workStatsVehicle").size(), 3);
     QTest::qWait(0);
     QCOMPARE(w.statsRequests().size(), 2);
-    QCOMPARE(w.page->departmentChip()->accessibleName(), QString("部门"));
+    QCOMPARE(chip->accessibleName(), QString("部门"));
+    QVERIFY(!chip->isChosen());
 }
 
 void VehicleWorkStatsPageTest::failedDepartmentsLeaveInactiveChip()

@@ -1,5 +1,5 @@
 // The administration resources (admin.json): the dashboard counts, the users (the accounts of
-// the core, then what was added or deleted here), the repair shops (the core's list, shared with
+// the core and the crews' drivers without an account, then what was added or deleted here), the repair shops (the core's list, shared with
 // the fault report), departments, settings, backups, and the export rows and cost report built
 // from the demo orders (repair.json as it was at start). Changes stay in memory.
 #include "demo_core.h"
@@ -146,6 +146,14 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
         user["created_at"] = "2026-11-01 09:00:00";
         feature->users.push_back(user);
     }
+    // Drivers of the crews who never sign in to the app: listed like every user.
+    for (const DJson& u : data.value("staff", DJson::array())) {
+        DJson user = u;
+        user["created_at"] = "2026-11-01 09:00:00";
+        feature->users.push_back(user);
+    }
+    for (const DJson& u : feature->users)
+        feature->nextUserId = std::max(feature->nextUserId, integer(u, "id") + 1);
 
     std::weak_ptr<DemoAdmin> weak = feature;
     // Every handler of this file: the feature's state, or a refusal once it is gone.

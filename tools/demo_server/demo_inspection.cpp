@@ -25,12 +25,20 @@ struct DemoInspection::Data {
     std::map<qint64, DJson> requisitions; // id -> request
     std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading
     QHash<qint64, QString> shifts;        // vehicle id -> shift group
+    QHash<qint64, QString> departments;   // department id -> name, as the administration lists them
     std::vector<DJson> leased;            // vehicles only the inspections know (hired with a driver)
     qint64 nextRecordId = 1;
     qint64 nextAttendanceId = 1;
     qint64 nextPartId = 1;
     qint64 nextRequisitionId = 1;
 
+    // The whole fleet: the office's vehicles, then the hired ones.
+    std::vector<DJson> fleet() const
+    {
+        std::vector<DJson> out(core->vehicles().begin(), core->vehicles().end());
+        out.insert(out.end(), leased.begin(), leased.end());
+        return out;
+    }
     const DJson* vehicle(qint64 id) const
     {
         for (const DJson& v : core->vehicles())
@@ -286,6 +294,8 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const qint64 vehicleId = integer(e, "vehicle_id");
         s.telemetry[vehicleId] = std::move(e);
     }
+    for (const DJson& d : core.loadData(QStringLiteral("admin.json")).value("departments", DJson::array()))
+        s.departments.insert(integer(d, "id"), text(d, "name"));
     const DJson shifts = file.value("shifts", DJson::object());
     for (const auto& [vehicleId, shift] : shifts.items())
         s.shifts.insert(QString::fromStdString(vehicleId).toLongLong(), QString::fromStdString(shift.get<std::string>()));
@@ -328,20 +338,21 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
     route("GET", QStringLiteral("/inspection/today-summary"), [](Data& s, const DJson&, const FakeRequest&) {
         const QString today = inspToday();
+        const std::vector<DJson> fleet = s.fleet();
         DJson uninspected = DJson::array();
         qint64 inspected = 0;
-        for (const DJson& v : s.core->vehicles()) {
+        for (const DJson& v : fleet) {
             if (s.recordOf(integer(v, "id"), today)) {
                 ++inspected;
                 continue;
             }
             uninspected.push_back(DJson{{"id", integer(v, "id")},
                                         {"plate_number", utf8(text(v, "plate_number"))},
-                                        {"vehicle_type", utf8(text(v, "vehicle_type"))},
+                                        {"vehicle_type", v.value("vehicle_type", DJson(nullptr))},
                                         {"driver_name", v.value("driver_name", DJson(nullptr))}});
         }
         return envelope(DJson{{"date", utf8(today)},
-                              {"totalVehicles", s.core->vehicles().size()},
+                              {"totalVehicles", fleet.size()},
                               {"inspectedCount", inspected},
                               {"uninspectedCount", uninspected.size()},
                               {"uninspected", uninspected}});
@@ -478,9 +489,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     // ---- fleet views ----
     route("GET", QStringLiteral("/inspection/parking-overview"), [](Data& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
-        std::vector<DJson> fleet(s.core->vehicles().begin(), s.core->vehicles().end());
-        fleet.insert(fleet.end(), s.leased.begin(), s.leased.end());
-        for (const DJson& v : fleet) {
+        for (const DJson& v : s.fleet()) {
             const DJson* parked = nullptr;
             for (const auto& [id, r] : s.records)
                 if (integer(r, "vehicle_id") == integer(v, "id") && !text(r, "parking_location").isEmpty()
@@ -526,15 +535,9 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const QString month = req.queryValue(QStringLiteral("month"));
         const QString department = req.queryValue(QStringLiteral("department"));
         DJson out = DJson::array();
-        for (const DJson& v : s.core->vehicles()) {
-            if (!department.isEmpty()) {
-                const DJson* anyone = nullptr;
-                for (const DJson& user : s.core->users())
-                    if (integer(user, "department_id") == integer(v, "department_id"))
-                        anyone = &user;
-                if (!anyone || text(*anyone, "dept_name") != department)
-                    continue;
-            }
+        for (const DJson& v : s.fleet()) {
+            if (!department.isEmpty() && s.departments.value(integer(v, "department_id")) != department)
+                continue;
             qint64 count = 0;
             double hours = 0, km = 0, fuel = 0;
             for (const auto& [id, r] : s.records) {
@@ -601,15 +604,18 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const QString deptId = req.queryValue(QStringLiteral("department_id"));
         DJson out = DJson::array();
         for (const auto& [id, a] : s.attendance) {
+            // A crew driver without an account names the person and the department in the entry.
             const DJson* person = s.core->user(integer(a, "user_id"));
+            const qint64 dept = integer(person ? *person : a, "department_id");
             if (!text(a, "attendance_date").startsWith(month) || (mine && integer(a, "user_id") != integer(u, "id"))
                 || (!driverId.isEmpty() && integer(a, "user_id") != driverId.toLongLong())
-                || (!deptId.isEmpty() && (!person || integer(*person, "department_id") != deptId.toLongLong())))
+                || (!deptId.isEmpty() && dept != deptId.toLongLong()))
                 continue;
             DJson row = a;
             row.erase("user_id");
+            row.erase("department_id");
             row["driver_id"] = integer(a, "user_id");
-            row["driver_name"] = person ? DJson(utf8(text(*person, "name"))) : DJson(nullptr);
+            row["driver_name"] = person ? DJson(utf8(text(*person, "name"))) : a.value("driver_name", DJson(nullptr));
             out.push_back(row);
         }
         return envelope(out);
@@ -826,11 +832,14 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         return envelope(nullptr, 200, QStringLiteral("已删除"));
     });
 
-    // The store's three spreadsheets: one stored workbook stands for each. Refused with an HTTP
-    // status: a download reads any 200 answer as the file.
+    // The spreadsheets of the store, the work statistics and the attendance report: one stored
+    // workbook stands for each. Refused with an HTTP status: a download reads any 200 answer as
+    // the file.
     const QByteArray sheet = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
     for (const char* path : {"/inspection/export-parts-xlsx", "/inspection/export-parts-restock-xlsx",
-                             "/inspection/export-parts-inventory-xlsx"}) {
+                             "/inspection/export-parts-inventory-xlsx", "/inspection/export-vehicle-work-stats-xlsx",
+                             "/inspection/export-attendance-xlsx", "/inspection/export-overtime-xlsx",
+                             "/inspection/export-blood-pressure-xlsx"}) {
         core.route("POST", QLatin1String(path), [sheet](const DJson&, const FakeRequest& req) {
             const DJson body = bodyOf(req);
             const bool restock = req.path.endsWith(u"restock-xlsx");

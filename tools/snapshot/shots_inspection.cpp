@@ -48,5 +48,30 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"admin", "/inspection/parts/management"},
         {"admin", "/inspection/parts/management", "export1"}, // the restock export's year
         {"driver", "/inspection/parts/management"},
+        // Today's checks: the counts and the vehicles still waiting (a hired one without type or driver).
+        {"leader", "/inspection/today-summary"},
+        {"dispatcher", "/inspection/today-summary"},
+        {"admin", "/inspection/today-summary"},
+        {"driver", "/inspection/today-summary"},
+        // The month's work per vehicle: the department menu and the export's first message.
+        {"leader", "/inspection/vehicle-work-stats"},
+        {"leader", "/inspection/vehicle-work-stats", "workStatsDepartment"},
+        {"dispatcher", "/inspection/vehicle-work-stats"},
+        {"admin", "/inspection/vehicle-work-stats"},
+        {"admin", "/inspection/vehicle-work-stats", "workStatsExport"},
+        {"driver", "/inspection/vehicle-work-stats"},
+        // The month's attendance by person; a driver reads it without the exports.
+        {"leader", "/inspection/attendance-report"},
+        {"leader", "/inspection/attendance-report", "groupHead"}, // the first person unfolded
+        {"dispatcher", "/inspection/attendance-report"},
+        {"admin", "/inspection/attendance-report"},
+        {"admin", "/inspection/attendance-report", "export_1"}, // the overtime sheet's first message
+        {"safety_officer", "/inspection/attendance-report"},
+        {"driver", "/inspection/attendance-report"},
+        // Check-in: today's record prefills the form (the safety officer's with a photo).
+        {"driver", "/inspection/staff-checkin"},
+        {"dispatcher", "/inspection/staff-checkin"},
+        {"safety_officer", "/inspection/staff-checkin"},
+        {"safety_officer", "/inspection/staff-checkin", "historyMonthChip"},
     };
 }

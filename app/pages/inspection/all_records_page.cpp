@@ -12,7 +12,6 @@
 #include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
-#include "widgets/ui/async_view.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -20,10 +19,8 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -119,29 +116,7 @@ AllRecordsPage::AllRecordsPage(const PageContext& ctx, QWidget* parent)
     divider->setAttribute(Qt::WA_StyledBackground);
     head.column->addWidget(divider);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("recordsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 16, 16, 16);
-    m_empty = roleLabel(QStringLiteral("暂无点检记录"), 14, "text2", content);
-    m_empty->setObjectName(QStringLiteral("recordsEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    contentColumn->addWidget(m_empty, 1);
-    m_cards = new QWidget(content);
-    m_cardColumn = new QVBoxLayout(m_cards);
-    m_cardColumn->setContentsMargins(0, 0, 0, 0);
-    m_cardColumn->setSpacing(10);
-    contentColumn->addWidget(m_cards);
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-    m_view = new AsyncView(scroll, this);
-    m_view->setObjectName(QStringLiteral("recordsArea"));
-    head.column->addWidget(m_view, 1);
+    m_area = new RecordListArea(this, head.column, QStringLiteral("暂无点检记录"), 16, 10);
 
     m_store.watch(departmentsProvider, this, [this] { renderDepartmentChip(); });
     m_store.watch(lastInspectionUpdateProvider, this, [this] {
@@ -150,39 +125,26 @@ AllRecordsPage::AllRecordsPage(const PageContext& ctx, QWidget* parent)
     });
     renderDepartmentChip();
     renderTypeChip();
-    renderBody();
     spawn(this, load());
     spawn(this, loadVehicleTypes());
+}
+
+bool AllRecordsPage::isLoading() const
+{
+    return m_area->isLoading();
 }
 
 QCoro::Task<void> AllRecordsPage::load(bool silent)
 {
     QPointer<AllRecordsPage> self(this);
-    const quint64 ticket = ++m_loadTicket;
-    if (!silent) {
-        m_loading = true;
-        renderBody();
-    }
     InspectionService service = m_store.read(inspectionServiceProvider);
-    QList<Json> rows;
-    std::optional<QString> failure;
-    try {
-        rows = co_await service.getVehiclesWithRecords(m_departmentId, m_vehicleType);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    // A later load (another filter, an event, a refresh) owns the list now.
-    if (!self || ticket != m_loadTicket)
+    QCoro::Task<QList<Json>> request = service.getVehiclesWithRecords(m_departmentId, m_vehicleType);
+    const std::optional<QList<Json>> rows = co_await m_area->load(
+        std::move(request), QStringLiteral("[AllRecords] 记录列表加载失败: "), QStringLiteral("记录列表加载失败："), silent);
+    if (!self || !rows)
         co_return;
-    m_loading = false;
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("[AllRecords] 记录列表加载失败: %1").arg(*failure);
-        showRecordFailure(this, QStringLiteral("记录列表加载失败："), *failure);
-    } else {
-        m_rows = rows;
-        showRows();
-    }
-    renderBody();
+    m_rows = *rows;
+    showRows();
 }
 
 QCoro::Task<void> AllRecordsPage::loadVehicleTypes()
@@ -265,32 +227,14 @@ void AllRecordsPage::renderTypeChip()
     m_typeChip->setLook(chosen ? m_vehicleType : QStringLiteral("车型"), chosen, true);
 }
 
-void AllRecordsPage::renderBody()
-{
-    if (m_loading)
-        m_view->showLoading();
-    else
-        m_view->showData();
-}
-
 void AllRecordsPage::showRows()
 {
-    while (QLayoutItem* old = m_cardColumn->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
-    m_empty->setVisible(m_rows.isEmpty());
-    m_cards->setVisible(!m_rows.isEmpty());
+    m_area->clear(m_rows.isEmpty());
     for (const Json& row : m_rows) {
-        RecordListCard* card = allRecordsVehicleCard(row, m_cards);
         const QString location = QStringLiteral("/inspection/vehicle-records/%1/%2")
                                      .arg(jr::intOr(row, "id"))
                                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(jr::textOr(row, "plate_number"))));
-        connect(card, &RecordListCard::activated, this, [this, location] {
-            if (m_ctx.router)
-                m_ctx.router->push(location);
-        });
-        m_cardColumn->addWidget(card);
+        m_area->addCard(allRecordsVehicleCard(row, m_area->list()), m_ctx.router, location);
     }
 }
 

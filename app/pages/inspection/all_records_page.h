@@ -12,10 +12,8 @@
 #include <QWidget>
 #include <optional>
 
-class AsyncView;
-class QLabel;
-class QVBoxLayout;
 class RecordFilterChip;
+class RecordListArea;
 class RefreshButton;
 class Store;
 
@@ -27,7 +25,7 @@ public:
     RecordFilterChip* departmentChip() const { return m_departmentChip; }
     RecordFilterChip* typeChip() const { return m_typeChip; }
     RefreshButton* refreshButton() const { return m_refresh; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const QList<Json>& rows() const { return m_rows; }
     const std::optional<qint64>& departmentId() const { return m_departmentId; }
     const QString& vehicleType() const { return m_vehicleType; }
@@ -45,7 +43,6 @@ private:
     QCoro::Task<void> loadVehicleTypes();
     void renderDepartmentChip();
     void renderTypeChip();
-    void renderBody();
     void showRows();
 
     PageContext m_ctx;
@@ -53,16 +50,11 @@ private:
     RefreshButton* m_refresh;
     RecordFilterChip* m_departmentChip;
     RecordFilterChip* m_typeChip;
-    AsyncView* m_view;
-    QLabel* m_empty;
-    QWidget* m_cards;
-    QVBoxLayout* m_cardColumn;
+    RecordListArea* m_area;
 
     QList<Json> m_rows;
     QStringList m_types;
-    bool m_loading = true;
     std::optional<qint64> m_departmentId;
     QString m_departmentName;
     QString m_vehicleType;
-    quint64 m_loadTicket = 0;
 };

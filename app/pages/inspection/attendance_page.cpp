@@ -6,6 +6,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "pages/inspection/attendance_parts.h"
 #include "providers/inspection_provider.h"
 #include "services/api_response.h"
 #include "services/inspection_service.h"
@@ -13,17 +14,13 @@
 #include "state/store.h"
 #include "widgets/attendance_symbol_chip.h"
 #include "widgets/date_time_picker.h"
-#include "widgets/month_picker.h"
-#include "widgets/picker_chip.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
-#include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
-#include "widgets/ui/pill.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -54,11 +51,6 @@ QLabel* attendanceLabel(const QString& text, QWidget* parent, ColorRole role = C
     label->setFont(appFont(px, weight));
     label->setProperty("fg", AppPalette::roleName(role));
     return label;
-}
-
-QString attendanceToday()
-{
-    return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // A read-only time input: a click, Enter or Space opens the picker; typing does nothing. The
@@ -105,62 +97,16 @@ private:
     std::function<void()> m_open;
 };
 
-// One history row; today's is tinted gold.
-class AttendanceHistoryRow : public QWidget {
-public:
-    AttendanceHistoryRow(bool today, QWidget* parent) : QWidget(parent), m_today(today)
-    {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 6, 8, 6);
-        layout->setSpacing(8);
-    }
-    QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_today) {
-            QColor fill = AppColors::gold();
-            fill.setAlphaF(0.08);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        } else {
-            QColor line = AppColors::border();
-            line.setAlphaF(0.4);
-            p.setPen(line);
-            p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-        }
-    }
-
-private:
-    bool m_today;
-};
-
-// Makes `value` the combo's current entry; a value the entries lack (a record's symbol the
-// table does not know, a type or number the vehicle list has not, or not yet) is added so the
-// user sees what is chosen. `keepEmpty`: the empty value is an entry of its own.
-void attendanceSelect(QComboBox* box, const QString& value, bool keepEmpty)
+// Makes `value` the combo's current entry; a type or number the vehicle list has not (or not
+// yet) is added so the user sees what is chosen. The empty value chooses nothing.
+void attendanceSelect(QComboBox* box, const QString& value)
 {
-    int index = value.isEmpty() && !keepEmpty ? -1 : box->findData(value);
-    if (index < 0 && (!value.isEmpty() || keepEmpty)) {
+    int index = value.isEmpty() ? -1 : box->findData(value);
+    if (index < 0 && !value.isEmpty()) {
         box->addItem(value, value);
         index = box->count() - 1;
     }
     box->setCurrentIndex(index);
-}
-
-// A cell of fixed width (0: takes the rest of the row).
-void addAttendanceCell(QHBoxLayout* row, QWidget* cell, int width)
-{
-    if (width > 0) {
-        cell->setFixedWidth(width);
-        row->addWidget(cell);
-    } else {
-        row->addWidget(cell, 1);
-    }
 }
 
 } // namespace
@@ -169,13 +115,11 @@ AttendancePage::AttendancePage(const PageContext& ctx, bool isOvertime, QWidget*
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_isOvertime(isOvertime)
 {
     setObjectName(isOvertime ? QStringLiteral("overtimePage") : QStringLiteral("attendancePage"));
-    m_historyMonth = Clock::now().date().toString(QStringLiteral("yyyy-MM"));
     buildSkeleton();
     renderSymbol();
     renderVehicleTypes();
     renderVehicleNumbers();
     renderSubmit();
-    watchHistory();
     // After the first frame; neither load waits for the other.
     QTimer::singleShot(0, this, [this] {
         spawn(this, loadToday());
@@ -183,9 +127,9 @@ AttendancePage::AttendancePage(const PageContext& ctx, bool isOvertime, QWidget*
     });
 }
 
-QString AttendancePage::historyDateText(const QString& date)
+const QString& AttendancePage::historyMonth() const
 {
-    return date.size() >= 10 ? date.mid(5) : date;
+    return m_history->month();
 }
 
 void AttendancePage::paintEvent(QPaintEvent*)
@@ -233,15 +177,7 @@ QWidget* AttendancePage::buildAttendanceForm(QWidget* parent)
     card->setObjectName(QStringLiteral("symbolCard"));
     card->body()->setSpacing(8);
     card->body()->addWidget(attendanceLabel(QStringLiteral("考勤符号"), card, ColorRole::Text, 15, QFont::DemiBold));
-    m_symbolCombo = new QComboBox(card);
-    m_symbolCombo->setObjectName(QStringLiteral("symbolCombo"));
-    m_symbolCombo->setAccessibleName(QStringLiteral("考勤符号"));
-    m_symbolCombo->setPlaceholderText(QStringLiteral("请选择"));
-    m_symbolCombo->setMinimumHeight(40);
-    connect(m_symbolCombo, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
-            m_symbol = m_symbolCombo->itemData(index).toString();
-    });
+    m_symbolCombo = makeAttendanceSymbolCombo(card, [this](const QString& symbol) { m_symbol = symbol; });
     card->body()->addWidget(m_symbolCombo);
     col->addWidget(card);
 
@@ -343,28 +279,41 @@ QWidget* AttendancePage::buildOvertimeForm(QWidget* parent)
 
 QWidget* AttendancePage::buildHistorySection(QWidget* parent)
 {
-    auto* section = new QWidget(parent);
-    section->setObjectName(QStringLiteral("historySection"));
-    auto* col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(new IconView(QStringLiteral("history"), 20, ColorRole::Gold, section));
-    header->addWidget(attendanceLabel(QStringLiteral("历史记录"), section, ColorRole::Text, 15, QFont::DemiBold));
-    header->addStretch(1);
-    m_monthChip = new PickerChip(QString(), m_historyMonth, section);
-    m_monthChip->setObjectName(QStringLiteral("historyMonthChip"));
-    connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickHistoryMonth()); });
-    header->addWidget(m_monthChip);
-    col->addLayout(header);
-
-    m_historyView = new AsyncView(nullptr, section);
-    m_historyView->setObjectName(QStringLiteral("historyView"));
-    m_historyView->setMinimumHeight(64);
-    col->addWidget(m_historyView);
-    return section;
+    if (!m_isOvertime) {
+        auto cells = [](const AttendanceRecord& r, QWidget* row) -> QList<AttendanceHistory::Cell> {
+            auto* chip = new AttendanceSymbolChip(r.attendanceSymbol, row);
+            chip->setObjectName(QStringLiteral("symbol"));
+            return {{AttendanceHistory::leftAligned(chip, row), chip->text()}};
+        };
+        m_history = new AttendanceHistory(m_store, kHistoryDateWidth, {{QStringLiteral("考勤")}}, QFont::Bold, cells,
+                                          parent);
+        return m_history;
+    }
+    auto cells = [](const AttendanceRecord& r, QWidget* row) -> QList<AttendanceHistory::Cell> {
+        const bool overtime = r.hasOvertime();
+        const ColorRole tone = overtime ? ColorRole::Warning : ColorRole::Text2;
+        const QString period = overtime ? r.overtimeStart.value_or(QString()) + QStringLiteral(" → ")
+                                              + r.overtimeEnd.value_or(QString())
+                                        : QStringLiteral("-");
+        auto* periodLabel = attendanceLabel(period, row, tone, 13);
+        periodLabel->setObjectName(QStringLiteral("period"));
+        const QString hoursText =
+            overtime ? QString::number(r.overtimeHours, 'f', 1) + QLatin1Char('h') : QStringLiteral("-");
+        auto* hours = attendanceLabel(hoursText, row, tone, 13, overtime ? QFont::Bold : QFont::Normal);
+        hours->setObjectName(QStringLiteral("hours"));
+        const QString placeText = r.overtimeLocation.value_or(QString()).isEmpty() ? QStringLiteral("-")
+                                                                                   : *r.overtimeLocation;
+        auto* place = new ElidedLabel(placeText, 1, row);
+        place->setObjectName(QStringLiteral("place"));
+        place->setFont(appFont(13));
+        place->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+        return {{periodLabel, period}, {hours, hoursText}, {place, placeText}};
+    };
+    m_history = new AttendanceHistory(
+        m_store, kHistoryDateWidth,
+        {{QStringLiteral("加班时段"), kHistoryPeriodWidth}, {QStringLiteral("小时"), kHistoryHoursWidth}, {QStringLiteral("地点")}},
+        QFont::Bold, cells, parent);
+    return m_history;
 }
 
 // ---- rendering ------------------------------------------------------------------------------
@@ -373,11 +322,7 @@ void AttendancePage::renderSymbol()
 {
     if (!m_symbolCombo)
         return;
-    const QSignalBlocker block(m_symbolCombo);
-    m_symbolCombo->clear();
-    for (const QString& symbol : attendanceSymbols())
-        m_symbolCombo->addItem(symbol.isEmpty() ? QStringLiteral("请选择") : symbol, symbol);
-    attendanceSelect(m_symbolCombo, m_symbol, true);
+    fillAttendanceSymbols(m_symbolCombo, m_symbol);
     m_symbolCombo->setEnabled(!m_submittedToday);
     m_submittedBanner->setVisible(m_submittedToday);
 }
@@ -395,7 +340,7 @@ void AttendancePage::renderVehicleTypes()
     m_typeCombo->clear();
     for (const QString& type : types)
         m_typeCombo->addItem(type, type);
-    attendanceSelect(m_typeCombo, m_vehicleType.value_or(QString()), false);
+    attendanceSelect(m_typeCombo, m_vehicleType.value_or(QString()));
 }
 
 void AttendancePage::renderVehicleNumbers()
@@ -408,7 +353,7 @@ void AttendancePage::renderVehicleNumbers()
     for (const VehicleArchive& v : m_vehicles)
         if (!v.plateNumber.isEmpty() && (type.isEmpty() || v.vehicleType == type))
             m_numberCombo->addItem(v.plateNumber, v.plateNumber);
-    attendanceSelect(m_numberCombo, m_vehicleNumber.value_or(QString()), false);
+    attendanceSelect(m_numberCombo, m_vehicleNumber.value_or(QString()));
 }
 
 void AttendancePage::renderSubmit()
@@ -419,122 +364,6 @@ void AttendancePage::renderSubmit()
     m_submit->setEnabled(!m_submitting);
     // A locked day offers nothing to submit; the overtime form is never locked.
     m_submit->setVisible(m_isOvertime || !m_submittedToday);
-}
-
-void AttendancePage::watchHistory()
-{
-    if (!m_watchedMonth.isEmpty() && m_watchedMonth != m_historyMonth)
-        m_store.unwatch(myAttendanceHistoryProvider(m_watchedMonth), this);
-    m_watchedMonth = m_historyMonth;
-    m_store.watch(myAttendanceHistoryProvider(m_historyMonth), this, [this] { renderHistory(); });
-    renderHistory();
-}
-
-void AttendancePage::renderHistory()
-{
-    m_monthChip->setChipText(m_historyMonth);
-    const auto& q = m_store.read(myAttendanceHistoryProvider(m_historyMonth));
-    if (q.isLoading()) {
-        m_historyView->showLoading();
-        return;
-    }
-    if (q.hasError()) {
-        m_historyView->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
-        return;
-    }
-    m_historyView->setContent(buildHistoryTable(q.value()));
-    m_historyView->showData();
-}
-
-QWidget* AttendancePage::buildHistoryTable(QList<AttendanceRecord> records)
-{
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("historyTable"));
-    auto* col = new QVBoxLayout(table);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    if (records.isEmpty()) {
-        auto* empty = attendanceLabel(QStringLiteral("暂无记录"), table, ColorRole::Text2);
-        empty->setObjectName(QStringLiteral("historyEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(48);
-        col->addWidget(empty);
-        return table;
-    }
-    std::stable_sort(records.begin(), records.end(), [](const AttendanceRecord& a, const AttendanceRecord& b) {
-        return a.attendanceDate > b.attendanceDate;
-    });
-
-    auto* header = new AttendanceHistoryRow(false, table);
-    header->setObjectName(QStringLiteral("historyHeader"));
-    auto headerCell = [header](const QString& text, int width) {
-        addAttendanceCell(header->row(), attendanceLabel(text, header, ColorRole::Text2, 13, QFont::DemiBold), width);
-    };
-    headerCell(QStringLiteral("日期"), kHistoryDateWidth);
-    if (m_isOvertime) {
-        headerCell(QStringLiteral("加班时段"), kHistoryPeriodWidth);
-        headerCell(QStringLiteral("小时"), kHistoryHoursWidth);
-        headerCell(QStringLiteral("地点"), 0);
-    } else {
-        headerCell(QStringLiteral("考勤"), 0);
-    }
-    col->addWidget(header);
-
-    const QString today = attendanceToday();
-    for (int i = 0; i < records.size(); ++i) {
-        const AttendanceRecord& r = records[i];
-        const bool isToday = r.attendanceDate == today;
-        auto* row = new AttendanceHistoryRow(isToday, table);
-        row->setObjectName(QStringLiteral("historyRow_%1").arg(i));
-        row->setProperty("today", isToday);
-
-        auto* dateCell = new QWidget(row);
-        auto* dateLine = new QHBoxLayout(dateCell);
-        dateLine->setContentsMargins(0, 0, 0, 0);
-        dateLine->setSpacing(4);
-        auto* date = attendanceLabel(historyDateText(r.attendanceDate), dateCell,
-                                     isToday ? ColorRole::Gold : ColorRole::Text, 13,
-                                     isToday ? QFont::Bold : QFont::Normal);
-        date->setObjectName(QStringLiteral("date"));
-        dateLine->addWidget(date);
-        if (isToday) {
-            auto* badge = new Pill(QStringLiteral("今天"), ColorRole::Gold, Pill::Kind::Tinted, dateCell);
-            badge->setObjectName(QStringLiteral("todayBadge"));
-            badge->setFontPixelSize(10);
-            dateLine->addWidget(badge);
-        }
-        dateLine->addStretch(1);
-        addAttendanceCell(row->row(), dateCell, kHistoryDateWidth);
-
-        if (!m_isOvertime) {
-            auto* chip = new AttendanceSymbolChip(r.attendanceSymbol, row);
-            chip->setObjectName(QStringLiteral("symbol"));
-            row->row()->addWidget(chip);
-            row->row()->addStretch(1);
-        } else {
-            const bool overtime = r.hasOvertime();
-            const ColorRole tone = overtime ? ColorRole::Warning : ColorRole::Text2;
-            const QString period = overtime ? r.overtimeStart.value_or(QString()) + QStringLiteral(" → ")
-                                                  + r.overtimeEnd.value_or(QString())
-                                            : QStringLiteral("-");
-            auto* periodLabel = attendanceLabel(period, row, tone, 13);
-            periodLabel->setObjectName(QStringLiteral("period"));
-            addAttendanceCell(row->row(), periodLabel, kHistoryPeriodWidth);
-            auto* hours = attendanceLabel(
-                overtime ? QString::number(r.overtimeHours, 'f', 1) + QLatin1Char('h') : QStringLiteral("-"), row,
-                tone, 13, overtime ? QFont::Bold : QFont::Normal);
-            hours->setObjectName(QStringLiteral("hours"));
-            addAttendanceCell(row->row(), hours, kHistoryHoursWidth);
-            const QString placeText = r.overtimeLocation.value_or(QString());
-            auto* place = new ElidedLabel(placeText.isEmpty() ? QStringLiteral("-") : placeText, 1, row);
-            place->setObjectName(QStringLiteral("place"));
-            place->setFont(appFont(13));
-            place->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
-            addAttendanceCell(row->row(), place, 0);
-        }
-        col->addWidget(row);
-    }
-    return table;
 }
 
 // ---- loads ----------------------------------------------------------------------------------
@@ -606,16 +435,7 @@ QCoro::Task<void> AttendancePage::pickTime(bool start)
 
 QCoro::Task<void> AttendancePage::pickHistoryMonth()
 {
-    QPointer<AttendancePage> self(this);
-    const QDate initial = monthStartOf(m_historyMonth);
-    const std::optional<QString> picked = co_await showMonthPicker(this, initial);
-    if (!self || !picked)
-        co_return;
-    m_historyMonth = *picked;
-    // A month that failed to load is asked for again.
-    if (m_store.read(myAttendanceHistoryProvider(m_historyMonth)).hasError())
-        m_store.invalidate(myAttendanceHistoryProvider(m_historyMonth));
-    watchHistory();
+    return m_history->pickMonth();
 }
 
 // ---- submitting -----------------------------------------------------------------------------
@@ -671,7 +491,7 @@ QCoro::Task<void> AttendancePage::submit()
         // A submit the offline queue keeps has not reached the office yet: say so.
         message(result->queued ? ApiResponse::queuedText()
                                : (m_isOvertime ? QStringLiteral("加班提交成功") : QStringLiteral("考勤提交成功")));
-        m_store.invalidate(myAttendanceHistoryProvider(m_historyMonth));
+        m_history->reload();
         close();
         co_return;
     }

@@ -14,10 +14,9 @@
 #include <QWidget>
 #include <optional>
 
-class AsyncView;
+class AttendanceHistory;
 class FilledActionButton;
 class NoticeBox;
-class PickerChip;
 class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
@@ -35,11 +34,7 @@ public:
     bool isSubmittedToday() const { return m_submittedToday; }
     bool isSubmitting() const { return m_submitting; }
     // "yyyy-MM"
-    const QString& historyMonth() const { return m_historyMonth; }
-
-    // A history row's date: from its sixth character on when it has ten or more ("2026-03-15"
-    // → "03-15"), else as it is.
-    static QString historyDateText(const QString& date);
+    const QString& historyMonth() const;
 
     // What the controls start; each completes when its work is over.
     QCoro::Task<void> loadToday();
@@ -62,9 +57,6 @@ private:
     void renderVehicleTypes();
     void renderVehicleNumbers();
     void renderSubmit();
-    void renderHistory();
-    void watchHistory();
-    QWidget* buildHistoryTable(QList<AttendanceRecord> records);
 
     void message(const QString& text);
     void close();
@@ -81,8 +73,6 @@ private:
     bool m_submitting = false;
     bool m_prefilled = false;
     bool m_submittedToday = false;
-    QString m_historyMonth;
-    QString m_watchedMonth;
 
     // The skeleton; what the other mode lacks stays null.
     QComboBox* m_symbolCombo = nullptr;
@@ -93,6 +83,5 @@ private:
     QComboBox* m_numberCombo = nullptr;
     QLineEdit* m_place = nullptr;
     FilledActionButton* m_submit = nullptr;
-    PickerChip* m_monthChip = nullptr;
-    AsyncView* m_historyView = nullptr;
+    AttendanceHistory* m_history = nullptr;
 };

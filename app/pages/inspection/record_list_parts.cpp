@@ -2,15 +2,23 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
+#include "config/router.h"
+#include "core/app_error.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 RecordFilterChip::RecordFilterChip(const QString& text, QWidget* parent) : QAbstractButton(parent)
@@ -59,7 +67,8 @@ void RecordFilterChip::paintEvent(QPaintEvent*)
                     m_active ? QStringLiteral("close") : QStringLiteral("arrow_drop_down"), fg);
 }
 
-RecordFilterMenu::RecordFilterMenu(QWidget* anchor, const QStringList& choices, QWidget* parent)
+RecordFilterMenu::RecordFilterMenu(QWidget* anchor, const QStringList& choices, const QStringList& colors,
+                                   QWidget* parent)
     : OverlayEntry(parent), m_anchor(anchor)
 {
     setObjectName(QStringLiteral("recordFilterMenu"));
@@ -69,7 +78,7 @@ RecordFilterMenu::RecordFilterMenu(QWidget* anchor, const QStringList& choices, 
     for (qsizetype i = 0; i < choices.size(); ++i) {
         auto* b = new QPushButton(choices[i], panel());
         b->setProperty("variant", QStringLiteral("text"));
-        b->setProperty("fg", QStringLiteral("text"));
+        b->setProperty("fg", i < colors.size() ? colors[i] : QStringLiteral("text"));
         b->setFont(appFont(14));
         b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px; border-radius: 0;"));
         b->setAccessibleName(choices[i]);
@@ -101,9 +110,9 @@ void RecordFilterMenu::paintEvent(QPaintEvent* e)
     p.drawRoundedRect(QRectF(panel()->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5), 14, 14);
 }
 
-QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStringList choices)
+QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStringList choices, QStringList colors)
 {
-    auto* menu = new RecordFilterMenu(chip, choices);
+    auto* menu = new RecordFilterMenu(chip, choices, colors);
     const std::optional<QVariant> answer = co_await showOverlay(chip, menu);
     if (!answer)
         co_return std::nullopt;
@@ -143,6 +152,97 @@ void RecordListCard::keyPressEvent(QKeyEvent* e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+RecordListArea::RecordListArea(QWidget* page, QVBoxLayout* column, const QString& emptyText, int topMargin,
+                               int spacing)
+    : QObject(page), m_page(page)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("recordsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, topMargin, 16, 16);
+    m_empty = roleLabel(emptyText, 14, "text2", content);
+    m_empty->setObjectName(QStringLiteral("recordsEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    contentColumn->addWidget(m_empty, 1);
+    m_list = new QWidget(content);
+    m_column = new QVBoxLayout(m_list);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(spacing);
+    contentColumn->addWidget(m_list);
+    contentColumn->addStretch(1);
+    scroll->setWidget(content);
+    m_view = new AsyncView(scroll, page);
+    m_view->setObjectName(QStringLiteral("recordsArea"));
+    column->addWidget(m_view, 1);
+    render();
+}
+
+void RecordListArea::clear(bool empty)
+{
+    while (QLayoutItem* old = m_column->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+}
+
+void RecordListArea::add(QWidget* item)
+{
+    m_column->addWidget(item);
+}
+
+void RecordListArea::addCard(RecordListCard* card, Router* router, const QString& location)
+{
+    connect(card, &RecordListCard::activated, this, [router, location] {
+        if (router)
+            router->push(location);
+    });
+    m_column->addWidget(card);
+}
+
+QCoro::Task<std::optional<QList<Json>>> RecordListArea::load(QCoro::Task<QList<Json>> request, QString logPrefix,
+                                                             QString failurePrefix, bool silent)
+{
+    QPointer<RecordListArea> self(this);
+    const quint64 ticket = ++m_ticket;
+    if (!silent) {
+        m_loading = true;
+        render();
+    }
+    QList<Json> rows;
+    std::optional<QString> failure;
+    try {
+        rows = co_await std::move(request);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    // A later load (another filter, an event, a refresh) owns the list now.
+    if (!self || ticket != m_ticket)
+        co_return std::nullopt;
+    m_loading = false;
+    render();
+    if (failure) {
+        qDebug().noquote() << logPrefix + *failure;
+        showRecordFailure(m_page, failurePrefix, *failure);
+        co_return std::nullopt;
+    }
+    co_return rows;
+}
+
+void RecordListArea::render()
+{
+    if (m_loading)
+        m_view->showLoading();
+    else
+        m_view->showData();
 }
 
 void showRecordFailure(QWidget* page, const QString& prefix, const QString& message)

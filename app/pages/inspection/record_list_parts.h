@@ -1,7 +1,9 @@
 #pragma once
 // What the two record lists of the managers share: the filter chip with its drop-down menu,
-// the tappable list card, and the danger snack of a failed load.
+// the tappable list card, the list's body with the one rule of its loads, and the danger snack
+// of a failed load.
 #include "app_export.h"
+#include "utils/json.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QAbstractButton>
@@ -10,7 +12,11 @@
 #include <QStringList>
 #include <optional>
 
+class AsyncView;
+class QLabel;
 class QPushButton;
+class QVBoxLayout;
+class Router;
 
 // A filter chip: inactive (surface2, outline, drop-down arrow) or active (gold tint, gold
 // outline, close mark). A plain chip takes no taps.
@@ -29,11 +35,13 @@ private:
     bool m_active = false;
 };
 
-// The menu a chip drops: one row per choice; answers the chosen index.
+// The menu a chip drops: one row per choice, each in the palette colour named in `colors`
+// ("text" for those it lacks); answers the chosen index.
 class APP_EXPORT RecordFilterMenu : public OverlayEntry {
     Q_OBJECT
 public:
-    RecordFilterMenu(QWidget* anchor, const QStringList& choices, QWidget* parent = nullptr);
+    RecordFilterMenu(QWidget* anchor, const QStringList& choices, const QStringList& colors = {},
+                     QWidget* parent = nullptr);
     QList<QPushButton*> choiceButtons() const { return m_buttons; }
 
 protected:
@@ -47,7 +55,8 @@ private:
 };
 
 // Drops the menu under `chip`; the chosen index, or none.
-APP_EXPORT QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStringList choices);
+APP_EXPORT QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStringList choices,
+                                                            QStringList colors = {});
 
 // A list card (surface fill, border at 50 %, a chevron at the right end) that a click or
 // Enter opens.
@@ -63,6 +72,38 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+};
+
+// The body of a record list page, added to its column: the cards, or the empty text, in a
+// scrolling column under the progress of a load. Only the latest load's answer is shown.
+class APP_EXPORT RecordListArea : public QObject {
+public:
+    RecordListArea(QWidget* page, QVBoxLayout* column, const QString& emptyText, int topMargin, int spacing);
+
+    bool isLoading() const { return m_loading; }
+    QWidget* list() const { return m_list; }
+    // Removes what the list shows; the empty text stands in its place when `empty`.
+    void clear(bool empty);
+    void add(QWidget* item);
+    // A card that opens `location` when it is activated.
+    void addCard(RecordListCard* card, Router* router, const QString& location);
+
+    // Shows the progress (a silent load keeps the list on screen) until `request` ends; answers
+    // its rows when no later load started meanwhile, else none. A failure is logged after
+    // `logPrefix` and shown after `failurePrefix`.
+    QCoro::Task<std::optional<QList<Json>>> load(QCoro::Task<QList<Json>> request, QString logPrefix,
+                                                 QString failurePrefix, bool silent = false);
+
+private:
+    void render();
+
+    QWidget* m_page;
+    AsyncView* m_view;
+    QLabel* m_empty;
+    QWidget* m_list;
+    QVBoxLayout* m_column;
+    bool m_loading = true;
+    quint64 m_ticket = 0;
 };
 
 // "<prefix><message>" on the danger colour.

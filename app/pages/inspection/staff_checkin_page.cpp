@@ -4,26 +4,21 @@
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/clock.h"
 #include "core/spawn.h"
+#include "pages/inspection/attendance_parts.h"
 #include "pages/inspection/check_media_section.h"
-#include "providers/inspection_provider.h"
 #include "services/api_response.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
-#include "widgets/month_picker.h"
-#include "widgets/picker_chip.h"
+#include "widgets/attendance_symbol_chip.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
-#include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
-#include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
-#include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,57 +28,13 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
-
-// One history row; today's is tinted gold at 6 %.
-class CheckinHistoryRow : public QWidget {
-public:
-    CheckinHistoryRow(bool today, QWidget* parent) : QWidget(parent), m_today(today)
-    {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 6, 8, 6);
-        layout->setSpacing(8);
-    }
-    QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        if (m_today) {
-            QColor fill = AppColors::gold();
-            fill.setAlphaF(0.06);
-            p.fillRect(rect(), fill);
-        }
-        QColor line = AppColors::border();
-        line.setAlphaF(0.4);
-        p.setPen(line);
-        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    }
-
-private:
-    bool m_today;
-};
 
 // A number as the field shows it: only from 1 on.
 QString checkinFieldText(const std::optional<qint64>& value)
 {
     return value && *value >= 1 ? QString::number(*value) : QString();
-}
-
-// A record's symbol tag: the symbol in its colour, also the empty one (an empty tag); a
-// record without a symbol reads "-".
-Pill* checkinSymbolTag(const std::optional<QString>& symbol, QWidget* parent)
-{
-    const QString shown = symbol ? *symbol : QStringLiteral("-");
-    auto* tag = new Pill(shown, attendanceSymbolColor(shown), Pill::Kind::Tinted, parent);
-    tag->setFillOpacity(0.1);
-    tag->setBorderOpacity(0.3);
-    tag->setFont(appFont(12, QFont::Bold));
-    tag->setRadius(6);
-    return tag;
 }
 
 } // namespace
@@ -92,7 +43,6 @@ StaffCheckinPage::StaffCheckinPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     setObjectName(QStringLiteral("staffCheckinPage"));
-    m_historyMonth = monthText(Clock::now().date());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,9 +74,13 @@ StaffCheckinPage::StaffCheckinPage(const PageContext& ctx, QWidget* parent)
 
     renderSymbol();
     renderSubmit();
-    watchHistory();
     // Once, after the first frame.
     QTimer::singleShot(0, this, [this] { spawn(this, prefill()); });
+}
+
+const QString& StaffCheckinPage::historyMonth() const
+{
+    return m_history->month();
 }
 
 const QStringList& StaffCheckinPage::photos() const
@@ -192,14 +146,8 @@ QWidget* StaffCheckinPage::buildForm(QWidget* parent)
     QVBoxLayout* col = card->body();
     col->setSpacing(8);
     col->addWidget(roleLabel(QStringLiteral("考勤符号"), 15, "text", card, QFont::DemiBold));
-    m_symbolCombo = new QComboBox(card);
-    m_symbolCombo->setObjectName(QStringLiteral("symbolCombo"));
-    m_symbolCombo->setAccessibleName(QStringLiteral("考勤符号"));
-    m_symbolCombo->setPlaceholderText(QStringLiteral("请选择"));
-    m_symbolCombo->setMinimumHeight(40);
-    connect(m_symbolCombo, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
-            m_symbol = m_symbolCombo->itemData(index).toString();
+    m_symbolCombo = makeAttendanceSymbolCombo(card, [this](const QString& symbol) {
+        m_symbol = symbol;
         renderSymbol();
     });
     col->addWidget(m_symbolCombo);
@@ -225,148 +173,32 @@ QWidget* StaffCheckinPage::buildForm(QWidget* parent)
 
 QWidget* StaffCheckinPage::buildHistorySection(QWidget* parent)
 {
-    auto* section = new QWidget(parent);
-    section->setObjectName(QStringLiteral("historySection"));
-    auto* col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(new IconView(QStringLiteral("history"), 20, ColorRole::Gold, section));
-    header->addWidget(roleLabel(QStringLiteral("历史记录"), 15, "text", section, QFont::DemiBold));
-    header->addStretch(1);
-    m_monthChip = new PickerChip(QString(), m_historyMonth, section);
-    m_monthChip->setObjectName(QStringLiteral("historyMonthChip"));
-    m_monthChip->setAccessibleName(QStringLiteral("历史月份"));
-    connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickHistoryMonth()); });
-    header->addWidget(m_monthChip);
-    col->addLayout(header);
-    m_historyView = new AsyncView(nullptr, section);
-    m_historyView->setObjectName(QStringLiteral("historyView"));
-    m_historyView->setMinimumHeight(64);
-    col->addWidget(m_historyView);
-    return section;
+    const QList<AttendanceHistory::Column> columns{
+        {QStringLiteral("考勤")}, {QStringLiteral("血压/血氧")}, {QStringLiteral("照片")}};
+    auto cells = [](const AttendanceRecord& r, QWidget* row) -> QList<AttendanceHistory::Cell> {
+        auto* tag = new AttendanceSymbolChip(r.attendanceSymbol, row, true);
+        tag->setObjectName(QStringLiteral("symbol"));
+        const QString vitals = vitalsText(r);
+        auto* vitalsLabel = roleLabel(vitals, 13, vitals == u"-" ? "text2" : "text", row);
+        vitalsLabel->setObjectName(QStringLiteral("vitals"));
+        const QString photoText = r.photos.isEmpty() ? QStringLiteral("-") : QStringLiteral("%1张").arg(r.photos.size());
+        auto* photos = roleLabel(photoText, 13, r.photos.isEmpty() ? "text2" : "text", row);
+        photos->setObjectName(QStringLiteral("photos"));
+        return {{AttendanceHistory::leftAligned(tag, row), tag->text()}, {vitalsLabel, vitals}, {photos, photoText}};
+    };
+    m_history = new AttendanceHistory(m_store, 0, columns, QFont::DemiBold, cells, parent);
+    return m_history;
 }
 
 void StaffCheckinPage::renderSymbol()
 {
-    const QSignalBlocker block(m_symbolCombo);
-    m_symbolCombo->clear();
-    QStringList symbols = attendanceSymbols();
-    // A symbol from today's record that the table lacks is offered as the server holds it.
-    if (!symbols.contains(m_symbol))
-        symbols << m_symbol;
-    for (const QString& symbol : symbols) {
-        m_symbolCombo->addItem(symbol.isEmpty() ? QStringLiteral("请选择") : symbol, symbol);
-        const int i = m_symbolCombo->count() - 1;
-        m_symbolCombo->setItemData(i, attendanceSymbolColor(symbol).resolve(), Qt::ForegroundRole);
-        m_symbolCombo->setItemData(i, appFont(14, QFont::DemiBold), Qt::FontRole);
-    }
-    m_symbolCombo->setCurrentIndex(m_symbolCombo->findData(m_symbol));
+    fillAttendanceSymbols(m_symbolCombo, m_symbol);
 }
 
 void StaffCheckinPage::renderSubmit()
 {
     m_submit->setText(m_submitting ? QStringLiteral("提交中...") : QStringLiteral("提交打卡"));
     m_submit->setEnabled(!m_submitting);
-}
-
-void StaffCheckinPage::watchHistory()
-{
-    if (!m_watchedMonth.isEmpty() && m_watchedMonth != m_historyMonth)
-        m_store.unwatch(myAttendanceHistoryProvider(m_watchedMonth), this);
-    m_watchedMonth = m_historyMonth;
-    m_store.watch(myAttendanceHistoryProvider(m_historyMonth), this, [this] { renderHistory(); });
-    renderHistory();
-}
-
-void StaffCheckinPage::renderHistory()
-{
-    m_monthChip->setChipText(m_historyMonth);
-    const auto& q = m_store.read(myAttendanceHistoryProvider(m_historyMonth));
-    if (q.isLoading()) {
-        m_historyView->showLoading();
-        return;
-    }
-    if (q.hasError()) {
-        m_historyView->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
-        return;
-    }
-    m_historyView->setContent(buildHistoryTable(q.value()));
-    m_historyView->showData();
-}
-
-QWidget* StaffCheckinPage::buildHistoryTable(QList<AttendanceRecord> records)
-{
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("historyTable"));
-    auto* col = new QVBoxLayout(table);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    if (records.isEmpty()) {
-        auto* empty = roleLabel(QStringLiteral("暂无记录"), 14, "text2", table);
-        empty->setObjectName(QStringLiteral("historyEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(48);
-        col->addWidget(empty);
-        return table;
-    }
-    std::stable_sort(records.begin(), records.end(), [](const AttendanceRecord& a, const AttendanceRecord& b) {
-        return a.attendanceDate > b.attendanceDate;
-    });
-    auto* header = new CheckinHistoryRow(false, table);
-    header->setObjectName(QStringLiteral("historyHeader"));
-    for (const QString& head : {QStringLiteral("日期"), QStringLiteral("考勤"), QStringLiteral("血压/血氧"), QStringLiteral("照片")})
-        header->row()->addWidget(roleLabel(head, 13, "text2", header, QFont::DemiBold), 1);
-    col->addWidget(header);
-
-    const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
-    for (int i = 0; i < records.size(); ++i) {
-        const AttendanceRecord& r = records[i];
-        const bool isToday = r.attendanceDate == today;
-        auto* row = new CheckinHistoryRow(isToday, table);
-        row->setObjectName(QStringLiteral("historyRow_%1").arg(i));
-        row->setProperty("today", isToday);
-
-        auto* dateCell = new QWidget(row);
-        auto* dateLine = new QHBoxLayout(dateCell);
-        dateLine->setContentsMargins(0, 0, 0, 0);
-        dateLine->setSpacing(4);
-        const QString dateText = r.attendanceDate.size() > 9 ? r.attendanceDate.mid(5) : r.attendanceDate;
-        auto* date = roleLabel(dateText, 13, isToday ? "gold" : "text", dateCell,
-                               isToday ? QFont::DemiBold : QFont::Normal);
-        date->setObjectName(QStringLiteral("date"));
-        dateLine->addWidget(date);
-        if (isToday) {
-            auto* badge = new Pill(QStringLiteral("今天"), ColorRole::Gold, Pill::Kind::Tinted, dateCell);
-            badge->setObjectName(QStringLiteral("todayBadge"));
-            badge->setFontPixelSize(10);
-            dateLine->addWidget(badge);
-        }
-        dateLine->addStretch(1);
-        row->row()->addWidget(dateCell, 1);
-
-        auto* symbolCell = new QWidget(row);
-        auto* symbolLine = new QHBoxLayout(symbolCell);
-        symbolLine->setContentsMargins(0, 0, 0, 0);
-        auto* tag = checkinSymbolTag(r.attendanceSymbol, symbolCell);
-        tag->setObjectName(QStringLiteral("symbol"));
-        symbolLine->addWidget(tag);
-        symbolLine->addStretch(1);
-        row->row()->addWidget(symbolCell, 1);
-
-        const QString vitals = vitalsText(r);
-        auto* vitalsLabel = roleLabel(vitals, 13, vitals == u"-" ? "text2" : "text", row);
-        vitalsLabel->setObjectName(QStringLiteral("vitals"));
-        row->row()->addWidget(vitalsLabel, 1);
-        const QString photoText = r.photos.isEmpty() ? QStringLiteral("-") : QStringLiteral("%1张").arg(r.photos.size());
-        auto* photos = roleLabel(photoText, 13, r.photos.isEmpty() ? "text2" : "text", row);
-        photos->setObjectName(QStringLiteral("photos"));
-        row->row()->addWidget(photos, 1);
-        row->setAccessibleName(QStringList{date->text(), tag->text(), vitals, photoText}.join(QLatin1Char(' ')));
-        col->addWidget(row);
-    }
-    return table;
 }
 
 QCoro::Task<void> StaffCheckinPage::prefill()
@@ -420,7 +252,7 @@ QCoro::Task<void> StaffCheckinPage::submit()
     if (result) {
         showSnackBar(this, result->queued ? ApiResponse::queuedText() : QStringLiteral("打卡成功"),
                      SnackBarOptions{.durationMs = 4000, .background = PaletteColor(ColorRole::Success)});
-        m_store.invalidate(myAttendanceHistoryProvider(m_historyMonth));
+        m_history->reload();
         if (m_ctx.router)
             m_ctx.router->pop();
         co_return;
@@ -431,15 +263,7 @@ QCoro::Task<void> StaffCheckinPage::submit()
 
 QCoro::Task<void> StaffCheckinPage::pickHistoryMonth()
 {
-    QPointer<StaffCheckinPage> self(this);
-    const std::optional<QString> picked = co_await showMonthPicker(this, monthStartOf(m_historyMonth));
-    if (!self || !picked)
-        co_return;
-    m_historyMonth = *picked;
-    // A month that failed to load is asked for again.
-    if (m_store.read(myAttendanceHistoryProvider(m_historyMonth)).hasError())
-        m_store.invalidate(myAttendanceHistoryProvider(m_historyMonth));
-    watchHistory();
+    return m_history->pickMonth();
 }
 
 void StaffCheckinPage::message(const QString& text)

@@ -11,10 +11,9 @@
 #include <QList>
 #include <QWidget>
 
-class AsyncView;
+class AttendanceHistory;
 class CheckMediaSection;
 class FilledActionButton;
-class PickerChip;
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -27,7 +26,7 @@ public:
 
     const QString& selectedSymbol() const { return m_symbol; }
     bool isSubmitting() const { return m_submitting; }
-    const QString& historyMonth() const { return m_historyMonth; }
+    const QString& historyMonth() const;
     const QStringList& photos() const;
     const QStringList& videos() const;
 
@@ -49,9 +48,6 @@ private:
     QLineEdit* addNumberField(QHBoxLayout* into, const QString& label, const QString& hint, QWidget* parent);
     void renderSymbol();
     void renderSubmit();
-    void watchHistory();
-    void renderHistory();
-    QWidget* buildHistoryTable(QList<AttendanceRecord> records);
     void message(const QString& text);
 
     PageContext m_ctx;
@@ -59,8 +55,6 @@ private:
 
     QString m_symbol;
     bool m_submitting = false;
-    QString m_historyMonth;
-    QString m_watchedMonth;
 
     QComboBox* m_symbolCombo = nullptr;
     QLineEdit* m_high = nullptr;
@@ -68,6 +62,5 @@ private:
     QLineEdit* m_oxygen = nullptr;
     CheckMediaSection* m_media = nullptr;
     FilledActionButton* m_submit = nullptr;
-    PickerChip* m_monthChip = nullptr;
-    AsyncView* m_historyView = nullptr;
+    AttendanceHistory* m_history = nullptr;
 };

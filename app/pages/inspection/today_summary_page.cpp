@@ -103,7 +103,6 @@ TodaySummaryPage::TodaySummaryPage(const PageContext& ctx, QWidget* parent) : QW
 
     m_view = new AsyncView(scroll, this);
     m_view->setObjectName(QStringLiteral("todaySummaryArea"));
-    connect(m_view, &AsyncView::retryRequested, this, [this] { m_ctx.store->invalidate(todaySummaryProvider); });
     column->addWidget(m_view, 1);
 
     m_ctx.store->watch(todaySummaryProvider, this, [this] { render(); });
@@ -117,7 +116,8 @@ void TodaySummaryPage::render()
         m_view->showLoading();
     } else if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(q.errorMessage());
+        // No retry: the summary follows the realtime event and sign-in only.
+        m_view->showError(q.errorMessage(), false);
     } else {
         if (!m_shown || *m_shown != q.value()) {
             m_shown = q.value();

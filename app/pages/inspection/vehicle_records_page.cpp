@@ -2,7 +2,6 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
-#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/inspection/record_list_parts.h"
 #include "pages/inspection/record_list_rules.h"
@@ -11,18 +10,14 @@
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
-#include "widgets/ui/async_view.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 
 #include <nlohmann/json.hpp>
 
@@ -99,99 +94,49 @@ VehicleRecordsPage::VehicleRecordsPage(const PageContext& ctx, QWidget* parent)
     m_refresh = head.refresh;
     m_refresh->setObjectName(QStringLiteral("recordsRefresh"));
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("recordsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 8, 16, 16);
-    m_empty = roleLabel(QStringLiteral("暂无记录"), 14, "text2", content);
-    m_empty->setObjectName(QStringLiteral("recordsEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    contentColumn->addWidget(m_empty, 1);
-    m_list = new QWidget(content);
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
-    m_listColumn->setSpacing(8);
-    contentColumn->addWidget(m_list);
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-    m_view = new AsyncView(scroll, this);
-    m_view->setObjectName(QStringLiteral("recordsArea"));
-    head.column->addWidget(m_view, 1);
+    m_area = new RecordListArea(this, head.column, QStringLiteral("暂无记录"), 8, 8);
 
     m_store.watch(lastInspectionUpdateProvider, this, [this] {
         const std::optional<InspectionUpdateEvent>& event = m_store.read(lastInspectionUpdateProvider);
         if (event && event->vehicleId == m_vehicleId)
             spawn(this, load());
     });
-    renderBody();
     spawn(this, load());
+}
+
+bool VehicleRecordsPage::isLoading() const
+{
+    return m_area->isLoading();
 }
 
 QCoro::Task<void> VehicleRecordsPage::load()
 {
     QPointer<VehicleRecordsPage> self(this);
-    const quint64 ticket = ++m_loadTicket;
-    m_loading = true;
-    renderBody();
     InspectionService service = m_store.read(inspectionServiceProvider);
-    QList<Json> rows;
-    std::optional<QString> failure;
-    try {
-        rows = co_await service.getVehicleRecords(m_vehicleId);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self || ticket != m_loadTicket)
+    QCoro::Task<QList<Json>> request = service.getVehicleRecords(m_vehicleId);
+    const std::optional<QList<Json>> rows = co_await m_area->load(
+        std::move(request), QStringLiteral("[VehicleRecords] 加载失败: "), QStringLiteral("车辆记录加载失败："));
+    if (!self || !rows)
         co_return;
-    m_loading = false;
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("[VehicleRecords] 加载失败: %1").arg(*failure);
-        showRecordFailure(this, QStringLiteral("车辆记录加载失败："), *failure);
-    } else {
-        m_rawRows = rows;
-        m_entries = vehicleRecordEntries(rows);
-        showEntries();
-    }
-    renderBody();
-}
-
-void VehicleRecordsPage::renderBody()
-{
-    if (m_loading)
-        m_view->showLoading();
-    else
-        m_view->showData();
+    m_rawRows = *rows;
+    m_entries = vehicleRecordEntries(*rows);
+    showEntries();
 }
 
 void VehicleRecordsPage::showEntries()
 {
-    while (QLayoutItem* old = m_listColumn->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
-    m_empty->setVisible(m_rawRows.isEmpty());
-    m_list->setVisible(!m_rawRows.isEmpty());
+    m_area->clear(m_rawRows.isEmpty());
     for (const Json& e : m_entries) {
         if (jr::isTrue(e, "_isSeparator")) {
-            auto* day = roleLabel(jr::textOr(e, "_date"), 13, "text2", m_list, QFont::Bold);
+            auto* day = roleLabel(jr::textOr(e, "_date"), 13, "text2", m_area->list(), QFont::Bold);
             day->setObjectName(QStringLiteral("recordDay"));
             day->setContentsMargins(2, 8, 0, 0);
-            m_listColumn->addWidget(day);
+            m_area->add(day);
             continue;
         }
-        RecordListCard* card = vehicleRecordEntryCard(e, m_list);
         const QString location =
             QStringLiteral("/inspection/detail/%1?type=%2").arg(jr::intOr(e, "id")).arg(recordEntryCheck(e));
-        connect(card, &RecordListCard::activated, this, [this, location] {
-            if (m_ctx.router)
-                m_ctx.router->push(location);
-        });
-        m_listColumn->addWidget(card);
+        m_area->addCard(vehicleRecordEntryCard(e, m_area->list()), m_ctx.router, location);
     }
 }
 

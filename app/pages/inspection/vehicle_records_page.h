@@ -10,9 +10,7 @@
 #include <QList>
 #include <QWidget>
 
-class AsyncView;
-class QLabel;
-class QVBoxLayout;
+class RecordListArea;
 class RefreshButton;
 class Store;
 
@@ -23,7 +21,7 @@ public:
 
     qint64 vehicleId() const { return m_vehicleId; }
     const QString& plate() const { return m_plate; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // Entries and separators as shown.
     const QList<Json>& entries() const { return m_entries; }
     RefreshButton* refreshButton() const { return m_refresh; }
@@ -35,7 +33,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void renderBody();
     void showEntries();
 
     PageContext m_ctx;
@@ -43,13 +40,8 @@ private:
     qint64 m_vehicleId;
     QString m_plate;
     RefreshButton* m_refresh;
-    AsyncView* m_view;
-    QLabel* m_empty;
-    QWidget* m_list;
-    QVBoxLayout* m_listColumn;
+    RecordListArea* m_area;
 
     QList<Json> m_rawRows;
     QList<Json> m_entries;
-    bool m_loading = true;
-    quint64 m_loadTicket = 0;
 };

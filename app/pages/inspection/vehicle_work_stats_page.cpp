@@ -6,6 +6,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "pages/inspection/record_list_parts.h"
 #include "providers/admin_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
@@ -29,7 +30,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -174,7 +174,7 @@ VehicleWorkStatsPage::VehicleWorkStatsPage(const PageContext& ctx, QWidget* pare
     filterRow->addWidget(m_monthChip, 1);
     m_departmentChip = new PickerChip(QString(), QStringLiteral("部门"), filters);
     m_departmentChip->setObjectName(QStringLiteral("workStatsDepartment"));
-    connect(m_departmentChip, &QAbstractButton::clicked, this, [this] { openDepartmentMenu(); });
+    connect(m_departmentChip, &QAbstractButton::clicked, this, [this] { spawn(this, openDepartmentMenu()); });
     filterRow->addWidget(m_departmentChip, 1);
     column->addWidget(filters);
 
@@ -190,8 +190,6 @@ VehicleWorkStatsPage::VehicleWorkStatsPage(const PageContext& ctx, QWidget* pare
     scroll->setWidget(content);
     m_view = new AsyncView(scroll, this);
     m_view->setObjectName(QStringLiteral("workStatsArea"));
-    connect(m_view, &AsyncView::retryRequested, this,
-            [this] { m_ctx.store->invalidate(vehicleWorkStatsProvider(m_params)); });
     column->addWidget(m_view, 1);
 
     m_ctx.store->watch(departmentsProvider, this, [this] { renderDepartments(); });
@@ -238,28 +236,26 @@ void VehicleWorkStatsPage::renderDepartments()
     m_departmentChip->setEnabled(ready);
     const QString text = ready && m_params.department ? *m_params.department : QStringLiteral("部门");
     m_departmentChip->setChipText(text);
-    m_departmentChip->setProperty("chosen", ready && m_params.department.has_value());
-    m_departmentChip->setAccessibleName(text);
+    m_departmentChip->setChosen(ready && m_params.department.has_value());
 }
 
-void VehicleWorkStatsPage::openDepartmentMenu()
+QCoro::Task<void> VehicleWorkStatsPage::openDepartmentMenu()
 {
+    QPointer<VehicleWorkStatsPage> self(this);
     const auto& q = m_ctx.store->read(departmentsProvider);
     if (q.isLoading() || q.hasError())
-        return;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("workStatsDepartmentMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto addEntry = [&](const QString& text, std::optional<QString> value) {
-        QAction* action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(m_params.department == value);
-        connect(action, &QAction::triggered, this, [this, value] { chooseDepartment(value); });
-    };
-    addEntry(kAllDepartments, std::nullopt);
-    for (const Department& d : q.value())
-        addEntry(d.name, d.name);
-    menu->popup(m_departmentChip->mapToGlobal(QPoint(0, m_departmentChip->height())));
+        co_return;
+    // "全部部门" first; the current choice in gold, "全部部门" otherwise in text2.
+    QStringList names{kAllDepartments};
+    QStringList colors{m_params.department ? QStringLiteral("text2") : QStringLiteral("gold")};
+    for (const Department& d : q.value()) {
+        names << d.name;
+        colors << (m_params.department == d.name ? QStringLiteral("gold") : QStringLiteral("text"));
+    }
+    const std::optional<int> picked = co_await pickRecordFilter(m_departmentChip, names, colors);
+    if (!self || !picked || *picked < 0 || *picked >= names.size())
+        co_return;
+    chooseDepartment(*picked == 0 ? std::nullopt : std::optional<QString>(names[*picked]));
 }
 
 void VehicleWorkStatsPage::render()
@@ -268,7 +264,8 @@ void VehicleWorkStatsPage::render()
     if (q.isLoading()) {
         m_view->showLoading();
     } else if (q.hasError()) {
-        m_view->showError(q.errorMessage());
+        // No retry: another month or department asks anew.
+        m_view->showError(q.errorMessage(), false);
     } else {
         showStats(q.value());
         m_view->showData();

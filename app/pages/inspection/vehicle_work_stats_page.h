@@ -40,7 +40,7 @@ private:
     void render();
     void renderDepartments();
     void showStats(const QList<VehicleWorkStats>& stats);
-    void openDepartmentMenu();
+    QCoro::Task<void> openDepartmentMenu();
     QCoro::Task<void> pickMonth();
 
     PageContext m_ctx;
