@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "config/app_theme.h"
 #include "pages/inspection/today_summary_page.h"
 #include "providers/inspection_provider.h"
 #include "repair/repair_helpers.h"
@@ -62,6 +63,7 @@ struct TodayPageWorld {
 class TodaySummaryPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { applyAppTheme(); }
     void pendingCountColour_data();
     void pendingCountColour();
     void rowsShowOnlyWhatIsPresent();
@@ -132,7 +134,7 @@ void TodaySummaryPageTest::serverErrorShowsItsMessage()
     QVERIFY(w.settled());
     QCOMPARE(w.page->summaryArea()->state(), AsyncView::State::Error);
     QCOMPARE(w.page->summaryArea()->errorText(), QString("统计服务暂不可用")); // the message alone
-    QVERIFY(!w.page->summaryArea()->retryButton()->isVisibleTo(w.page)); // nothing to act on
+    QVERIFY(!w.page->summaryArea()->retryButton()->isVisibleTo(w.page.get())); // nothing to act on
     QVERIFY(!w.tile(QStringLiteral("总车辆")));
 }
 

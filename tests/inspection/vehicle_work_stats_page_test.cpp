@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "config/app_theme.h"
 #include "core/clock.h"
 #include "pages/inspection/record_list_parts.h"
 #include "pages/inspection/vehicle_work_stats_page.h"
@@ -97,6 +98,7 @@ struct WorkStatsWorld {
 class VehicleWorkStatsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { applyAppTheme(); }
     void badgeText_data();
     void badgeText();
     void cardsAndTotals();
@@ -186,6 +188,7 @@ void VehicleWorkStatsPageTest::departmentFilterUsesCache()
     QCOMPARE(entries(menu), (QStringList{"全部部门=gold", "采矿一队=text", "运输队=text"}));
     QVERIFY(w.window->grab().save(testsupport::outputDir() + QStringLiteral("/vehicle_work_stats_menu.png")));
     menu->choiceButtons()[2]->click();
+    QTRY_COMPARE(w.page->params().department, std::optional<QString>("运输队"));
     QVERIFY(w.settled());
     QCOMPARE(w.statsRequests().size(), 2);
     QCOMPARE(w.statsRequests()[1].queryValue("department"), QString("运输队"));
@@ -199,7 +202,7 @@ void VehicleWorkStatsPageTest::departmentFilterUsesCache()
     QVERIFY(menu);
     QCOMPARE(entries(menu), (QStringList{"全部部门=text2", "采矿一队=text", "运输队=gold"}));
     menu->choiceButtons()[0]->click();
-    QTRY_VERIFY(!w.menu());
+    QTRY_VERIFY(!w.page->params().department);
     QCOMPARE(w.page->statsArea()->state(), AsyncView::State::Data);
     QCOMPARE(w.page->findChildren<QWidget*>("workStatsVehicle").size(), 3);
     QTest::qWait(0);

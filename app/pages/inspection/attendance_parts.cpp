@@ -238,6 +238,8 @@ QWidget* AttendanceHistory::buildTable(QList<AttendanceRecord> records)
         row->setAccessibleName(spoken.join(QLatin1Char(' ')));
         col->addWidget(row);
     }
+    // Rows keep their height when the block is given more room than they need.
+    col->addStretch(1);
     return table;
 }
 

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <nlohmann/json.hpp>
+
 RecordFilterChip::RecordFilterChip(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);

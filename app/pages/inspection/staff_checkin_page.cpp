@@ -19,6 +19,7 @@
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -165,6 +165,8 @@ VehicleWorkStatsPage::VehicleWorkStatsPage(const PageContext& ctx, QWidget* pare
 
     auto* filters = new QWidget(this);
     filters->setObjectName(QStringLiteral("workStatsFilters"));
+    filters->setProperty("bg", QStringLiteral("surface"));
+    filters->setAttribute(Qt::WA_StyledBackground);
     auto* filterRow = new QHBoxLayout(filters);
     filterRow->setContentsMargins(12, 8, 12, 8);
     filterRow->setSpacing(10);
@@ -177,6 +179,11 @@ VehicleWorkStatsPage::VehicleWorkStatsPage(const PageContext& ctx, QWidget* pare
     connect(m_departmentChip, &QAbstractButton::clicked, this, [this] { spawn(this, openDepartmentMenu()); });
     filterRow->addWidget(m_departmentChip, 1);
     column->addWidget(filters);
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setProperty("bg", QStringLiteral("border"));
+    divider->setAttribute(Qt::WA_StyledBackground);
+    column->addWidget(divider);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
