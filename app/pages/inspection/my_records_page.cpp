@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "pages/inspection/record_list_parts.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
@@ -18,10 +19,8 @@
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 
 QString myRecordOptionLabel(const std::optional<QString>& code)
 {
@@ -160,31 +159,9 @@ MyRecordsPage::MyRecordsPage(const PageContext& ctx, QWidget* parent) : QWidget(
     bar->addAction(m_monthButton);
     column->addWidget(bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("recordsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 16, 16, 16);
-    m_empty = roleLabel(QStringLiteral("暂无点检记录"), 14, "text2", content);
-    m_empty->setObjectName(QStringLiteral("recordsEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    contentColumn->addWidget(m_empty, 1);
-    m_cards = new QWidget(content);
-    m_cards->setObjectName(QStringLiteral("recordCards"));
-    m_cardColumn = new QVBoxLayout(m_cards);
-    m_cardColumn->setContentsMargins(0, 0, 0, 0);
-    m_cardColumn->setSpacing(12);
-    contentColumn->addWidget(m_cards);
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-
-    m_view = new AsyncView(scroll, this);
-    m_view->setObjectName(QStringLiteral("recordsArea"));
-    column->addWidget(m_view, 1);
+    m_area = new RecordListArea(this, column, QStringLiteral("暂无点检记录"), 16, 12);
+    m_area->list()->setObjectName(QStringLiteral("recordCards"));
+    m_view = m_area->view();
 
     watchMonth(std::nullopt);
 }
@@ -227,14 +204,9 @@ void MyRecordsPage::render()
 void MyRecordsPage::showRecords(const QList<InspectionRecord>& records)
 {
     m_shown = records;
-    while (QLayoutItem* old = m_cardColumn->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
-    m_empty->setVisible(records.isEmpty());
-    m_cards->setVisible(!records.isEmpty());
+    m_area->clear(records.isEmpty());
     for (const InspectionRecord& r : records)
-        m_cardColumn->addWidget(myRecordCard(r, m_cards));
+        m_area->add(myRecordCard(r, m_area->list()));
 }
 
 void MyRecordsPage::paintEvent(QPaintEvent*)

@@ -12,8 +12,7 @@
 
 class AsyncView;
 class IconButton;
-class QLabel;
-class QVBoxLayout;
+class RecordListArea;
 class Store;
 
 // The cards' own reading of a coded answer: a code outside the table unchanged, none as "-".
@@ -44,9 +43,7 @@ private:
     Store& m_store;
     std::optional<QString> m_month;
     IconButton* m_monthButton;
+    RecordListArea* m_area;
     AsyncView* m_view;
-    QLabel* m_empty;
-    QWidget* m_cards;
-    QVBoxLayout* m_cardColumn;
     std::optional<QList<InspectionRecord>> m_shown;
 };

@@ -81,6 +81,8 @@ public:
     RecordListArea(QWidget* page, QVBoxLayout* column, const QString& emptyText, int topMargin, int spacing);
 
     bool isLoading() const { return m_loading; }
+    // For a list that follows a cached query instead of its own loads.
+    AsyncView* view() const { return m_view; }
     QWidget* list() const { return m_list; }
     // Removes what the list shows; the empty text stands in its place when `empty`.
     void clear(bool empty);
