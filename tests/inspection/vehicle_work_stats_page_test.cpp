@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/snacks.h"
 
 #include "config/app_theme.h"
 #include "core/clock.h"
@@ -229,7 +230,10 @@ void VehicleWorkStatsPageTest::exportSendsMonthOnly()
     QVERIFY(w.settled());
     QCOMPARE(w.page->exportButton()->accessibleName(), QString("导出工时统计"));
     QTest::mouseClick(w.page->exportButton(), Qt::LeftButton);
-    QVERIFY(w.server.waitFor([&] { return w.snack().startsWith("已保存: "); }));
+    QVERIFY(w.server.waitFor([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snack().startsWith("已保存: ");
+    }));
     const auto sent = w.server.requests("POST", kExportPath);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(jr::parse(sent[0].body), (Json{{"month", "2024-05"}}));
@@ -246,7 +250,10 @@ void VehicleWorkStatsPageTest::failedExportSaysSoOnce()
     w.page->chooseDepartment(QStringLiteral("采矿一队"));
     QVERIFY(w.settled());
     QTest::mouseClick(w.page->exportButton(), Qt::LeftButton);
-    QVERIFY(w.server.waitFor([&] { return w.snack().contains("失败"); }, 8000));
+    QVERIFY(w.server.waitFor([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snack().contains("失败");
+    }));
     QCOMPARE(w.snack().count("导出失败"), 1);
     const auto sent = w.server.requests("POST", kExportPath);
     QCOMPARE(jr::parse(sent[0].body), (Json{{"month", "2024-05"}, {"department", "采矿一队"}}));
