@@ -69,6 +69,9 @@ void AdminDemoBackendTest::everyReadParses()
     pending.status = "pending_approval";
     const auto pendingOrders = adminDemoRead(service.getExportOrders(pending));
     QVERIFY(pendingOrders && !pendingOrders->isEmpty() && pendingOrders->size() < orders->size());
+    // The dashboard counts the same orders.
+    QCOMPARE(dash->pendingApprovalCount, qint64(pendingOrders->size()));
+    QVERIFY(dash->repairingCount > 0 && dash->monthCount >= dash->repairingCount);
     const auto report = adminDemoRead(service.getCostReport(CostFilter{}));
     QVERIFY(report && !report->items.isEmpty());
     QCOMPARE(report->summary.count, qint64(report->items.size()));

@@ -128,6 +128,29 @@ DJson costReport(const DemoAdmin& a, const FakeRequest& req)
     return DJson{{"items", std::move(items)}, {"summary", std::move(summary)}};
 }
 
+// The repair figures counted from the demo orders (the month: the newest order's); the fleet,
+// cost, hazard, parts and assessment figures as admin.json invents them.
+DJson adminDashboardFigures(const DemoAdmin& a)
+{
+    DJson out = a.dashboard;
+    QString month;
+    for (const DJson& o : a.orders)
+        month = std::max(month, text(o, "created_at").left(7));
+    qint64 repairing = 0, approval = 0, deptApproval = 0, inMonth = 0;
+    for (const DJson& o : a.orders) {
+        const QString status = text(o, "status");
+        repairing += status == u"repairing";
+        approval += status == u"pending_approval";
+        deptApproval += status == u"pending_dept_approval";
+        inMonth += !month.isEmpty() && text(o, "created_at").startsWith(month);
+    }
+    out["repairingCount"] = repairing;
+    out["pendingApprovalCount"] = approval;
+    out["pendingDeptApprovalCount"] = deptApproval;
+    out["monthCount"] = inMonth;
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
@@ -166,7 +189,7 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
     };
 
     route("GET", QStringLiteral("/admin/dashboard"),
-          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.dashboard); });
+          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(adminDashboardFigures(a)); });
     route("GET", QStringLiteral("/admin/users"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         const QString role = adminQueryValue(req, "role");
         const QString keyword = adminQueryValue(req, "keyword");

@@ -1,6 +1,6 @@
 // The home page beyond each role's landing (listed with the core): the bulletin board, the
-// drawer it opens and the repair shop's and the driver's dashboards in a tall wide window and
-// a narrow one.
+// drawer it opens and the dashboards of the repair shop, the driver, the management roles and
+// the leader in a tall wide window and a narrow one.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
@@ -13,5 +13,13 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "repair_shop", .route = "/home", .size = QSize(500, 1000)},
         {.role = "driver", .route = "/home", .size = QSize(1280, 1250)},
         {.role = "driver", .route = "/home", .size = QSize(400, 1500)},
+        {.role = "admin", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "admin", .route = "/home", .size = QSize(400, 1700)},
+        {.role = "ops", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "ops", .route = "/home", .size = QSize(400, 1700)},
+        {.role = "dept_leader", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "dept_leader", .route = "/home", .size = QSize(400, 1800)},
+        {.role = "leader", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "leader", .route = "/home", .size = QSize(400, 1700)},
     };
 }

@@ -6,7 +6,11 @@
 #include "providers/inspection_provider.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"
+#include "providers/machinery_provider.h"
+#include "utils/money.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QEvent>
@@ -15,6 +19,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,10 +48,10 @@ const QList<HomeRefreshTarget>& homeRefreshTargets()
         {"myVehiclesProvider", [](Store& s) { s.invalidate(myVehiclesProvider); }},
         {"myOrdersProvider", [](Store& s) { s.invalidate(myOrdersProvider); }},
         {"myRecordsProvider", [](Store& s) { s.invalidate(myRecordsProvider); }},
-        {"machineryPendingListProvider", nullptr},        // machinery
-        {"machineryAllApplicationsProvider", nullptr},    // machinery
-        {"machineryCostStatsProvider", nullptr},          // machinery
-        {"activeMachineryApplicationsProvider", nullptr}, // machinery
+        {"machineryPendingListProvider", [](Store& s) { s.invalidate(machineryPendingListProvider); }},
+        {"machineryAllApplicationsProvider", [](Store& s) { s.invalidate(machineryAllApplicationsProvider); }},
+        {"machineryCostStatsProvider", [](Store& s) { s.invalidate(machineryCostStatsProvider); }},
+        {"activeMachineryApplicationsProvider", [](Store& s) { s.invalidate(activeMachineryApplicationsProvider); }},
         {"externalMyRequestsProvider", nullptr},          // external repair
     };
     return targets;
@@ -755,6 +762,229 @@ QWidget* VehicleTable::vehicleRow(const Vehicle& vehicle)
         return new PulsingWarningBorder(row, this);
     row->setParent(this);
     return row;
+}
+
+// ---- Frame of the management-side dashboards ----
+
+std::optional<int> dashCount(qint64 n)
+{
+    return n > 0 ? std::optional<int>(int(n)) : std::nullopt;
+}
+
+ManagementDashboard::ManagementDashboard(const PageContext& ctx, QWidget* parent) : HomeDashboard(ctx, parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("managementDashboardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+}
+
+bool ManagementDashboard::windowIsWide() const
+{
+    return window()->width() >= kWideFrom;
+}
+
+void ManagementDashboard::followWindow()
+{
+    QWidget* win = window();
+    if (win == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = win;
+    if (win != this)
+        win->installEventFilter(this);
+}
+
+void ManagementDashboard::showEvent(QShowEvent* event)
+{
+    HomeDashboard::showEvent(event);
+    // Placed in its window only now: the layout may have been chosen by the wrong width.
+    followWindow();
+    if (!m_rendered || windowIsWide() != m_wide)
+        render();
+}
+
+bool ManagementDashboard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize && m_rendered && windowIsWide() != m_wide)
+        render();
+    return HomeDashboard::eventFilter(watched, event);
+}
+
+void ManagementDashboard::render()
+{
+    // Built once placed in its window, whose width decides the layout.
+    if (!isVisible() && !m_rendered)
+        return;
+    followWindow();
+    m_wide = windowIsWide();
+    m_rendered = true;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setObjectName(m_wide ? QStringLiteral("pcLayout") : QStringLiteral("mobileLayout"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    // The cards' boxes 12 from the edges; their shadows take the rest.
+    const QMargins room = dashShadowRoom();
+    column->setContentsMargins(std::max(0, 12 - room.left()), std::max(0, 12 - room.top()),
+                               std::max(0, 12 - room.right()), std::max(0, 12 - room.bottom()));
+    column->setSpacing(6);
+    buildLayout(column, m_wide);
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(content);
+    content->show();
+    if (scrolled > 0) {
+        QPointer<QScrollArea> scroll(m_scroll);
+        QTimer::singleShot(0, m_scroll, [scroll, scrolled] {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(scrolled);
+        });
+    }
+    orderTabByLayout(this);
+}
+
+void ManagementDashboard::push(const QString& location)
+{
+    if (m_ctx.router)
+        m_ctx.router->push(location);
+}
+
+StatValueItem* ManagementDashboard::figureCell(Figure figure, const AdminDashboard& summary)
+{
+    auto cell = [this](const QString& value, const QString& label, const char* icon, std::optional<PaletteColor> color,
+                       const QString& route) {
+        TapAction tap;
+        if (!route.isEmpty())
+            tap = [this, route] { push(route); };
+        return new StatValueItem(value, label, QString::fromLatin1(icon), color, tap);
+    };
+    const QString allOrders = QStringLiteral("/repair/all-orders");
+    switch (figure) {
+    case Figure::TotalVehicles:
+        return cell(QString::number(summary.totalVehicles), QStringLiteral("总车辆"), "directions_car", std::nullopt,
+                    QStringLiteral("/vehicle-archive/list"));
+    case Figure::NormalVehicles:
+        return cell(QString::number(summary.normalVehicles), QStringLiteral("正常车辆"), "check_circle",
+                    PaletteColor(ColorRole::Success), QString());
+    case Figure::Repairing:
+        return cell(QString::number(summary.repairingCount), QStringLiteral("维修中"), "build_circle",
+                    PaletteColor(summary.repairingCount >= 1 ? ColorRole::Danger : ColorRole::Text), allOrders);
+    case Figure::MonthCount:
+        return cell(QString::number(summary.monthCount), QStringLiteral("本月报修"), "build", std::nullopt, allOrders);
+    case Figure::MonthlyCost:
+        return cell(Money::yuanShort(summary.monthlyCost), QStringLiteral("本月费用"), "monetization_on",
+                    PaletteColor(ColorRole::Danger), QStringLiteral("/ledger"));
+    }
+    return nullptr;
+}
+
+void ManagementDashboard::addQueryPlaceholder(QVBoxLayout* column, const QString& failure)
+{
+    QWidget* shown;
+    if (failure.isEmpty()) {
+        shown = new BusyIndicator(32);
+        shown->setObjectName(QStringLiteral("dashboardBusy"));
+        shown->setAccessibleName(QStringLiteral("加载中"));
+    } else {
+        auto* text = new DashText(failure, 14, QFont::Normal, ColorRole::Danger);
+        text->setObjectName(QStringLiteral("dashboardFailure"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setAccessibleName(failure);
+        shown = text;
+    }
+    column->addStretch(1);
+    column->addWidget(shown, 0, failure.isEmpty() ? Qt::AlignHCenter : Qt::Alignment());
+    column->addStretch(1);
+}
+
+QWidget* ManagementDashboard::wideShortcuts(const QList<DashShortcut>& items)
+{
+    auto* host = new QWidget;
+    host->setObjectName(QStringLiteral("wideShortcuts"));
+    // The cards keep room for their shadows and badge; the boxes stand 10 apart.
+    const QMargins room = dashWiderOf(dashShadowRoom(), QMargins(0, kDashBadgeReach, kDashBadgeReach, 0));
+    auto* flow = new FlowLayout(host, std::max(0, 10 - room.left() - room.right()),
+                                std::max(0, 10 - room.top() - room.bottom()));
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const DashShortcut& item : items) {
+        const QString route = item.route;
+        flow->addWidget(new FeatureCardWide(item.icon, item.title, item.subtitle, [this, route] { push(route); },
+                                            PaletteColor(ColorRole::Gold), item.count, host));
+    }
+    return host;
+}
+
+QWidget* ManagementDashboard::shortcutRow(const QList<DashShortcut>& items)
+{
+    auto* host = new QWidget;
+    host->setObjectName(QStringLiteral("shortcutRow"));
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const DashShortcut& item : items) {
+        const QString route = item.route;
+        auto* card = new FeatureCard(item.icon, item.title, item.subtitle, [this, route] { push(route); }, item.count,
+                                     host);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        row->addWidget(card, 1);
+    }
+    return host;
+}
+
+QWidget* ManagementDashboard::slimEntry(const DashShortcut& item)
+{
+    const QString route = item.route;
+    return new SlimEntryRow(item.icon, item.title, [this, route] { push(route); });
+}
+
+void ManagementDashboard::addShortcuts(QVBoxLayout* column, bool wide, const QList<DashShortcutEntry>& entries,
+                                       const std::function<std::optional<int>(int badge)>& countOf)
+{
+    auto shortcutOf = [&](const DashShortcutEntry& e) {
+        const char16_t* subtitle = !wide && e.mobileSubtitle ? e.mobileSubtitle : e.subtitle;
+        return DashShortcut{QString::fromLatin1(e.icon), QString::fromUtf16(e.title), QString::fromUtf16(subtitle),
+                            QString::fromLatin1(e.route), e.badge ? countOf(e.badge) : std::nullopt};
+    };
+    if (wide) {
+        QList<DashShortcut> all;
+        for (const DashShortcutEntry& e : entries)
+            all << shortcutOf(e);
+        column->addWidget(wideShortcuts(all));
+        return;
+    }
+    QList<DashShortcutEntry> placed = entries;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const DashShortcutEntry& a, const DashShortcutEntry& b) { return a.mobileSlot < b.mobileSlot; });
+    QList<DashShortcut> row;
+    int rowNo = 0;
+    auto flush = [&] {
+        if (!row.isEmpty())
+            column->addWidget(shortcutRow(row));
+        row.clear();
+    };
+    for (const DashShortcutEntry& e : placed) {
+        if (e.mobileSlot >= 100) {
+            flush();
+            column->addWidget(slimEntry(shortcutOf(e)));
+            continue;
+        }
+        if (e.mobileSlot / 10 != rowNo) {
+            flush();
+            rowNo = e.mobileSlot / 10;
+        }
+        row << shortcutOf(e);
+    }
+    flush();
 }
 
 #include "moc_home_common.cpp"

@@ -4,10 +4,12 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/spawn.h"
+#include "pages/home/admin_dashboard.h"
 #include "pages/home/dashboard_stand_in.h"
 #include "pages/home/driver_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
+#include "pages/home/leader_dashboard.h"
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "providers/notification_provider.h"
@@ -245,6 +247,16 @@ HomeDashboard* shopDashboard(const PageContext& ctx, const QString&)
     return new ShopDashboard(ctx);
 }
 
+HomeDashboard* leaderDashboard(const PageContext& ctx, const QString&)
+{
+    return new LeaderDashboard(ctx);
+}
+
+HomeDashboard* adminDashboard(const PageContext& ctx, const QString& role)
+{
+    return new AdminHomeDashboard(ctx, role);
+}
+
 // Each role's dashboard and key prefix; the first exact match wins.
 struct DashboardRow {
     const char16_t* role;
@@ -254,10 +266,10 @@ struct DashboardRow {
 constexpr DashboardRow kDashboardRows[] = {
     {u"driver", "driver_", driverDashboard},
     {u"repair_shop", "shop_", shopDashboard},
-    {u"leader", "leader_", standIn},
-    {u"admin", "admin_", standIn},
-    {u"dept_leader", "dept_leader_", standIn},
-    {u"ops", "ops_", standIn},
+    {u"leader", "leader_", leaderDashboard},
+    {u"admin", "admin_", adminDashboard},
+    {u"dept_leader", "dept_leader_", adminDashboard},
+    {u"ops", "ops_", adminDashboard},
     {u"safety_officer", "safety_", standIn},
     {u"applicant", "applicant_", standIn},
     {u"dispatcher", "dispatcher_", standIn},
