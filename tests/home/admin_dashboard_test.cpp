@@ -50,35 +50,6 @@ const QHash<QString, QString> kAdminRoutes{
     {"保养预警", "/ledger/maintenance"},
 };
 
-// The titles of the shown shortcut cards, in layout order, and the rows of the narrow layout.
-QStringList cardTitles(ManagementWorld& w)
-{
-    QStringList out;
-    for (FeatureCard* c : w.shown<FeatureCard>())
-        out << c->accessibleName();
-    return out;
-}
-
-QList<QStringList> mobileRows(ManagementWorld& w)
-{
-    QList<QStringList> rows;
-    for (QWidget* row : w.shown<QWidget>(QStringLiteral("shortcutRow"))) {
-        QStringList titles;
-        for (FeatureCard* c : row->findChildren<FeatureCard*>())
-            titles << c->accessibleName();
-        rows << titles;
-    }
-    return rows;
-}
-
-QStringList slimTitles(ManagementWorld& w)
-{
-    QStringList out;
-    for (SlimEntryRow* s : w.shown<SlimEntryRow>())
-        out << s->accessibleName();
-    return out;
-}
-
 QString subtitleOf(ManagementWorld& w, const QString& title)
 {
     QAbstractButton* card = w.shortcut(title);
@@ -143,29 +114,21 @@ void AdminDashboardTest::shortcutsByRoleAndLayout()
     const bool wide = width >= 600;
     QCOMPARE(w.dash()->isWide(), wide);
     if (wide) {
-        QCOMPARE(cardTitles(w), kAdminPcOrder);
-        QVERIFY(slimTitles(w).isEmpty());
+        QCOMPARE(w.cardTitles(), kAdminPcOrder);
+        QVERIFY(w.slimTitles().isEmpty());
         QCOMPARE(subtitleOf(w, "维修进度"), QStringLiteral("查看/追溯"));
         QCOMPARE(subtitleOf(w, "维修数据导出"), QStringLiteral("维修工单/费用报表Excel"));
         QCOMPARE(subtitleOf(w, "数据备份"), QStringLiteral("备份/恢复数据库"));
     } else {
-        QCOMPARE(mobileRows(w), kAdminMobileRows);
-        QCOMPARE(slimTitles(w), (QStringList{"数据备份", "系统配置"}));
+        QCOMPARE(w.cardRows(), kAdminMobileRows);
+        QCOMPARE(w.slimTitles(), (QStringList{"数据备份", "系统配置"}));
         QCOMPARE(subtitleOf(w, "维修进度"), QStringLiteral("全部维修工单及进度"));
         QCOMPARE(subtitleOf(w, "维修数据导出"), QStringLiteral("工单/费用报表Excel"));
     }
     QCOMPARE(subtitleOf(w, "系统配置"), wide ? QStringLiteral("油价/台班/阈值") : QString());
 
     // Every shortcut and every tappable cell pushes its route over home.
-    for (auto it = kAdminRoutes.cbegin(); it != kAdminRoutes.cend(); ++it) {
-        QWidget* target = w.shortcut(it.key());
-        if (!target)
-            target = w.stat(it.key());
-        if (!target)
-            target = w.alert(it.key());
-        QVERIFY2(w.tapPushes(target, it.value()), qPrintable(it.key() + " → " + w.router()->location()));
-        QVERIFY(w.settled());
-    }
+    QCOMPARE(w.firstWrongTap(kAdminRoutes), QString());
     const QString approvals = role == u"dept_leader" ? "/repair/pending-dept-approval" : "/repair/pending-approval";
     QVERIFY(w.tapPushes(w.alert(role == u"dept_leader" ? "维修待审批" : "待审批报价"), approvals));
     // The cell without a route takes no tap.

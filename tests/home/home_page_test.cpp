@@ -132,10 +132,10 @@ void HomePageTest::dashboardByRole()
     QVERIFY(home->dashboard() && home->dashboard()->isVisible());
     QCOMPARE(home->dashboard()->objectName(), key);
     QVERIFY(home->refreshButton()->isVisible());
-    // The shop and the driver have their own dashboards; until each other role's exists: the
-    // pages this user may open, nothing refused.
+    // The shop, the driver and the management roles have their own dashboards; until each
+    // other role's exists: the pages this user may open, nothing refused.
     auto* standIn = qobject_cast<DashboardStandIn*>(home->dashboard());
-    QCOMPARE(standIn != nullptr, role != u"repair_shop" && role != u"driver");
+    QCOMPARE(standIn != nullptr, role != u"repair_shop" && role != u"driver" && role != u"dept_leader");
     if (!standIn)
         return;
     for (const QString& link : standIn->links())
@@ -145,7 +145,7 @@ void HomePageTest::dashboardByRole()
 void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()
 {
     World w;
-    // A role whose dashboard reloads nothing of its own before the home refresh.
+    // A role whose own refresh (run first) reloads the summary too, so the order holds.
     QVERIFY(w.signInAs(QStringLiteral("dept_leader")));
     HomePage* home = w.home();
     const int start = w.store->read(homeRefreshProvider);

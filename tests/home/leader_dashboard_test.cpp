@@ -73,36 +73,15 @@ void LeaderDashboardTest::shortcutsByLayout()
     QVERIFY(qobject_cast<LeaderDashboard*>(w.dash()));
     const bool wide = width >= 600;
     QCOMPARE(w.dash()->isWide(), wide);
-    QStringList titles;
-    for (FeatureCard* c : w.shown<FeatureCard>())
-        titles << c->accessibleName();
-    QStringList slims;
-    for (SlimEntryRow* s : w.shown<SlimEntryRow>())
-        slims << s->accessibleName();
     if (wide) {
-        QCOMPARE(titles, kLeaderPcOrder);
+        QCOMPARE(w.cardTitles(), kLeaderPcOrder);
         QCOMPARE(w.shown<FeatureCardWide>().size(), 22);
-        QVERIFY(slims.isEmpty());
+        QVERIFY(w.slimTitles().isEmpty());
     } else {
-        QList<QStringList> rows;
-        for (QWidget* row : w.shown<QWidget>(QStringLiteral("shortcutRow"))) {
-            QStringList inRow;
-            for (FeatureCard* c : row->findChildren<FeatureCard*>())
-                inRow << c->accessibleName();
-            rows << inRow;
-        }
-        QCOMPARE(rows, kLeaderMobileRows);
-        QCOMPARE(slims, (QStringList{"修理厂管理", "数据备份", "系统配置"}));
+        QCOMPARE(w.cardRows(), kLeaderMobileRows);
+        QCOMPARE(w.slimTitles(), (QStringList{"修理厂管理", "数据备份", "系统配置"}));
     }
-    for (auto it = kLeaderRoutes.cbegin(); it != kLeaderRoutes.cend(); ++it) {
-        QWidget* target = w.shortcut(it.key());
-        if (!target)
-            target = w.stat(it.key());
-        if (!target)
-            target = w.alert(it.key());
-        QVERIFY2(w.tapPushes(target, it.value()), qPrintable(it.key() + " → " + w.router()->location()));
-        QVERIFY(w.settled());
-    }
+    QCOMPARE(w.firstWrongTap(kLeaderRoutes), QString());
 }
 
 void LeaderDashboardTest::stripQuoteAlertAndBadges()

@@ -145,6 +145,47 @@ struct ManagementWorld : World {
         return labels.isEmpty() ? QString() : labels.first()->text();
     }
     bool showsSpinner() const { return !shown<QWidget>(QStringLiteral("dashboardBusy")).isEmpty(); }
+    QStringList cardTitles() const
+    {
+        QStringList out;
+        for (FeatureCard* c : shown<FeatureCard>())
+            out << c->accessibleName();
+        return out;
+    }
+    // The narrow layout's rows of cards.
+    QList<QStringList> cardRows() const
+    {
+        QList<QStringList> rows;
+        for (QWidget* row : shown<QWidget>(QStringLiteral("shortcutRow"))) {
+            QStringList titles;
+            for (FeatureCard* c : row->findChildren<FeatureCard*>())
+                titles << c->accessibleName();
+            rows << titles;
+        }
+        return rows;
+    }
+    QStringList slimTitles() const
+    {
+        QStringList out;
+        for (SlimEntryRow* s : shown<SlimEntryRow>())
+            out << s->accessibleName();
+        return out;
+    }
+    // Taps each named shortcut, cell or alert; each must push its route over home. Returns the
+    // first that did not, empty when all did.
+    QString firstWrongTap(const QHash<QString, QString>& routes)
+    {
+        for (auto it = routes.cbegin(); it != routes.cend(); ++it) {
+            QWidget* target = shortcut(it.key());
+            if (!target)
+                target = stat(it.key());
+            if (!target)
+                target = alert(it.key());
+            if (!tapPushes(target, it.value()) || !settled())
+                return it.key() + QStringLiteral(" → ") + router()->location();
+        }
+        return {};
+    }
     // Taps a target and waits for the route; back home again afterwards.
     bool tapPushes(QWidget* target, const QString& route)
     {

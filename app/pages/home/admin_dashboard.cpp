@@ -6,40 +6,34 @@
 
 #include <QVBoxLayout>
 
-namespace {
-
-enum AdminBadge { kAdminNoBadge, kAdminMaintBadge, kAdminPartsBadge, kAdminHazardBadge };
-
-} // namespace
-
 const QList<DashShortcutEntry>& AdminHomeDashboard::shortcuts()
 {
     static const QList<DashShortcutEntry> entries{
-        {u"在编车辆档案", u"车辆详细档案查阅", nullptr, "folder_open", "/vehicle-archive/list", kAdminNoBadge, 20},
-        {u"单车核算", u"油耗/配件/KPI考核", nullptr, "account_balance", "/ledger", kAdminNoBadge, 51},
-        {u"保养管理", u"保养状态/记录保养", nullptr, "build_circle", "/ledger/maintenance", kAdminMaintBadge, 31},
-        {u"人员管理", u"添加/查看用户", nullptr, "people", "/admin/users", kAdminNoBadge, 60},
-        {u"值班报备", u"值班开关/位置报备", nullptr, "nightlight_round", "/duty/report", kAdminNoBadge, 81},
-        {u"任务看板", u"个人任务/领导派发", nullptr, "view_kanban", "/tasks/board", kAdminNoBadge, 82},
-        {u"调度工作台", u"上报事项闭环处理", nullptr, "support_agent", "/dispatch/workspace", kAdminNoBadge, 90},
-        {u"维修进度", u"查看/追溯", u"全部维修工单及进度", "assignment", "/repair/all-orders", kAdminNoBadge, 10},
+        {u"在编车辆档案", u"车辆详细档案查阅", nullptr, "folder_open", "/vehicle-archive/list", NoBadge, 20},
+        {u"单车核算", u"油耗/配件/KPI考核", nullptr, "account_balance", "/ledger", NoBadge, 51},
+        {u"保养管理", u"保养状态/记录保养", nullptr, "build_circle", "/ledger/maintenance", MaintenanceBadge, 31},
+        {u"人员管理", u"添加/查看用户", nullptr, "people", "/admin/users", NoBadge, 60},
+        {u"值班报备", u"值班开关/位置报备", nullptr, "nightlight_round", "/duty/report", NoBadge, 81},
+        {u"任务看板", u"个人任务/领导派发", nullptr, "view_kanban", "/tasks/board", NoBadge, 82},
+        {u"调度工作台", u"上报事项闭环处理", nullptr, "support_agent", "/dispatch/workspace", NoBadge, 90},
+        {u"维修进度", u"查看/追溯", u"全部维修工单及进度", "assignment", "/repair/all-orders", NoBadge, 10},
         {u"维修数据导出", u"维修工单/费用报表Excel", u"工单/费用报表Excel", "receipt_long", "/admin/export",
-         kAdminNoBadge, 11},
-        {u"数据备份", u"备份/恢复数据库", nullptr, "download", "/admin/backup", kAdminNoBadge, 100},
-        {u"点检记录", u"每日检查情况", nullptr, "checklist", "/inspection/all-records", kAdminNoBadge, 40},
-        {u"修理厂管理", u"管理外包修理厂", nullptr, "handyman", "/admin/shops", kAdminNoBadge, 61},
-        {u"配件管理", u"库存/领用/出库", nullptr, "inventory_2", "/inspection/parts", kAdminPartsBadge, 30},
-        {u"员工出勤信息", u"出勤筛选导出", nullptr, "badge", "/inspection/attendance-report", kAdminNoBadge, 41},
-        {u"员工作业工时", u"工时/公里/加油", nullptr, "timer", "/inspection/work-hours", kAdminNoBadge, 42},
+         NoBadge, 11},
+        {u"数据备份", u"备份/恢复数据库", nullptr, "download", "/admin/backup", NoBadge, 100},
+        {u"点检记录", u"每日检查情况", nullptr, "checklist", "/inspection/all-records", NoBadge, 40},
+        {u"修理厂管理", u"管理外包修理厂", nullptr, "handyman", "/admin/shops", NoBadge, 61},
+        {u"配件管理", u"库存/领用/出库", nullptr, "inventory_2", "/inspection/parts", PartsLowStockBadge, 30},
+        {u"员工出勤信息", u"出勤筛选导出", nullptr, "badge", "/inspection/attendance-report", NoBadge, 41},
+        {u"员工作业工时", u"工时/公里/加油", nullptr, "timer", "/inspection/work-hours", NoBadge, 42},
         {u"车辆工时统计", u"车辆出车/工时/油耗", nullptr, "directions_car", "/inspection/vehicle-work-stats",
-         kAdminNoBadge, 50},
-        {u"车辆位置全览", u"实时GPS位置 3D地图", nullptr, "map", "/inspection/vehicle-locations", kAdminNoBadge, 21},
-        {u"系统配置", u"油价/台班/阈值", nullptr, "save_alt", "/admin/config", kAdminNoBadge, 101},
-        {u"用车审批", u"工程机械派车", nullptr, "agriculture", "/machinery/pending", kAdminNoBadge, 22},
-        {u"隐患闭环", u"上报整改确认", nullptr, "warning", "/hazard/list", kAdminHazardBadge, 70},
-        {u"天气预警", u"矿区天气/预警管理", nullptr, "cloud_queue", "/weather", kAdminNoBadge, 80},
-        {u"建议收件箱", u"科室意见与建议", nullptr, "lightbulb", "/suggestions", kAdminNoBadge, 91},
-        {u"数字员工", u"AI报告审批与发布", nullptr, "smart_toy", "/digital-staff/reports", kAdminNoBadge, 71},
+         NoBadge, 50},
+        {u"车辆位置全览", u"实时GPS位置 3D地图", nullptr, "map", "/inspection/vehicle-locations", NoBadge, 21},
+        {u"系统配置", u"油价/台班/阈值", nullptr, "save_alt", "/admin/config", NoBadge, 101},
+        {u"用车审批", u"工程机械派车", nullptr, "agriculture", "/machinery/pending", NoBadge, 22},
+        {u"隐患闭环", u"上报整改确认", nullptr, "warning", "/hazard/list", HazardOverdueBadge, 70},
+        {u"天气预警", u"矿区天气/预警管理", nullptr, "cloud_queue", "/weather", NoBadge, 80},
+        {u"建议收件箱", u"科室意见与建议", nullptr, "lightbulb", "/suggestions", NoBadge, 91},
+        {u"数字员工", u"AI报告审批与发布", nullptr, "smart_toy", "/digital-staff/reports", NoBadge, 71},
     };
     return entries;
 }
@@ -65,14 +59,9 @@ void AdminHomeDashboard::refreshOwn()
 
 void AdminHomeDashboard::buildLayout(QVBoxLayout* column, bool wide)
 {
-    if (!m_ctx.store)
+    const AdminDashboard* d = summaryOrPlaceholder(column);
+    if (!d)
         return;
-    const QueryState<AdminDashboard>& query = m_ctx.store->read(adminDashboardProvider);
-    const AdminDashboard* d = query.valueOrNull();
-    if (!d) {
-        addQueryPlaceholder(column, query.hasError() ? query.errorMessage() : QString());
-        return;
-    }
     const QueryState<MaintenanceAlertCounts>& maint = m_ctx.store->read(maintenanceAlertCountsProvider);
     const bool maintFailed = maint.hasError();
     const bool maintChecking = maint.isLoading();
@@ -127,15 +116,7 @@ void AdminHomeDashboard::buildLayout(QVBoxLayout* column, bool wide)
         column->addWidget(assessment);
     }
 
-    const AdminDashboard figures = *d;
-    addShortcuts(column, wide, shortcuts(), [figures, maintTotal](int badge) -> std::optional<int> {
-        switch (badge) {
-        case kAdminMaintBadge: return dashCount(maintTotal);
-        case kAdminPartsBadge: return dashCount(figures.partsLowStock);
-        case kAdminHazardBadge: return dashCount(figures.hazardOverdue);
-        default: return std::nullopt;
-        }
-    });
+    addShortcuts(column, wide, shortcuts(), summaryBadges(*d, maintTotal));
     column->addStretch(1);
 }
 

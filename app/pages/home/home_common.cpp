@@ -13,6 +13,7 @@
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -836,12 +837,22 @@ void ManagementDashboard::render()
                                std::max(0, 12 - room.right()), std::max(0, 12 - room.bottom()));
     column->setSpacing(6);
     buildLayout(column, m_wide);
+    // A keyboard user keeps the focus on the card of that name across the rebuild.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && m_scroll->widget() && m_scroll->widget()->isAncestorOf(f))
+        focused = f->accessibleName();
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
     m_scroll->setWidget(content);
     content->show();
+    if (!focused.isEmpty())
+        for (QAbstractButton* b : content->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == focused) {
+                b->setFocus(Qt::OtherFocusReason);
+                break;
+            }
     if (scrolled > 0) {
         QPointer<QScrollArea> scroll(m_scroll);
         QTimer::singleShot(0, m_scroll, [scroll, scrolled] {
@@ -905,6 +916,28 @@ void ManagementDashboard::addQueryPlaceholder(QVBoxLayout* column, const QString
     column->addStretch(1);
     column->addWidget(shown, 0, failure.isEmpty() ? Qt::AlignHCenter : Qt::Alignment());
     column->addStretch(1);
+}
+
+const AdminDashboard* ManagementDashboard::summaryOrPlaceholder(QVBoxLayout* column)
+{
+    if (!m_ctx.store)
+        return nullptr;
+    const QueryState<AdminDashboard>& query = m_ctx.store->read(adminDashboardProvider);
+    if (!query.hasValue())
+        addQueryPlaceholder(column, query.hasError() ? query.errorMessage() : QString());
+    return query.valueOrNull();
+}
+
+std::function<std::optional<int>(int)> ManagementDashboard::summaryBadges(const AdminDashboard& summary, int maintTotal)
+{
+    return [summary, maintTotal](int badge) -> std::optional<int> {
+        switch (badge) {
+        case MaintenanceBadge: return dashCount(maintTotal);
+        case PartsLowStockBadge: return dashCount(summary.partsLowStock);
+        case HazardOverdueBadge: return dashCount(summary.hazardOverdue);
+        default: return std::nullopt;
+        }
+    };
 }
 
 QWidget* ManagementDashboard::wideShortcuts(const QList<DashShortcut>& items)

@@ -335,6 +335,11 @@ protected:
     // The dashboard query's stand-in while it has no value: a gold spinner on the first load,
     // else `failure` alone in the danger colour; both centred in the column.
     void addQueryPlaceholder(QVBoxLayout* column, const QString& failure);
+    // The administrator summary; none after putting its query's stand-in in the column.
+    const AdminDashboard* summaryOrPlaceholder(QVBoxLayout* column);
+    // The badges of the shortcuts that read the summary or the maintenance counts.
+    enum SummaryBadge { NoBadge, MaintenanceBadge, PartsLowStockBadge, HazardOverdueBadge };
+    static std::function<std::optional<int>(int badge)> summaryBadges(const AdminDashboard& summary, int maintTotal);
     // Wide cards (gold border) in one wrapping flow, 10 apart along and between runs.
     QWidget* wideShortcuts(const QList<DashShortcut>& items);
     // Cards of equal width side by side.
