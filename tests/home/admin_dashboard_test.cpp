@@ -310,6 +310,7 @@ void AdminDashboardTest::bodyFollowsTheSummaryQuery()
     QVERIFY(w.shown<StatValueItem>().isEmpty() && w.shown<AlertCard>().isEmpty() && w.shown<FeatureCard>().isEmpty());
     auto* failure = qobject_cast<DashText*>(w.shown<QLabel>(QStringLiteral("dashboardFailure")).first());
     QVERIFY(failure && failure->color().isRole(ColorRole::Danger));
+    QCoreApplication::processEvents(); // the scroll range follows the new content
     QVERIFY(w.root->grab().save(testsupport::outputDir() + QStringLiteral("/home_admin_failed.png")));
 
     // A refresh on the failure keeps it until the answer, then shows the new failure ...
