@@ -1,6 +1,7 @@
 #include "config/api_config.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -8,17 +9,20 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 QMutex hostMutex;
 QString currentHost; // empty until first needed
+std::optional<QString> currentMapUrl; // the configured web map, once resolved ("" for none)
 
-QString hostFromFile(const QString& path)
+QString settingFromIni(const QString& path, const QString& key)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     QSettings file(path, QSettings::IniFormat);
-    return ApiConfig::normalizeHost(file.value(QStringLiteral("api/host")).toString());
+    return file.value(key).toString().trimmed();
 }
 
 } // namespace
@@ -29,9 +33,7 @@ QString ApiConfig::normalizeHost(const QString& value)
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     const QUrl url(host, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()
-        || !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+    if (!isWebAddress(url) || !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
         return {};
     return host;
 }
@@ -51,9 +53,10 @@ QString ApiConfig::resolveHost()
             return host;
         qWarning().noquote() << "[ApiConfig] VARDELO_API_HOST 无效，已忽略:" << fromEnv;
     }
-    QString host = hostFromFile(userConfigFile());
+    const QString key = QStringLiteral("api/host");
+    QString host = normalizeHost(settingFromIni(userConfigFile(), key));
     if (host.isEmpty() && QCoreApplication::instance())
-        host = hostFromFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")));
+        host = normalizeHost(settingFromIni(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")), key));
     return host.isEmpty() ? QString::fromLatin1(defaultHost) : host;
 }
 
@@ -101,4 +104,69 @@ QString ApiConfig::fileUrl(const QString& path)
     if (path.startsWith(QLatin1Char('/')))
         return host() + path;
     return uploadBase() + QLatin1Char('/') + path;
+}
+
+QString ApiConfig::deploymentSetting(const char* variable, const QString& key,
+                                     const std::function<QString(const QString&)>& accept)
+{
+    const auto kept = [&accept](const QString& value) {
+        if (value.isEmpty())
+            return QString();
+        return accept ? accept(value) : value;
+    };
+    QString value = kept(qEnvironmentVariable(variable).trimmed());
+    if (value.isEmpty())
+        value = kept(settingFromIni(userConfigFile(), key));
+    if (value.isEmpty() && QCoreApplication::instance())
+        value = kept(settingFromIni(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")), key));
+    return value;
+}
+
+QString ApiConfig::normalizeWebMapUrl(const QString& value)
+{
+    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    if (!isWebAddress(url))
+        return {};
+    return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
+QString ApiConfig::resolveWebMapUrl()
+{
+    return deploymentSetting(mapUrlVariable, QStringLiteral("map/url"), [](const QString& value) {
+        const QString url = normalizeWebMapUrl(value);
+        if (url.isEmpty())
+            qWarning().noquote() << "[ApiConfig] 地图页面地址无效，已忽略:" << value;
+        return url;
+    });
+}
+
+QString ApiConfig::webMapUrl()
+{
+    QString configured;
+    {
+        QMutexLocker lock(&hostMutex);
+        if (!currentMapUrl)
+            currentMapUrl = resolveWebMapUrl();
+        configured = *currentMapUrl;
+    }
+    // The file host follows host(), which tests point at their own server.
+    return configured.isEmpty() ? host() + QStringLiteral("/map_fleet.html") : configured;
+}
+
+void ApiConfig::setWebMapUrl(const QString& url)
+{
+    QMutexLocker lock(&hostMutex);
+    currentMapUrl = url;
+}
+
+void ApiConfig::resetWebMapUrl()
+{
+    QMutexLocker lock(&hostMutex);
+    currentMapUrl.reset();
+}
+
+bool ApiConfig::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
 }

@@ -4,6 +4,9 @@
 #include "app_export.h"
 
 #include <QString>
+#include <functional>
+
+class QUrl;
 
 class APP_EXPORT ApiConfig {
 public:
@@ -26,4 +29,27 @@ public:
     // not an http(s) origin.
     static QString normalizeHost(const QString& value);
     static QString userConfigFile();
+    // An absolute http(s) address with a host: what may be handed to the system's browser.
+    static bool isWebAddress(const QUrl& url);
+
+    // A deployment setting: the environment variable when set, else `key` ("section/name") of
+    // api.ini in the user's configuration folder, else of api.ini beside the executable. Each
+    // source that names a value is offered to `accept` in that order; the first value it keeps
+    // (non-empty) wins, a source it rejects is skipped. Values are trimmed.
+    static QString deploymentSetting(const char* variable, const QString& key,
+                                     const std::function<QString(const QString&)>& accept = {});
+
+    // The browser page that draws map markers: VARDELO_MAP_URL, else "url" in [map] of
+    // api.ini; an address that is not an absolute http(s) URL is ignored with a warning.
+    // Without one it is the static page on the file host, host() + "/map_fleet.html".
+    // Resolved once; any fragment is dropped, since the markers travel in the fragment.
+    static QString webMapUrl();
+    static constexpr const char* mapUrlVariable = "VARDELO_MAP_URL";
+    // The configured address only (empty when none is usable), read now.
+    static QString resolveWebMapUrl();
+    // An address usable as the web map's, or empty.
+    static QString normalizeWebMapUrl(const QString& value);
+    // Tests: a fixed address (empty: the file host's page); resetWebMapUrl() resolves again.
+    static void setWebMapUrl(const QString& url);
+    static void resetWebMapUrl();
 };

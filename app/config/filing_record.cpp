@@ -2,12 +2,8 @@
 
 #include "config/api_config.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QMutex>
-#include <QSettings>
 
 #include <optional>
 
@@ -16,23 +12,9 @@ namespace {
 QMutex recordMutex;
 std::optional<FilingRecord> currentRecord;
 
-QString fromIni(const QString& iniPath, const QString& key)
+QString filingSetting(const char* variable, const QString& key)
 {
-    if (iniPath.isEmpty() || !QFileInfo::exists(iniPath))
-        return {};
-    QSettings file(iniPath, QSettings::IniFormat);
-    return file.value(QStringLiteral("filing/") + key).toString().trimmed();
-}
-
-QString setting(const char* variable, const QString& key)
-{
-    const QString fromEnv = qEnvironmentVariable(variable).trimmed();
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    QString value = fromIni(ApiConfig::userConfigFile(), key);
-    if (value.isEmpty() && QCoreApplication::instance())
-        value = fromIni(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")), key);
-    return value;
+    return ApiConfig::deploymentSetting(variable, QStringLiteral("filing/") + key);
 }
 
 } // namespace
@@ -45,8 +27,7 @@ FilingRecord FilingRecord::fromValues(const QString& number, const QString& look
     if (address.isEmpty())
         return record;
     const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty())
+    if (ApiConfig::isWebAddress(url))
         record.lookupUrl = url;
     else
         qWarning().noquote() << "[FilingRecord] 备案查询地址无效，已忽略:" << address;
@@ -55,8 +36,8 @@ FilingRecord FilingRecord::fromValues(const QString& number, const QString& look
 
 FilingRecord FilingRecord::resolve()
 {
-    return fromValues(setting(numberVariable, QStringLiteral("number")),
-                      setting(urlVariable, QStringLiteral("lookup_url")));
+    return fromValues(filingSetting(numberVariable, QStringLiteral("number")),
+                      filingSetting(urlVariable, QStringLiteral("lookup_url")));
 }
 
 const FilingRecord& FilingRecord::current()
