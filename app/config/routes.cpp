@@ -16,6 +16,7 @@
 #include "pages/inspection/attendance_report_page.h"
 #include "pages/inspection/evening_check_page.h"
 #include "pages/inspection/inspection_detail_page.h"
+#include "pages/inspection/machine_telemetry_page.h"
 #include "pages/inspection/mid_check_page.h"
 #include "pages/ledger/threshold_config_page.h"
 #include "pages/inspection/morning_check_page.h"
@@ -27,6 +28,7 @@
 #include "pages/inspection/vehicle_records_page.h"
 #include "pages/inspection/today_summary_page.h"
 #include "pages/inspection/vehicle_work_stats_page.h"
+#include "pages/inspection/vehicle_locations_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/machinery/application_detail_page.h"
@@ -185,6 +187,8 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<PartsManagementPage>(QStringLiteral("/inspection/parts/management")),
         pageRoute<TodaySummaryPage>(QStringLiteral("/inspection/today-summary")),
         pageRoute<VehicleWorkStatsPage>(QStringLiteral("/inspection/vehicle-work-stats")),
+        pageRoute<MachineTelemetryPage>(QStringLiteral("/inspection/machine-telemetry/:vehicleId")),
+        pageRoute<VehicleLocationsPage>(QStringLiteral("/inspection/vehicle-locations")),
     };
 }
 

@@ -107,7 +107,7 @@ void InspectionDemoTest::officeReads()
     QVERIFY(!demoRead(s.getVehicleRecords(1), &ok).isEmpty());
     const QList<ParkingOverviewItem> parked = demoRead(s.getParkingOverview(), &ok);
     QVERIFY(!parked.isEmpty());
-    QCOMPARE(demoRead(s.getVehiclePositions(), &ok).size(), 2);
+    QCOMPARE(demoRead(s.getVehiclePositions(), &ok).size(), 3);
     const std::optional<MachineTelemetry> reading = demoRead(s.getMachineTelemetry(3), &ok);
     QVERIFY(reading && reading->dtcCodes.size() == 2);
     QVERIFY(!demoRead(s.getMachineTelemetry(2), &ok)); // no telemetry for that vehicle

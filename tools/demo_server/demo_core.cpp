@@ -104,6 +104,12 @@ void DemoCore::detach()
     m_server.setWebSocketCheck({});
 }
 
+void DemoCore::addStaticFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType)
+{
+    m_server.onHandler("GET", path,
+                       [bytes, contentType](const FakeRequest&) { return FakeResponse::bytes(bytes, contentType); });
+}
+
 QByteArray DemoCore::loadFile(const QString& fileName) const
 {
     const QString path = QDir(m_dataDir).filePath(fileName);

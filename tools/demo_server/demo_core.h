@@ -82,6 +82,8 @@ public:
     QByteArray loadFile(const QString& fileName) const;
     // A stored file served at "/uploads/<name>", as if someone had uploaded it.
     void addUpload(const QString& name, const QByteArray& bytes, const QByteArray& contentType);
+    // A page of the static file host at `path` (outside "/api"), open to anyone.
+    void addStaticFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType);
 
     // Under the lock (from a handler, or through locked()):
     const DJson& users() const { return m_users; }

@@ -23,7 +23,7 @@ struct DemoInspection::Data {
     std::map<qint64, DJson> attendance;   // id -> one person's day
     std::map<qint64, DJson> parts;        // id -> catalogue part
     std::map<qint64, DJson> requisitions; // id -> request
-    std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading
+    std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading, "read_minutes_ago" before now
     QHash<qint64, QString> shifts;        // vehicle id -> shift group
     QHash<qint64, QString> departments;   // department id -> name, as the administration lists them
     std::vector<DJson> leased;            // vehicles only the inspections know (hired with a driver)
@@ -288,12 +288,11 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const qint64 id = integer(e, "id");
         s.requisitions[id] = std::move(e);
     }
-    for (const DJson& t : file.value("telemetry", DJson::array())) {
-        DJson e = t;
-        e["recorded_at"] = utf8(now());
-        const qint64 vehicleId = integer(e, "vehicle_id");
-        s.telemetry[vehicleId] = std::move(e);
-    }
+    for (const DJson& t : file.value("telemetry", DJson::array()))
+        s.telemetry[integer(t, "vehicle_id")] = t;
+    // The browser's fleet map at its default address: it lists the markers it is handed.
+    core.addStaticFile(QStringLiteral("/map_fleet.html"), core.loadFile(QStringLiteral("map_fleet.html")),
+                       "text/html; charset=utf-8");
     for (const DJson& d : core.loadData(QStringLiteral("admin.json")).value("departments", DJson::array()))
         s.departments.insert(integer(d, "id"), text(d, "name"));
     const DJson shifts = file.value("shifts", DJson::object());
@@ -506,7 +505,19 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/machine-telemetry/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    // Readings are stamped when asked for, so a machine "read just now" stays live however long
+    // the demo runs.
+    const auto telemetryReading = [](const DJson& stored) {
+        DJson reading = stored;
+        const qint64 minutesAgo = integer(reading, "read_minutes_ago");
+        reading.erase("read_minutes_ago");
+        reading.erase("vehicle_id");
+        reading["recorded_at"] = utf8(QDateTime::currentDateTime().addSecs(-60 * minutesAgo).toString(
+            QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return reading;
+    };
+    route("GET", QStringLiteral("/inspection/machine-telemetry/*"), [telemetryReading](Data& s, const DJson&,
+                                                                                        const FakeRequest& req) {
         QString rest;
         const QString tail = req.path.mid(int(qstrlen("/api/inspection/machine-telemetry/")));
         if (tail == u"positions") {
@@ -516,7 +527,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 DJson p{{"id", vehicleId},
                         {"plate_number", utf8(v ? text(*v, "plate_number") : QString())},
                         {"vehicle_type", utf8(v ? text(*v, "vehicle_type") : QString())}};
-                inspCopyKeys(p, t, {"gps_lat", "gps_lng", "speed_kmh", "engine_rpm", "recorded_at"});
+                inspCopyKeys(p, telemetryReading(t), {"gps_lat", "gps_lng", "speed_kmh", "engine_rpm", "recorded_at"});
                 out.push_back(p);
             }
             return envelope(out);
@@ -524,12 +535,10 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         const qint64 vehicleId = inspPathId(req, QStringLiteral("/inspection/machine-telemetry/"), &rest);
         const auto it = s.telemetry.find(vehicleId);
         const DJson* v = s.vehicle(vehicleId);
+        const DJson driver = v ? v->value("driver_name", DJson(nullptr)) : DJson(nullptr);
         if (it == s.telemetry.end())
-            return envelope(DJson{{"telemetry", nullptr}, {"current_driver", v ? v->value("driver_name", DJson(nullptr)) : DJson(nullptr)}});
-        DJson reading = it->second;
-        reading.erase("vehicle_id");
-        return envelope(DJson{{"telemetry", reading},
-                              {"current_driver", v ? v->value("driver_name", DJson(nullptr)) : DJson(nullptr)}});
+            return envelope(DJson{{"telemetry", nullptr}, {"current_driver", driver}});
+        return envelope(DJson{{"telemetry", telemetryReading(it->second)}, {"current_driver", driver}});
     });
     route("GET", QStringLiteral("/inspection/vehicle-work-stats"), [](Data& s, const DJson&, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));

@@ -73,5 +73,17 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"dispatcher", "/inspection/staff-checkin"},
         {"safety_officer", "/inspection/staff-checkin"},
         {"safety_officer", "/inspection/staff-checkin", "historyMonthChip"},
+        // Telemetry: 演A·00001 read just now, 演A·00003 hours ago, 演A·00002 never.
+        {"leader", "/inspection/machine-telemetry/1?plate=%E6%BC%94A%C2%B700001&type=%E7%9F%BF%E7%94%A8%E5%8D%A1%E8%BD%A6"},
+        {"leader", "/inspection/machine-telemetry/3?plate=%E6%BC%94A%C2%B700003&type=%E6%8C%96%E6%8E%98%E6%9C%BA"},
+        {"dispatcher", "/inspection/machine-telemetry/1?plate=%E6%BC%94A%C2%B700001&type=%E7%9F%BF%E7%94%A8%E5%8D%A1%E8%BD%A6"},
+        {"dispatcher", "/inspection/machine-telemetry/3?plate=%E6%BC%94A%C2%B700003&type=%E6%8C%96%E6%8E%98%E6%9C%BA"},
+        {"admin", "/inspection/machine-telemetry/1?plate=%E6%BC%94A%C2%B700001&type=%E7%9F%BF%E7%94%A8%E5%8D%A1%E8%BD%A6"},
+        {"admin", "/inspection/machine-telemetry/3?plate=%E6%BC%94A%C2%B700003&type=%E6%8C%96%E6%8E%98%E6%9C%BA"},
+        {"admin", "/inspection/machine-telemetry/2?plate=%E6%BC%94A%C2%B700002&type=%E8%A3%85%E8%BD%BD%E6%9C%BA"},
+        // Running, idle, and one position without longitude (counted, not drawn).
+        {"leader", "/inspection/vehicle-locations"},
+        {"dispatcher", "/inspection/vehicle-locations"},
+        {"admin", "/inspection/vehicle-locations"},
     };
 }
