@@ -22,6 +22,7 @@
 #include "pages/inspection/morning_check_page.h"
 #include "pages/inspection/my_records_page.h"
 #include "pages/inspection/parking_overview_page.h"
+#include "pages/inspection/parts_list_page.h"
 #include "pages/inspection/parts_management_page.h"
 #include "pages/inspection/parts_requisition_page.h"
 #include "pages/inspection/staff_checkin_page.h"
@@ -184,6 +185,7 @@ QList<RouteDef> inspectionRoutes()
         pageRoute<InspectionDetailPage>(QStringLiteral("/inspection/detail/:recordId")),
         pageRoute<AttendanceReportPage>(QStringLiteral("/inspection/attendance-report")),
         pageRoute<StaffCheckinPage>(QStringLiteral("/inspection/staff-checkin")),
+        pageRoute<PartsListPage>(QStringLiteral("/inspection/parts")),
         pageRoute<PartsManagementPage>(QStringLiteral("/inspection/parts/management")),
         pageRoute<TodaySummaryPage>(QStringLiteral("/inspection/today-summary")),
         pageRoute<VehicleWorkStatsPage>(QStringLiteral("/inspection/vehicle-work-stats")),

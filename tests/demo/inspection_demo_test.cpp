@@ -150,8 +150,8 @@ void InspectionDemoTest::officeReads()
         names << r.userName.value_or(QString());
     }
     statuses.sort();
-    QCOMPARE(statuses, (QStringList{"completed", "completed", "pending", "pending", "pending", "rejected", "rejected",
-                                    "returned"}));
+    QCOMPARE(statuses, (QStringList{"completed", "completed", "pending", "pending", "pending", "pending", "pending",
+                                    "rejected", "rejected", "returned"}));
     QCOMPARE(names, (QSet<QString>{"演示驾驶员", "李师傅", "赵师傅"}));
     QVERIFY(ok);
 }

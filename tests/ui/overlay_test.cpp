@@ -41,6 +41,7 @@ private Q_SLOTS:
     void chipRowSingleChoice();
     void flowLayoutWraps();
     void refreshByButtonAndF5();
+    void f5RefreshesOnlyTheTopmostRefreshingLayer();
     void iconNamesMapToTheFont_data();
     void iconNamesMapToTheFont();
 
@@ -465,6 +466,35 @@ void OverlayTest::refreshByButtonAndF5()
     QCOMPARE(refreshed, 2);
     OverlayHost::of(m_window)->clear();
     QCoro::waitFor(task);
+}
+
+void OverlayTest::f5RefreshesOnlyTheTopmostRefreshingLayer()
+{
+    QStringList refreshed;
+    auto* pageRefresh = new RefreshButton(m_window->centralWidget(), [&refreshed] { refreshed << "page"; });
+    m_window->centralWidget()->layout()->addWidget(pageRefresh);
+    pageRefresh->show();
+    auto* sheet = new BottomSheet(QStringLiteral("记录"));
+    auto* sheetRefresh = new RefreshButton(sheet->panel(), [&refreshed] { refreshed << "sheet"; });
+    sheet->body()->addWidget(sheetRefresh);
+    const OverlayResult result = OverlayHost::of(m_window)->push(sheet);
+    QTRY_VERIFY(sheetRefresh->isVisible());
+    // Both shortcuts are live now; F5 goes to the sheet alone, however often it is pressed.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_F5);
+    QCOMPARE(refreshed, QStringList({"sheet", "sheet", "sheet"}));
+    // A dialog over the sheet: neither layer refreshes.
+    auto task = confirmDialog(m_window, QStringLiteral("确认"), QStringLiteral("继续？"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_F5);
+    QCOMPARE(refreshed.size(), 3);
+    OverlayHost::of(m_window)->clear();
+    QCoro::waitFor(task);
+    QTRY_VERIFY(!OverlayHost::of(m_window)->top());
+    m_pageButton->setFocus();
+    QTest::keyClick(m_pageButton, Qt::Key_F5);
+    QCOMPARE(refreshed.last(), QString("page"));
+    QCOMPARE(refreshed.size(), 4);
+    (void)result;
 }
 
 void OverlayTest::iconNamesMapToTheFont_data()

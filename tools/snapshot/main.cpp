@@ -34,7 +34,7 @@ QString Shot::fileName() const
     name.replace(u'/', u'-').replace(u'?', u'-').replace(u'=', u'-');
     name = role + QStringLiteral("__") + name;
     if (!click.isEmpty())
-        name += QStringLiteral("__click-") + click;
+        name += QStringLiteral("__click-") + QString(click).replace(u',', u'-');
     if (!palette.isEmpty())
         name += QStringLiteral("__") + palette;
     if (size.isValid())
@@ -164,9 +164,12 @@ bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, c
     if (!session.open(shot.route))
         err() << "note: " << shot.route << " as " << shot.role << " ended at " << session.router().location()
               << Qt::endl;
-    if (!shot.click.isEmpty() && !session.click(shot.click)) {
-        err() << "no visible control named " << shot.click << " on " << session.router().location() << Qt::endl;
-        return false;
+    // "a,b": b is clicked in what a opened (a dialog reached from another one).
+    for (const QString& name : shot.click.split(u',', Qt::SkipEmptyParts)) {
+        if (!session.click(name)) {
+            err() << "no visible control named " << name << " on " << session.router().location() << Qt::endl;
+            return false;
+        }
     }
     if (!save(session, path))
         return false;
@@ -278,7 +281,7 @@ int main(int argc, char** argv)
         {QStringLiteral("role"), QStringLiteral("Demo role to sign in as (%1), or none to render signed out.").arg(roleCodes()), QStringLiteral("role")},
         {QStringLiteral("route"), QStringLiteral("Page to render, e.g. /repair/my-orders."), QStringLiteral("route")},
         {QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file")},
-        {QStringLiteral("click"), QStringLiteral("Click the visible control with this objectName before the grab (opens a dialog, sheet or drawer)."), QStringLiteral("objectName")},
+        {QStringLiteral("click"), QStringLiteral("Click the visible control with this objectName before the grab (opens a dialog, sheet or drawer); several names, separated by commas, are clicked in turn."), QStringLiteral("objectName")},
         {QStringLiteral("palette"), QStringLiteral("Palette: light, dark or a palette id (%1).").arg(paletteIds()), QStringLiteral("name")},
         {QStringLiteral("all"), QStringLiteral("Render every listed shot of every feature into --out-dir.")},
         {QStringLiteral("out-dir"), QStringLiteral("Folder for --all."), QStringLiteral("dir"), QStringLiteral("build/snapshots")},

@@ -11,7 +11,8 @@ class DemoBackend;
 struct Shot {
     QString role;    // demo role to sign in as; "none": signed out
     QString route;   // location to open
-    QString click;   // objectName of a control clicked before the grab (opens a dialog, sheet ...)
+    QString click;   // objectName of a control clicked before the grab (opens a dialog, sheet ...);
+                     // "a,b" clicks b after a
     QString palette; // palette id, "light" or "dark"; empty: the run's palette
     QSize size;      // window size; invalid: the run's size
 

@@ -85,5 +85,17 @@ QList<Shot> inspectionShots(const DemoBackend&)
         {"leader", "/inspection/vehicle-locations"},
         {"dispatcher", "/inspection/vehicle-locations"},
         {"admin", "/inspection/vehicle-locations"},
+        // The catalogue: managers keep it, a driver requests from it, a repair shop only reads.
+        {"dispatcher", "/inspection/parts"},
+        {.role = "dispatcher", .route = "/inspection/parts", .palette = "light"},
+        {"driver", "/inspection/parts"},
+        {"repair_shop", "/inspection/parts"},
+        {"driver", "/inspection/parts", "partsHistoryButton"}, // the driver's own requisitions
+        {"dispatcher", "/inspection/parts", "addPartButton"},
+        {"dispatcher", "/inspection/parts", "editPartButton"},
+        {"dispatcher", "/inspection/parts", "editPartButton,partAdjustButton"},
+        {"dispatcher", "/inspection/parts", "editPartButton,partDeleteButton"},
+        {"dispatcher", "/inspection/parts", "restockPartButton"},
+        {"dispatcher", "/inspection/parts", "thresholdsButton"},
     };
 }

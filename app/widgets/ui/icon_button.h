@@ -13,6 +13,11 @@ public:
                QWidget* parent = nullptr);
 
     QString iconName() const { return m_icon; }
+    void setIconName(const QString& name)
+    {
+        m_icon = name;
+        update();
+    }
     QColor iconColor() const { return m_color.resolve(); }
 
 protected:

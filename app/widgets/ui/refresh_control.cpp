@@ -17,13 +17,24 @@ RefreshButton::RefreshButton(QWidget* page, std::function<void()> refresh)
     connect(this, &QToolButton::clicked, this, &RefreshButton::trigger);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), page);
     f5->setContext(Qt::WindowShortcut);
-    connect(f5, &QShortcut::activated, this, [this] {
-        // A modal entry above the page takes the keyboard; the page beneath stays as it is.
-        const OverlayEntry* top = OverlayHost::of(m_page)->top();
-        if (top && !top->isAncestorOf(m_page))
-            return;
-        trigger();
-    });
+    // With a refreshing sheet open over a refreshing page both shortcuts are live, and Qt then
+    // hands F5 to either of them as ambiguous: both signals route it to the topmost layer.
+    connect(f5, &QShortcut::activated, this, &RefreshButton::triggerTopmost);
+    connect(f5, &QShortcut::activatedAmbiguously, this, &RefreshButton::triggerTopmost);
+}
+
+void RefreshButton::triggerTopmost()
+{
+    // A modal entry above the page takes the keyboard; the layers beneath stay as they are.
+    const OverlayEntry* top = OverlayHost::of(m_page)->top();
+    for (RefreshButton* b : m_page->window()->findChildren<RefreshButton*>()) {
+        if (!b->m_page || !b->m_page->isVisible())
+            continue;
+        if (top && top != b->m_page && !top->isAncestorOf(b->m_page))
+            continue;
+        b->trigger();
+        return;
+    }
 }
 
 void RefreshButton::trigger()

@@ -5,6 +5,7 @@
 
 #include "config/color_constants.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <functional>
 #include <optional>
@@ -24,7 +25,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QWidget* m_page;
+    // F5: the refresh of the topmost shown layer that has one, if it is this window's top entry
+    // or no entry is open.
+    void triggerTopmost();
+
+    QPointer<QWidget> m_page;
     std::function<void()> m_refresh;
     std::optional<PaletteColor> m_iconColor;
 };

@@ -1,0 +1,184 @@
+#pragma once
+// "配件库存": the store's catalogue as everyone sees it, with the totals, a search with
+// suggestions and pulsing low-stock warnings. Managers keep the catalogue (dialogs over the
+// page) and settle pending requisitions in a box above the list; drivers request a part from
+// its row and read their own history in a sheet.
+#include "app_export.h"
+#include "config/router.h"
+#include "models/part.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+
+enum class ColorRole;
+class AsyncView;
+class Card;
+class EmptyState;
+class IconButton;
+class PartAdjustDialog;
+class PartFormDialog;
+class PartRestockDialog;
+class PartThresholdDialog;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVariantAnimation;
+class QVBoxLayout;
+class RefreshButton;
+
+// The parts of a list view; the accessible text of a row is what its row shows.
+class APP_EXPORT PartsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit PartsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    void setParts(const QList<PartItem>& parts);
+    const QList<PartItem>& parts() const { return m_parts; }
+    const PartItem& part(int row) const { return m_parts[row]; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The query the rows highlight (suggestions only).
+    void setQuery(const QString& query) { m_query = query; }
+    const QString& query() const { return m_query; }
+    bool forSuggestions = false;
+
+private:
+    QList<PartItem> m_parts;
+    QString m_query;
+};
+
+// The catalogue's rows, painted; their action buttons are real buttons laid over the rows in
+// sight. Low rows' warning icons follow `pulse`.
+class APP_EXPORT PartRowsView : public QListView {
+    Q_OBJECT
+public:
+    enum class Role { None, Driver, Manager };
+    explicit PartRowsView(QWidget* parent = nullptr);
+
+    PartsModel* partsModel() const { return m_model; }
+    void setParts(const QList<PartItem>& parts, Role role);
+    Role role() const { return m_role; }
+    // "领用", "入库" or "编辑" over `row`; null while out of sight or not offered.
+    QPushButton* actionButton(int row, const QString& text) const;
+    qreal pulse() const { return m_pulse; }
+    void setPulse(qreal opacity);
+    // Whether `row` carries the warning (low, not disabled).
+    bool warns(int row) const;
+    // "领用" for drivers; "入库" (not on a disabled part) and "编辑" for managers.
+    QStringList actionsFor(const PartItem& part) const;
+    // The room the row's buttons take at its right end.
+    int actionsWidth(const PartItem& part) const;
+
+Q_SIGNALS:
+    void actionRequested(qint64 partId, const QString& action);
+
+protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void placeButtons();
+
+    PartsModel* m_model;
+    Role m_role = Role::None;
+    qreal m_pulse = 1.0;
+    QList<QPushButton*> m_pool;
+};
+
+class APP_EXPORT PartsListPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PartsListPage(const PageContext& ctx, QWidget* parent = nullptr);
+    ~PartsListPage() override;
+
+    bool isManager() const;
+    bool isDriver() const;
+    bool showsDisabled() const { return m_showDisabled; }
+    const std::optional<PartItem>& selection() const { return m_selection; }
+    const QSet<qint64>& partsInFlight() const { return m_inFlight; }
+    // The parts the list, the suggestions and the threshold dialog start from now.
+    QList<PartItem> visibleNow() const;
+
+    QLineEdit* searchBox() const { return m_search; }
+    QAction* clearAction() const { return m_clear; }
+    QListView* suggestions() const { return m_suggestions; }
+    PartsModel* suggestionModel() const { return m_suggestionModel; }
+    PartRowsView* list() const { return m_list; }
+    AsyncView* listArea() const { return m_view; }
+    EmptyState* emptyState() const { return m_empty; }
+    Card* totalsCard() const { return m_totals; }
+    QWidget* pendingBox() const { return m_pending; }
+    QPushButton* historyButton() const { return m_history; }
+    IconButton* disabledToggle() const { return m_toggle; }
+    IconButton* thresholdButton() const { return m_thresholds; }
+    IconButton* addButton() const { return m_add; }
+    RefreshButton* refreshButton() const { return m_refresh; }
+    QVariantAnimation* pulseAnimation() const { return m_pulseCtrl; }
+
+    // What the controls start; each completes when its work is over.
+    void pickSuggestion(int row);
+    PartFormDialog* openPartForm(std::optional<PartItem> part);
+    QCoro::Task<void> savePartForm(QPointer<PartFormDialog> form);
+    QCoro::Task<void> togglePartStatus(QPointer<PartFormDialog> form);
+    QCoro::Task<void> deletePart(PartItem part);
+    PartAdjustDialog* openAdjust(const PartItem& part);
+    PartRestockDialog* openRestock(const PartItem& part);
+    PartThresholdDialog* openThresholds();
+    QCoro::Task<void> settleRequisition(qint64 id, bool confirm);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildTotals();
+    void refresh();
+    void clearSearch();
+    void onPartsChanged();
+    void renderAccess();
+    void renderList();
+    void renderTotals();
+    void renderPending();
+    void renderSuggestions();
+    void placeSuggestions();
+    void onRowAction(qint64 partId, const QString& action);
+    std::optional<PartItem> findPart(qint64 id) const;
+    void invalidateParts(bool withTotals = true);
+    // In the role's colour (white text) when given.
+    void snack(const QString& text, std::optional<ColorRole> role = std::nullopt);
+
+    PageContext m_ctx;
+    bool m_showDisabled = false;
+    bool m_pendingWatched = false;
+    std::optional<PartItem> m_selection;
+    QSet<qint64> m_inFlight;
+    QString m_userRole;
+
+    RefreshButton* m_refresh;
+    QPushButton* m_history;
+    IconButton* m_toggle;
+    IconButton* m_thresholds;
+    IconButton* m_add;
+    QWidget* m_pending;
+    QVBoxLayout* m_pendingRows;
+    QLineEdit* m_search;
+    QAction* m_clear;
+    Card* m_totals;
+    QLabel* m_totalsError;
+    QWidget* m_totalsCells;
+    QWidget* m_totalsSpinner;
+    QList<QLabel*> m_totalValues;
+    AsyncView* m_view;
+    QWidget* m_listPage;
+    PartRowsView* m_list;
+    EmptyState* m_empty;
+    QListView* m_suggestions;
+    PartsModel* m_suggestionModel;
+    QVariantAnimation* m_pulseCtrl;
+};
