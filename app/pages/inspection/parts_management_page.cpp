@@ -12,6 +12,7 @@
 #include "services/download_service.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/date_filter_button.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_bar.h"
@@ -197,48 +198,6 @@ private:
     RequisitionCardView* m_view;
 };
 
-// A date of the filter: its caption until a day is chosen, then the day with a gold border.
-class MgmtDateButton : public QPushButton {
-public:
-    MgmtDateButton(const QString& caption, QWidget* parent) : QPushButton(parent), m_caption(caption)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setDate(std::nullopt);
-    }
-    void setDate(const std::optional<QString>& date)
-    {
-        m_date = date;
-        setText(date.value_or(m_caption));
-        setAccessibleName(date ? m_caption + QLatin1Char(' ') + *date : m_caption);
-        update();
-    }
-    QSize sizeHint() const override { return QSize(140, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor border = m_date ? AppColors::gold() : AppColors::border();
-        if (hasFocus())
-            border = AppColors::gold();
-        p.setPen(QPen(border, 1));
-        p.setBrush(AppColors::surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QColor color = m_date ? AppColors::text() : AppColors::text2();
-        AppIcons::paint(p, QRectF(12, (height() - 16) / 2.0, 16, 16), QStringLiteral("calendar_today"), color);
-        p.setFont(appFont(14));
-        p.setPen(color);
-        p.drawText(rect().adjusted(36, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    QString m_caption;
-    std::optional<QString> m_date;
-};
-
 QPushButton* mgmtCardButton(bool issue, QWidget* parent)
 {
     auto* b = new QPushButton(issue ? QStringLiteral("确认出库") : QStringLiteral("驳回"), parent);
@@ -403,9 +362,9 @@ PartsManagementPage::PartsManagementPage(const PageContext& ctx, QWidget* parent
     filterColumn->setSpacing(6);
     auto* dates = new QHBoxLayout;
     dates->setSpacing(8);
-    m_startButton = new MgmtDateButton(QStringLiteral("开始日期"), filter);
+    m_startButton = new DateFilterButton(QStringLiteral("开始日期"), filter);
     m_startButton->setObjectName(QStringLiteral("startDateButton"));
-    m_endButton = new MgmtDateButton(QStringLiteral("结束日期"), filter);
+    m_endButton = new DateFilterButton(QStringLiteral("结束日期"), filter);
     m_endButton->setObjectName(QStringLiteral("endDateButton"));
     connect(m_startButton, &QPushButton::clicked, this, [this] { spawn(this, pickDate(true)); });
     connect(m_endButton, &QPushButton::clicked, this, [this] { spawn(this, pickDate(false)); });
@@ -482,8 +441,8 @@ void PartsManagementPage::renderAccess()
 
 void PartsManagementPage::renderFilter()
 {
-    static_cast<MgmtDateButton*>(m_startButton)->setDate(m_from);
-    static_cast<MgmtDateButton*>(m_endButton)->setDate(m_to);
+    static_cast<DateFilterButton*>(m_startButton)->setDate(m_from);
+    static_cast<DateFilterButton*>(m_endButton)->setDate(m_to);
     const bool any = m_from || m_to;
     m_clear->setVisible(any);
     m_hint->setVisible(!any);

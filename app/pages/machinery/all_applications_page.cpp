@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -200,66 +199,26 @@ ColorRole allApplicationsStatusColor(const QString& status)
 
 // ---- rows ------------------------------------------------------------------------------------
 
-void AllApplicationsModel::setApplications(const QList<MachineryApplication>& applications)
-{
-    beginResetModel();
-    m_applications = applications;
-    endResetModel();
-}
-
-int AllApplicationsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_applications.size());
-}
-
 QVariant AllApplicationsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_applications.size())
-        return {};
-    const MachineryApplication& a = m_applications[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return a.applicationNo;
-    case Qt::AccessibleTextRole:
-        return QStringList{a.applicationNo, allRowSubtitle(a), a.vehicleType, a.workLocation,
-                           TimeFmt::dateOnly(a.scheduledStart), a.statusLabel()}
-            .join(QLatin1Char('\n'));
-    case Qt::ForegroundRole:
-        return AppColors::active().color(allApplicationsStatusColor(a.status));
-    default:
-        return {};
-    }
+    if (role == Qt::ForegroundRole && index.isValid() && index.row() < applications().size())
+        return AppColors::active().color(allApplicationsStatusColor(applications()[index.row()].status));
+    return ApplicationListModel::data(index, role);
 }
 
-AllApplicationsView::AllApplicationsView(QWidget* parent) : QListView(parent), m_model(new AllApplicationsModel(this))
+QString AllApplicationsModel::accessibleText(const MachineryApplication& a) const
 {
-    setObjectName(QStringLiteral("allApplicationsList"));
-    setAccessibleName(QStringLiteral("申请列表"));
-    setModel(m_model);
+    return QStringList{a.applicationNo, allRowSubtitle(a), a.vehicleType, a.workLocation,
+                       TimeFmt::dateOnly(a.scheduledStart), a.statusLabel()}
+        .join(QLatin1Char('\n'));
+}
+
+AllApplicationsView::AllApplicationsView(QWidget* parent)
+    : ApplicationListView(new AllApplicationsModel, QStringLiteral("allApplicationsList"), QStringLiteral("申请列表"), parent)
+{
     setItemDelegate(new AllApplicationsDelegate(this));
-    setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setMouseTracking(true);
-    viewport()->setCursor(Qt::PointingHandCursor);
-    viewport()->setAutoFillBackground(false);
-    setProperty("transparentViewport", true);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            Q_EMIT opened(m_model->applications().at(index.row()).id);
-    });
-}
-
-void AllApplicationsView::keyPressEvent(QKeyEvent* e)
-{
-    const QModelIndex index = currentIndex();
-    if (index.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        Q_EMIT opened(m_model->applications().at(index.row()).id);
-        return;
-    }
-    QListView::keyPressEvent(e);
 }
 
 // ---- page ------------------------------------------------------------------------------------
@@ -350,10 +309,7 @@ AllApplicationsPage::AllApplicationsPage(const PageContext& ctx, QWidget* parent
     auto* listArea = new QWidget;
     m_listStack = new QStackedLayout(listArea);
     m_list = new AllApplicationsView;
-    connect(m_list, &AllApplicationsView::opened, this, [this](qint64 id) {
-        if (m_ctx.router)
-            m_ctx.router->push(QStringLiteral("/machinery/detail/%1").arg(id));
-    });
+    m_list->pushDetailOnOpen(m_ctx.router);
     // The beat only ticks while the rows are on screen: the empty text, the error and the
     // progress indicator all hide it.
     m_autoRefresh = new SilentAutoRefresh(m_list, 20s, *m_ctx.store,

@@ -6,10 +6,9 @@
 #include "config/color_constants.h"
 #include "config/router.h"
 #include "models/machinery.h"
+#include "pages/machinery/application_list_view.h"
 #include "providers/machinery_provider.h"
 
-#include <QAbstractListModel>
-#include <QListView>
 #include <optional>
 
 class AsyncView;
@@ -25,38 +24,22 @@ class SilentAutoRefresh;
 // The colour of a row's status pill, by status code.
 APP_EXPORT ColorRole allApplicationsStatusColor(const QString& status);
 
-class APP_EXPORT AllApplicationsModel : public QAbstractListModel {
+class APP_EXPORT AllApplicationsModel : public ApplicationListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
-
-    void setApplications(const QList<MachineryApplication>& applications);
-    const QList<MachineryApplication>& applications() const { return m_applications; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    // Display: the number; accessible text: what the row shows, line by line; foreground: the
-    // status colour.
+    using ApplicationListModel::ApplicationListModel;
+    // Foreground: the status colour.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-private:
-    QList<MachineryApplication> m_applications;
+protected:
+    QString accessibleText(const MachineryApplication& a) const override;
 };
 
-// The rows; a click, Enter or Space opens the application.
-class APP_EXPORT AllApplicationsView : public QListView {
+class APP_EXPORT AllApplicationsView : public ApplicationListView {
     Q_OBJECT
 public:
     explicit AllApplicationsView(QWidget* parent = nullptr);
-    AllApplicationsModel* rowModel() const { return m_model; }
-
-Q_SIGNALS:
-    void opened(qint64 id);
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    AllApplicationsModel* m_model;
+    AllApplicationsModel* rowModel() const { return static_cast<AllApplicationsModel*>(applicationModel()); }
 };
 
 class APP_EXPORT AllApplicationsPage : public QWidget {

@@ -1,0 +1,70 @@
+#include "pages/machinery/application_list_view.h"
+
+#include "config/router.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+
+void ApplicationListModel::setApplications(const QList<MachineryApplication>& applications)
+{
+    beginResetModel();
+    m_applications = applications;
+    endResetModel();
+}
+
+int ApplicationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_applications.size());
+}
+
+QVariant ApplicationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_applications.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_applications[index.row()].applicationNo;
+    if (role == Qt::AccessibleTextRole)
+        return accessibleText(m_applications[index.row()]);
+    return {};
+}
+
+ApplicationListView::ApplicationListView(ApplicationListModel* model, const QString& objectName,
+                                         const QString& accessibleName, QWidget* parent)
+    : QListView(parent), m_model(model)
+{
+    m_model->setParent(this);
+    setObjectName(objectName);
+    setAccessibleName(accessibleName);
+    setModel(m_model);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    viewport()->setAutoFillBackground(false);
+    setProperty("transparentViewport", true);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Q_EMIT opened(m_model->applications().at(index.row()).id);
+    });
+}
+
+void ApplicationListView::pushDetailOnOpen(Router* router)
+{
+    connect(this, &ApplicationListView::opened, this, [router = QPointer<Router>(router)](qint64 id) {
+        if (router)
+            router->push(QStringLiteral("/machinery/detail/%1").arg(id));
+    });
+}
+
+void ApplicationListView::keyPressEvent(QKeyEvent* e)
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        Q_EMIT opened(m_model->applications().at(index.row()).id);
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+#include "moc_application_list_view.cpp"

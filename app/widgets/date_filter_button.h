@@ -1,0 +1,26 @@
+#pragma once
+// A filter's date button: the caption (or the chosen date) after a calendar icon; with a date
+// chosen the border turns to the accent colour. Its accessible name is the caption, followed
+// by the date once one is chosen.
+#include "app_export.h"
+
+#include <QPushButton>
+#include <optional>
+
+class APP_EXPORT DateFilterButton : public QPushButton {
+    Q_OBJECT
+public:
+    // accentIcon: a chosen date also turns the icon to the accent colour.
+    DateFilterButton(const QString& caption, QWidget* parent = nullptr, bool accentIcon = false);
+    void setDate(const std::optional<QString>& date);
+    std::optional<QString> date() const { return m_date; }
+    QSize sizeHint() const override { return QSize(140, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_caption;
+    std::optional<QString> m_date;
+    bool m_accentIcon;
+};
