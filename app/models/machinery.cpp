@@ -423,3 +423,9 @@ DispatchedList DispatchedList::fromJson(const Json& j)
 {
     return machineryListWithStats<DispatchedList>(j);
 }
+
+QList<MachineryApplication> DispatchedList::applicationsOf(const Json& j)
+{
+    requireMachineryObject(j);
+    return machineryRecordList<MachineryApplication>(j, "list");
+}

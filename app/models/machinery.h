@@ -236,5 +236,7 @@ struct APP_EXPORT DispatchedList {
     DispatchedStats stats;
 
     static DispatchedList fromJson(const Json& json);
+    // Only the applications of such a reply ("list", absent is none); the stats are not read.
+    static QList<MachineryApplication> applicationsOf(const Json& json);
     bool operator==(const DispatchedList&) const = default;
 };

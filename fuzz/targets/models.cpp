@@ -206,6 +206,12 @@ const Reader kReaders[] = {
     readOnly<DispatchedList>,
     [](const Json& json) {
         try {
+            (void)DispatchedList::applicationsOf(json);
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
             for (const VehicleArchive& a : VehicleArchive::listFromJson(json)) {
                 (void)a.needsMaintenanceAlert();
                 (void)a.dateStatus();

@@ -189,6 +189,7 @@ void ApplyPageTest::fieldIcons_data()
     QTest::newRow("地点") << "作业地点 *" << "location_on";
     QTest::newRow("海拔") << "作业点海拔" << "terrain";
     QTest::newRow("交底") << "交底方式" << "menu_book";
+    QTest::newRow("编号") << "内部编号" << "directions_car";
     QTest::newRow("no key word") << "现场监护人 *" << "edit";
     QTest::newRow("备注") << "备注" << "edit";
     QTest::newRow("two key words: the list's order") << "地点电话" << "phone";

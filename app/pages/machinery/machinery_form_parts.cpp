@@ -64,7 +64,7 @@ QString machineryFieldIcon(const QString& label)
 {
     static const std::pair<const char16_t*, const char*> words[] = {
         {u"部门", "business"},   {u"姓名", "badge"},   {u"电话", "phone"},   {u"用途", "assignment"},
-        {u"地点", "location_on"}, {u"海拔", "terrain"}, {u"交底", "menu_book"}};
+        {u"地点", "location_on"}, {u"海拔", "terrain"}, {u"交底", "menu_book"}, {u"编号", "directions_car"}};
     for (const auto& [word, icon] : words)
         if (label.contains(QString::fromUtf16(word)))
             return QLatin1String(icon);
