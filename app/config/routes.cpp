@@ -35,8 +35,11 @@
 #include "pages/machinery/application_detail_page.h"
 #include "pages/machinery/all_applications_page.h"
 #include "pages/machinery/apply_page.h"
+#include "pages/machinery/assigned_history_page.h"
 #include "pages/machinery/assign_page.h"
 #include "pages/machinery/cost_stats_page.h"
+#include "pages/machinery/dispatch_export_page.h"
+#include "pages/machinery/dispatched_page.h"
 #include "pages/machinery/driver_tasks_page.h"
 #include "pages/machinery/dispatch_kanban_page.h"
 #include "pages/machinery/my_applications_page.h"
@@ -150,6 +153,9 @@ QList<RouteDef> machineryRoutes()
         pageRoute<DispatchKanbanPage>(QStringLiteral("/machinery/kanban")),
         pageRoute<PublicApplyPage>(QStringLiteral("/machinery/public-apply")),
         pageRoute<AllApplicationsPage>(QStringLiteral("/machinery/all")),
+        pageRoute<DispatchedPage>(QStringLiteral("/machinery/dispatched")),
+        pageRoute<DispatchExportPage>(QStringLiteral("/machinery/dispatch-export")),
+        pageRoute<AssignedHistoryPage>(QStringLiteral("/machinery/assigned-history")),
     };
 }
 

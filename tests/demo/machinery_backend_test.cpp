@@ -81,6 +81,7 @@ private Q_SLOTS:
     void bothPartiesRateAFinishedDispatch();
     void analysisCountsTheApplicationsOfEachPeriod();
     void dailyPlanOfEitherCrew();
+    void dispatchRecordsAndTheirExport();
 };
 
 void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
@@ -456,6 +457,45 @@ void MachineryDemoBackendTest::dailyPlanOfEitherCrew()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), workbook);
     }
+}
+
+// The dispatched list holds a use without plate, driver, hours or cost, and its stats add up
+// what the rows carry; the export is the stored workbook, for the dispatch office only.
+void MachineryDemoBackendTest::dispatchRecordsAndTheirExport()
+{
+    MachineryDemoEnv env;
+    QVERIFY(env.signIn("dispatcher"));
+    MachineryService service(env.ctx->http());
+    const Json all = env.read(service.getDispatchedList({}, {}, {}));
+    const QList<MachineryApplication> list = DispatchedList::applicationsOf(all);
+    QVERIFY(std::any_of(list.begin(), list.end(), [](const MachineryApplication& a) {
+        return !a.assignedPlate && !a.driverName && !a.workingHours && !a.totalCost;
+    }));
+    double revenue = 0;
+    for (const MachineryApplication& a : list)
+        revenue += a.totalCost.value_or(0);
+    QCOMPARE(DispatchedList::fromJson(all).stats.totalRevenue, revenue);
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const Json day = env.read(service.getDispatchedList(yesterday, yesterday, {}));
+    for (const MachineryApplication& a : DispatchedList::applicationsOf(day))
+        QCOMPARE(a.scheduledStart.left(10), yesterday);
+
+    QTemporaryDir downloads;
+    env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
+    QFile stored(testsupport::fixturePath(QStringLiteral("demo/machinery_dispatch_export.xlsx")));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const Json body{{"date_from", "2025-03-01"}, {"vehicle_type", "挖掘机"}};
+    auto out = testsupport::outcomeOf(
+        env.ctx->downloads().downloadXlsx(QStringLiteral("/machinery/export-xlsx"), body, QStringLiteral("d.xlsx"), false));
+    QVERIFY2(out.value, qPrintable(errorText(out.error)));
+    QFile saved(*out.value);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), stored.readAll());
+    QVERIFY(env.signIn("applicant"));
+    auto refused = testsupport::outcomeOf(
+        env.ctx->downloads().downloadXlsx(QStringLiteral("/machinery/export-xlsx"), body, QStringLiteral("e.xlsx"), false));
+    QVERIFY(refused.error);
+    QCOMPARE(errorText(refused.error), QString("导出失败：无权导出"));
 }
 
 VARDELO_TEST_MAIN(MachineryDemoBackendTest)

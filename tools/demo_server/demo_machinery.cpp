@@ -694,6 +694,14 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         return FakeResponse::bytes(dailyPlan, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     });
 
+    // The dispatch records of any filter: one stored workbook stands for every selection.
+    const QByteArray dispatchExport = core.loadFile(QStringLiteral("machinery_dispatch_export.xlsx"));
+    core.route("POST", QStringLiteral("/machinery/export-xlsx"), [dispatchExport](const DJson& user, const FakeRequest&) {
+        if (!isManager(user))
+            return FakeResponse::json(R"({"code":403,"msg":"无权导出"})", 403);
+        return FakeResponse::bytes(dispatchExport, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    });
+
     core.publicRoute("GET", QStringLiteral("/machinery/public-vehicle-types"),
                      [data](const DJson*, const FakeRequest&) { return envelope(data->vehicleTypes); });
 

@@ -30,6 +30,17 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "leader", .route = "/machinery/all"},
         {.role = "admin", .route = "/machinery/all"},
     };
+    // The dispatcher's records: dispatched by period, the export (its table after a query) and
+    // the plain history.
+    for (const char* role : {"dispatcher", "leader"}) {
+        shots.append(Shot{.role = role, .route = "/machinery/dispatched"});
+        shots.append(Shot{.role = role, .route = "/machinery/dispatch-export"});
+        shots.append(Shot{.role = role, .route = "/machinery/assigned-history"});
+    }
+    shots.append(Shot{.role = "dispatcher", .route = "/machinery/dispatched", .click = "period_year"});
+    shots.append(Shot{.role = "dispatcher", .route = "/machinery/dispatched", .size = QSize(420, 900)});
+    shots.append(Shot{.role = "dispatcher", .route = "/machinery/dispatch-export", .click = "queryButton"});
+    shots.append(Shot{.role = "dispatcher", .route = "/machinery/dispatch-export", .click = "queryButton", .size = QSize(420, 1000)});
     // The dispatch board at each breakpoint, dark and light, and the rating card's overdue sheet.
     for (const char* role : {"leader", "admin"})
         shots.append({.role = role, .route = "/machinery/kanban", .size = QSize(1200, 1600)});
