@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "support/snacks.h"
 
 #include <QTest>
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 using namespace machinerytest;
 
@@ -69,11 +69,6 @@ struct ExportWorld : RoutedMachineryWorld {
         app->fileSaver().init(std::move(io));
         answer(kExportRows);
         server.on("GET", route("/vehicles"), FakeResponse::json(kExportFleet));
-        // Each bar is noted as it shows and then let go, so the queued ones follow at once.
-        SnackBarQueue* bars = OverlayHost::of(window.get())->snackBars();
-        QObject::connect(bars, &SnackBarQueue::shown, &snackWatcher, [bars] {
-            QTimer::singleShot(0, bars, [bars] { bars->hideCurrent(); });
-        });
     }
 
     void answer(const QByteArray& data, int delayMs = 0)
@@ -409,7 +404,10 @@ void DispatchExportPageTest::exportSendsTheFiltersAsTheyAre()
     for (const QString& t : types)
         w.chooseType(page, t);
     page->exportButton()->click();
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.snacks[0], QString("正在生成Excel文件..."));
     // Today by the clock, late in the evening in the office's zone.
     QCOMPARE(w.saver->fileName, QString("调度派车明细_2025-03-15.xlsx"));
@@ -448,7 +446,10 @@ void DispatchExportPageTest::failedExportNeverSaysSaved()
     // No busy state: two presses are two downloads.
     page->exportButton()->click();
     page->exportButton()->click();
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 4; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 4;
+    }));
     QCOMPARE(w.exports().size(), 2);
     QCOMPARE(w.snacks.count(QString("正在生成Excel文件...")), 2);
     QCOMPARE(w.snacks.count(snack), 2);
