@@ -206,12 +206,6 @@ const Reader kReaders[] = {
     readOnly<DispatchedList>,
     [](const Json& json) {
         try {
-            (void)DispatchedList::applicationsOf(json);
-        } catch (const AppError&) {
-        }
-    },
-    [](const Json& json) {
-        try {
             for (const VehicleArchive& a : VehicleArchive::listFromJson(json)) {
                 (void)a.needsMaintenanceAlert();
                 (void)a.dateStatus();
@@ -229,6 +223,12 @@ const Reader kReaders[] = {
     },
     readOnly<MaintenanceRecord>,
     readOnly<DutyToday>,
+    [](const Json& json) {
+        try {
+            (void)DispatchedList::applicationsOf(json);
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace
