@@ -3,7 +3,8 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   # CI builds a fresh clone in another folder: hash relative paths, ignore the folder,
-  # and accept the precompiled header.
+  # and accept the precompiled header. Files changed while they compile are never stored
+  # (no mtime/ctime sloppiness): such an object would later be handed out for the new text.
   set(ENV{CCACHE_BASEDIR} ${CMAKE_SOURCE_DIR})
   # Depend mode: a miss compiles once and takes the includes from the compiler's own
   # dependency file, instead of first running the preprocessor (which loads the precompiled
@@ -11,7 +12,7 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
       CCACHE_DEPEND=true
-      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_SLOPPINESS=pch_defines,time_macros"
       ${CCACHE_PROGRAM})
 endif()
 
