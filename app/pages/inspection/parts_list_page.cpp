@@ -1156,24 +1156,30 @@ PartAdjustDialog* PartsListPage::openAdjust(const PartItem& part)
             } catch (...) {
                 failure = errorText(std::current_exception());
             }
-            if (page)
-                page->m_inFlight.remove(id);
-            if (failure) {
-                if (dialog && !dialog->isClosed())
-                    showSnackBar(dialog, *failure);
-                co_return;
-            }
-            if (dialog)
-                dialog->finish(true);
-            store->invalidate(partsListProvider);
-            store->invalidate(partStatsProvider);
-            if (page)
-                page->snack(done, ColorRole::Success);
+            endStockWrite(page, dialog.data(), store, id, failure, done);
         }(QPointer<PartsListPage>(this), guard, m_ctx.store, p.id, delta, reason));
     });
     OverlayHost::of(this)->push(dialog);
     dialog->amountField()->setFocus();
     return dialog;
+}
+
+void PartsListPage::endStockWrite(QPointer<PartsListPage> page, OverlayEntry* dialog, Store* store, qint64 id,
+                                  const std::optional<QString>& failure, const QString& done)
+{
+    if (page)
+        page->m_inFlight.remove(id);
+    if (failure) {
+        if (dialog && !dialog->isClosed())
+            showSnackBar(dialog, *failure);
+        return;
+    }
+    if (dialog)
+        dialog->finish(true);
+    store->invalidate(partsListProvider);
+    store->invalidate(partStatsProvider);
+    if (page)
+        page->snack(done, ColorRole::Success);
 }
 
 PartRestockDialog* PartsListPage::openRestock(const PartItem& part)
@@ -1202,19 +1208,7 @@ PartRestockDialog* PartsListPage::openRestock(const PartItem& part)
             } catch (...) {
                 failure = errorText(std::current_exception());
             }
-            if (page)
-                page->m_inFlight.remove(id);
-            if (failure) {
-                if (dialog && !dialog->isClosed())
-                    showSnackBar(dialog, *failure);
-                co_return;
-            }
-            if (dialog)
-                dialog->finish(true);
-            store->invalidate(partsListProvider);
-            store->invalidate(partStatsProvider);
-            if (page)
-                page->snack(QStringLiteral("入库成功"), ColorRole::Success);
+            endStockWrite(page, dialog.data(), store, id, failure, QStringLiteral("入库成功"));
         }(QPointer<PartsListPage>(this), guard, m_ctx.store, p.id, *quantity, unit, unitPrice));
     });
     OverlayHost::of(this)->push(dialog);

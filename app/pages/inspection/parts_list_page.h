@@ -20,6 +20,7 @@ class AsyncView;
 class Card;
 class EmptyState;
 class IconButton;
+class OverlayEntry;
 class PartAdjustDialog;
 class PartFormDialog;
 class PartRestockDialog;
@@ -157,6 +158,10 @@ private:
     bool m_showDisabled = false;
     bool m_pendingWatched = false;
     std::optional<PartItem> m_selection;
+    // The end of a stock write from a dialog: the part is free again; a failure stays in the
+    // open dialog, a success closes it, reloads the list and the totals and says `done`.
+    static void endStockWrite(QPointer<PartsListPage> page, OverlayEntry* dialog, Store* store, qint64 id,
+                              const std::optional<QString>& failure, const QString& done);
     QSet<qint64> m_inFlight;
     QString m_userRole;
 
