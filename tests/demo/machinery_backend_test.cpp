@@ -15,10 +15,13 @@
 #include "services/upload_service.h"
 #include "utils/json_read.h"
 
+#include <QDate>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,15 @@ void MachineryDemoBackendTest::applicantSeesOwnApplicationsAndCosts()
     const MachineryCostStats cost = env.read(service.getMyCostStats());
     QVERIFY(cost.allTime.totalCost > 0);
     QVERIFY(!cost.recentItems.isEmpty());
+    // The uses the home dashboard lists: one still waiting for its vehicle, one with it; the
+    // department's pending and past bookings are not among them.
+    bool waiting = false, withVehicle = false;
+    for (const MachineryApplication& a : env.read(service.getActiveApplications())) {
+        QVERIFY2(a.isActive() || (a.isPending() && a.approvalStatus == "approved"), qPrintable(a.applicationNo));
+        waiting = waiting || !a.assignedPlate;
+        withVehicle = withVehicle || a.assignedPlate;
+    }
+    QVERIFY(waiting && withVehicle);
     const MachineryApplication detail = env.read(service.getDetail(mine.first().id));
     QCOMPARE(detail, mine.first());
     // Lists for managers only.
@@ -135,6 +147,10 @@ void MachineryDemoBackendTest::dispatcherReadsBoardAndLists()
 
     const auto all = env.read(service.getAllApplications({}, {}, {}));
     QCOMPARE(all.size(), env.backend->feature<DemoMachinery>().applicationIds().size());
+    // Some of them applied for today, as the dispatcher's home dashboard counts them.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QVERIFY(std::any_of(all.begin(), all.end(),
+                        [&](const MachineryApplication& a) { return a.createdAt && a.createdAt->startsWith(today); }));
     const auto urgent = env.read(service.getAllApplications(QString("pending"), QString("emergency"), {}));
     QVERIFY(!urgent.isEmpty());
     for (const MachineryApplication& a : urgent)

@@ -132,10 +132,11 @@ void HomePageTest::dashboardByRole()
     QVERIFY(home->dashboard() && home->dashboard()->isVisible());
     QCOMPARE(home->dashboard()->objectName(), key);
     QVERIFY(home->refreshButton()->isVisible());
-    // The shop, the driver and the management roles have their own dashboards; until each
-    // other role's exists: the pages this user may open, nothing refused.
+    // The shop, the driver, the applicant and the management roles have their own dashboards;
+    // until each other role's exists: the pages this user may open, nothing refused.
     auto* standIn = qobject_cast<DashboardStandIn*>(home->dashboard());
-    QCOMPARE(standIn != nullptr, role != u"repair_shop" && role != u"driver" && role != u"dept_leader");
+    QCOMPARE(standIn != nullptr,
+             role != u"repair_shop" && role != u"driver" && role != u"dept_leader" && role != u"applicant");
     if (!standIn)
         return;
     for (const QString& link : standIn->links())

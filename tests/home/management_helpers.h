@@ -87,14 +87,16 @@ struct ManagementWorld : World {
         QCoreApplication::processEvents();
         return ok;
     }
+    // What the dashboard of any role shows now.
     template<class T>
     QList<T*> shown(const QString& name = {}) const
     {
         QList<T*> out;
-        if (!dash())
+        HomeDashboard* board = home() ? home()->dashboard() : nullptr;
+        if (!board)
             return out;
-        for (T* w : dash()->findChildren<T*>(name))
-            if (w->isVisibleTo(dash()))
+        for (T* w : board->findChildren<T*>(name))
+            if (w->isVisibleTo(board))
                 out << w;
         return out;
     }

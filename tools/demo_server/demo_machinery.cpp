@@ -417,11 +417,15 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     route(QStringLiteral("/machinery/active"), [](Data& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         const QString role = text(u, "role");
+        const QString at = now();
         return envelope(demoApplicationsWhere(s, [&](const DJson& a) {
+            // An applicant's use counts from approval: one still waiting for its vehicle shows
+            // too, until its planned end has passed.
+            if (role == u"applicant")
+                return integer(a, "applicant_id") == me
+                       && (isBooked(a) || (isAwaitingAssignment(a) && text(a, "scheduled_end") >= at.left(16)));
             if (!isBooked(a))
                 return false;
-            if (role == u"applicant")
-                return integer(a, "applicant_id") == me;
             if (role == u"driver")
                 return integer(a, "assigned_driver_id") == me;
             return true;

@@ -1,6 +1,6 @@
 // The home page beyond each role's landing (listed with the core): the bulletin board, the
-// drawer it opens and the dashboards of the repair shop, the driver, the management roles and
-// the leader in a tall wide window and a narrow one.
+// drawer it opens and the dashboards of the repair shop, the driver, the management roles, the
+// leader, the dispatcher and the applicant in a tall wide window and a narrow one.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
@@ -21,5 +21,10 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "dept_leader", .route = "/home", .size = QSize(400, 1800)},
         {.role = "leader", .route = "/home", .size = QSize(1280, 1000)},
         {.role = "leader", .route = "/home", .size = QSize(400, 1700)},
+        {.role = "dispatcher", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "dispatcher", .route = "/home", .size = QSize(400, 1700)},
+        {.role = "applicant", .route = "/home", .size = QSize(1280, 1200)},
+        {.role = "applicant", .route = "/home", .size = QSize(400, 1500)},
+        {.role = "applicant", .route = "/home", .click = "applicantCardButton"},
     };
 }

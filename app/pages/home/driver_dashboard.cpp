@@ -12,7 +12,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -140,24 +139,8 @@ std::optional<DriverDashboard::DutyCard> DriverDashboard::dutyCard(const std::op
 
 DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : HomeDashboard(ctx, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("driverDashboardScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    // The cards' boxes 12 from the edges; their shadows take the rest.
-    const QMargins room = AppStyles::card().shadowExtent();
-    column->setContentsMargins(std::max(0, 12 - room.left()), std::max(0, 12 - room.top()),
-                               std::max(0, 12 - room.right()), 12);
-    column->setSpacing(6);
-    scroll->setWidget(content);
+    QVBoxLayout* column = addScrollColumn(QStringLiteral("driverDashboardScroll"));
+    QWidget* content = column->parentWidget();
 
     m_statsSlot = driverSlot(column);
     m_dutySlot = driverSlot(column);
@@ -235,27 +218,6 @@ void DriverDashboard::refreshOwn()
     m_ctx.store->invalidate(myVehiclesProvider);
     m_ctx.store->invalidate(myOrdersProvider);
     m_ctx.store->invalidate(myRecordsProvider);
-}
-
-void DriverDashboard::push(const QString& location)
-{
-    if (m_ctx.router)
-        m_ctx.router->push(location);
-}
-
-void DriverDashboard::place(QVBoxLayout* slot, QWidget* content)
-{
-    while (QLayoutItem* item = slot->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (content) {
-        slot->addWidget(content);
-        content->show();
-    }
 }
 
 void DriverDashboard::render()

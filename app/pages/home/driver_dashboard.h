@@ -38,9 +38,6 @@ public:
 private:
     void watchRecords();
     void render();
-    void push(const QString& location);
-    // Replaces what `slot` shows.
-    static void place(QVBoxLayout* slot, QWidget* content);
 
     QString m_month;
     QVBoxLayout* m_statsSlot;

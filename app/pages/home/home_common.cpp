@@ -12,6 +12,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -34,6 +35,68 @@ QString roleLabel(const QString& role)
 }
 
 HomeDashboard::HomeDashboard(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {}
+
+void HomeDashboard::push(const QString& location)
+{
+    if (m_ctx.router)
+        m_ctx.router->push(location);
+}
+
+QScrollArea* HomeDashboard::addScrollArea(const QString& objectName)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    return scroll;
+}
+
+void HomeDashboard::place(QVBoxLayout* slot, QWidget* content)
+{
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget()) {
+        for (int i = 0; i < slot->count(); ++i)
+            if (QWidget* old = slot->itemAt(i)->widget(); old && old->isAncestorOf(f))
+                focused = f->accessibleName() + QLatin1Char('\n') + f->accessibleDescription();
+    }
+    while (QLayoutItem* item = slot->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (!content)
+        return;
+    slot->addWidget(content);
+    content->show();
+    if (focused.isEmpty())
+        return;
+    for (QAbstractButton* b : content->findChildren<QAbstractButton*>())
+        if (b->accessibleName() + QLatin1Char('\n') + b->accessibleDescription() == focused) {
+            b->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+}
+
+QVBoxLayout* HomeDashboard::addScrollColumn(const QString& scrollName)
+{
+    QScrollArea* scroll = addScrollArea(scrollName);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    const QMargins room = AppStyles::card().shadowExtent();
+    column->setContentsMargins(std::max(0, 12 - room.left()), std::max(0, 12 - room.top()),
+                               std::max(0, 12 - room.right()), 12);
+    column->setSpacing(6);
+    scroll->setWidget(content);
+    return column;
+}
 
 const ValueDef<int> homeRefreshProvider{"homeRefreshProvider", 0};
 
@@ -116,25 +179,6 @@ protected:
 
 private:
     QString m_text;
-    PaletteColor m_color;
-};
-
-// The alert's accent bar: 4 by 36, corner radius 2.
-class DashAccentBar : public QWidget {
-public:
-    DashAccentBar(PaletteColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(4, 36); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color.resolve());
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
     PaletteColor m_color;
 };
 
@@ -224,6 +268,19 @@ void paintDashFocusRing(QPainter& p, const QRectF& box, qreal radius)
 }
 
 } // namespace
+
+DashFill::DashFill(PaletteColor color, qreal radius, QWidget* parent) : QWidget(parent), m_color(color), m_radius(radius)
+{
+}
+
+void DashFill::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_color.resolve());
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
 
 DashText::DashText(const QString& text, int px, int weight, PaletteColor color, QWidget* parent)
     : QLabel(text, parent), m_color(color)
@@ -355,23 +412,34 @@ FeatureCard::FeatureCard(const QString& icon, const QString& title, const QStrin
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(room);
     col->setSpacing(0);
-    col->addWidget(new IconView(icon, 28, ColorRole::Gold, this), 0, Qt::AlignHCenter);
+    m_icon = new IconView(icon, 28, ColorRole::Gold, this);
+    col->addWidget(m_icon, 0, Qt::AlignHCenter);
     col->addSpacing(8);
     auto* titleText = new DashText(title, 13, QFont::DemiBold, ColorRole::Text, this);
     titleText->setAlignment(Qt::AlignCenter);
     titleText->setElide(true);
     col->addWidget(titleText);
     col->addSpacing(2);
-    auto* subtitleText = new DashText(subtitle, 10, QFont::Normal, ColorRole::Text2, this);
-    subtitleText->setObjectName(QStringLiteral("featureCardSubtitle"));
-    subtitleText->setAlignment(Qt::AlignCenter);
-    subtitleText->setElide(true);
-    col->addWidget(subtitleText);
+    m_subtitle = new DashText(subtitle, 10, QFont::Normal, ColorRole::Text2, this);
+    m_subtitle->setObjectName(QStringLiteral("featureCardSubtitle"));
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setElide(true);
+    col->addWidget(m_subtitle);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (count && *count > 0) {
         m_badge = new CountBadge(*count, this);
         m_badge->raise();
     }
+}
+
+void FeatureCard::setIconPixelSize(int px)
+{
+    m_icon->setPixelSize(px);
+}
+
+void FeatureCard::setSubtitlePixelSize(int px)
+{
+    m_subtitle->setFont(appFont(px));
 }
 
 void FeatureCard::resizeEvent(QResizeEvent* e)
@@ -437,7 +505,10 @@ AlertCard::AlertCard(const QString& icon, const QString& title, const QString& m
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(dashShadowRoom() + QMargins(12, 12, 12, 12));
     row->setSpacing(0);
-    row->addWidget(new DashAccentBar(color, this), 0, Qt::AlignVCenter);
+    // The accent bar: 4 by 36, corner radius 2.
+    auto* bar = new DashFill(color, 2, this);
+    bar->setFixedSize(4, 36);
+    row->addWidget(bar, 0, Qt::AlignVCenter);
     row->addSpacing(10);
     row->addWidget(new IconView(icon, 20, color, this), 0, Qt::AlignVCenter);
     row->addSpacing(10);
@@ -493,12 +564,14 @@ StatValueItem::StatValueItem(const QString& value, const QString& label, const Q
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(2, 2, 2, 2);
     col->setSpacing(0);
-    col->addWidget(new IconView(icon, 26, m_color, this), 0, Qt::AlignHCenter);
+    m_icon = new IconView(icon, 26, m_color, this);
+    col->addWidget(m_icon, 0, Qt::AlignHCenter);
     col->addSpacing(4);
     m_value = new DashText(value, 16, QFont::Bold, m_color, this);
     m_value->setObjectName(QStringLiteral("statValue"));
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setElide(true);
+    m_value->setVisible(!value.isEmpty());
     col->addWidget(m_value);
     col->addSpacing(2);
     auto* labelText = new DashText(label, 11, QFont::Normal, ColorRole::Text2, this);
@@ -517,6 +590,16 @@ void StatValueItem::setValuePixelSize(int px)
 {
     m_value->setFont(appFont(px, QFont::Bold));
     updateGeometry();
+}
+
+void StatValueItem::setIconPixelSize(int px)
+{
+    m_icon->setPixelSize(px);
+}
+
+void StatValueItem::setIconColor(PaletteColor color)
+{
+    m_icon->setColor(color);
 }
 
 QSize StatValueItem::sizeHint() const
@@ -765,6 +848,14 @@ QWidget* VehicleTable::vehicleRow(const Vehicle& vehicle)
     return row;
 }
 
+void showDashboardSnack(QWidget* context, const QString& text, ColorRole background)
+{
+    SnackBarOptions options;
+    options.background = PaletteColor(background);
+    options.textColor = PaletteColor(Qt::white);
+    showSnackBar(context, text, options);
+}
+
 // ---- Frame of the management-side dashboards ----
 
 std::optional<int> dashCount(qint64 n)
@@ -772,17 +863,9 @@ std::optional<int> dashCount(qint64 n)
     return n > 0 ? std::optional<int>(int(n)) : std::nullopt;
 }
 
-ManagementDashboard::ManagementDashboard(const PageContext& ctx, QWidget* parent) : HomeDashboard(ctx, parent)
+ManagementDashboard::ManagementDashboard(const PageContext& ctx, QWidget* parent)
+    : HomeDashboard(ctx, parent), m_scroll(addScrollArea(QStringLiteral("managementDashboardScroll")))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("managementDashboardScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_scroll);
 }
 
 bool ManagementDashboard::windowIsWide() const
@@ -861,12 +944,6 @@ void ManagementDashboard::render()
         });
     }
     orderTabByLayout(this);
-}
-
-void ManagementDashboard::push(const QString& location)
-{
-    if (m_ctx.router)
-        m_ctx.router->push(location);
 }
 
 StatValueItem* ManagementDashboard::figureCell(Figure figure, const AdminDashboard& summary)
@@ -980,18 +1057,21 @@ QWidget* ManagementDashboard::slimEntry(const DashShortcut& item)
     return new SlimEntryRow(item.icon, item.title, [this, route] { push(route); });
 }
 
+DashShortcut ManagementDashboard::shortcutOf(const DashShortcutEntry& e, bool wide,
+                                             const std::function<std::optional<int>(int badge)>& countOf)
+{
+    const char16_t* subtitle = !wide && e.mobileSubtitle ? e.mobileSubtitle : e.subtitle;
+    return DashShortcut{QString::fromLatin1(e.icon), QString::fromUtf16(e.title), QString::fromUtf16(subtitle),
+                        QString::fromLatin1(e.route), e.badge ? countOf(e.badge) : std::nullopt};
+}
+
 void ManagementDashboard::addShortcuts(QVBoxLayout* column, bool wide, const QList<DashShortcutEntry>& entries,
                                        const std::function<std::optional<int>(int badge)>& countOf)
 {
-    auto shortcutOf = [&](const DashShortcutEntry& e) {
-        const char16_t* subtitle = !wide && e.mobileSubtitle ? e.mobileSubtitle : e.subtitle;
-        return DashShortcut{QString::fromLatin1(e.icon), QString::fromUtf16(e.title), QString::fromUtf16(subtitle),
-                            QString::fromLatin1(e.route), e.badge ? countOf(e.badge) : std::nullopt};
-    };
     if (wide) {
         QList<DashShortcut> all;
         for (const DashShortcutEntry& e : entries)
-            all << shortcutOf(e);
+            all << shortcutOf(e, wide, countOf);
         column->addWidget(wideShortcuts(all));
         return;
     }
@@ -1008,14 +1088,14 @@ void ManagementDashboard::addShortcuts(QVBoxLayout* column, bool wide, const QLi
     for (const DashShortcutEntry& e : placed) {
         if (e.mobileSlot >= 100) {
             flush();
-            column->addWidget(slimEntry(shortcutOf(e)));
+            column->addWidget(slimEntry(shortcutOf(e, wide, countOf)));
             continue;
         }
         if (e.mobileSlot / 10 != rowNo) {
             flush();
             rowNo = e.mobileSlot / 10;
         }
-        row << shortcutOf(e);
+        row << shortcutOf(e, wide, countOf);
     }
     flush();
 }

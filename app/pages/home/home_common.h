@@ -41,6 +41,17 @@ public:
     virtual void refreshOwn() {}
 
 protected:
+    // Pushes over the home page, so that Back returns to it.
+    void push(const QString& location);
+    // Fills the dashboard with one vertical scroll area (no frame, no sideways scrolling).
+    QScrollArea* addScrollArea(const QString& objectName);
+    // The scroll area with a column of sections as its content: the cards' boxes 12 from the
+    // left, top and right edges (their shadows take the rest), 12 below, 6 between sections.
+    QVBoxLayout* addScrollColumn(const QString& scrollName);
+    // Replaces what `slot` shows (none: nothing); a keyboard user keeps the focus on the
+    // control of the same name and description.
+    void place(QVBoxLayout* slot, QWidget* content);
+
     PageContext m_ctx;
 };
 
@@ -80,6 +91,20 @@ protected:
 private:
     PaletteColor m_color;
     bool m_elide = false;
+};
+
+// A rounded area filled with a colour: an accent bar, a tinted box under other content.
+class APP_EXPORT DashFill : public QWidget {
+    Q_OBJECT
+public:
+    DashFill(PaletteColor color, qreal radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    PaletteColor m_color;
+    qreal m_radius;
 };
 
 // A card-shaped tap target: paints its card decoration inside the room its shadows need and
@@ -130,6 +155,9 @@ public:
                 std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
     // None without a badge.
     CountBadge* badge() const { return m_badge; }
+    // The icon's size (28 unless set) and the subtitle's type size (10 unless set).
+    void setIconPixelSize(int px);
+    void setSubtitlePixelSize(int px);
 
 protected:
     FeatureCard(const QString& icon, const QString& title, const QString& subtitle, TapAction onTap,
@@ -137,6 +165,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    IconView* m_icon;
+    DashText* m_subtitle;
     CountBadge* m_badge = nullptr;
 };
 
@@ -179,7 +209,8 @@ private:
 };
 
 // One figure of a statistics strip: icon, value and label in a column. Icon and value take the
-// colour (the text colour without one). Named by its label, described by its value.
+// colour (the text colour without one); an empty value takes no room. Named by its label,
+// described by its value.
 class APP_EXPORT StatValueItem : public QAbstractButton {
     Q_OBJECT
 public:
@@ -190,6 +221,9 @@ public:
     PaletteColor color() const { return m_color; }
     // The value's type size (16 unless set).
     void setValuePixelSize(int px);
+    // The icon's size (26 unless set) and a colour of its own instead of the value's.
+    void setIconPixelSize(int px);
+    void setIconColor(PaletteColor color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -199,6 +233,7 @@ protected:
 private:
     QString m_label;
     PaletteColor m_color;
+    IconView* m_icon;
     DashText* m_value;
     TapAction m_onTap;
 };
@@ -283,6 +318,9 @@ private:
     QWidget* vehicleRow(const Vehicle& vehicle);
 };
 
+// A dashboard's snack bar: white text on the colour (success or danger).
+APP_EXPORT void showDashboardSnack(QWidget* context, const QString& text, ColorRole background);
+
 // ---- Frame of the management-side dashboards ----
 
 // One shortcut card of a management-side dashboard; a tap pushes its route.
@@ -326,7 +364,6 @@ protected:
     virtual void buildLayout(QVBoxLayout* column, bool wide) = 0;
     // Builds the layout again from what the queries hold now; the scroll position stays.
     void render();
-    void push(const QString& location);
 
     // A cell of the statistics strip read from the administrator summary.
     enum class Figure { TotalVehicles, NormalVehicles, Repairing, MonthCount, MonthlyCost };
@@ -345,6 +382,9 @@ protected:
     // Cards of equal width side by side.
     QWidget* shortcutRow(const QList<DashShortcut>& items);
     QWidget* slimEntry(const DashShortcut& item);
+    // A table entry as the layout shows it: the narrow subtitle where it has one, its badge's count.
+    static DashShortcut shortcutOf(const DashShortcutEntry& entry, bool wide,
+                                   const std::function<std::optional<int>(int badge)>& countOf);
     // Every entry of the table: wide cards in one flow, or the narrow rows then the slim entries.
     void addShortcuts(QVBoxLayout* column, bool wide, const QList<DashShortcutEntry>& entries,
                       const std::function<std::optional<int>(int badge)>& countOf);

@@ -5,7 +5,9 @@
 #include "config/color_constants.h"
 #include "core/spawn.h"
 #include "pages/home/admin_dashboard.h"
+#include "pages/home/applicant_dashboard.h"
 #include "pages/home/dashboard_stand_in.h"
+#include "pages/home/dispatcher_dashboard.h"
 #include "pages/home/driver_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
@@ -257,6 +259,16 @@ HomeDashboard* adminDashboard(const PageContext& ctx, const QString& role)
     return new AdminHomeDashboard(ctx, role);
 }
 
+HomeDashboard* dispatcherDashboard(const PageContext& ctx, const QString&)
+{
+    return new DispatcherDashboard(ctx);
+}
+
+HomeDashboard* applicantDashboard(const PageContext& ctx, const QString&)
+{
+    return new ApplicantDashboard(ctx);
+}
+
 // Each role's dashboard and key prefix; the first exact match wins.
 struct DashboardRow {
     const char16_t* role;
@@ -271,8 +283,8 @@ constexpr DashboardRow kDashboardRows[] = {
     {u"dept_leader", "dept_leader_", adminDashboard},
     {u"ops", "ops_", adminDashboard},
     {u"safety_officer", "safety_", standIn},
-    {u"applicant", "applicant_", standIn},
-    {u"dispatcher", "dispatcher_", standIn},
+    {u"applicant", "applicant_", applicantDashboard},
+    {u"dispatcher", "dispatcher_", dispatcherDashboard},
     {u"external_repair", "ext_", standIn},
 };
 

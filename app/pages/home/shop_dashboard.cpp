@@ -15,7 +15,6 @@
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/pill.h"
-#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -294,15 +293,6 @@ QWidget* shopTableHeader(bool compact)
     return header;
 }
 
-// The dashboard's snack bars: white text on the success or the danger colour.
-void showShopSnack(QWidget* context, const QString& text, ColorRole background)
-{
-    SnackBarOptions options;
-    options.background = PaletteColor(background);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, options);
-}
-
 // Outlives the dashboard: a refresh may replace it while the dialog or the call waits, so
 // everything is told through the home page.
 QCoro::Task<void> acceptShopOrder(QPointer<QWidget> home, Store* store, qint64 id)
@@ -326,9 +316,9 @@ QCoro::Task<void> acceptShopOrder(QPointer<QWidget> home, Store* store, qint64 i
         co_return;
     // The realtime order event reloads the lists; nothing is invalidated here.
     if (failed)
-        showShopSnack(home, failure, ColorRole::Danger);
+        showDashboardSnack(home, failure, ColorRole::Danger);
     else
-        showShopSnack(home, QStringLiteral("接单成功"), ColorRole::Success);
+        showDashboardSnack(home, QStringLiteral("接单成功"), ColorRole::Success);
 }
 
 } // namespace
@@ -378,21 +368,10 @@ PaletteColor ShopDashboard::statusPillColor(const QString& code)
 
 ShopDashboard::ShopDashboard(const PageContext& ctx, QWidget* parent) : HomeDashboard(ctx, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("shopDashboardScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
+    QVBoxLayout* column = addScrollColumn(QStringLiteral("shopDashboardScroll"));
+    QWidget* content = column->parentWidget();
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
-    scroll->setWidget(content);
 
     // Statistics band.
     auto* band = new Card(content);
@@ -784,12 +763,6 @@ QWidget* ShopDashboard::buildActions(const RepairOrder& order)
     }
     // A completed order offers only its detail: no notice reaches the driver from here.
     return cell;
-}
-
-void ShopDashboard::push(const QString& location)
-{
-    if (m_ctx.router)
-        m_ctx.router->push(location);
 }
 
 void ShopDashboard::acceptOrder(qint64 id)

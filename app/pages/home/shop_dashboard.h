@@ -48,7 +48,6 @@ private:
     void renderTable(const QList<RepairOrder>& merged);
     QWidget* buildRow(const RepairOrder& order);
     QWidget* buildActions(const RepairOrder& order);
-    void push(const QString& location);
     void acceptOrder(qint64 id);
     bool windowIsNarrow() const;
 

@@ -165,6 +165,13 @@ void IconView::setColor(PaletteColor color)
     update();
 }
 
+void IconView::setPixelSize(int pixelSize)
+{
+    m_size = pixelSize;
+    updateGeometry();
+    update();
+}
+
 QSize IconView::sizeHint() const { return QSize(m_size, m_size); }
 
 void IconView::paintEvent(QPaintEvent*)

@@ -40,6 +40,7 @@ public:
     void setIconName(const QString& name);
     QString iconName() const { return m_name; }
     void setColor(PaletteColor color);
+    void setPixelSize(int pixelSize);
     QSize sizeHint() const override;
 
 protected:
