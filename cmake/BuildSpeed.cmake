@@ -48,7 +48,6 @@ function(vardelo_add_pch name header)
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
   # PRIVATE: a target that links it must not build a copy of its own.
   target_precompile_headers(${name} PRIVATE ${header})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # vardelo_use_pch(target [TESTS]): the target reuses the shared precompiled header (the
@@ -68,22 +67,104 @@ function(vardelo_use_pch target)
   if(_type STREQUAL "EXECUTABLE")
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
-  # AUTOMOC's mocs_compilation.cpp is empty here (each .cpp includes its own moc output);
-  # with the precompiled header it would still cost as much as a short page.
-  get_target_property(_automoc ${target} AUTOMOC)
-  if(_automoc)
-    get_target_property(_dir ${target} AUTOGEN_BUILD_DIR)
-    if(NOT _dir)
-      get_target_property(_bin ${target} BINARY_DIR)
-      set(_dir ${_bin}/${target}_autogen)
+  vardelo_moc(${target})
+endfunction()
+
+# Meta-object code. Each .cpp includes its own moc output: `#include "moc_<name>.cpp"` for the
+# QObject classes of <name>.h beside it, `#include "<name>.moc"` for those of the .cpp itself.
+# moc runs on that one file and nothing else: given the include paths (as Qt's automatic moc
+# does) it reads some 1,900 headers per file for the same output, which cost a sixth of a cold
+# build. A file whose classes need moc but lacks the include stops the configure step.
+set(VARDELO_MOC_PREDEFS ${CMAKE_BINARY_DIR}/moc_predefs.h)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -dM -E -x c++ /dev/null
+                OUTPUT_FILE ${VARDELO_MOC_PREDEFS}.new)
+file(COPY_FILE ${VARDELO_MOC_PREDEFS}.new ${VARDELO_MOC_PREDEFS} ONLY_IF_DIFFERENT)
+file(REMOVE ${VARDELO_MOC_PREDEFS}.new)
+
+function(vardelo_moc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  # At the end of the folder's list file, when every source of the target is known.
+  # (A deferred call reads its arguments when it runs: the name goes in as text.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _vardelo_moc_sources [[${target}]])")
+endfunction()
+
+function(_vardelo_moc_sources target)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_src_dir ${target} SOURCE_DIR)
+  get_target_property(_bin_dir ${target} BINARY_DIR)
+  set(_out_dir ${_bin_dir}/${target}_moc)
+  set(_meta "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)([ \t]|$)")
+  set(_outs)
+  foreach(_s IN LISTS _sources)
+    if(NOT _s MATCHES "\\.(cpp|h)$")
+      continue()
     endif()
-    set_source_files_properties(${_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT IS_ABSOLUTE "${_s}")
+      set(_s "${_src_dir}/${_s}")
+    endif()
+    get_filename_component(_dir "${_s}" DIRECTORY)
+    get_filename_component(_stem "${_s}" NAME_WE)
+    if(_s MATCHES "\\.h$")
+      if(NOT EXISTS "${_dir}/${_stem}.cpp")
+        file(STRINGS "${_s}" _own REGEX "${_meta}")
+        if(_own)
+          message(FATAL_ERROR "${_s}: a class that needs moc, but no ${_stem}.cpp to include "
+                              "its moc_${_stem}.cpp")
+        endif()
+      endif()
+      continue()
+    endif()
+    file(STRINGS "${_s}" _own REGEX "${_meta}")
+    file(STRINGS "${_s}" _incs REGEX "^#include \"(moc_${_stem}\\.cpp|${_stem}\\.moc)\"")
+    set(_header "${_dir}/${_stem}.h")
+    set(_header_meta)
+    if(EXISTS "${_header}")
+      file(STRINGS "${_header}" _header_meta REGEX "${_meta}")
+    endif()
+    set(_jobs)
+    if(_own OR _incs MATCHES "${_stem}\\.moc")
+      if(NOT _incs MATCHES "${_stem}\\.moc")
+        message(FATAL_ERROR "${_s}: its classes need moc; add #include \"${_stem}.moc\"")
+      endif()
+      list(APPEND _jobs "${_s}|${_stem}.moc")
+    endif()
+    if(_header_meta OR _incs MATCHES "moc_${_stem}\\.cpp")
+      if(NOT _incs MATCHES "moc_${_stem}\\.cpp")
+        message(FATAL_ERROR "${_s}: the classes of ${_stem}.h need moc; "
+                            "add #include \"moc_${_stem}.cpp\"")
+      endif()
+      list(APPEND _jobs "${_header}|moc_${_stem}.cpp")
+    endif()
+    foreach(_job IN LISTS _jobs)
+      string(REPLACE "|" ";" _job "${_job}")
+      list(GET _job 0 _in)
+      list(GET _job 1 _name)
+      file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_in}")
+      add_custom_command(
+        OUTPUT ${_out_dir}/${_name}
+        COMMAND Qt6::moc --include ${VARDELO_MOC_PREDEFS} -o ${_out_dir}/${_name} ${_in}
+        DEPENDS ${_in} ${VARDELO_MOC_PREDEFS}
+        COMMENT "moc ${_rel}"
+        VERBATIM)
+      list(APPEND _outs ${_out_dir}/${_name})
+    endforeach()
+  endforeach()
+  if(_outs)
+    # Included by their .cpp, never compiled on their own.
+    set_source_files_properties(${_outs} TARGET_DIRECTORY ${target} PROPERTIES
+      GENERATED ON HEADER_FILE_ONLY ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_AUTOGEN ON)
+    target_sources(${target} PRIVATE ${_outs})
+    target_include_directories(${target} PRIVATE ${_out_dir})
   endif()
 endfunction()
 
-# Include the moc output of a file in its own .cpp (`#include "moc_<name>.cpp"`), so no
-# big mocs_compilation.cpp exists.
+# Files per batch (about), for measurements: cmake -DVARDELO_APP_BATCH=.. -DVARDELO_TEST_BATCH=..
+if(NOT DEFINED VARDELO_APP_BATCH)
+  set(VARDELO_APP_BATCH 8)
+endif()
+if(NOT DEFINED VARDELO_TEST_BATCH)
+  set(VARDELO_TEST_BATCH 16)
+endif()
 
 # vardelo_unity_groups(target size): the target compiles in unity batches that stay put when
 # files come and go. A batch holds neighbouring files of one folder (files of a folder with

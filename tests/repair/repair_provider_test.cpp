@@ -16,13 +16,13 @@ namespace {
 const QByteArray kOrders = R"({"code":200,"data":[{"id":1,"status":"repairing"}]})";
 
 // A fake server answering every repair read, and a store over it with the feature registered.
-struct Fixture {
+struct ProviderFixture {
     FakeServer server;
     Env env{server.origin()};
     Store store{env.ctx.get()};
     QObject page;
 
-    Fixture()
+    ProviderFixture()
     {
         for (const char* path : {"/api/repair/my-orders", "/api/repair/shop-orders", "/api/repair/pending-accept",
                                  "/api/repair/pending-approval", "/api/repair/pending-dept-approval",
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void RepairProviderTest::familiesCacheByKey()
 {
-    Fixture f;
+    ProviderFixture f;
     const auto& all = f.store.watch(myOrdersProvider(std::nullopt), &f.page, [] {});
     const auto& repairing = f.store.watch(myOrdersProvider(QString("repairing")), &f.page, [] {});
     const auto& p1 = f.store.watch(allOrdersProvider(AllOrdersParams{QString("approved"), QString("蒙K"), 1}), &f.page, [] {});
@@ -93,7 +93,7 @@ void RepairProviderTest::familiesCacheByKey()
 
 void RepairProviderTest::orderUpdatedRefreshesListsAndDetail()
 {
-    Fixture f;
+    ProviderFixture f;
     const auto& my1 = f.store.watch(myOrdersProvider(std::nullopt), &f.page, [] {});
     const auto& my2 = f.store.watch(myOrdersProvider(QString("repairing")), &f.page, [] {});
     const auto& shop = f.store.watch(shopOrdersProvider(QString("approved,repairing")), &f.page, [] {});
@@ -129,7 +129,7 @@ void RepairProviderTest::orderUpdatedRefreshesListsAndDetail()
 
 void RepairProviderTest::orderUpdatedWithWrongIdChangesNothing()
 {
-    Fixture f;
+    ProviderFixture f;
     const auto& my = f.store.watch(myOrdersProvider(std::nullopt), &f.page, [] {});
     const auto& acc = f.store.watch(pendingAcceptProvider, &f.page, [] {});
     QVERIFY(f.settled(my, acc));
@@ -149,7 +149,7 @@ void RepairProviderTest::orderUpdatedWithWrongIdChangesNothing()
 
 void RepairProviderTest::signInOrOutResetsOrderQueries()
 {
-    Fixture f;
+    ProviderFixture f;
     QCOMPARE(f.store.hooks().userScopedNames(),
              (QStringList{"dispatcherPendingProvider", "myOrdersProvider", "pendingAcceptProvider",
                           "shopOrdersProvider", "pendingApprovalProvider", "pendingDeptApprovalProvider",
@@ -181,7 +181,7 @@ void RepairProviderTest::signInOrOutResetsOrderQueries()
 
 void RepairProviderTest::actionsStates()
 {
-    Fixture f;
+    ProviderFixture f;
     f.server.on("POST", "/api/repair/accept/4", FakeResponse::json(R"({"code":200})").withDelay(50));
     f.server.on("POST", "/api/repair/urgent/4", FakeResponse::json(R"({"code":400,"msg":"已是加急工单"})"));
     const auto& detail = f.store.watch(orderDetailProvider(4), &f.page, [] {});
@@ -213,7 +213,7 @@ void RepairProviderTest::actionsStates()
 
 void RepairProviderTest::vehicleListRetryAndNetworkReturn()
 {
-    Fixture f;
+    ProviderFixture f;
     f.server.on("GET", "/api/vehicles", FakeResponse::json(R"({"code":500,"msg":"数据库忙"})"));
     const auto& veh = f.store.watch(vehicleListProvider, &f.page, [] {});
     QVERIFY(f.settled(veh));

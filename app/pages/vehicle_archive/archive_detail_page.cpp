@@ -499,3 +499,5 @@ QList<ArchiveInfoRow> ArchiveDetailPage::infoRows(const VehicleArchive& a)
                       repairing ? ColorRole::Warning : ColorRole::Success);
     return rows;
 }
+
+#include "moc_archive_detail_page.cpp"

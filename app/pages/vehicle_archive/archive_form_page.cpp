@@ -616,3 +616,5 @@ QCoro::Task<void> ArchiveFormPage::submit()
         renderSubmit();
     }
 }
+
+#include "moc_archive_form_page.cpp"
