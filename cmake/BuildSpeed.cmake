@@ -160,10 +160,10 @@ endfunction()
 
 # Files per batch (about), for measurements: cmake -DVARDELO_APP_BATCH=.. -DVARDELO_TEST_BATCH=..
 if(NOT DEFINED VARDELO_APP_BATCH)
-  set(VARDELO_APP_BATCH 8)
+  set(VARDELO_APP_BATCH 12)
 endif()
 if(NOT DEFINED VARDELO_TEST_BATCH)
-  set(VARDELO_TEST_BATCH 16)
+  set(VARDELO_TEST_BATCH 32)
 endif()
 
 # vardelo_unity_groups(target size): the target compiles in unity batches that stay put when

@@ -43,7 +43,7 @@ const QByteArray kPendingList = R"({"list":[
  {"id":15,"application_no":"JX-F","vehicle_type":"挖掘机","scheduled_start":"2025-03-20 08:00","scheduled_end":"2025-03-20 10:00"}
 ],"stats":{"totalVehicles":6,"availableVehicles":2,"totalDrivers":4,"availableDrivers":0}})";
 
-const QByteArray kTwoTypeFleet = R"([{"id":1,"vehicle_type":"装载机"},{"id":2,"vehicle_type":"挖掘机"},
+const QByteArray kPendingTwoTypeFleet = R"([{"id":1,"vehicle_type":"装载机"},{"id":2,"vehicle_type":"挖掘机"},
  {"id":3,"vehicle_type":"装载机"},{"id":4,"vehicle_type":""}])";
 
 class PendingNoRevealer : public FileRevealer {
@@ -74,7 +74,7 @@ struct PendingWorld : RoutedMachineryWorld {
         app->fileSaver().init(std::make_unique<DesktopFileSaver>(&platform.shareSheet, downloads.path(),
                                                                  std::make_shared<PendingNoRevealer>()));
         servePending(kPendingList);
-        serveFleet(kTwoTypeFleet);
+        serveFleet(kPendingTwoTypeFleet);
     }
 
     void servePending(const QByteArray& data, int delayMs = 0)
@@ -315,7 +315,7 @@ void PendingListPageTest::typeBarFollowsTheFleet_data()
     QTest::addColumn<QByteArray>("fleet");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("chips"); // empty: no bar
-    QTest::newRow("two types, code-unit order") << kTwoTypeFleet << 200 << QStringList{"全部", "挖掘机", "装载机"};
+    QTest::newRow("two types, code-unit order") << kPendingTwoTypeFleet << 200 << QStringList{"全部", "挖掘机", "装载机"};
     QTest::newRow("one type and a blank") << QByteArray(R"([{"vehicle_type":"挖掘机"},{"vehicle_type":""},{"vehicle_type":"挖掘机"}])")
                                           << 200 << QStringList{};
     QTest::newRow("no vehicles") << QByteArray("[]") << 200 << QStringList{};

@@ -61,7 +61,7 @@ struct ProgressWorld : World {
     }
 };
 
-QString labelText(QWidget* page, const char* name)
+QString progressLabelText(QWidget* page, const char* name)
 {
     auto* l = page->findChild<QLabel*>(QString::fromLatin1(name));
     return l ? l->text() : QString();
@@ -105,8 +105,8 @@ void UpdateProgressTest::modes()
     QCOMPARE(page->isCompletion(), completion);
     QCOMPARE(page->findChild<AppBar*>()->title(), completion ? QString("维修完工") : QString("更新进度"));
     QCOMPARE(page->submitButton()->text(), completion ? QString("维修完工") : QString("更新进度"));
-    QCOMPARE(labelText(page, "descriptionLabel"), completion ? QString("完工说明") : QString("维修进度描述 *"));
-    QCOMPARE(labelText(page, "photoHeading"), completion ? QString("新配件照片") : QString("维修照片（选填）"));
+    QCOMPARE(progressLabelText(page, "descriptionLabel"), completion ? QString("完工说明") : QString("维修进度描述 *"));
+    QCOMPARE(progressLabelText(page, "photoHeading"), completion ? QString("新配件照片") : QString("维修照片（选填）"));
     QCOMPARE(page->descriptionInput()->placeholderText(),
              completion ? QString("简述维修完成情况...") : QString("描述当前维修进度，如已更换的配件等..."));
     auto* notice = page->findChild<NoticeBox*>("completionNotice");
