@@ -352,7 +352,9 @@ void DriverDashboardTest::everyTapPushesItsRoute()
 void DriverDashboardTest::loadingThenFailureThenRetry()
 {
     DriverWorld w(listAnswer(""), ordersOf({"completed"}), recordsOf({"2026-03-09"}));
-    w.server.on("GET", kVehiclesPath, FakeResponse::json("{}", 503).withDelay(1500));
+    // The first answer comes late, so that the loading state shows; the retries fail at once.
+    w.server.onSequence("GET", kVehiclesPath,
+                        {FakeResponse::json("{}", 503).withDelay(1500), FakeResponse::json("{}", 503)});
     QVERIFY(w.signInAs(QStringLiteral("driver")));
     QVERIFY(w.waitUntil([&] { return w.dash() && w.alert("driverMaintenanceAlert"); }));
     QCOMPARE(w.statValues(), (QStringList{"...", "...", "...", "...", "..."}));

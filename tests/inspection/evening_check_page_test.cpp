@@ -785,6 +785,10 @@ private Q_SLOTS:
             field(page, change.toLatin1().constData())->setText(QStringLiteral("7"));
         }
         QVERIFY(page->isDraftSavePending());
+        // The half second itself is draftTimingAndClose's to check: here the save runs at once.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        timer->start(0);
         QSignalSpy saves(page, &EveningCheckPage::draftSaved);
         QVERIFY(saves.wait(2000));
         QCOMPARE(saves.count(), 1);

@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -652,6 +653,10 @@ private Q_SLOTS:
             QTest::keyClicks(field(page, change.toLatin1().constData()), QStringLiteral("7"));
         }
         QVERIFY(page->isDraftSavePending());
+        // The half second itself is draftTimingAndClose's to check: here the save runs at once.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        timer->start(0);
         QSignalSpy saves(page, &MorningCheckPage::draftSaved);
         QVERIFY(saves.wait(2000));
         QCOMPARE(saves.count(), 1);

@@ -9,6 +9,7 @@
 #include "pages/inspection/part_dialogs.h"
 #include "pages/inspection/parts_list_page.h"
 #include "providers/theme_provider.h"
+#include "services/http_client.h"
 #include "utils/json_read.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <nlohmann/json.hpp>
@@ -86,9 +88,13 @@ class PartsListPageTest : public InspectionPageFixture {
     }
     void settle()
     {
+        // Only a manager's page watches the pending requisitions; for anyone else reading them
+        // here would start a fetch nobody keeps, and the wait would run to its time-out.
+        const AuthState& auth = store->read(authProvider).state();
+        const bool manager = auth.user && auth.user->canApprove();
         server.waitFor([&] {
             return !store->read(partsListProvider).isFetching() && !store->read(partStatsProvider).isFetching()
-                   && !store->read(partRequisitionsProvider(std::nullopt)).isFetching();
+                   && (!manager || !store->read(partRequisitionsProvider(std::nullopt)).isFetching());
         });
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -965,6 +971,11 @@ void PartsListPageTest::thresholds()
     const int lists = reads(kListPath), stats = reads(kStatsPath);
     dialog->closeButton()->click();
     QVERIFY(server.waitFor([&] { return reads(kListPath) > lists && reads(kStatsPath) > stats; }));
+    // The first read was never answered: end it now, or taking the program down waits it out.
+    settle();
+    for (QNetworkReply* reply : app->http().findChildren<QNetworkReply*>())
+        if (reply->isRunning() && reply->url().path() == kListPath)
+            reply->abort();
 }
 
 VARDELO_TEST_MAIN(PartsListPageTest)

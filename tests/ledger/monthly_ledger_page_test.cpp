@@ -12,6 +12,7 @@
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/snacks.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
@@ -521,7 +522,10 @@ void MonthlyLedgerPageTest::generatePostsAndReloadsTheList()
     w.server.on("POST", QStringLiteral("/api/ledger/monthly/generate"),
                 FakeResponse::json(R"({"code":403,"msg":"无权生成台账"})"));
     w.page->generateButton()->click();
-    QVERIFY(w.server.waitFor([&] { return w.snacks.contains(QStringLiteral("无权生成台账")); }));
+    QVERIFY(w.server.waitFor([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.contains(QStringLiteral("无权生成台账"));
+    }));
     QCOMPARE(w.count(QStringLiteral("/api/ledger/monthly")), 2);
 }
 

@@ -1,5 +1,6 @@
 #include "archive_page_world.h"
 
+#include "support/snacks.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
@@ -435,7 +436,10 @@ void ArchiveFormPageTest::photosAddRemoveAndFailedUploads()
     w.server.on("POST", "/api/upload/single", FakeResponse::json(R"({"code":500})"));
     w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("d.jpg"), "d.jpg"}};
     page->galleryTile()->click();
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
     QCOMPARE(w.snacks, (QStringList{"上传失败: 文件过大", "上传失败"}));
     QCOMPARE(page->photos().size(), 2);
 

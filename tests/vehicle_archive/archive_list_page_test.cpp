@@ -12,6 +12,7 @@
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/snacks.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/ui/async_view.h"
@@ -481,7 +482,10 @@ void ArchiveListPageTest::exportPostsOnlyChosenFilters()
     QVERIFY(w.waitUntil([&] { return w.count("POST", "/vehicle-archives/export-xlsx") == 1; }));
     const auto sent = w.server.requests("POST", "/api/vehicle-archives/export-xlsx");
     QCOMPARE(QString::fromUtf8(jr::dump(jr::parse(sent[0].body))), body);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }));
 }
 
 void ArchiveListPageTest::exportTellsSavedPathOrFailure_data()
@@ -506,7 +510,10 @@ void ArchiveListPageTest::exportTellsSavedPathOrFailure()
     QVERIFY(page->exportButton()->isVisible());
     QCOMPARE(page->exportButton()->accessibleName(), QString("导出档案明细"));
     QTest::mouseClick(page->exportButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }, 8000));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.size() == 2;
+    }, 8000));
     QCOMPARE(w.snacks[0], QString("正在生成车辆档案明细..."));
     if (told.endsWith(": ") && status == 200) {
         const QString path = QDir(w.downloads.path()).filePath("车辆档案明细.xlsx");
@@ -608,11 +615,17 @@ void ArchiveListPageTest::bindingRefusalAndLoadFailure()
     dialog = qobject_cast<BindDriverDialog*>(w.topEntry());
     QVERIFY(dialog);
     QVERIFY(w.waitUntil([&] { return !dialog->isLoading(); }));
-    QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return !w.snacks.isEmpty();
+    }));
     QCOMPARE(w.snacks.last(), QString("驾驶员/车辆列表加载失败，请下拉刷新重试"));
     QCOMPARE(dialog->vehicleBox()->count(), 0);
     QTest::mouseClick(dialog->bindButton(), Qt::LeftButton);
-    QVERIFY(w.waitUntil([&] { return w.snacks.last() == "请选择驾驶员和车辆"; }));
+    QVERIFY(w.waitUntil([&] {
+        testsupport::showQueuedSnackNow(w.window.get());
+        return w.snacks.last() == "请选择驾驶员和车辆";
+    }));
 }
 
 VARDELO_TEST_MAIN(ArchiveListPageTest)
