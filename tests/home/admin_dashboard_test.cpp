@@ -285,18 +285,21 @@ void AdminDashboardTest::bodyFollowsTheSummaryQuery()
 {
     ManagementWorld w;
     // First load: the spinner only.
-    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(summaryAnswer({{"totalVehicles", 3}})).withDelay(800));
+    const auto first = FakeGate::create();
+    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(summaryAnswer({{"totalVehicles", 3}})).heldBy(first));
     w.root->resize(900, 700);
     QVERIFY(w.signInAs(QStringLiteral("admin")));
     QVERIFY(w.waitUntil([&] { return w.showsSpinner(); }));
     QVERIFY(w.shown<StatValueItem>().isEmpty());
     QVERIFY(w.shown<AlertCard>().isEmpty());
+    first->open();
     QVERIFY(w.settled());
     QVERIFY(!w.showsSpinner());
     QCOMPARE(w.stat("总车辆")->value(), QStringLiteral("3"));
 
     // A reload keeps the sections until its answer.
-    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(R"({"code":500})").withDelay(800));
+    const auto refusal = FakeGate::create();
+    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(R"({"code":500})").heldBy(refusal));
     QPointer<ManagementDashboard> before = w.dash();
     QTest::keyClick(before.data(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.dash(); }));
@@ -304,6 +307,7 @@ void AdminDashboardTest::bodyFollowsTheSummaryQuery()
     QVERIFY(w.store->read(adminDashboardProvider).isReloading());
     QVERIFY(!w.showsSpinner());
     QCOMPARE(w.stat("总车辆")->value(), QStringLiteral("3"));
+    refusal->open();
     // The refusal without a msg: the message alone, without any prefix, and nothing else.
     QVERIFY(w.waitUntil([&] { return !w.failureText().isEmpty(); }));
     QCOMPARE(w.failureText(), QStringLiteral("获取仪表盘失败"));

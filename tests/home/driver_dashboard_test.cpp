@@ -352,14 +352,15 @@ void DriverDashboardTest::everyTapPushesItsRoute()
 void DriverDashboardTest::loadingThenFailureThenRetry()
 {
     DriverWorld w(listAnswer(""), ordersOf({"completed"}), recordsOf({"2026-03-09"}));
-    // The first answer comes late, so that the loading state shows; the retries fail at once.
-    w.server.onSequence("GET", kVehiclesPath,
-                        {FakeResponse::json("{}", 503).withDelay(1500), FakeResponse::json("{}", 503)});
+    // The vehicles fail (every attempt) once the loading state has been seen.
+    const auto failing = FakeGate::create();
+    w.server.on("GET", kVehiclesPath, FakeResponse::json("{}", 503).heldBy(failing));
     QVERIFY(w.signInAs(QStringLiteral("driver")));
     QVERIFY(w.waitUntil([&] { return w.dash() && w.alert("driverMaintenanceAlert"); }));
     QCOMPARE(w.statValues(), (QStringList{"...", "...", "...", "...", "..."}));
     QCOMPARE(w.alert("driverMaintenanceAlert")->message(), QStringLiteral("加载中..."));
     QCOMPARE(w.alert("driverAcceptanceAlert")->message(), QStringLiteral("加载中..."));
+    failing->open();
 
     // Nothing left to wait for and the vehicles failed: a failure, not endless loading.
     QVERIFY(w.settled());

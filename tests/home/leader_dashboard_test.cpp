@@ -151,15 +151,16 @@ void LeaderDashboardTest::waitingForAssignment()
     QFETCH(QString, value);
     QFETCH(int, color);
     ManagementWorld w;
-    w.server.on("GET", kPendingListPath, FakeResponse::json(answer, httpStatus).withDelay(600));
+    const auto first = FakeGate::create();
+    w.server.on("GET", kPendingListPath, FakeResponse::json(answer, httpStatus).heldBy(first));
     w.root->resize(900, 900);
     QVERIFY(w.signInAs(QStringLiteral("leader")));
     // Loading: "..." in the text colour, the rest of the strip already there.
     QVERIFY(w.waitUntil([&] { return w.stat("待指派用车") && w.stat("总车辆"); }));
-    if (w.store->read(machineryPendingListProvider).isFetching()) {
-        QCOMPARE(w.stat("待指派用车")->value(), QStringLiteral("..."));
-        QVERIFY(w.stat("待指派用车")->color().isRole(ColorRole::Text));
-    }
+    QVERIFY(w.store->read(machineryPendingListProvider).isFetching());
+    QCOMPARE(w.stat("待指派用车")->value(), QStringLiteral("..."));
+    QVERIFY(w.stat("待指派用车")->color().isRole(ColorRole::Text));
+    first->open();
     QVERIFY(w.settled());
     QCOMPARE(w.stat("待指派用车")->value(), value);
     QVERIFY(w.stat("待指派用车")->color().isRole(ColorRole(color)));
@@ -167,9 +168,11 @@ void LeaderDashboardTest::waitingForAssignment()
     QVERIFY(w.settled());
 
     // A reload shows "..." again until its answer.
-    w.server.on("GET", kPendingListPath, FakeResponse::json(pendingAnswer(1)).withDelay(600));
+    const auto reload = FakeGate::create();
+    w.server.on("GET", kPendingListPath, FakeResponse::json(pendingAnswer(1)).heldBy(reload));
     QTest::keyClick(w.dash(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return w.stat("待指派用车") && w.stat("待指派用车")->value() == u"..."; }));
+    reload->open();
     QVERIFY(w.waitUntil([&] { return w.stat("待指派用车") && w.stat("待指派用车")->value() == u"1"; }));
 }
 

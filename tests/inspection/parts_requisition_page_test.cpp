@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -583,6 +584,10 @@ private Q_SLOTS:
         else
             choose(page, 1);
         QVERIFY(page->isDraftSavePending());
+        // The half second itself is leavingKeepsLastEdit's to wait: here the save runs at once.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        timer->start(0);
         QVERIFY(saves.wait(2000));
         QCOMPARE(saves.count(), 1);
         Json stored = *draft();

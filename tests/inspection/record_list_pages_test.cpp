@@ -283,6 +283,8 @@ private Q_SLOTS:
         QVERIFY(!top());
 
         server.on("GET", kListVehiclesPath, FakeResponse::json(R"({"code":500,"msg":"数据库忙"})"));
+        // The bar on screen goes, so that the next one shows at once.
+        OverlayHost::of(window.get())->snackBars()->clear();
         page->refreshButton()->trigger();
         QTRY_VERIFY(snacks.contains(QStringLiteral("记录列表加载失败：数据库忙")));
         QVERIFY(!page->isLoading());

@@ -466,6 +466,8 @@ void PendingListPageTest::silentRefreshRunsOverTheEmptyText()
     const int gets = w.count("/machinery/pending-list");
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/pending-list") >= gets + 2; }));
     QVERIFY(page->emptyLabel()->isVisible());
+    // The page goes and its beat with it, so that no read is always under way at the end.
+    QVERIFY(w.router->pop());
 }
 
 void PendingListPageTest::assignButtonAndHistoryPush()

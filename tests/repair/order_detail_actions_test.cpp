@@ -4,6 +4,7 @@
 #include "providers/admin_provider.h"
 #include "repair/detail_helpers.h"
 #include "repair/repair_helpers.h"
+#include "support/snacks.h"
 #include "widgets/signature_pad.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/overlay_host.h"
@@ -540,7 +541,10 @@ void OrderDetailActionsTest::signatureClearedAfterSignedApproval()
 
     world.snacks.clear();
     ActionWorld::barButton(page, "审批通过")->click();
-    QVERIFY(world.waitUntil([&] { return !world.snacks.isEmpty(); }));
+    QVERIFY(world.waitUntil([&] {
+        testsupport::showQueuedSnackNow(world.window.get());
+        return !world.snacks.isEmpty();
+    }));
     QCOMPARE(world.snacks, QStringList{"请先签字"});
     QCOMPARE(world.server.count("POST", QStringLiteral("/api/repair/dept-approve/%1").arg(id)), 0);
 }

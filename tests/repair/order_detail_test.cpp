@@ -581,8 +581,9 @@ void OrderDetailTest::savedSignatureArrivingLaterKeepsTheDrawing()
     PageWorld world(QStringLiteral("leader"));
     Json signature = Json::object();
     signature["signature"] = jr::utf8(saved);
+    const auto later = FakeGate::create();
     world.server.on("GET", QStringLiteral("/api/repair/dispatcher-signature"),
-                    FakeResponse::json(envelope(signature)).withDelay(1500));
+                    FakeResponse::json(envelope(signature)).heldBy(later));
     OrderDetailPage* page = world.open(fixtureId("pending_approval"));
     QVERIFY(page);
     SignaturePad* pad = page->signaturePad();
@@ -595,6 +596,7 @@ void OrderDetailTest::savedSignatureArrivingLaterKeepsTheDrawing()
         QTest::mouseMove(surface, p);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, stroke.last());
     QVERIFY2(!page->savedSignature(), "the saved signature came before the drawing");
+    later->open();
 
     // The same pad offers it; the strokes drawn meanwhile stay on screen.
     QVERIFY(world.waitUntil([&] { return page->savedSignature() == saved; }));

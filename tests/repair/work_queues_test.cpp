@@ -481,10 +481,11 @@ void WorkQueuesTest::answerAfterTheQueueWasRebuilt()
     Queues q;
     q.env.server.on("GET", queuePath, FakeResponse::json(fixtureBytes(fixture)));
     q.env.server.on("GET", kDashboard, FakeResponse::json(R"({"code":200,"msg":"ok","data":{}})"));
+    const auto answer = FakeGate::create();
     q.env.server.on("POST", postPath,
                     (succeeds ? FakeResponse::json(R"({"code":200,"msg":"ok"})")
                               : FakeResponse::json(R"({"code":400,"msg":"该工单已被处理"})", 400))
-                        .withDelay(1000));
+                        .heldBy(answer));
     QObject dashboardScreen;
     q.env.store.watch(adminDashboardProvider, &dashboardScreen, [] {});
     QVERIFY(q.env.server.waitFor([&] { return q.env.server.count("GET", kDashboard) == 1; }));
@@ -512,6 +513,7 @@ void WorkQueuesTest::answerAfterTheQueueWasRebuilt()
     QTRY_VERIFY(!page->cards().isEmpty() && page->cards().first() != before);
     QVERIFY2(actions.state().isBusy(), "the answer came before the queue was rebuilt");
     QCOMPARE(q.env.server.count("GET", queuePath), 2);
+    answer->open();
 
     // The answer has come once the actions are no longer busy; the page's part runs at once.
     QTRY_VERIFY_WITH_TIMEOUT(!actions.state().isBusy(), 5000);

@@ -373,6 +373,21 @@ private:
             || (version == "HTTP/1.0" && !connectionHeader.contains("keep-alive"))
             || headerOf(response.headers, "Connection").toLower().contains("close");
         it->busy = true;
+        if (response.gate) {
+            FakeResponse released = response;
+            released.gate.reset();
+            // Released on this thread; by then the client may have gone with its connection.
+            response.gate->whenOpen(this, [this, socket, released, close] {
+                if (m_connections.contains(socket))
+                    answer(socket, released, close);
+            });
+        } else {
+            answer(socket, response, close);
+        }
+    }
+
+    void answer(QTcpSocket* socket, const FakeResponse& response, bool close)
+    {
         if (response.delayMs > 0) {
             QTimer::singleShot(response.delayMs, socket, [this, socket, response, close] {
                 deliver(socket, response, close);
@@ -662,6 +677,46 @@ FakeResponse FakeResponse::withDelay(int ms) const
     FakeResponse r = *this;
     r.delayMs = ms;
     return r;
+}
+
+FakeResponse FakeResponse::heldBy(std::shared_ptr<FakeGate> gate) const
+{
+    FakeResponse r = *this;
+    r.gate = std::move(gate);
+    return r;
+}
+
+// ---- FakeGate ----
+
+void FakeGate::open()
+{
+    QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        waiting.swap(m_waiting);
+    }
+    for (auto& [context, release] : waiting)
+        if (context)
+            QMetaObject::invokeMethod(context.data(), std::move(release), Qt::QueuedConnection);
+}
+
+bool FakeGate::isOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_open;
+}
+
+void FakeGate::whenOpen(QObject* context, std::function<void()> release)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_open) {
+            m_waiting.append(qMakePair(QPointer<QObject>(context), std::move(release)));
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(context, std::move(release), Qt::QueuedConnection);
 }
 
 // ---- FakeServer ----

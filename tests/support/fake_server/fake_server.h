@@ -4,7 +4,10 @@
 // It knows no endpoint: each test scripts the routes it needs.
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
@@ -43,6 +46,24 @@ struct FakeChunk {
     int pauseMs = 0;
 };
 
+// Holds back answers until the test opens it: a test that must look at a page while its
+// request is on its way gives the answer `heldBy(gate)` and opens the gate when it has looked,
+// instead of delaying the answer by a time it hopes is long enough. Opening is for good; an
+// answer picked after that goes out at once. Safe to open from any thread.
+class FakeGate {
+public:
+    static std::shared_ptr<FakeGate> create() { return std::make_shared<FakeGate>(); }
+    void open();
+    bool isOpen() const;
+    // Runs `release` on `context`'s thread once the gate is open (at once when it is).
+    void whenOpen(QObject* context, std::function<void()> release);
+
+private:
+    mutable QMutex m_mutex;
+    bool m_open = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> m_waiting;
+};
+
 struct FakeResponse {
     enum class Kind {
         Answer, // status, headers, body
@@ -57,6 +78,7 @@ struct FakeResponse {
     int delayMs = 0; // before anything is written (or the drop)
     QList<FakeChunk> chunks;
     bool closeAfterStream = false; // end a stream by closing instead of the last empty chunk
+    std::shared_ptr<FakeGate> gate; // when set, nothing is written before it opens (then delayMs)
 
     static FakeResponse json(const QByteArray& body, int status = 200);
     static FakeResponse text(const QByteArray& body, int status = 200,
@@ -69,6 +91,7 @@ struct FakeResponse {
                                int status = 200);
     FakeResponse withHeader(const QByteArray& name, const QByteArray& value) const;
     FakeResponse withDelay(int ms) const;
+    FakeResponse heldBy(std::shared_ptr<FakeGate> gate) const;
 };
 
 // Dynamic answers (a demo backend keeping state). Called on the server's thread.
