@@ -86,6 +86,24 @@ QByteArray reasonPhrase(int status)
 
 enum class ParseResult { Incomplete, Complete, Bad };
 
+// The size of a request whose head has arrived and which announces the length of its body;
+// 0 when that is not known yet.
+qsizetype announcedSize(const QByteArray& data)
+{
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0 || data.left(headEnd).toLower().contains("chunked"))
+        return 0;
+    for (const QByteArray& line : data.left(headEnd).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            bool ok = false;
+            const qsizetype length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            return ok && length >= 0 ? headEnd + 4 + length : 0;
+        }
+    }
+    return 0;
+}
+
 // Parses one request from the start of data. consumed: its length in bytes.
 ParseResult parseRequest(const QByteArray& data, FakeRequest& req, qsizetype& consumed, QByteArray& version)
 {
@@ -292,6 +310,7 @@ private:
         int id = 0;
         bool busy = false; // an answer is being written (or delayed)
         bool hung = false;
+        qsizetype awaited = 0; // bytes the request under way needs in all, once its head is in
     };
 
     void adopt(qintptr fd)
@@ -345,13 +364,20 @@ private:
         auto it = m_connections.find(socket);
         if (it == m_connections.end() || it->busy || it->hung)
             return;
+        // A large body arrives in many pieces: it is looked at again once all of it is there,
+        // not copied and parsed again for every piece.
+        if (socket->bytesAvailable() < it->awaited)
+            return;
         const QByteArray data = socket->peek(socket->bytesAvailable());
         FakeRequest req;
         qsizetype consumed = 0;
         QByteArray version;
         const ParseResult parsed = parseRequest(data, req, consumed, version);
-        if (parsed == ParseResult::Incomplete)
+        if (parsed == ParseResult::Incomplete) {
+            it->awaited = announcedSize(data);
             return;
+        }
+        it->awaited = 0;
         if (parsed == ParseResult::Bad) {
             socket->readAll();
             socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
