@@ -12,11 +12,13 @@
 RealtimeBridge::RealtimeBridge(Store& store, std::function<RealtimeSignIn()> signIn, RealtimeQueueHooks queue,
                                QObject* parent)
     : QObject(parent), m_store(store), m_signIn(std::move(signIn)), m_queue(std::move(queue)),
-      m_appState(qApp ? QGuiApplication::applicationState() : Qt::ApplicationActive)
+      m_appState(qGuiApp ? QGuiApplication::applicationState() : Qt::ApplicationActive)
 {
     connect(&store.appContext().networkStatus(), &NetworkStatus::onlineChanged, this, [this] { requestFlush(); });
-    if (qApp)
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, &RealtimeBridge::handleApplicationState);
+    // qGuiApp, not qApp: a file that also sees <QApplication> (a unity batch) would take the
+    // application for a QApplication, which the offline soak's client is not.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &RealtimeBridge::handleApplicationState);
     QTimer::singleShot(0, this, &RealtimeBridge::afterFirstFrame);
 }
 

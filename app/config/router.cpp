@@ -173,7 +173,7 @@ void settle(const std::shared_ptr<router_detail::ResultSlot>& slot, std::optiona
     slot->value = std::move(value);
     if (auto h = std::exchange(slot->waiter, nullptr)) {
         // From the event loop, never from inside the handler that popped.
-        QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 }
 

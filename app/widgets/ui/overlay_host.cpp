@@ -69,7 +69,7 @@ void OverlayEntry::resolve(std::optional<QVariant> value, bool announce)
         // Resumed from the event loop, never from inside the click or key handler that
         // answered, so the awaiting code may freely open the next dialog or delete widgets.
         QMetaObject::invokeMethod(
-            qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 }
 
