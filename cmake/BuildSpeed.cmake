@@ -243,3 +243,9 @@ function(vardelo_unity_groups target size)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
+
+# vardelo_one_batch(target): a small target compiles as one unity batch (files one by one with
+# VARDELO_UNITY=OFF): its files share most of their headers and templates.
+function(vardelo_one_batch target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VARDELO_UNITY} UNITY_BUILD_BATCH_SIZE 0)
+endfunction()

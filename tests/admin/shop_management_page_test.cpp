@@ -285,6 +285,9 @@ void ShopManagementPageTest::deleteClosesConfirmationFirst()
     QVERIFY(w.waitUntil([&] { return w.count("DELETE", "/admin/repair-shops/1") == 1; }));
     QVERIFY(w.topEntry() == nullptr); // closed before the answer came
     QVERIFY(w.waitUntil([&] { return w.snacks.contains(message); }));
+    // The reload after a deletion may go out after the snack bar: wait for it, then make sure
+    // no further one follows.
+    QVERIFY(w.waitUntil([&] { return w.count("GET", "/admin/repair-shops") >= listFetches; }));
     w.settle();
     QCOMPARE(w.count("GET", "/admin/repair-shops"), listFetches);
     if (listFetches == 1)

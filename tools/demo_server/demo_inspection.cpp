@@ -123,7 +123,7 @@ struct DemoInspection::Data {
 
 namespace {
 
-using Data = DemoInspection::Data;
+using InspectionData = DemoInspection::Data;
 
 QString inspDay(qint64 offset)
 {
@@ -186,7 +186,7 @@ bool inspIsDriver(const DJson& user)
 
 } // namespace
 
-DemoInspection::DemoInspection(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+DemoInspection::DemoInspection(DemoCore& core, std::shared_ptr<InspectionData> data) : m_core(core), m_data(std::move(data)) {}
 
 DemoInspection::~DemoInspection() = default;
 
@@ -228,8 +228,8 @@ QString DemoInspection::attendanceSymbol(qint64 userId, const QString& date) con
 
 std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
 {
-    auto data = std::make_shared<Data>();
-    Data& s = *data;
+    auto data = std::make_shared<InspectionData>();
+    InspectionData& s = *data;
     s.core = &core;
     const DJson file = core.loadData(QStringLiteral("inspection.json"));
     if (!file.is_object())
@@ -299,13 +299,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     for (const auto& [vehicleId, shift] : shifts.items())
         s.shifts.insert(QString::fromStdString(vehicleId).toLongLong(), QString::fromStdString(shift.get<std::string>()));
 
-    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    using Handler = std::function<FakeResponse(InspectionData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
 
     // ---- checks and records ----
-    route("GET", QStringLiteral("/inspection/my-vehicles"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/my-vehicles"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
         DJson out = DJson::array();
         for (const DJson& v : s.core->vehicles())
             if (integer(v, "current_driver_id") == integer(u, "id"))
@@ -315,7 +315,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 out.push_back(v);
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/vehicle-types"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/vehicle-types"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
         QSet<QString> seen;
         for (const DJson& v : s.core->vehicles()) {
@@ -327,7 +327,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/my-records"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/my-records"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));
         DJson out = DJson::array();
         for (const DJson* r : s.newestFirst())
@@ -335,7 +335,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 out.push_back(s.shown(*r));
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/today-summary"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/today-summary"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         const QString today = inspToday();
         const std::vector<DJson> fleet = s.fleet();
         DJson uninspected = DJson::array();
@@ -356,7 +356,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                               {"uninspectedCount", uninspected.size()},
                               {"uninspected", uninspected}});
     });
-    route("GET", QStringLiteral("/inspection/check-pending-evening"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/check-pending-evening"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson* latest = s.latestRecord(req.queryValue(QStringLiteral("vehicle_id")).toLongLong());
         if (!latest || !latest->contains("start_hours") || latest->contains("end_hours"))
             return envelope(DJson{{"pending", false}});
@@ -366,13 +366,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                               {"driver_name", utf8(driver ? text(*driver, "name") : text(*latest, "driver_name"))},
                               {"date", utf8(text(*latest, "inspection_date"))}});
     });
-    route("GET", QStringLiteral("/inspection/today-start/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/today-start/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const DJson* r = s.recordOf(inspPathId(req, QStringLiteral("/inspection/today-start/")), inspToday());
         if (!r || !r->contains("start_hours"))
             return envelope(nullptr);
         return envelope(DJson{{"start_hours", r->value("start_hours", 0.0)}, {"start_km", r->value("start_km", 0.0)}});
     });
-    route("GET", QStringLiteral("/inspection/last-reading/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/last-reading/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const DJson* r = s.latestRecord(inspPathId(req, QStringLiteral("/inspection/last-reading/")));
         if (!r)
             return envelope(nullptr);
@@ -381,7 +381,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                               {"last_km", r->value(ended ? "current_km" : "start_km", 0.0)},
                               {"date", utf8(text(*r, "inspection_date"))}});
     });
-    route("GET", QStringLiteral("/inspection/today-vehicle"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/today-vehicle"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
         for (const auto& [id, r] : s.records) {
             if (integer(r, "driver_id") != integer(u, "id") || text(r, "inspection_date") != inspToday())
                 continue;
@@ -394,13 +394,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(nullptr);
     });
-    route("GET", QStringLiteral("/inspection/record/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/record/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const auto it = s.records.find(inspPathId(req, QStringLiteral("/inspection/record/")));
         if (it == s.records.end())
             return envelope(nullptr, 404, QStringLiteral("记录不存在"));
         return envelope(s.shown(it->second));
     });
-    route("GET", QStringLiteral("/inspection/vehicles-with-records"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/vehicles-with-records"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const QString type = req.queryValue(QStringLiteral("vehicle_type"));
         const QString dept = req.queryValue(QStringLiteral("department_id"));
         DJson out = DJson::array();
@@ -429,7 +429,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/vehicle/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/vehicle/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const qint64 vehicleId = inspPathId(req, QStringLiteral("/inspection/vehicle/"));
         DJson out = DJson::array();
         for (const DJson* r : s.newestFirst())
@@ -437,7 +437,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 out.push_back(s.shown(*r));
         return envelope(out);
     });
-    route("POST", QStringLiteral("/inspection/morning-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/inspection/morning-check"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const qint64 vehicleId = integer(body, "vehicle_id");
         if (!s.vehicle(vehicleId))
@@ -453,7 +453,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         s.pushInspection(vehicleId);
         return envelope(DJson{{"id", integer(r, "id")}}, 200, QStringLiteral("早检提交成功"));
     });
-    route("POST", QStringLiteral("/inspection/mid-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/inspection/mid-check"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const qint64 vehicleId = integer(body, "vehicle_id");
         if (!s.vehicle(vehicleId))
@@ -467,7 +467,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         s.pushInspection(vehicleId);
         return envelope(nullptr, 200, QStringLiteral("中检提交成功"));
     });
-    route("POST", QStringLiteral("/inspection/evening-check"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/inspection/evening-check"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const qint64 vehicleId = integer(body, "vehicle_id");
         if (!s.vehicle(vehicleId))
@@ -486,7 +486,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
 
     // ---- fleet views ----
-    route("GET", QStringLiteral("/inspection/parking-overview"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/parking-overview"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
         for (const DJson& v : s.fleet()) {
             const DJson* parked = nullptr;
@@ -516,7 +516,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
             QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return reading;
     };
-    route("GET", QStringLiteral("/inspection/machine-telemetry/*"), [telemetryReading](Data& s, const DJson&,
+    route("GET", QStringLiteral("/inspection/machine-telemetry/*"), [telemetryReading](InspectionData& s, const DJson&,
                                                                                         const FakeRequest& req) {
         QString rest;
         const QString tail = req.path.mid(int(qstrlen("/api/inspection/machine-telemetry/")));
@@ -540,7 +540,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
             return envelope(DJson{{"telemetry", nullptr}, {"current_driver", driver}});
         return envelope(DJson{{"telemetry", telemetryReading(it->second)}, {"current_driver", driver}});
     });
-    route("GET", QStringLiteral("/inspection/vehicle-work-stats"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/vehicle-work-stats"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));
         const QString department = req.queryValue(QStringLiteral("department"));
         DJson out = DJson::array();
@@ -570,7 +570,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/work-hours-report"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/work-hours-report"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));
         const QString driverId = req.queryValue(QStringLiteral("driver_id"));
         const QString deptId = req.queryValue(QStringLiteral("department_id"));
@@ -606,7 +606,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
 
     // ---- attendance ----
-    route("GET", QStringLiteral("/inspection/attendance/report"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/attendance/report"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("month"));
         const bool mine = req.queryValue(QStringLiteral("my")) == u"1";
         const QString driverId = req.queryValue(QStringLiteral("driver_id"));
@@ -629,7 +629,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/attendance/today"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/attendance/today"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
         for (const auto& [id, a] : s.attendance)
             if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == inspToday()) {
                 DJson row = a;
@@ -639,7 +639,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
             }
         return envelope(nullptr);
     });
-    route("POST", QStringLiteral("/inspection/attendance/submit"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/inspection/attendance/submit"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const QString today = inspToday();
         DJson* row = nullptr;
@@ -674,13 +674,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
 
     // ---- spare parts ----
-    route("GET", QStringLiteral("/inspection/parts-list"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/parts-list"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
         for (const auto& [id, p] : s.parts)
             out.push_back(s.shownPart(p));
         return envelope(out);
     });
-    route("GET", QStringLiteral("/inspection/parts/stats"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/inspection/parts/stats"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         qint64 kinds = 0, qty = 0;
         double value = 0;
         for (const auto& [id, p] : s.parts) {
@@ -692,7 +692,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         }
         return envelope(DJson{{"kind_count", kinds}, {"total_qty", qty}, {"total_value", value}});
     });
-    route("GET", QStringLiteral("/inspection/parts/requisitions"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/inspection/parts/requisitions"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const QString from = req.queryValue(QStringLiteral("date_from"));
         const QString to = req.queryValue(QStringLiteral("date_to"));
         const QString userId = req.queryValue(QStringLiteral("user_id"));
@@ -716,7 +716,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         return envelope(out);
     });
     // Every write under "/inspection/parts/": one dispatcher per method.
-    route("POST", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/inspection/parts/*"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const QString tail = req.path.mid(int(qstrlen("/api/inspection/parts/")));
         if (tail == u"add") {
@@ -801,7 +801,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         s.pushParts();
         return envelope(nullptr, 200, action == u"adjust" ? QStringLiteral("库存已调整") : QStringLiteral("入库成功"));
     });
-    route("PUT", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("PUT", QStringLiteral("/inspection/parts/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         if (req.path.endsWith(u"/parts/threshold")) {
             const auto part = s.parts.find(integer(body, "part_id"));
@@ -829,7 +829,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         s.pushParts();
         return envelope(nullptr, 200, action == u"status" ? QStringLiteral("已更新") : QStringLiteral("保存成功"));
     });
-    route("DELETE", QStringLiteral("/inspection/parts/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("DELETE", QStringLiteral("/inspection/parts/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
         const qint64 id = inspPathId(req, QStringLiteral("/inspection/parts/"));
         if (!s.parts.count(id))
             return envelope(nullptr, 404, QStringLiteral("配件不存在"));

@@ -53,7 +53,7 @@ struct DemoLedger::Data {
 
 namespace {
 
-using Data = DemoLedger::Data;
+using LedgerData = DemoLedger::Data;
 
 double ledgerDemoReal(const DJson& j, const char* key)
 {
@@ -100,7 +100,7 @@ void ledgerDemoComplete(DJson& l)
         l["km_fuel_consumption"] = 0;
 }
 
-DJson ledgerDemoShown(const Data& s, const DJson& l)
+DJson ledgerDemoShown(const LedgerData& s, const DJson& l)
 {
     DJson out = l;
     const DJson* v = s.vehicle(integer(l, "vehicle_id"));
@@ -113,7 +113,7 @@ const char* const kLedgerDemoFigures[] = {"fuel_cost", "repair_cost", "parts_cos
 
 // Twelve months of `year` for one vehicle, with the changes against the month before and the
 // runs of rising repair cost.
-DJson ledgerDemoTrend(const Data& s, const DJson& series, const QString& year)
+DJson ledgerDemoTrend(const LedgerData& s, const DJson& series, const QString& year)
 {
     const qint64 vehicleId = integer(series, "vehicle_id");
     const DJson* v = s.vehicle(vehicleId);
@@ -172,7 +172,7 @@ bool ledgerDemoHigherIsBetter(const QString& kpi)
     return kpi == u"utilization_rate" || kpi == u"availability_rate" || kpi == u"safety_score";
 }
 
-const DJson* ledgerDemoThreshold(const Data& s, const QString& vehicleType, const QString& kpi)
+const DJson* ledgerDemoThreshold(const LedgerData& s, const QString& vehicleType, const QString& kpi)
 {
     const DJson* global = nullptr;
     for (const DJson& t : s.thresholds) {
@@ -188,7 +188,7 @@ const DJson* ledgerDemoThreshold(const Data& s, const QString& vehicleType, cons
 
 // The points of one score against the thresholds: a reward line per KPI at its excellent line,
 // a penalty line per KPI past its pass line.
-void ledgerDemoAwardPoints(const Data& s, DJson& k, const QString& vehicleType)
+void ledgerDemoAwardPoints(const LedgerData& s, DJson& k, const QString& vehicleType)
 {
     DJson penalties = DJson::array(), rewards = DJson::array();
     double penalty = 0, reward = 0;
@@ -232,7 +232,7 @@ void ledgerDemoRank(DJson& scores)
 }
 
 // Scores every ledger of the month against the thresholds and ranks them; false without ledgers.
-bool ledgerDemoCalculateKpi(Data& s, const QString& month)
+bool ledgerDemoCalculateKpi(LedgerData& s, const QString& month)
 {
     const QList<const DJson*> ledgers = s.ledgersOf(month);
     if (ledgers.isEmpty())
@@ -273,7 +273,7 @@ bool ledgerDemoCalculateKpi(Data& s, const QString& month)
     return true;
 }
 
-double ledgerDemoRate(const Data& s, const QString& vehicleType)
+double ledgerDemoRate(const LedgerData& s, const QString& vehicleType)
 {
     for (const DJson& c : s.configs)
         if (text(c, "vehicle_type") == vehicleType)
@@ -284,7 +284,7 @@ double ledgerDemoRate(const Data& s, const QString& vehicleType)
 // The budget of every vehicle with a baseline from before the month's year: the baseline's
 // monthly share grown by the type's rate for each year since, against the month's repair and
 // parts cost.
-void ledgerDemoCalculateBudget(Data& s, const QString& month)
+void ledgerDemoCalculateBudget(LedgerData& s, const QString& month)
 {
     const int year = month.left(4).toInt();
     DJson items = DJson::array();
@@ -326,7 +326,7 @@ void ledgerDemoCalculateBudget(Data& s, const QString& month)
     s.budgets[month] = std::move(items);
 }
 
-DJson ledgerDemoBudgetMonth(const Data& s, const QString& month)
+DJson ledgerDemoBudgetMonth(const LedgerData& s, const QString& month)
 {
     const auto it = s.budgets.find(month);
     const DJson items = it != s.budgets.end() ? it->second : DJson::array();
@@ -362,7 +362,7 @@ FakeResponse ledgerDemoCsv(const QStringList& lines)
 }
 
 // One row per vehicle with ledgers in the year: counts, sums and average fuel use.
-DJson ledgerDemoAnnual(const Data& s, const QString& year)
+DJson ledgerDemoAnnual(const LedgerData& s, const QString& year)
 {
     DJson out = DJson::array();
     for (const DJson& v : s.core->vehicles()) {
@@ -422,7 +422,7 @@ DJson ledgerDemoGenerated(qint64 id, qint64 vehicleId, const QString& month)
 
 } // namespace
 
-DemoLedger::DemoLedger(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+DemoLedger::DemoLedger(DemoCore& core, std::shared_ptr<LedgerData> data) : m_core(core), m_data(std::move(data)) {}
 
 DemoLedger::~DemoLedger() = default;
 
@@ -459,8 +459,8 @@ int DemoLedger::budgetItemCount(const QString& yearMonth) const
 
 std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
 {
-    auto data = std::make_shared<Data>();
-    Data& s = *data;
+    auto data = std::make_shared<LedgerData>();
+    LedgerData& s = *data;
     s.core = &core;
     const DJson file = core.loadData(QStringLiteral("ledger.json"));
     if (!file.is_object())
@@ -538,19 +538,19 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     for (const DJson& m : file.value("budget_months", DJson::array()))
         ledgerDemoCalculateBudget(s, DemoLedger::monthBack(-int(m.get<qint64>())));
 
-    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    using Handler = std::function<FakeResponse(LedgerData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
     // A change: refused for the roles that may not manage the ledger.
     auto change = [&route](const QByteArray& method, const QString& path, Handler h) {
-        route(method, path, [h](Data& s, const DJson& user, const FakeRequest& req) {
+        route(method, path, [h](LedgerData& s, const DJson& user, const FakeRequest& req) {
             return ledgerDemoMayChange(user) ? h(s, user, req) : ledgerDemoRefused();
         });
     };
 
     // ---- ledgers ----
-    route("GET", QStringLiteral("/ledger/summary"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/summary"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString asked = req.queryValue(QStringLiteral("month"));
         const QString month = asked.isEmpty() ? DemoLedger::monthBack(0) : asked;
         double fuel = 0, parts = 0, repair = 0, total = 0, revenue = 0, profit = 0;
@@ -574,13 +574,13 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
                               {"approvedLedgers", approved},
                               {"hasKpi", s.kpi.count(month) ? 1 : 0}});
     });
-    route("GET", QStringLiteral("/ledger/monthly"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/monthly"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         DJson out = DJson::array();
         for (const DJson* l : s.ledgersOf(req.queryValue(QStringLiteral("year_month"))))
             out.push_back(ledgerDemoShown(s, *l));
         return envelope(out);
     });
-    change("POST", QStringLiteral("/ledger/monthly/generate"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("POST", QStringLiteral("/ledger/monthly/generate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(text(bodyOf(req), "year_month"));
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
@@ -600,7 +600,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
                                          : QStringLiteral("已生成%1条台账").arg(made.size());
         return envelope(made, 200, msg);
     });
-    route("GET", QStringLiteral("/ledger/monthly/export"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/monthly/export"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = req.queryValue(QStringLiteral("year_month"));
         QStringList lines{QStringLiteral("车牌号,车型,月份,出勤天数,工时,燃油费,维修费,配件费,总成本,收入,利润,状态")};
         for (const auto& [id, l] : s.ledgers) {
@@ -618,10 +618,10 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return ledgerDemoCsv(lines);
     });
-    route("GET", QStringLiteral("/ledger/annual"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/annual"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         return envelope(ledgerDemoAnnual(s, req.queryValue(QStringLiteral("year"))));
     });
-    route("GET", QStringLiteral("/ledger/annual/export"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/annual/export"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         QStringList lines{QStringLiteral("车牌号,车型,月份数,已审批,出勤天数,工时,燃油费,维修费,配件费,总成本,收入,利润")};
         for (const DJson& r : ledgerDemoAnnual(s, req.queryValue(QStringLiteral("year"))))
             lines << QStringList{ledgerDemoCsvField(text(r, "plate_number")), ledgerDemoCsvField(text(r, "vehicle_type")),
@@ -634,7 +634,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
                          .join(QLatin1Char(','));
         return ledgerDemoCsv(lines);
     });
-    route("GET", QStringLiteral("/ledger/trend"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/trend"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString year = req.queryValue(QStringLiteral("year"));
         const QString vehicle = req.queryValue(QStringLiteral("vehicle_id"));
         DJson out = DJson::array();
@@ -646,20 +646,20 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     });
 
     // ---- KPI ----
-    route("GET", QStringLiteral("/ledger/kpi"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/kpi"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         QString month = req.queryValue(QStringLiteral("year_month"));
         if (month.isEmpty() && !s.kpi.empty())
             month = s.kpi.rbegin()->first; // the latest calculated month
         const auto it = s.kpi.find(month);
         return envelope(it != s.kpi.end() ? it->second : DJson::array());
     });
-    change("POST", QStringLiteral("/ledger/kpi/calculate"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("POST", QStringLiteral("/ledger/kpi/calculate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(text(bodyOf(req), "year_month"));
         if (month.isEmpty() || !ledgerDemoCalculateKpi(s, month))
             return envelope(nullptr, 400, QStringLiteral("该月没有台账，请先生成月度台账"));
         return envelope(nullptr, 200, QStringLiteral("已计算%1辆车的KPI").arg(s.kpi[month].size()));
     });
-    route("GET", QStringLiteral("/ledger/thresholds"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/ledger/thresholds"), [](LedgerData& s, const DJson&, const FakeRequest&) {
         DJson grouped = DJson::object();
         for (const DJson& t : s.thresholds) {
             const std::string group = utf8(text(t, "vehicle_type"));
@@ -669,7 +669,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(DJson{{"grouped", grouped}, {"items", s.thresholds}});
     });
-    change("PUT", QStringLiteral("/ledger/thresholds/save"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("PUT", QStringLiteral("/ledger/thresholds/save"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson rows = bodyOf(req).value("thresholds", DJson());
         if (!rows.is_array())
             return envelope(nullptr, 400, QStringLiteral("参数错误"));
@@ -694,13 +694,13 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     });
 
     // ---- budgets ----
-    route("GET", QStringLiteral("/ledger/budget/list/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/budget/list/*"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(req.path.section(QLatin1Char('/'), -1));
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
         return envelope(ledgerDemoBudgetMonth(s, month));
     });
-    change("POST", QStringLiteral("/ledger/budget/calculate/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("POST", QStringLiteral("/ledger/budget/calculate/*"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(req.path.section(QLatin1Char('/'), -1));
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
@@ -709,7 +709,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             return envelope(DJson::array(), 200, QStringLiteral("没有可用的基准数据，请先导入"));
         return envelope(s.budgets[month], 200, QStringLiteral("已计算%1辆车的预算").arg(s.budgets[month].size()));
     });
-    route("GET", QStringLiteral("/ledger/budget/summary/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/budget/summary/*"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString year = req.path.section(QLatin1Char('/'), -1);
         DJson out = DJson::array();
         for (const auto& [month, items] : s.budgets) {
@@ -724,7 +724,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/ledger/budget/baselines"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route("GET", QStringLiteral("/ledger/budget/baselines"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString year = req.queryValue(QStringLiteral("base_year"));
         DJson out = DJson::array();
         for (const auto& [id, b] : s.baselines) {
@@ -743,10 +743,10 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(out);
     });
-    route("GET", QStringLiteral("/ledger/budget/config"), [](Data& s, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/ledger/budget/config"), [](LedgerData& s, const DJson&, const FakeRequest&) {
         return envelope(s.configs);
     });
-    change("PUT", QStringLiteral("/ledger/budget/config"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("PUT", QStringLiteral("/ledger/budget/config"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson rows = bodyOf(req).value("configs", DJson());
         if (!rows.is_array())
             return envelope(nullptr, 400, QStringLiteral("参数错误"));
@@ -770,7 +770,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(nullptr, 200, QStringLiteral("已保存%1个车型").arg(rows.size()));
     });
-    change("POST", QStringLiteral("/ledger/budget/import"), [](Data& s, const DJson&, const FakeRequest& req) {
+    change("POST", QStringLiteral("/ledger/budget/import"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const QString baseYear = text(body, "base_year");
         const DJson records = body.value("records", DJson());

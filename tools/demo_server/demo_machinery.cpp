@@ -24,7 +24,7 @@ struct DemoMachinery::Data {
 
 namespace {
 
-using Data = DemoMachinery::Data;
+using MachineryData = DemoMachinery::Data;
 
 // The data set's dates are written relative to today ("{d-2} 08:00", "{d0} 17:00") so the
 // demo always has work running today, tomorrow's bookings and last month's costs.
@@ -88,7 +88,7 @@ bool isRunningNow(const DJson& app, const QString& now)
 }
 
 // Newest first, as the lists show them.
-DJson demoApplicationsWhere(const Data& s, const std::function<bool(const DJson&)>& keep)
+DJson demoApplicationsWhere(const MachineryData& s, const std::function<bool(const DJson&)>& keep)
 {
     DJson out = DJson::array();
     for (auto it = s.applications.rbegin(); it != s.applications.rend(); ++it)
@@ -97,7 +97,7 @@ DJson demoApplicationsWhere(const Data& s, const std::function<bool(const DJson&
     return out;
 }
 
-const DJson* runningApplication(const Data& s, const char* key, qint64 id, const QString& now)
+const DJson* runningApplication(const MachineryData& s, const char* key, qint64 id, const QString& now)
 {
     for (const auto& [appId, app] : s.applications)
         if (integer(app, key) == id && isRunningNow(app, now))
@@ -126,7 +126,7 @@ struct DemoBoard {
     qint64 availableDrivers = 0, busyDrivers = 0, onLeaveDrivers = 0;
 };
 
-DemoBoard demoBoard(const Data& s)
+DemoBoard demoBoard(const MachineryData& s)
 {
     const QString now = demoMinuteNow();
     DemoBoard b;
@@ -167,7 +167,7 @@ DemoBoard demoBoard(const Data& s)
 }
 
 // What the driver list answers: the drivers without the board's own marks.
-DJson demoDriverList(const Data& s)
+DJson demoDriverList(const MachineryData& s)
 {
     DJson out = DJson::array();
     for (const DJson& d : s.drivers)
@@ -184,7 +184,7 @@ double demoReal(const DJson& j, const char* key)
     return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
-DJson demoCostStats(const Data& s, qint64 userId)
+DJson demoCostStats(const MachineryData& s, qint64 userId)
 {
     const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
     qint64 monthCount = 0, monthCompleted = 0, monthActive = 0, allCount = 0;
@@ -283,7 +283,7 @@ DJson settleDemoUse(DJson& app)
 }
 
 // The dispatch ratings user `me` still owes for a finished application.
-QStringList demoRatingsOwed(const Data& s, const DJson& app, qint64 me)
+QStringList demoRatingsOwed(const MachineryData& s, const DJson& app, qint64 me)
 {
     QStringList out;
     const qint64 id = integer(app, "id");
@@ -296,7 +296,7 @@ QStringList demoRatingsOwed(const Data& s, const DJson& app, qint64 me)
 
 } // namespace
 
-DemoMachinery::DemoMachinery(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+DemoMachinery::DemoMachinery(DemoCore& core, std::shared_ptr<MachineryData> data) : m_core(core), m_data(std::move(data)) {}
 
 DemoMachinery::~DemoMachinery() = default;
 
@@ -320,7 +320,7 @@ QList<qint64> DemoMachinery::applicationIds() const
 
 // The board's analysis over the applications' creation dates: "day" the last 14 days,
 // "month" the last 6 months, "year" the last 3 years, one trend point each.
-static DJson demoApplicationAnalysis(const Data& s, const QString& period)
+static DJson demoApplicationAnalysis(const MachineryData& s, const QString& period)
 {
     const QDate today = QDate::currentDate();
     QStringList labels;
@@ -379,8 +379,8 @@ static DJson demoApplicationAnalysis(const Data& s, const QString& period)
 
 std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
 {
-    auto data = std::make_shared<Data>();
-    Data& s = *data;
+    auto data = std::make_shared<MachineryData>();
+    MachineryData& s = *data;
     s.core = &core;
     DJson set = core.loadData(QStringLiteral("machinery.json"));
     if (!set.is_object() || !set.value("applications", DJson()).is_array())
@@ -405,16 +405,16 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         s.applications[id] = a;
     }
 
-    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    using Handler = std::function<FakeResponse(MachineryData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QString& path, Handler h) {
         core.route("GET", path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
 
-    route(QStringLiteral("/machinery/my-applications"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route(QStringLiteral("/machinery/my-applications"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         return envelope(demoApplicationsWhere(s, [me](const DJson& a) { return integer(a, "applicant_id") == me; }));
     });
-    route(QStringLiteral("/machinery/active"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route(QStringLiteral("/machinery/active"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         const QString role = text(u, "role");
         const QString at = now();
@@ -431,7 +431,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
             return true;
         }));
     });
-    route(QStringLiteral("/machinery/pending-list"), [](Data& s, const DJson&, const FakeRequest&) {
+    route(QStringLiteral("/machinery/pending-list"), [](MachineryData& s, const DJson&, const FakeRequest&) {
         const DemoBoard b = demoBoard(s);
         return envelope(DJson{{"list", demoApplicationsWhere(s, isAwaitingAssignment)},
                               {"stats", {{"totalVehicles", b.vehicles.size()},
@@ -439,17 +439,17 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
                                          {"totalDrivers", b.drivers.size()},
                                          {"availableDrivers", b.availableDrivers}}}});
     });
-    route(QStringLiteral("/machinery/driver-tasks"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route(QStringLiteral("/machinery/driver-tasks"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         return envelope(demoApplicationsWhere(
             s, [me](const DJson& a) { return integer(a, "assigned_driver_id") == me && isBooked(a); }));
     });
-    route(QStringLiteral("/machinery/driver-history"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route(QStringLiteral("/machinery/driver-history"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         return envelope(demoApplicationsWhere(
             s, [me](const DJson& a) { return integer(a, "assigned_driver_id") == me && isFinished(a); }));
     });
-    route(QStringLiteral("/machinery/kanban"), [](Data& s, const DJson&, const FakeRequest&) {
+    route(QStringLiteral("/machinery/kanban"), [](MachineryData& s, const DJson&, const FakeRequest&) {
         const DemoBoard b = demoBoard(s);
         const DJson pending = demoApplicationsWhere(s, isAwaitingAssignment);
         return envelope(DJson{{"date", utf8(QDate::currentDate().toString(Qt::ISODate))},
@@ -466,20 +466,20 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
                               {"drivers", b.drivers},
                               {"pendingApplications", pending}});
     });
-    route(QStringLiteral("/machinery/application-analysis"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route(QStringLiteral("/machinery/application-analysis"), [](MachineryData& s, const DJson& u, const FakeRequest& req) {
         if (!isManager(u))
             return envelope(nullptr, 403, QStringLiteral("无权查看"));
         return envelope(demoApplicationAnalysis(s, req.queryValue(QStringLiteral("period"))));
     });
-    route(QStringLiteral("/machinery/my-cost-stats"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route(QStringLiteral("/machinery/my-cost-stats"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         return envelope(demoCostStats(s, integer(u, "id")));
     });
-    route(QStringLiteral("/machinery/list-all"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route(QStringLiteral("/machinery/list-all"), [](MachineryData& s, const DJson& u, const FakeRequest& req) {
         if (!isManager(u))
             return envelope(nullptr, 403, QStringLiteral("无权查看"));
         return envelope(demoApplicationsWhere(s, [&req](const DJson& a) { return matchesAllFilters(a, req); }));
     });
-    route(QStringLiteral("/machinery/dispatched-list"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route(QStringLiteral("/machinery/dispatched-list"), [](MachineryData& s, const DJson& u, const FakeRequest& req) {
         if (!isManager(u))
             return envelope(nullptr, 403, QStringLiteral("无权查看"));
         const DJson list = demoApplicationsWhere(s, [&req](const DJson& a) {
@@ -494,7 +494,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         return envelope(DJson{{"list", list},
                               {"stats", {{"totalCount", list.size()}, {"totalRevenue", revenue}, {"totalHours", hours}}}});
     });
-    route(QStringLiteral("/machinery/detail/*"), [](Data& s, const DJson&, const FakeRequest& req) {
+    route(QStringLiteral("/machinery/detail/*"), [](MachineryData& s, const DJson&, const FakeRequest& req) {
         bool ok = false;
         const qint64 id = req.path.mid(int(qstrlen("/api/machinery/detail/"))).toLongLong(&ok);
         const auto it = s.applications.find(id);
@@ -502,7 +502,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
             return envelope(nullptr, 404, QStringLiteral("申请不存在"));
         return envelope(it->second);
     });
-    route(QStringLiteral("/machinery/busy-resources"), [](Data& s, const DJson&, const FakeRequest&) {
+    route(QStringLiteral("/machinery/busy-resources"), [](MachineryData& s, const DJson&, const FakeRequest&) {
         DJson vehicles = DJson::array(), drivers = DJson::array();
         for (const auto& [id, a] : s.applications) {
             if (!isBooked(a))
@@ -522,7 +522,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         return envelope(DJson{{"busyVehicles", vehicles}, {"busyDrivers", drivers}});
     });
     route(QStringLiteral("/inspection/driver-list"),
-          [](Data& s, const DJson&, const FakeRequest&) { return envelope(demoDriverList(s)); });
+          [](MachineryData& s, const DJson&, const FakeRequest&) { return envelope(demoDriverList(s)); });
 
     // ---- changes by the applicant: each pushes machinery_updated ----
     // The application of the path's id, when the caller may change it; else the refusal.

@@ -43,7 +43,7 @@ struct DemoRepair::Data {
 
 namespace {
 
-using Data = DemoRepair::Data;
+using RepairData = DemoRepair::Data;
 
 const DJson* findById(const DJson& list, qint64 id)
 {
@@ -63,7 +63,7 @@ bool visibleTo(const DJson& order, const DJson& user)
     return true;
 }
 
-DJson ordersWhere(const Data& s, const DJson& user, const std::function<bool(const DJson&)>& keep)
+DJson ordersWhere(const RepairData& s, const DJson& user, const std::function<bool(const DJson&)>& keep)
 {
     DJson out = DJson::array();
     // Newest first, as a list page shows them.
@@ -87,7 +87,7 @@ std::function<bool(const DJson&)> statusIs(const char* status)
 
 } // namespace
 
-DemoRepair::DemoRepair(DemoCore& core, std::shared_ptr<Data> data) : m_core(core), m_data(std::move(data)) {}
+DemoRepair::DemoRepair(DemoCore& core, std::shared_ptr<RepairData> data) : m_core(core), m_data(std::move(data)) {}
 
 DemoRepair::~DemoRepair() = default;
 
@@ -121,8 +121,8 @@ qint64 DemoRepair::firstOrderIn(const QString& status) const
 
 std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
 {
-    auto data = std::make_shared<Data>();
-    Data& s = *data;
+    auto data = std::make_shared<RepairData>();
+    RepairData& s = *data;
     s.core = &core;
     const DJson orders = core.loadData(QStringLiteral("repair.json"));
     if (!orders.is_array())
@@ -144,16 +144,16 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
         s.nextOrderId = std::max(s.nextOrderId, id + 1);
     }
 
-    using Handler = std::function<FakeResponse(Data&, const DJson& user, const FakeRequest&)>;
+    using Handler = std::function<FakeResponse(RepairData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
     // An order change: id from the path, the role allowed, the status it must be in; on
     // success the order is stamped and an order_updated event goes out.
-    using Change = std::function<FakeResponse(Data&, const DJson& user, DJson& order, const DJson& body)>;
+    using Change = std::function<FakeResponse(RepairData&, const DJson& user, DJson& order, const DJson& body)>;
     auto change = [route](const QString& prefix, QStringList roles, QStringList fromStatus, Change c) {
         route("POST", prefix + QLatin1Char('*'),
-              [prefix, roles, fromStatus, c](Data& s, const DJson& user, const FakeRequest& req) {
+              [prefix, roles, fromStatus, c](RepairData& s, const DJson& user, const FakeRequest& req) {
             bool ok = false;
             const qint64 id = req.path.mid(prefix.size() + 4).toLongLong(&ok);
             auto it = s.orders.find(id);
@@ -171,22 +171,22 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
     };
 
     // ---- repair reads ----
-    route("GET", QStringLiteral("/repair/my-orders"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/repair/my-orders"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         return envelope(ordersWhere(s, u, statusFilter(req)));
     });
-    route("GET", QStringLiteral("/repair/shop-orders"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/repair/shop-orders"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         return envelope(ordersWhere(s, u, statusFilter(req)));
     });
-    route("GET", QStringLiteral("/repair/pending-accept"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/repair/pending-accept"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         return envelope(ordersWhere(s, u, statusIs("pending_accept")));
     });
-    route("GET", QStringLiteral("/repair/pending-approval"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/repair/pending-approval"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         return envelope(ordersWhere(s, u, statusIs("pending_approval")));
     });
-    route("GET", QStringLiteral("/repair/pending-dept-approval"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/repair/pending-dept-approval"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         return envelope(ordersWhere(s, u, statusIs("pending_dept_approval")));
     });
-    route("GET", QStringLiteral("/repair/pending-dispatcher"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/repair/pending-dispatcher"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         DJson list = ordersWhere(s, u, [](const DJson& o) {
             const QString st = text(o, "status");
             return st == u"pending_dispatcher" || st == u"pending_dispatcher_review";
@@ -195,7 +195,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
             o["source"] = "internal";
         return envelope(list);
     });
-    route("GET", QStringLiteral("/repair/all-orders"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/repair/all-orders"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         const QString keyword = req.queryValue(QStringLiteral("keyword"));
         const auto byStatus = statusFilter(req);
         DJson all = ordersWhere(s, u, [&](const DJson& o) {
@@ -217,20 +217,20 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
             list.push_back(all[size_t(i)]);
         return envelope(DJson{{"list", list}, {"total", all.size()}, {"page", page}, {"pageSize", pageSize}});
     });
-    route("GET", QStringLiteral("/repair/detail/*"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("GET", QStringLiteral("/repair/detail/*"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         const qint64 id = req.path.mid(int(qstrlen("/api/repair/detail/"))).toLongLong();
         const auto it = s.orders.find(id);
         if (it == s.orders.end() || !visibleTo(it->second, u))
             return envelope(nullptr, 404, QStringLiteral("工单不存在"));
         return envelope(s.detail(id));
     });
-    route("GET", QStringLiteral("/repair/dispatcher-signature"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/repair/dispatcher-signature"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         const QString sig = s.signatures.value(integer(u, "id"));
         return envelope(sig.isEmpty() ? DJson(nullptr) : DJson{{"signature", utf8(sig)}});
     });
 
     // ---- repair writes: the order's road ----
-    route("POST", QStringLiteral("/repair/report"), [](Data& s, const DJson& user, const FakeRequest& req) {
+    route("POST", QStringLiteral("/repair/report"), [](RepairData& s, const DJson& user, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const DJson* vehicle = findById(s.core->vehicles(), integer(body, "vehicle_id"));
         if (!vehicle)
@@ -280,7 +280,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
     // The dispatcher passes a new report to the shop, or refuses it; an order the section sent
     // back (with a reason) is either passed on again or returned to the shop for a new quote.
     change(QStringLiteral("/repair/dispatcher-approve/"), dispatcher, {QStringLiteral("pending_dispatcher")},
-           [approved, reason](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                const bool returned = !text(o, "reject_reason").isEmpty();
                if (approved(body)) {
                    o["status"] = returned ? "pending_approval" : "pending_accept";
@@ -296,13 +296,13 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
     change(QStringLiteral("/repair/accept-order/"), shop, {QStringLiteral("pending_accept")},
-           [](Data& s, const DJson& u, DJson& o, const DJson&) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson&) {
                o["status"] = "pending_quote";
                s.addProgress(integer(o, "id"), u, QStringLiteral("accepted_order"), QStringLiteral("修理厂已接单"));
                return envelope(nullptr, 200, QStringLiteral("接单成功"));
            });
     change(QStringLiteral("/repair/submit-quote/"), shop, {QStringLiteral("pending_quote"), QStringLiteral("rejected")},
-           [](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                const double amount = body.value("quote_amount", 0.0);
                if (!(amount > 0))
                    return envelope(nullptr, 400, QStringLiteral("报价金额必须大于0"));
@@ -322,7 +322,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("报价已提交"));
            });
     change(QStringLiteral("/repair/dispatcher-review-quote/"), dispatcher, {QStringLiteral("pending_dispatcher_review")},
-           [approved, reason](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    const QString sig = text(body, "signature");
                    if (sig.isEmpty())
@@ -345,7 +345,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
     change(QStringLiteral("/repair/approve/"), section, {QStringLiteral("pending_approval")},
-           [approved, reason](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    if (text(body, "signature").isEmpty())
                        return envelope(nullptr, 400, QStringLiteral("请签名"));
@@ -364,7 +364,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
     change(QStringLiteral("/repair/dept-approve/"), division, {QStringLiteral("pending_dept_approval")},
-           [approved, reason](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    if (text(body, "signature").isEmpty())
                        return envelope(nullptr, 400, QStringLiteral("请签名"));
@@ -384,13 +384,13 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
     change(QStringLiteral("/repair/urgent/"), section, {},
-           [](Data& s, const DJson& u, DJson& o, const DJson&) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson&) {
                o["is_urgent"] = 1;
                s.addProgress(integer(o, "id"), u, QStringLiteral("urgent"), QStringLiteral("标记加急"));
                return envelope(nullptr, 200, QStringLiteral("已标记加急"));
            });
     change(QStringLiteral("/repair/update-progress/"), shop, {QStringLiteral("approved"), QStringLiteral("repairing")},
-           [](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写进度说明"));
                o["status"] = "repairing";
@@ -399,7 +399,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("进度已更新"));
            });
     change(QStringLiteral("/repair/complete/"), shop, {QStringLiteral("repairing")},
-           [](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写完工说明"));
                o["new_photos"] = stringArray(body, "new_photos");
@@ -409,7 +409,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                return envelope(nullptr, 200, QStringLiteral("已完工"));
            });
     change(QStringLiteral("/repair/accept/"), driver, {QStringLiteral("completed")},
-           [](Data& s, const DJson& u, DJson& o, const DJson& body) {
+           [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写验收意见"));
                o["status"] = "accepted";
@@ -419,7 +419,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
 
     // ---- ratings: a driver owes one for each accepted order of theirs ----
     // Other features' ratings join the list and are taken by their own types.
-    route("GET", QStringLiteral("/ratings/todo"), [](Data& s, const DJson& u, const FakeRequest&) {
+    route("GET", QStringLiteral("/ratings/todo"), [](RepairData& s, const DJson& u, const FakeRequest&) {
         DJson out = DJson::array();
         for (const DemoRatingSource& source : s.core->ratingSources())
             for (const DJson& task : source.todo(u))
@@ -435,7 +435,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                                     {"deadline", utf8(QDate::currentDate().addDays(7).toString(Qt::ISODate))}});
         return envelope(out);
     });
-    route("POST", QStringLiteral("/ratings"), [](Data& s, const DJson& u, const FakeRequest& req) {
+    route("POST", QStringLiteral("/ratings"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         for (const DemoRatingSource& source : s.core->ratingSources())
             if (source.types.contains(text(body, "biz_type")))
@@ -452,7 +452,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
         s.rated.insert(id);
         return envelope(nullptr, 200, QStringLiteral("评价成功"));
     });
-    route("GET", QStringLiteral("/ratings/mine"), [](Data&, const DJson&, const FakeRequest&) {
+    route("GET", QStringLiteral("/ratings/mine"), [](RepairData&, const DJson&, const FakeRequest&) {
         return envelope(DJson{{"avg", 0}, {"count", 0}, {"comments", DJson::array()}});
     });
 
