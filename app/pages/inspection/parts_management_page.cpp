@@ -483,25 +483,10 @@ QCoro::Task<void> PartsManagementPage::pickDate(bool start)
 
 QCoro::Task<void> PartsManagementPage::settle(qint64 id, bool issue)
 {
-    QPointer<PartsManagementPage> self(this);
     Store* store = m_ctx.store;
-    InspectionActions& actions = store->read(inspectionActionsProvider);
-    std::optional<QString> failure;
-    try {
-        if (issue)
-            co_await actions.confirmRequisition(id);
-        else
-            co_await actions.rejectRequisition(id);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
+    // On a failure the card keeps its state until the next refresh.
+    if (!co_await decideRequisition(this, *store, id, issue, [this](const QString& text) { snack(text); }))
         co_return;
-    if (failure) {
-        // The card keeps its state until the next refresh.
-        snack(*failure);
-        co_return;
-    }
     store->invalidate(partRequisitionsProvider(currentKey()));
     if (issue) {
         // The stock changed.

@@ -1,10 +1,15 @@
 #include "pages/inspection/requisition_list.h"
 
 #include "config/app_theme.h"
+#include "core/app_error.h"
+#include "providers/inspection_provider.h"
+#include "state/store.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
 
 RequisitionListModel::RequisitionListModel(std::function<QString(const PartRequisition&)> spoken, QObject* parent)
     : QAbstractListModel(parent), m_spoken(std::move(spoken))
@@ -66,3 +71,26 @@ int paintRequisitionStatus(QPainter& p, const QRect& line, const QString& label,
 }
 
 #include "moc_requisition_list.cpp"
+
+QCoro::Task<bool> decideRequisition(QWidget* page, Store& store, qint64 id, bool issue,
+                                    std::function<void(const QString&)> failed)
+{
+    QPointer<QWidget> open(page);
+    InspectionActions& actions = store.read(inspectionActionsProvider);
+    std::optional<QString> failure;
+    try {
+        if (issue)
+            co_await actions.confirmRequisition(id);
+        else
+            co_await actions.rejectRequisition(id);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!open)
+        co_return false;
+    if (failure) {
+        failed(*failure);
+        co_return false;
+    }
+    co_return true;
+}

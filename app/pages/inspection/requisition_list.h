@@ -1,6 +1,7 @@
 #pragma once
 // What the store's requisition history and a driver's own history share: the list model of
-// their card views and the pieces their cards paint.
+// their card views and the pieces their cards paint. Also the store's decision on a pending
+// requisition, which the parts list and the requisition history both send.
 #include "app_export.h"
 #include "models/part.h"
 
@@ -8,9 +9,12 @@
 #include <QColor>
 #include <QList>
 #include <QRect>
+#include <QCoro/QCoroTask>
 #include <functional>
 
 class QPainter;
+class QWidget;
+class Store;
 
 class APP_EXPORT RequisitionListModel : public QAbstractListModel {
     Q_OBJECT
@@ -38,3 +42,9 @@ APP_EXPORT QString requisitionAmount(const PartRequisition& r);
 // colour at `fillAlpha`, with a border at `borderAlpha` (none at 0). Answers the pill's width.
 APP_EXPORT int paintRequisitionStatus(QPainter& p, const QRect& line, const QString& label, const QColor& color,
                                       qreal fillAlpha, qreal borderAlpha);
+
+// Issues (`issue`) or rejects the pending requisition `id`. Answers true when it went through and
+// `page` is still open; on a failure `failed` gets the error's text (not once `page` is gone)
+// and the answer is false.
+APP_EXPORT QCoro::Task<bool> decideRequisition(QWidget* page, Store& store, qint64 id, bool issue,
+                                               std::function<void(const QString&)> failed);
