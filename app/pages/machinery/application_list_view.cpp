@@ -1,9 +1,12 @@
 #include "pages/machinery/application_list_view.h"
 
 #include "config/router.h"
+#include "widgets/ui/role_label.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
+#include <QStackedLayout>
 
 void ApplicationListModel::setApplications(const QList<MachineryApplication>& applications)
 {
@@ -65,6 +68,26 @@ void ApplicationListView::keyPressEvent(QKeyEvent* e)
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+ApplicationListArea::ApplicationListArea(ApplicationListView* list, Router* router, const QString& emptyText,
+                                         const QString& emptyName, QWidget* parent)
+    : QWidget(parent), m_list(list)
+{
+    m_stack = new QStackedLayout(this);
+    m_list->pushDetailOnOpen(router);
+    m_empty = roleLabel(emptyText, 15, "text2", this);
+    m_empty->setObjectName(emptyName);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+}
+
+void ApplicationListArea::showApplications(const QList<MachineryApplication>& applications)
+{
+    if (applications != m_list->applicationModel()->applications())
+        m_list->applicationModel()->setApplications(applications);
+    m_stack->setCurrentWidget(applications.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
 }
 
 #include "moc_application_list_view.cpp"

@@ -1,12 +1,15 @@
 #pragma once
 // The machinery lists drawn by a delegate, one application a row: the model holds the
-// applications as received, the view opens a row's application on a click, Enter or Space.
+// applications as received, the view opens a row's application on a click, Enter or Space;
+// the area shows the list, or its empty text while there is no row.
 #include "app_export.h"
 #include "models/machinery.h"
 
 #include <QAbstractListModel>
 #include <QListView>
 
+class QLabel;
+class QStackedLayout;
 class Router;
 
 class APP_EXPORT ApplicationListModel : public QAbstractListModel {
@@ -47,4 +50,24 @@ protected:
 
 private:
     ApplicationListModel* m_model;
+};
+
+// A list and, in its stead while it has no row, a centred empty text.
+class APP_EXPORT ApplicationListArea : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `list`, whose opened rows push their detail on `router`. The empty text is named
+    // `emptyName`.
+    ApplicationListArea(ApplicationListView* list, Router* router, const QString& emptyText, const QString& emptyName,
+                        QWidget* parent = nullptr);
+    QLabel* emptyLabel() const { return m_empty; }
+
+    // Puts `applications` in the list (only when they differ from its rows) and shows the list,
+    // or the empty text when there are none.
+    void showApplications(const QList<MachineryApplication>& applications);
+
+private:
+    QStackedLayout* m_stack;
+    ApplicationListView* m_list;
+    QLabel* m_empty;
 };

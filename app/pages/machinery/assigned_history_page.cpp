@@ -11,12 +11,10 @@
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
-#include "widgets/ui/role_label.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -158,16 +156,10 @@ AssignedHistoryPage::AssignedHistoryPage(const PageContext& ctx, QWidget* parent
     column->setSpacing(0);
     column->addWidget(new AppBar(QStringLiteral("历史指派"), m_ctx.router, this));
 
-    auto* listArea = new QWidget;
-    m_stack = new QStackedLayout(listArea);
     m_list = new AssignedHistoryView;
-    m_list->pushDetailOnOpen(m_ctx.router);
-    m_empty = roleLabel(QStringLiteral("暂无已指派工单"), 15, "text2", listArea);
-    m_empty->setObjectName(QStringLiteral("assignedHistoryEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_empty);
-    m_view = new AsyncView(listArea, this);
+    m_listArea = new ApplicationListArea(m_list, m_ctx.router, QStringLiteral("暂无已指派工单"),
+                                         QStringLiteral("assignedHistoryEmpty"));
+    m_view = new AsyncView(m_listArea, this);
     m_view->setObjectName(QStringLiteral("assignedHistoryBody"));
     column->addWidget(m_view, 1);
     m_view->showLoading();
@@ -193,8 +185,7 @@ QCoro::Task<void> AssignedHistoryPage::load()
         m_view->showError(*failure, false);
         co_return;
     }
-    m_list->rowModel()->setApplications(*received);
-    m_stack->setCurrentWidget(received->isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+    m_listArea->showApplications(*received);
     m_view->showData();
 }
 

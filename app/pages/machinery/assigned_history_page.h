@@ -10,7 +10,6 @@
 
 class AsyncView;
 class QLabel;
-class QStackedLayout;
 
 // One labelled line of a card; `accent` draws the value in the accent colour.
 struct AssignedHistoryLine {
@@ -49,7 +48,7 @@ public:
 
     AsyncView* body() const { return m_view; }
     AssignedHistoryView* cardList() const { return m_list; }
-    QLabel* emptyLabel() const { return m_empty; }
+    QLabel* emptyLabel() const { return m_listArea->emptyLabel(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -59,7 +58,6 @@ private:
 
     PageContext m_ctx;
     AsyncView* m_view;
-    QStackedLayout* m_stack;
+    ApplicationListArea* m_listArea;
     AssignedHistoryView* m_list;
-    QLabel* m_empty;
 };

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -193,16 +192,10 @@ DispatchedPage::DispatchedPage(const PageContext& ctx, QWidget* parent)
     statsRow->addStretch(1);
     column->addLayout(statsRow);
 
-    auto* listArea = new QWidget(content);
-    m_listStack = new QStackedLayout(listArea);
     m_list = new DispatchedRowView;
-    m_list->pushDetailOnOpen(m_ctx.router);
-    m_empty = roleLabel(QStringLiteral("暂无已派车记录"), 15, "text2", listArea);
-    m_empty->setObjectName(QStringLiteral("dispatchedEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_listStack->addWidget(m_list);
-    m_listStack->addWidget(m_empty);
-    column->addWidget(listArea, 1);
+    m_listArea = new ApplicationListArea(m_list, m_ctx.router, QStringLiteral("暂无已派车记录"),
+                                         QStringLiteral("dispatchedEmpty"), content);
+    column->addWidget(m_listArea, 1);
 
     m_view = new AsyncView(content, this);
     m_view->setObjectName(QStringLiteral("dispatchedBody"));
@@ -248,9 +241,7 @@ void DispatchedPage::render()
     m_count->setText(QStringLiteral("共 %1 单").arg(data.stats.totalCount));
     m_revenue->setText(QStringLiteral("营收 ¥") + Money::plain(data.stats.totalRevenue));
     m_hours->setText(QStringLiteral("工时 ") + dispatchedHours(data.stats.totalHours));
-    if (data.list != m_list->rowModel()->applications())
-        m_list->rowModel()->setApplications(data.list);
-    m_listStack->setCurrentWidget(data.list.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+    m_listArea->showApplications(data.list);
     m_refresh->setVisible(!data.list.isEmpty());
     m_view->showData();
 }

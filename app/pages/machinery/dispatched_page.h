@@ -11,7 +11,6 @@
 class AsyncView;
 class ChipRow;
 class QLabel;
-class QStackedLayout;
 class RefreshButton;
 
 // Each row as it reads: the number, the applicant, the vehicle, the driver ("-" without one),
@@ -63,7 +62,7 @@ public:
     QLabel* revenueLabel() const { return m_revenue; }
     QLabel* hoursLabel() const { return m_hours; }
     DispatchedRowView* rowList() const { return m_list; }
-    QLabel* emptyLabel() const { return m_empty; }
+    QLabel* emptyLabel() const { return m_listArea->emptyLabel(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,7 +82,6 @@ private:
     QLabel* m_count;
     QLabel* m_revenue;
     QLabel* m_hours;
-    QStackedLayout* m_listStack;
+    ApplicationListArea* m_listArea;
     DispatchedRowView* m_list;
-    QLabel* m_empty;
 };
