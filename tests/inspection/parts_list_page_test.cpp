@@ -99,6 +99,13 @@ class PartsListPageTest : public InspectionPageFixture {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+    // A manager's page whose write to `path` goes through.
+    PartsListPage* openAsDispatcherWriting(const char* method, const QString& path)
+    {
+        server.on(method, path, FakeResponse::json(R"({"code":200})"));
+        startAs("dispatcher");
+        return openPage();
+    }
     int reads(const QString& path) const { return server.count("GET", path); }
     OverlayEntry* top() { return OverlayHost::of(window.get())->top(); }
     // Takes the bar on screen away, so that the next one shows at once.
@@ -182,6 +189,8 @@ private Q_SLOTS:
     void pendingActionsInvalidate_data();
     void pendingActionsInvalidate();
     void searchSuggestsAndPicks();
+    void tabReachesTheSearchBox_data();
+    void tabReachesTheSearchBox();
     void reloadKeepsThePick();
     void refreshClearsTheSearch();
     void f5GoesToTheSheetOnTop();
@@ -525,6 +534,46 @@ void PartsListPageTest::searchSuggestsAndPicks()
     QVERIFY(!page->selection());
 }
 
+void PartsListPageTest::tabReachesTheSearchBox_data()
+{
+    QTest::addColumn<int>("pending");
+    QTest::newRow("no pending requisitions") << 0;
+    QTest::newRow("pending requisitions above the box") << 2;
+}
+
+void PartsListPageTest::tabReachesTheSearchBox()
+{
+    QFETCH(int, pending);
+    server.on("GET", kReqPath, FakeResponse::json(pendingList(pending)));
+    startAs("dispatcher");
+    PartsListPage* page = openPage();
+    QVERIFY(page);
+    // In reading order from the head's first button: the head, the pending rows' buttons, the
+    // box, then the rows; Shift+Tab comes back.
+    QList<QWidget*> expected{page->disabledToggle(), page->findChild<QWidget*>("thresholdsButton"),
+                             page->findChild<QWidget*>("addPartButton")};
+    for (int i = 0; i < pending; ++i)
+        for (const char* name : {"pendingConfirm", "pendingReject"})
+            expected << page->pendingBox()->findChildren<QPushButton*>(name).at(i);
+    expected << page->searchBox();
+    QPushButton* history = page->historyButton();
+    history->setFocus();
+    QTRY_VERIFY(history->hasFocus());
+    QList<QWidget*> reached;
+    for (int i = 0; i < 20 && QApplication::focusWidget() != page->searchBox(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    QCOMPARE(reached, expected);
+    QTest::keyClick(page->searchBox(), Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY(after == page->list() || page->list()->isAncestorOf(after));
+    QTest::keyClick(after, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), page->searchBox());
+    QTest::keyClick(page->searchBox(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), expected[expected.size() - 2]);
+}
+
 void PartsListPageTest::reloadKeepsThePick()
 {
     startAs("dispatcher");
@@ -661,9 +710,7 @@ void PartsListPageTest::addForm()
 
 void PartsListPageTest::editForm()
 {
-    server.on("PUT", "/api/inspection/parts/2", FakeResponse::json(R"({"code":200})"));
-    startAs("dispatcher");
-    PartsListPage* page = openPage();
+    PartsListPage* page = openAsDispatcherWriting("PUT", "/api/inspection/parts/2");
     QVERIFY(page);
     PartFormDialog* form = openEdit(page, 1);
     QVERIFY(form);
@@ -791,9 +838,7 @@ void PartsListPageTest::adjustment()
     QFETCH(QString, sent);
     QFETCH(QString, snack);
     const QString path = "/api/inspection/parts/2/adjust";
-    server.on("POST", path, FakeResponse::json(R"({"code":200})"));
-    startAs("dispatcher");
-    PartsListPage* page = openPage();
+    PartsListPage* page = openAsDispatcherWriting("POST", path);
     QVERIFY(page);
     PartFormDialog* form = openEdit(page, 1);
     form->adjustButton()->click();
@@ -839,9 +884,7 @@ void PartsListPageTest::restock()
     QFETCH(QString, price);
     QFETCH(QString, sent);
     const QString path = "/api/inspection/parts/2/restock";
-    server.on("POST", path, FakeResponse::json(R"({"code":200})"));
-    startAs("dispatcher");
-    PartsListPage* page = openPage();
+    PartsListPage* page = openAsDispatcherWriting("POST", path);
     QVERIFY(page);
     page->list()->actionButton(1, QStringLiteral("入库"))->click();
     auto* dialog = topAs<PartRestockDialog>();

@@ -8,10 +8,12 @@
 #include "pages/inspection/my_requisitions_sheet.h"
 #include "pages/inspection/part_dialogs.h"
 #include "pages/inspection/parts_list_rules.h"
+#include "pages/inspection/requisition_list.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/search_row.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -547,19 +549,11 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     head.column->addWidget(m_pending);
 
     // Search.
-    auto* searchRow = new QWidget(this);
-    auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 10, 16, 4);
-    m_search = new QLineEdit(searchRow);
-    m_search->setObjectName(QStringLiteral("partsSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索（支持中文 / 拼音首字母 / 编码）..."));
-    m_search->setAccessibleName(QStringLiteral("搜索配件"));
-    addFieldPicture(m_search, AppIcons::icon(QStringLiteral("search"), 18, AppColors::text2()));
-    m_clear = m_search->addAction(AppIcons::icon(QStringLiteral("clear"), 18, AppColors::text2()),
-                                  QLineEdit::TrailingPosition);
-    m_clear->setText(QStringLiteral("清除"));
-    m_clear->setToolTip(QStringLiteral("清除"));
-    m_clear->setVisible(false);
+    const SearchRow search = addSearchRow(this, head.column, 10, QStringLiteral("partsSearch"),
+                                          QStringLiteral("搜索（支持中文 / 拼音首字母 / 编码）..."),
+                                          QStringLiteral("搜索配件"));
+    m_search = search.field;
+    m_clear = search.clear;
     connect(m_clear, &QAction::triggered, this, [this] { clearSearch(); });
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         m_selection.reset();
@@ -568,8 +562,6 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
         renderSuggestions();
     });
     m_search->installEventFilter(this);
-    searchLayout->addWidget(m_search);
-    head.column->addWidget(searchRow);
 
     head.column->addWidget(buildTotals());
 
@@ -590,7 +582,10 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_suggestions->setObjectName(QStringLiteral("partSuggestions"));
     m_suggestions->setAccessibleName(QStringLiteral("搜索建议"));
     // A click would hand the focus to the nearest ancestor that takes it (the router's frame)
-    // and so close the list under the mouse; this one takes it and passes it to the box.
+    // and so close the list under the mouse; this one takes it and passes it to the box. A
+    // focus policy set later reaches through the proxies: the viewport's would reach the list
+    // and then the box, which Tab would no longer stop at. So the proxy is set last.
+    m_suggestions->viewport()->setFocusPolicy(Qt::NoFocus);
     m_suggestions->setFocusPolicy(Qt::ClickFocus);
     m_suggestions->setFocusProxy(m_search);
     m_suggestionModel = new PartsModel(m_suggestions);
@@ -603,7 +598,6 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_suggestions->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_suggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_suggestions->setProperty("suggestionPopup", true);
-    m_suggestions->viewport()->setFocusPolicy(Qt::NoFocus);
     connect(m_suggestions, &QListView::clicked, this, [this](const QModelIndex& index) { pickSuggestion(index.row()); });
     m_suggestions->hide();
 
@@ -873,6 +867,8 @@ void PartsListPage::renderPending()
         m_pendingRows->addWidget(all, 0, Qt::AlignRight);
     }
     m_pending->show();
+    // The new rows' buttons come before the search box, as on screen.
+    orderTabByLayout(this);
 }
 
 void PartsListPage::renderSuggestions()
@@ -1231,24 +1227,9 @@ PartThresholdDialog* PartsListPage::openThresholds()
 
 QCoro::Task<void> PartsListPage::settleRequisition(qint64 id, bool confirm)
 {
-    QPointer<PartsListPage> self(this);
     Store* store = m_ctx.store;
-    InspectionActions& actions = store->read(inspectionActionsProvider);
-    std::optional<QString> failure;
-    try {
-        if (confirm)
-            co_await actions.confirmRequisition(id);
-        else
-            co_await actions.rejectRequisition(id);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
+    if (!co_await decideRequisition(this, *store, id, confirm, [this](const QString& text) { snack(text); }))
         co_return;
-    if (failure) {
-        snack(*failure);
-        co_return;
-    }
     store->invalidate(partRequisitionsProvider(std::nullopt));
     invalidateParts();
 }

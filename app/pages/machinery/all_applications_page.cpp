@@ -7,6 +7,7 @@
 #include "providers/repair_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/search_row.h"
 #include "widgets/silent_auto_refresh.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -254,27 +255,16 @@ AllApplicationsPage::AllApplicationsPage(const PageContext& ctx, QWidget* parent
     });
     head.bar->addAction(m_dispatched);
 
-    auto* searchRow = new QWidget(this);
-    auto* searchLayout = new QVBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 12, 16, 4);
-    m_search = new QLineEdit(searchRow);
-    m_search->setObjectName(QStringLiteral("allApplicationsSearch"));
-    m_search->setPlaceholderText(QStringLiteral("搜索编号/申请人/部门/地点..."));
-    m_search->setAccessibleName(QStringLiteral("搜索申请"));
-    addFieldPicture(m_search, AppIcons::icon(QStringLiteral("search"), 18, AppColors::text2()));
-    m_clear = m_search->addAction(AppIcons::icon(QStringLiteral("clear"), 18, AppColors::text2()),
-                                  QLineEdit::TrailingPosition);
-    m_clear->setText(QStringLiteral("清除"));
-    m_clear->setToolTip(QStringLiteral("清除"));
-    m_clear->setVisible(false);
+    const SearchRow search = addSearchRow(this, head.column, 12, QStringLiteral("allApplicationsSearch"),
+                                          QStringLiteral("搜索编号/申请人/部门/地点..."), QStringLiteral("搜索申请"));
+    m_search = search.field;
+    m_clear = search.clear;
     // Only Enter and the clear icon search; typing alone changes nothing.
     connect(m_search, &QLineEdit::returnPressed, this, [this] { applyKeyword(m_search->text().trimmed()); });
     connect(m_clear, &QAction::triggered, this, [this] {
         m_search->clear();
         applyKeyword(QString());
     });
-    searchLayout->addWidget(m_search);
-    head.column->addWidget(searchRow);
 
     QStringList statusLabels;
     for (const AllStatusChip& c : kAllStatusChips)
