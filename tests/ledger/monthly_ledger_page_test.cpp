@@ -68,25 +68,8 @@ Json budgetOf(std::initializer_list<std::pair<qint64, double>> items)
     return {{"year_month", "2025-03"}, {"total_budget", 0}, {"total_actual", 0}, {"items", list}};
 }
 
-// Keeps what the page saves; fails the write when told to.
-class LedgerPageSaver : public FileSaverIO {
-public:
-    QByteArray bytes;
-    QString fileName;
-    bool fail = false;
-    QCoro::Task<std::optional<QString>> saveBytes(QByteArray b, QString name) override
-    {
-        if (fail)
-            co_return std::nullopt;
-        bytes = b;
-        fileName = name;
-        co_return QStringLiteral("/downloads/") + name;
-    }
-    QCoro::Task<bool> shareFile(QString, QString) override { co_return false; }
-};
-
 struct LedgerPageWorld : LedgerTestWorld {
-    LedgerPageSaver* saver = nullptr;
+    FakeFileSaverIO* saver = nullptr;
     MonthlyLedgerPage* page = nullptr;
 
     explicit LedgerPageWorld(const QString& role = QStringLiteral("admin"))
@@ -94,7 +77,7 @@ struct LedgerPageWorld : LedgerTestWorld {
                           {RouteDef::page(QStringLiteral("/ledger/monthly"),
                                           [](const PageContext& ctx) -> QWidget* { return new MonthlyLedgerPage(ctx); })})
     {
-        auto io = std::make_unique<LedgerPageSaver>();
+        auto io = std::make_unique<FakeFileSaverIO>();
         saver = io.get();
         app->fileSaver().init(std::move(io));
         serveMonth("2025-03", Json::array());

@@ -23,24 +23,6 @@ using namespace machinerytest;
 
 namespace {
 
-// Keeps what the page saves; refuses to write when told to (a Downloads folder that cannot be
-// written).
-class ExportPageSaver : public FileSaverIO {
-public:
-    QByteArray bytes;
-    QString fileName;
-    bool fail = false;
-    QCoro::Task<std::optional<QString>> saveBytes(QByteArray b, QString name) override
-    {
-        if (fail)
-            co_return std::nullopt;
-        bytes = b;
-        fileName = name;
-        co_return QStringLiteral("/downloads/") + name;
-    }
-    QCoro::Task<bool> shareFile(QString, QString) override { co_return false; }
-};
-
 const QByteArray kExportFleet = R"({"code":200,"data":[{"id":1,"vehicle_type":"装载机"},{"id":2,"vehicle_type":"挖掘机"},)"
                                  R"({"id":3,"vehicle_type":"挖掘机"},{"id":4,"vehicle_type":"Z吊"},{"id":5,"vehicle_type":""}]})";
 
@@ -55,7 +37,7 @@ const QByteArray kExportRows = R"({"list":[
    "scheduled_end":"10:00"}],"stats":{}})";
 
 struct ExportWorld : RoutedMachineryWorld {
-    ExportPageSaver* saver = nullptr;
+    FakeFileSaverIO* saver = nullptr;
 
     ExportWorld()
         : RoutedMachineryWorld(QStringLiteral("tok"),
@@ -64,7 +46,7 @@ struct ExportWorld : RoutedMachineryWorld {
                                QSize(900, 1000), QStringLiteral("dispatcher"))
     {
         Clock::setNow(QDateTime(QDate(2025, 3, 15), QTime(23, 30)));
-        auto io = std::make_unique<ExportPageSaver>();
+        auto io = std::make_unique<FakeFileSaverIO>();
         saver = io.get();
         app->fileSaver().init(std::move(io));
         answer(kExportRows);

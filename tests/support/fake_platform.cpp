@@ -73,6 +73,17 @@ QCoro::Task<bool> FakeShareSheet::shareFiles(QStringList paths, QString)
     co_return false;
 }
 
+QCoro::Task<std::optional<QString>> FakeFileSaverIO::saveBytes(QByteArray b, QString name)
+{
+    if (fail)
+        co_return std::nullopt;
+    bytes = b;
+    fileName = name;
+    co_return QStringLiteral("/downloads/") + name;
+}
+
+QCoro::Task<bool> FakeFileSaverIO::shareFile(QString, QString) { co_return false; }
+
 QCoro::Task<bool> FakeSpeechRecognition::initialize() { co_return false; }
 QCoro::Task<bool> FakeSpeechRecognition::listen(QString, std::function<void(QString, bool)>)
 {

@@ -3,6 +3,7 @@
 // what was asked of them.
 #include "core/app_error.h"
 #include "platform/platform.h"
+#include "services/file_saver.h"
 
 #include <QHash>
 #include <QList>
@@ -77,6 +78,17 @@ public:
     bool fails = false; // launch() throws, as when no browser can be started
     QCoro::Task<bool> canLaunch(QUrl url) override;
     QCoro::Task<bool> launch(QUrl url) override;
+};
+
+// Keeps the last file it is asked to save and answers "/downloads/<name>"; refuses to write when
+// told to (a Downloads folder that cannot be written). Shares nothing.
+class FakeFileSaverIO : public FileSaverIO {
+public:
+    QByteArray bytes;
+    QString fileName;
+    bool fail = false;
+    QCoro::Task<std::optional<QString>> saveBytes(QByteArray b, QString name) override;
+    QCoro::Task<bool> shareFile(QString, QString) override;
 };
 
 // All nine fakes, wired into one Platform.
