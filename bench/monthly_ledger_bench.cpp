@@ -2,7 +2,6 @@
 // the first visit): building the page and its first paint, and scrolling top to bottom, which
 // builds the rest of the cards as they come into view.
 //   monthly_ledger_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "config/app_theme.h"
 #include "core/app_context.h"
 #include "core/clock.h"
 #include "pages/ledger/monthly_ledger_page.h"
@@ -10,13 +9,11 @@
 #include "state/store.h"
 #include "support/fake_server/fake_server.h"
 #include "utils/json_read.h"
+#include "widget_bench.h"
 
-#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -74,8 +71,7 @@ void BM_BuildAndFirstPaint300(benchmark::State& state)
 {
     for (auto _ : state) {
         auto page = world->open();
-        QImage frame = page->grab().toImage();
-        benchmark::DoNotOptimize(frame.bits());
+        widgetbench::grabFrame(page.get());
         state.PauseTiming();
         if (page->monthlyList()->count() != 300)
             state.SkipWithError("the list did not show 300 ledgers");
@@ -96,8 +92,7 @@ void BM_ScrollTopToBottom300(benchmark::State& state)
         // The range grows as cards are built; go on until the last card is there and seen.
         for (int step = 0; step < 400 && (page->monthlyList()->builtCount() < 300 || bar->value() < bar->maximum()); ++step) {
             bar->setValue(bar->value() + 2000);
-            QImage frame = page->grab().toImage();
-            benchmark::DoNotOptimize(frame.bits());
+            widgetbench::grabFrame(page.get());
         }
         state.PauseTiming();
         if (page->monthlyList()->builtCount() != 300)
@@ -115,19 +110,10 @@ BENCHMARK(BM_ScrollTopToBottom300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
-    applyAppTheme();
+    widgetbench::App app(argc, argv);
     LedgerBenchWorld w;
     world = &w;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = app.run();
     world = nullptr;
-    return 0;
+    return code;
 }

@@ -1,13 +1,9 @@
 // Building and painting the order table with 1,000 orders (decoded beforehand, as the query
 // hands them over), and painting it at ten scroll positions from top to bottom.
 //   order_table_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "config/app_theme.h"
 #include "models/repair_order.h"
+#include "widget_bench.h"
 #include "widgets/repair/order_table.h"
-
-#include <QApplication>
-#include <QScrollBar>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -42,8 +38,7 @@ void BM_BuildAndPaint1000(benchmark::State& state)
         OrderTable table(orders, QStringLiteral("admin"), nullptr);
         table.resize(1280, 660);
         table.show();
-        QImage frame = table.grab().toImage();
-        benchmark::DoNotOptimize(frame.bits());
+        widgetbench::grabFrame(&table);
     }
 }
 
@@ -54,13 +49,8 @@ void BM_ScrollTopToBottom1000(benchmark::State& state)
     table.show();
     table.grab();
     QScrollBar* bar = table.view()->verticalScrollBar();
-    for (auto _ : state) {
-        for (int step = 0; step <= 10; ++step) {
-            bar->setValue(bar->maximum() * step / 10);
-            QImage frame = table.grab().toImage();
-            benchmark::DoNotOptimize(frame.bits());
-        }
-    }
+    for (auto _ : state)
+        widgetbench::scrollTopToBottom(bar, &table);
     if (table.model()->builtRows() != int(orders.size()))
         state.SkipWithError("rows were built again while scrolling");
 }
@@ -72,17 +62,7 @@ BENCHMARK(BM_ScrollTopToBottom1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
-    applyAppTheme();
+    widgetbench::App app(argc, argv);
     orders = makeOrders(1000);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return app.run();
 }

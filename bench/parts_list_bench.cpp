@@ -1,13 +1,10 @@
 // The parts catalogue with 2,000 parts: one search keystroke (suggestions worked out and
 // their list filled) and one frame of the list while the low-stock warnings pulse.
 //   parts_list_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "config/app_theme.h"
 #include "models/part.h"
 #include "pages/inspection/parts_list_page.h"
 #include "pages/inspection/parts_list_rules.h"
-
-#include <QApplication>
-#include <benchmark/benchmark.h>
+#include "widget_bench.h"
 
 namespace {
 
@@ -75,10 +72,8 @@ void BM_FullListPaint2000(benchmark::State& state)
     view.setParts(visibleParts(parts, false), PartRowsView::Role::Manager);
     view.resize(480, 800);
     view.show();
-    for (auto _ : state) {
-        QImage frame = view.viewport()->grab().toImage();
-        benchmark::DoNotOptimize(frame.bits());
-    }
+    for (auto _ : state)
+        widgetbench::grabFrame(view.viewport());
 }
 
 } // namespace
@@ -89,17 +84,7 @@ BENCHMARK(BM_FullListPaint2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
-    applyAppTheme();
+    widgetbench::App app(argc, argv);
     parts = makeParts(2000);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return app.run();
 }

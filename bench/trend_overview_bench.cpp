@@ -1,13 +1,9 @@
 // Building and first painting the trend overview of 300 vehicles of twelve months each (decoded
 // beforehand, as the query hands them over), and painting it at ten scroll positions.
 //   trend_overview_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "config/app_theme.h"
 #include "models/ledger.h"
 #include "pages/ledger/trend_overview.h"
-
-#include <QApplication>
-#include <QScrollBar>
-#include <benchmark/benchmark.h>
+#include "widget_bench.h"
 
 namespace {
 
@@ -59,8 +55,7 @@ void BM_BuildAndFirstPaint300(benchmark::State& state)
         list.setTrends(trends);
         list.resize(900, 700);
         list.show();
-        QImage frame = list.grab().toImage();
-        benchmark::DoNotOptimize(frame.bits());
+        widgetbench::grabFrame(&list);
     }
 }
 
@@ -72,13 +67,8 @@ void BM_ScrollTopToBottom300(benchmark::State& state)
     list.show();
     list.grab();
     QScrollBar* bar = list.verticalScrollBar();
-    for (auto _ : state) {
-        for (int step = 0; step <= 10; ++step) {
-            bar->setValue(bar->maximum() * step / 10);
-            QImage frame = list.grab().toImage();
-            benchmark::DoNotOptimize(frame.bits());
-        }
-    }
+    for (auto _ : state)
+        widgetbench::scrollTopToBottom(bar, &list);
 }
 
 } // namespace
@@ -88,17 +78,7 @@ BENCHMARK(BM_ScrollTopToBottom300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
-    applyAppTheme();
+    widgetbench::App app(argc, argv);
     trends = makeTrends(300);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return app.run();
 }
