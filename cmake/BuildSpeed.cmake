@@ -166,8 +166,8 @@ if(NOT DEFINED VARDELO_TEST_BATCH)
   set(VARDELO_TEST_BATCH 32)
 endif()
 
-# vardelo_unity_groups(target size): the target compiles in unity batches that stay put when
-# files come and go. A batch holds neighbouring files of one folder (files of a folder with
+# vardelo_unity_groups(target size): the target compiles in unity batches (file by file with
+# VARDELO_UNITY=OFF) that stay put when files come and go. A batch holds neighbouring files of one folder (files of a folder with
 # only one or two join the first batch of the target's biggest folder). Where a batch ends is
 # decided by each file's own name: a name whose hash is a multiple of `size` starts a new
 # batch (about one in `size`, and no batch grows past twice `size`). Adding, removing or
@@ -241,7 +241,7 @@ function(vardelo_unity_groups target size)
     set_source_files_properties("${_s}" TARGET_DIRECTORY ${target}
                                 PROPERTIES UNITY_GROUP "${_group_${_key}}")
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VARDELO_UNITY} UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # vardelo_one_batch(target): a small target compiles as one unity batch (files one by one with

@@ -86,25 +86,8 @@ QByteArray reasonPhrase(int status)
 
 enum class ParseResult { Incomplete, Complete, Bad };
 
-// The size of a request whose head has arrived and which announces the length of its body;
-// 0 when that is not known yet.
-qsizetype announcedSize(const QByteArray& data)
-{
-    const qsizetype headEnd = data.indexOf("\r\n\r\n");
-    if (headEnd < 0 || data.left(headEnd).toLower().contains("chunked"))
-        return 0;
-    for (const QByteArray& line : data.left(headEnd).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
-            bool ok = false;
-            const qsizetype length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-            return ok && length >= 0 ? headEnd + 4 + length : 0;
-        }
-    }
-    return 0;
-}
-
-// Parses one request from the start of data. consumed: its length in bytes.
+// Parses one request from the start of data. consumed: its length in bytes; when incomplete,
+// the length it will have once its body is in, where the head announces it (else 0).
 ParseResult parseRequest(const QByteArray& data, FakeRequest& req, qsizetype& consumed, QByteArray& version)
 {
     const qsizetype headEnd = data.indexOf("\r\n\r\n");
@@ -165,8 +148,10 @@ ParseResult parseRequest(const QByteArray& data, FakeRequest& req, qsizetype& co
         const qsizetype length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
         if (!ok || length < 0)
             return ParseResult::Bad;
-        if (data.size() < pos + length)
+        if (data.size() < pos + length) {
+            consumed = pos + length;
             return ParseResult::Incomplete;
+        }
         req.body = data.mid(pos, length);
         pos += length;
     }
@@ -374,7 +359,7 @@ private:
         QByteArray version;
         const ParseResult parsed = parseRequest(data, req, consumed, version);
         if (parsed == ParseResult::Incomplete) {
-            it->awaited = announcedSize(data);
+            it->awaited = consumed;
             return;
         }
         it->awaited = 0;
