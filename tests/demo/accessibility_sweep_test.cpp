@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void listsUnnamedControls();
     void namesOfFieldsListsAndHiddenControls();
     void keyboardReach();
+    void scrolledListBeforeItsFooter();
     void groupChoicesAndFloatingButtons();
 };
 
@@ -158,6 +161,38 @@ void AccessibilitySweepTest::keyboardReach()
     climbing << QStringLiteral("first: Tab comes to it from below (after QPushButton \"second\")");
     climbing.sort();
     QCOMPARE(problemsOf(keyboardFindings(page.get())), climbing);
+}
+
+void AccessibilitySweepTest::scrolledListBeforeItsFooter()
+{
+    auto page = newPage();
+    auto* scroll = add<QScrollArea>(page.get(), QStringLiteral("rows"));
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    QList<QPushButton*> saves;
+    for (int i = 0; i < 30; ++i) {
+        saves << new QPushButton(QStringLiteral("保存"), content);
+        saves.last()->setObjectName(QStringLiteral("save%1").arg(i));
+        rows->addWidget(saves.last());
+    }
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    auto* close = add<QPushButton>(page.get(), QStringLiteral("close"));
+    close->setText(QStringLiteral("关闭"));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    // The last rows lie below the view, and so below the footer in the window: still in order.
+    QVERIFY(saves.last()->mapTo(page.get(), QPoint(0, 0)).y() > close->mapTo(page.get(), QPoint(0, 0)).y());
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), QStringList());
+
+    // Scrolled to the end, the first rows lie above the view: the footer still comes last.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), QStringList());
+
+    // A footer put before the rows is still found climbing back up.
+    QWidget::setTabOrder(close, saves.first());
+    QWidget::setTabOrder(saves.first(), saves[1]);
+    QCOMPARE(problemsOf(keyboardFindings(page.get())).filter(QStringLiteral("from below")).size(), 1);
 }
 
 void AccessibilitySweepTest::groupChoicesAndFloatingButtons()

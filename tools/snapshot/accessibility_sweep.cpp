@@ -3,6 +3,7 @@
 #include "widgets/ui/app_icons.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -58,6 +59,25 @@ QRect placeInWindow(const QRect& globalRect, const QWidget* root)
 }
 
 QRect placeInWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// Where the user meets `w` going down the window: a control scrolled out of a scroll area's view
+// counts as lying at the view's edge it is beyond (the list of a dialog comes before its footer,
+// however far the list runs below).
+QRect placeAsMet(const QWidget* w)
+{
+    QRect place = placeInWindow(w);
+    for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(a->parentWidget());
+        if (!area || area->viewport() != a)
+            continue;
+        const QRect view = placeInWindow(a);
+        if (place.top() > view.bottom())
+            place = QRect(place.left(), view.bottom(), place.width(), 1);
+        else if (place.bottom() < view.top())
+            place = QRect(place.left(), view.top(), place.width(), 1);
+    }
+    return place;
+}
 
 bool isItemRole(QAccessible::Role role)
 {
@@ -283,8 +303,8 @@ QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
     // A step to a control that lies wholly above the one before it sends the user back up the
     // page; side by side and downwards are fine.
     for (qsizetype i = 1; i < order.size(); ++i) {
-        const QRect before = placeInWindow(order[i - 1]);
-        const QRect now = placeInWindow(order[i]);
+        const QRect before = placeAsMet(order[i - 1]);
+        const QRect now = placeAsMet(order[i]);
         if (now.bottom() < before.top())
             out << keyboardFinding(order[i], QStringLiteral("Tab comes to it from below (after %1 \"%2\")")
                                                  .arg(QString::fromLatin1(order[i - 1]->metaObject()->className()),
