@@ -178,6 +178,23 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
     for (const DJson& u : feature->users)
         feature->nextUserId = std::max(feature->nextUserId, integer(u, "id") + 1);
 
+    // Who may send each write: the roles whose pages offer it. Users are the administrators'
+    // (admin, ops, dept_leader); repair shops are kept by leaders and administrators; the
+    // configuration and backup pages open to admin, leader and dispatcher (and ops,
+    // dept_leader); drivers are bound to vehicles by those who manage vehicles. Everyone
+    // changes their own password.
+    const char* refused = "无权操作";
+    core.admitWrites({
+        {"POST", "/admin/users/add", "admin ops dept_leader", refused},
+        {"DELETE", "/admin/users/*", "admin ops dept_leader", refused},
+        {"POST", "/admin/repair-shops/add", "leader admin ops dept_leader", refused},
+        {"PUT", "/admin/repair-shops/*", "leader admin ops dept_leader", refused},
+        {"DELETE", "/admin/repair-shops/*", "leader admin ops dept_leader", refused},
+        {"POST", "/admin/config/save", "admin leader dispatcher ops dept_leader", refused},
+        {"POST", "/admin/backup-db", "admin leader dispatcher ops dept_leader", refused},
+        {"POST", "/admin/vehicles/bind", "admin ops dept_leader dispatcher", refused},
+    });
+
     std::weak_ptr<DemoAdmin> weak = feature;
     // Every handler of this file: the feature's state, or a refusal once it is gone.
     auto route = [&core, weak](const QByteArray& method, const QString& path,

@@ -199,11 +199,63 @@ void DemoCore::push(const QString& event, const DJson& data)
     m_pendingPushes.append(QString::fromStdString(DJson{{"event", utf8(event)}, {"data", data}}.dump()));
 }
 
+struct DemoCore::WriteRule {
+    QByteArray method;
+    QRegularExpression path;
+    QStringList roles;
+    QString refusal;
+    bool download = false;
+    std::function<bool(const DJson& user, const FakeRequest& req)> alsoAdmits;
+};
+
 void DemoCore::route(const QByteArray& method, const QString& path, Handler handler)
 {
-    publicRoute(method, path, [handler](const DJson* user, const FakeRequest& req) {
-        return user ? handler(*user, req) : expired();
+    // publicRoute runs a handler only while the core lives, so `this` is safe there.
+    publicRoute(method, path, [this, handler](const DJson* user, const FakeRequest& req) {
+        if (!user)
+            return expired();
+        if (std::optional<FakeResponse> refusal = refusalFor(*user, req))
+            return *refusal;
+        return handler(*user, req);
     });
+}
+
+void DemoCore::admitWrites(const QList<DemoWriteRule>& rules)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const DemoWriteRule& r : rules) {
+        auto rule = std::make_shared<WriteRule>();
+        rule->method = r.method;
+        const QString path = QString::fromUtf8(r.path);
+        QString pattern = QRegularExpression::escape(QStringLiteral("/api"));
+        const QStringList pieces = path.split(QLatin1Char('*'));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            pattern += QRegularExpression::escape(pieces[i]);
+            if (i + 1 < pieces.size())
+                pattern += i + 2 == pieces.size() && pieces.last().isEmpty() ? QStringLiteral(".*") : QStringLiteral("[^/]+");
+        }
+        rule->path.setPattern(QRegularExpression::anchoredPattern(pattern));
+        rule->roles = QString::fromLatin1(r.roles).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        rule->refusal = QString::fromUtf8(r.refusal);
+        rule->download = r.download;
+        rule->alsoAdmits = r.alsoAdmits;
+        m_writeRules.append(std::move(rule));
+    }
+}
+
+std::optional<FakeResponse> DemoCore::refusalFor(const DJson& user, const FakeRequest& req) const
+{
+    for (const auto& rule : m_writeRules) {
+        if (rule->method != req.method || !rule->path.match(req.path).hasMatch())
+            continue;
+        if (rule->roles.contains(text(user, "role")) || (rule->alsoAdmits && rule->alsoAdmits(user, req)))
+            return std::nullopt;
+        if (!rule->download)
+            return envelope(nullptr, 403, rule->refusal);
+        const DJson body{{"code", 403}, {"msg", utf8(rule->refusal)}};
+        return FakeResponse::json(QByteArray::fromStdString(body.dump()), 403);
+    }
+    return std::nullopt;
 }
 
 void DemoCore::publicRoute(const QByteArray& method, const QString& path, PublicHandler handler)

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using DJson = nlohmann::ordered_json;
 
@@ -54,6 +55,22 @@ struct DemoRatingSource {
     std::function<FakeResponse(const DJson& user, const DJson& body)> submit;
 };
 
+// Who may send a write: the roles whose pages offer it, one row per write. A feature hands its
+// rows to DemoCore::admitWrites; a signed-in call that a row matches reaches its handler only
+// for those roles (or when `alsoAdmits` holds), everyone else gets the row's refusal. A call
+// that no row matches is open to every signed-in caller.
+struct DemoWriteRule {
+    const char* method;
+    // After "/api"; a "*" stands for one path segment, and at the end for the rest of the path.
+    const char* path;
+    const char* roles;   // role codes, separated by blanks
+    const char* refusal; // the refusal's msg, code 403
+    // Refused with HTTP 403 too: a download would take a 200 answer for its file.
+    bool download = false;
+    // Admits a caller outside `roles` as well: the one whose own record the call changes.
+    std::function<bool(const DJson& user, const FakeRequest& req)> alsoAdmits = {};
+};
+
 class DemoCore : public std::enable_shared_from_this<DemoCore> {
 public:
     // Reads users.json, vehicles.json and shops.json from dataDir and scripts the core routes.
@@ -70,6 +87,9 @@ public:
     // `path` follows "/api"; one ending in "*" takes every path with that prefix.
     void route(const QByteArray& method, const QString& path, Handler handler);
     void publicRoute(const QByteArray& method, const QString& path, PublicHandler handler);
+    // A feature's writes and the roles they admit (see DemoWriteRule). Rows are tried in
+    // order, over every feature's rows: the first that matches a call decides.
+    void admitWrites(const QList<DemoWriteRule>& rules);
 
     // From a handler: a realtime event {event, data} to every open socket, sent once the
     // handler has returned and the lock is released, before the answer.
@@ -108,6 +128,8 @@ private:
     DemoCore(FakeServer& server, const QString& dataDir);
     void install();
     const DJson* signedIn(const FakeRequest& req) const;
+    // Under the lock: the answer for a caller whom the write's row does not admit.
+    std::optional<FakeResponse> refusalFor(const DJson& user, const FakeRequest& req) const;
     // Runs a handler under the lock, then sends the pushes it made.
     FakeResponse serve(const std::function<FakeResponse()>& handler);
 
@@ -123,4 +145,6 @@ private:
     bool m_inHandler = false;
     QList<QString> m_pendingPushes;
     QList<DemoRatingSource> m_ratingSources;
+    struct WriteRule;
+    QList<std::shared_ptr<const WriteRule>> m_writeRules;
 };

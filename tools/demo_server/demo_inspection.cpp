@@ -299,6 +299,32 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     for (const auto& [vehicleId, shift] : shifts.items())
         s.shifts.insert(QString::fromStdString(vehicleId).toLongLong(), QString::fromStdString(shift.get<std::string>()));
 
+    // Who may send each write: the roles whose pages offer it. The three check forms open to
+    // drivers (and admin, ops, dept_leader); only a driver requisitions a part; the parts
+    // managers (every role that approves) keep the catalogue, its stock and the requisitions;
+    // the exports sit on the parts, work statistics and attendance report pages and in the
+    // export menu (attendance and blood pressure there for the safety officer too). Attendance
+    // is anyone's own.
+    const char* driverForms = "driver admin ops dept_leader";
+    const char* partsManagers = "admin ops dept_leader dispatcher leader";
+    const char* attendanceExports = "leader dispatcher safety_officer admin ops dept_leader";
+    core.admitWrites({
+        {"POST", "/inspection/morning-check", driverForms, "无权提交点检"},
+        {"POST", "/inspection/mid-check", driverForms, "无权提交点检"},
+        {"POST", "/inspection/evening-check", driverForms, "无权提交点检"},
+        {"POST", "/inspection/parts/requisition", "driver", "无权领用配件"},
+        {"POST", "/inspection/parts/*", partsManagers, "无权管理配件"},
+        {"PUT", "/inspection/parts/*", partsManagers, "无权管理配件"},
+        {"DELETE", "/inspection/parts/*", partsManagers, "无权管理配件"},
+        {"POST", "/inspection/export-parts-xlsx", partsManagers, "无权导出", true},
+        {"POST", "/inspection/export-parts-restock-xlsx", partsManagers, "无权导出", true},
+        {"POST", "/inspection/export-parts-inventory-xlsx", partsManagers, "无权导出", true},
+        {"POST", "/inspection/export-vehicle-work-stats-xlsx", "leader dispatcher driver admin ops dept_leader", "无权导出", true},
+        {"POST", "/inspection/export-attendance-xlsx", attendanceExports, "无权导出", true},
+        {"POST", "/inspection/export-overtime-xlsx", attendanceExports, "无权导出", true},
+        {"POST", "/inspection/export-blood-pressure-xlsx", attendanceExports, "无权导出", true},
+    });
+
     using Handler = std::function<FakeResponse(InspectionData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
@@ -843,7 +869,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
 
     // The spreadsheets of the store, the work statistics and the attendance report: one stored
     // workbook stands for each. Refused with an HTTP status: a download reads any 200 answer as
-    // the file.
+    // the file (so is a caller the table above does not admit).
     const QByteArray sheet = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
     for (const char* path : {"/inspection/export-parts-xlsx", "/inspection/export-parts-restock-xlsx",
                              "/inspection/export-parts-inventory-xlsx", "/inspection/export-vehicle-work-stats-xlsx",

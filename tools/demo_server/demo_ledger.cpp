@@ -67,17 +67,6 @@ double ledgerDemoRound(double v, int decimals = 2)
     return std::round(v * f) / f;
 }
 
-bool ledgerDemoMayChange(const DJson& user)
-{
-    const QString role = text(user, "role");
-    return role == u"admin" || role == u"ops" || role == u"dept_leader" || role == u"leader";
-}
-
-FakeResponse ledgerDemoRefused()
-{
-    return envelope(nullptr, 403, QStringLiteral("无权限操作单车核算"));
-}
-
 QString ledgerDemoMonth(const QString& text)
 {
     const QDate d = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
@@ -542,12 +531,18 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
-    // A change: refused for the roles that may not manage the ledger.
-    auto change = [&route](const QByteArray& method, const QString& path, Handler h) {
-        route(method, path, [h](LedgerData& s, const DJson& user, const FakeRequest& req) {
-            return ledgerDemoMayChange(user) ? h(s, user, req) : ledgerDemoRefused();
-        });
-    };
+    // Who may send each write: the ledger's pages offer generating, calculating and the
+    // settings to those who manage the ledger; the other roles that open them only read.
+    const char* managers = "admin ops dept_leader leader";
+    const char* refused = "无权限操作单车核算";
+    core.admitWrites({
+        {"POST", "/ledger/monthly/generate", managers, refused},
+        {"POST", "/ledger/kpi/calculate", managers, refused},
+        {"PUT", "/ledger/thresholds/save", managers, refused},
+        {"POST", "/ledger/budget/calculate/*", managers, refused},
+        {"PUT", "/ledger/budget/config", managers, refused},
+        {"POST", "/ledger/budget/import", managers, refused},
+    });
 
     // ---- ledgers ----
     route("GET", QStringLiteral("/ledger/summary"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
@@ -580,7 +575,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             out.push_back(ledgerDemoShown(s, *l));
         return envelope(out);
     });
-    change("POST", QStringLiteral("/ledger/monthly/generate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/ledger/monthly/generate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(text(bodyOf(req), "year_month"));
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
@@ -653,7 +648,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         const auto it = s.kpi.find(month);
         return envelope(it != s.kpi.end() ? it->second : DJson::array());
     });
-    change("POST", QStringLiteral("/ledger/kpi/calculate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/ledger/kpi/calculate"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(text(bodyOf(req), "year_month"));
         if (month.isEmpty() || !ledgerDemoCalculateKpi(s, month))
             return envelope(nullptr, 400, QStringLiteral("该月没有台账，请先生成月度台账"));
@@ -669,7 +664,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(DJson{{"grouped", grouped}, {"items", s.thresholds}});
     });
-    change("PUT", QStringLiteral("/ledger/thresholds/save"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("PUT", QStringLiteral("/ledger/thresholds/save"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson rows = bodyOf(req).value("thresholds", DJson());
         if (!rows.is_array())
             return envelope(nullptr, 400, QStringLiteral("参数错误"));
@@ -700,7 +695,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
         return envelope(ledgerDemoBudgetMonth(s, month));
     });
-    change("POST", QStringLiteral("/ledger/budget/calculate/*"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/ledger/budget/calculate/*"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString month = ledgerDemoMonth(req.path.section(QLatin1Char('/'), -1));
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
@@ -746,7 +741,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     route("GET", QStringLiteral("/ledger/budget/config"), [](LedgerData& s, const DJson&, const FakeRequest&) {
         return envelope(s.configs);
     });
-    change("PUT", QStringLiteral("/ledger/budget/config"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("PUT", QStringLiteral("/ledger/budget/config"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson rows = bodyOf(req).value("configs", DJson());
         if (!rows.is_array())
             return envelope(nullptr, 400, QStringLiteral("参数错误"));
@@ -770,7 +765,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         }
         return envelope(nullptr, 200, QStringLiteral("已保存%1个车型").arg(rows.size()));
     });
-    change("POST", QStringLiteral("/ledger/budget/import"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/ledger/budget/import"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const QString baseYear = text(body, "base_year");
         const DJson records = body.value("records", DJson());

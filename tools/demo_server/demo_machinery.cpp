@@ -261,10 +261,15 @@ bool isManager(const DJson& user)
     return role != u"applicant" && role != u"driver";
 }
 
-bool canManageDemoMachinery(const DJson& user)
+// Whether `user` applied for the application whose id ends the path or, with `driverToo`,
+// is its assigned driver.
+bool ownsDemoApplication(const MachineryData& s, const DJson& user, const FakeRequest& req, bool driverToo)
 {
-    const QString role = text(user, "role");
-    return role == u"dispatcher" || role == u"admin" || role == u"ops" || role == u"dept_leader";
+    const auto it = s.applications.find(req.path.section(QLatin1Char('/'), -1).toLongLong());
+    if (it == s.applications.end())
+        return false;
+    const qint64 me = integer(user, "id");
+    return integer(it->second, "applicant_id") == me || (driverToo && integer(it->second, "assigned_driver_id") == me);
 }
 
 // Settled from the planned start to now (nothing before the start); the settled figures.
@@ -405,6 +410,25 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         s.applications[id] = a;
     }
 
+    // Who may send each write: the roles whose pages offer it. The assignment page opens from
+    // the pending list and the kanban; revoking is on the detail page for those who manage
+    // machinery; an applicant cancels and ends their own applications (the driver ends their
+    // own tasks), admin and dispatchers end any use; the exports sit on the dispatch pages and
+    // in the export menu of the managing roles.
+    auto applicantOf = [data](const DJson& user, const FakeRequest& req) { return ownsDemoApplication(*data, user, req, false); };
+    auto applicantOrDriverOf = [data](const DJson& user, const FakeRequest& req) {
+        return ownsDemoApplication(*data, user, req, true);
+    };
+    core.admitWrites({
+        {"POST", "/machinery/apply", "applicant admin ops dept_leader", "无权提交用车申请"},
+        {"POST", "/machinery/cancel/*", "", "无权操作此申请", false, applicantOf},
+        {"POST", "/machinery/early-end/*", "admin dispatcher", "无权操作此申请", false, applicantOrDriverOf},
+        {"POST", "/machinery/assign/*", "dispatcher leader admin ops dept_leader", "无权指派"},
+        {"POST", "/machinery/revoke/*", "dispatcher admin ops dept_leader", "无权撤销指派"},
+        {"POST", "/machinery/export-daily-xlsx", "dispatcher leader admin ops dept_leader", "无权导出", true},
+        {"POST", "/machinery/export-xlsx", "dispatcher leader admin ops dept_leader", "无权导出", true},
+    });
+
     using Handler = std::function<FakeResponse(MachineryData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QString& path, Handler h) {
         core.route("GET", path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
@@ -525,21 +549,16 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
           [](MachineryData& s, const DJson&, const FakeRequest&) { return envelope(demoDriverList(s)); });
 
     // ---- changes by the applicant: each pushes machinery_updated ----
-    // The application of the path's id, when the caller may change it; else the refusal.
+    // The application of the path's id; who may change it is in the table above.
     auto ownChange = [&core, data](const QString& prefix, std::function<FakeResponse(DJson& app, bool& changed)> change) {
-        core.route("POST", prefix + QLatin1Char('*'), [data, prefix, change](const DJson& user, const FakeRequest& req) {
+        core.route("POST", prefix + QLatin1Char('*'), [data, prefix, change](const DJson&, const FakeRequest& req) {
             bool ok = false;
             const qint64 id = req.path.mid(prefix.size() + 4).toLongLong(&ok);
             auto it = data->applications.find(id);
             if (!ok || it == data->applications.end())
                 return envelope(nullptr, 404, QStringLiteral("申请不存在"));
-            DJson& app = it->second;
-            const qint64 me = integer(user, "id");
-            const bool mine = integer(app, "applicant_id") == me || integer(app, "assigned_driver_id") == me;
-            if (!mine && !isManager(user))
-                return envelope(nullptr, 403, QStringLiteral("无权操作此申请"));
             bool changed = false;
-            FakeResponse answer = change(app, changed);
+            FakeResponse answer = change(it->second, changed);
             if (changed)
                 data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
             return answer;
@@ -561,9 +580,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
 
     // A revoked assignment is settled at the moment of revoking and ends the use: the
     // application does not go back to the dispatcher's queue.
-    core.route("POST", QStringLiteral("/machinery/revoke/*"), [data](const DJson& user, const FakeRequest& req) {
-        if (!canManageDemoMachinery(user))
-            return envelope(nullptr, 403, QStringLiteral("无权撤销指派"));
+    core.route("POST", QStringLiteral("/machinery/revoke/*"), [data](const DJson&, const FakeRequest& req) {
         bool ok = false;
         const qint64 id = req.path.mid(int(qstrlen("/api/machinery/revoke/"))).toLongLong(&ok);
         auto it = data->applications.find(id);
@@ -656,9 +673,6 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
 
     // ---- the dispatcher's assignment ----
     core.route("POST", QStringLiteral("/machinery/assign/*"), [data](const DJson& user, const FakeRequest& req) {
-        const QString role = text(user, "role");
-        if (role != u"dispatcher" && role != u"admin" && role != u"leader")
-            return envelope(nullptr, 403, QStringLiteral("无权指派"));
         bool ok = false;
         const qint64 id = req.path.mid(int(qstrlen("/api/machinery/assign/"))).toLongLong(&ok);
         auto it = data->applications.find(id);
@@ -700,9 +714,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
 
     // The dispatch records of any filter: one stored workbook stands for every selection.
     const QByteArray dispatchExport = core.loadFile(QStringLiteral("machinery_dispatch_export.xlsx"));
-    core.route("POST", QStringLiteral("/machinery/export-xlsx"), [dispatchExport](const DJson& user, const FakeRequest&) {
-        if (!isManager(user))
-            return FakeResponse::json(R"({"code":403,"msg":"无权导出"})", 403);
+    core.route("POST", QStringLiteral("/machinery/export-xlsx"), [dispatchExport](const DJson&, const FakeRequest&) {
         return FakeResponse::bytes(dispatchExport, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     });
 

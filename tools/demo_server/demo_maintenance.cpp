@@ -97,6 +97,13 @@ std::shared_ptr<DemoFeature> makeMaintenanceDemo(DemoCore& core)
     for (const DJson& r : feature->records)
         feature->nextId = std::max(feature->nextId, integer(r, "id") + 1);
 
+    // Who may send each write: the maintenance board opens to the ledger's roles, and only
+    // those who approve see its export (also in their export menu).
+    core.admitWrites({
+        {"POST", "/maintenance/record", "leader dispatcher driver admin ops dept_leader", "无权记录保养"},
+        {"POST", "/maintenance/export-xlsx", "admin ops dept_leader dispatcher leader", "无权导出", true},
+    });
+
     std::weak_ptr<DemoMaintenance> weak = feature;
     auto route = [&core, weak](const QByteArray& method, const QString& path,
                                std::function<FakeResponse(DemoMaintenance&, const DJson&, const FakeRequest&)> h) {

@@ -148,18 +148,40 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
         core.route(method, path, [data, h](const DJson& user, const FakeRequest& req) { return h(*data, user, req); });
     };
-    // An order change: id from the path, the role allowed, the status it must be in; on
-    // success the order is stamped and an order_updated event goes out.
+    // Who may send each write: the roles whose pages offer it. Reporting is open to every role
+    // but the two repair-shop ones; the shop's pages (intake queue, quote and progress forms)
+    // and the driver's trial acceptance also let admin, ops and dept_leader in; the dispatcher
+    // decides alone on the detail page; the section level (leader, admin, ops) approves and
+    // marks urgent, the division level (dept_leader, ops, and admin on its queue) approves.
+    // A driver or a shop acts on its own orders only (checked by the change itself).
+    const char* refused = "无权操作此工单";
+    const char* shopPages = "repair_shop admin ops dept_leader";
+    core.admitWrites({
+        {"POST", "/repair/report", "driver applicant leader safety_officer dispatcher admin ops dept_leader", "无权报修"},
+        {"POST", "/repair/dispatcher-approve/*", "dispatcher", refused},
+        {"POST", "/repair/dispatcher-review-quote/*", "dispatcher", refused},
+        {"POST", "/repair/accept-order/*", shopPages, refused},
+        {"POST", "/repair/submit-quote/*", shopPages, refused},
+        {"POST", "/repair/update-progress/*", shopPages, refused},
+        {"POST", "/repair/complete/*", shopPages, refused},
+        {"POST", "/repair/approve/*", "leader admin ops", refused},
+        {"POST", "/repair/dept-approve/*", "dept_leader ops admin", refused},
+        {"POST", "/repair/urgent/*", "leader admin ops", refused},
+        {"POST", "/repair/accept/*", "driver admin ops dept_leader", refused},
+    });
+
+    // An order change: id from the path, the status it must be in; on success the order is
+    // stamped and an order_updated event goes out.
     using Change = std::function<FakeResponse(RepairData&, const DJson& user, DJson& order, const DJson& body)>;
-    auto change = [route](const QString& prefix, QStringList roles, QStringList fromStatus, Change c) {
+    auto change = [route](const QString& prefix, QStringList fromStatus, Change c) {
         route("POST", prefix + QLatin1Char('*'),
-              [prefix, roles, fromStatus, c](RepairData& s, const DJson& user, const FakeRequest& req) {
+              [prefix, fromStatus, c](RepairData& s, const DJson& user, const FakeRequest& req) {
             bool ok = false;
             const qint64 id = req.path.mid(prefix.size() + 4).toLongLong(&ok);
             auto it = s.orders.find(id);
             if (!ok || it == s.orders.end())
                 return envelope(nullptr, 404, QStringLiteral("工单不存在"));
-            if (!roles.contains(text(user, "role")) || !visibleTo(it->second, user))
+            if (!visibleTo(it->second, user))
                 return envelope(nullptr, 403, QStringLiteral("无权操作此工单"));
             if (!fromStatus.isEmpty() && !fromStatus.contains(text(it->second, "status")))
                 return envelope(nullptr, 400, QStringLiteral("工单当前状态不允许此操作"));
@@ -269,17 +291,12 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
         return envelope(DJson{{"id", id}, {"order_no", utf8(orderNo)}}, 200, QStringLiteral("报修成功"));
     });
 
-    const QStringList dispatcher{QStringLiteral("dispatcher")};
-    const QStringList shop{QStringLiteral("repair_shop")};
-    const QStringList driver{QStringLiteral("driver")};
-    const QStringList section{QStringLiteral("leader"), QStringLiteral("admin")};
-    const QStringList division{QStringLiteral("dept_leader"), QStringLiteral("ops")};
     auto approved = [](const DJson& body) { return body.value("approved", false) == true; };
     auto reason = [](const DJson& body) { return text(body, "reject_reason").trimmed(); };
 
     // The dispatcher passes a new report to the shop, or refuses it; an order the section sent
     // back (with a reason) is either passed on again or returned to the shop for a new quote.
-    change(QStringLiteral("/repair/dispatcher-approve/"), dispatcher, {QStringLiteral("pending_dispatcher")},
+    change(QStringLiteral("/repair/dispatcher-approve/"), {QStringLiteral("pending_dispatcher")},
            [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                const bool returned = !text(o, "reject_reason").isEmpty();
                if (approved(body)) {
@@ -295,13 +312,13 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                }
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
-    change(QStringLiteral("/repair/accept-order/"), shop, {QStringLiteral("pending_accept")},
+    change(QStringLiteral("/repair/accept-order/"), {QStringLiteral("pending_accept")},
            [](RepairData& s, const DJson& u, DJson& o, const DJson&) {
                o["status"] = "pending_quote";
                s.addProgress(integer(o, "id"), u, QStringLiteral("accepted_order"), QStringLiteral("修理厂已接单"));
                return envelope(nullptr, 200, QStringLiteral("接单成功"));
            });
-    change(QStringLiteral("/repair/submit-quote/"), shop, {QStringLiteral("pending_quote"), QStringLiteral("rejected")},
+    change(QStringLiteral("/repair/submit-quote/"), {QStringLiteral("pending_quote"), QStringLiteral("rejected")},
            [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                const double amount = body.value("quote_amount", 0.0);
                if (!(amount > 0))
@@ -321,7 +338,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                              QStringLiteral("报价 %1 元").arg(amount, 0, 'f', 2));
                return envelope(nullptr, 200, QStringLiteral("报价已提交"));
            });
-    change(QStringLiteral("/repair/dispatcher-review-quote/"), dispatcher, {QStringLiteral("pending_dispatcher_review")},
+    change(QStringLiteral("/repair/dispatcher-review-quote/"), {QStringLiteral("pending_dispatcher_review")},
            [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    const QString sig = text(body, "signature");
@@ -344,7 +361,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                }
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
-    change(QStringLiteral("/repair/approve/"), section, {QStringLiteral("pending_approval")},
+    change(QStringLiteral("/repair/approve/"), {QStringLiteral("pending_approval")},
            [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    if (text(body, "signature").isEmpty())
@@ -363,7 +380,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                }
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
-    change(QStringLiteral("/repair/dept-approve/"), division, {QStringLiteral("pending_dept_approval")},
+    change(QStringLiteral("/repair/dept-approve/"), {QStringLiteral("pending_dept_approval")},
            [approved, reason](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (approved(body)) {
                    if (text(body, "signature").isEmpty())
@@ -383,13 +400,13 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                }
                return envelope(nullptr, 200, QStringLiteral("操作成功"));
            });
-    change(QStringLiteral("/repair/urgent/"), section, {},
+    change(QStringLiteral("/repair/urgent/"), {},
            [](RepairData& s, const DJson& u, DJson& o, const DJson&) {
                o["is_urgent"] = 1;
                s.addProgress(integer(o, "id"), u, QStringLiteral("urgent"), QStringLiteral("标记加急"));
                return envelope(nullptr, 200, QStringLiteral("已标记加急"));
            });
-    change(QStringLiteral("/repair/update-progress/"), shop, {QStringLiteral("approved"), QStringLiteral("repairing")},
+    change(QStringLiteral("/repair/update-progress/"), {QStringLiteral("approved"), QStringLiteral("repairing")},
            [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写进度说明"));
@@ -398,7 +415,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                              stringArray(body, "images"));
                return envelope(nullptr, 200, QStringLiteral("进度已更新"));
            });
-    change(QStringLiteral("/repair/complete/"), shop, {QStringLiteral("repairing")},
+    change(QStringLiteral("/repair/complete/"), {QStringLiteral("repairing")},
            [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写完工说明"));
@@ -408,7 +425,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                              stringArray(body, "new_photos"));
                return envelope(nullptr, 200, QStringLiteral("已完工"));
            });
-    change(QStringLiteral("/repair/accept/"), driver, {QStringLiteral("completed")},
+    change(QStringLiteral("/repair/accept/"), {QStringLiteral("completed")},
            [](RepairData& s, const DJson& u, DJson& o, const DJson& body) {
                if (text(body, "content").trimmed().isEmpty())
                    return envelope(nullptr, 400, QStringLiteral("请填写验收意见"));

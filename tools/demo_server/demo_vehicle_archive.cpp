@@ -18,15 +18,6 @@ public:
     qint64 nextId = 100;
 };
 
-bool archiveManager(const DJson& user)
-{
-    const QString role = text(user, "role");
-    for (const char* r : {"admin", "ops", "dept_leader", "dispatcher"})
-        if (role == QLatin1String(r))
-            return true;
-    return false;
-}
-
 QString archiveFilterValue(const FakeRequest& req, const char* key)
 {
     return req.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
@@ -120,6 +111,13 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
                 core.addUpload(path.mid(9), core.loadFile(QStringLiteral("uploads/") + path.mid(9)), "image/jpeg");
         }
 
+    // Who may send each write: adding and editing are for those who manage vehicles; the
+    // export is on the list page, open to everyone.
+    core.admitWrites({
+        {"PUT", "/vehicle-archives/*", "admin ops dept_leader dispatcher", "无权修改车辆档案"},
+        {"POST", "/vehicle-archives", "admin ops dept_leader dispatcher", "无权添加车辆档案"},
+    });
+
     std::weak_ptr<DemoVehicleArchive> weak = feature;
     auto route = [&core, weak](const QByteArray& method, const QString& path,
                                std::function<FakeResponse(DemoVehicleArchive&, const DJson&, const FakeRequest&)> h) {
@@ -134,9 +132,7 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
         const DJson* record = archiveByPlate(a, archivePlateOf(req));
         return record ? envelope(*record) : envelope(nullptr, 404, QStringLiteral("车辆档案不存在"));
     });
-    route("PUT", QStringLiteral("/vehicle-archives/*"), [](DemoVehicleArchive& a, const DJson& me, const FakeRequest& req) {
-        if (!archiveManager(me))
-            return envelope(nullptr, 403, QStringLiteral("无权修改车辆档案"));
+    route("PUT", QStringLiteral("/vehicle-archives/*"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest& req) {
         DJson* record = archiveByPlate(a, archivePlateOf(req));
         if (!record)
             return envelope(nullptr, 404, QStringLiteral("车辆档案不存在"));
@@ -163,9 +159,7 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
     route("GET", QStringLiteral("/vehicle-archives/vehicle-types"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest&) {
         return envelope(archiveChoices(a, "vehicle_type"));
     });
-    route("POST", QStringLiteral("/vehicle-archives"), [](DemoVehicleArchive& a, const DJson& me, const FakeRequest& req) {
-        if (!archiveManager(me))
-            return envelope(nullptr, 403, QStringLiteral("无权添加车辆档案"));
+    route("POST", QStringLiteral("/vehicle-archives"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         const QString plate = text(body, "plate_number").trimmed();
         if (plate.isEmpty())
