@@ -55,6 +55,8 @@ void MaintenanceDemoBackendTest::everyKindOfScheduleIsShown()
     QVERIFY(history->at(0).maintenanceDate >= history->at(1).maintenanceDate); // newest first
     QVERIFY(demoRead(service.getRecords(999))->isEmpty());
 
+    // The export is offered to the approving roles, not to a driver.
+    QVERIFY(!env.signIn("dispatcher").isEmpty());
     QTemporaryDir downloads;
     env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
     const auto path = demoRead(env.ctx->downloads().downloadXlsx(QStringLiteral("/maintenance/export-xlsx"),
