@@ -27,7 +27,8 @@ struct WriteRolesEnv : DemoBackendEnv {
             tokens.insert(a.role, signIn(a.role));
     }
 
-    HttpConnection::Answer send(const QString& role, const QByteArray& method, const QString& path, const QByteArray& body)
+    HttpConnection::Answer send(const QString& role, const QByteArray& method, const QString& path,
+                                const QByteArray& body)
     {
         HttpConnection::Request req;
         req.method = method;
@@ -51,9 +52,10 @@ struct WriteRolesEnv : DemoBackendEnv {
     QString lookUp(const QString& name)
     {
         auto first = [](const Json& list, const std::function<bool(const Json&)>& keep) -> QString {
-            for (const Json& e : list.is_array() ? list : Json::array())
-                if (keep(e))
-                    return QString::number(e.value("id", qint64(0)));
+            if (list.is_array())
+                for (const Json& e : list)
+                    if (keep(e))
+                        return QString::number(e.value("id", qint64(0)));
             return {};
         };
         auto any = [](const Json&) { return true; };
@@ -103,14 +105,15 @@ struct WriteRolesEnv : DemoBackendEnv {
             return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
         return {};
     }
-    // The text with each "<name>" replaced by its record.
-    QString fill(QString text)
+    // The text with each "<name>" replaced by its record; the names the demo data has no
+    // record for are added to `missing`.
+    QString fill(QString text, QStringList& missing)
     {
         static const QRegularExpression placeholder(QStringLiteral("<([A-Za-z]+)>"));
         for (QRegularExpressionMatch m = placeholder.match(text); m.hasMatch(); m = placeholder.match(text)) {
             const QString value = lookUp(m.captured(1));
             if (value.isEmpty())
-                qWarning().noquote() << "the demo data has no" << m.captured(1);
+                missing << m.captured(1);
             text.replace(m.capturedStart(), m.capturedLength(), value.isEmpty() ? QStringLiteral("0") : value);
         }
         return text;
@@ -251,8 +254,10 @@ void DemoWriteRolesTest::eachRoleAsTheProgramOffers()
     WriteRolesEnv env;
     const QStringList roles = QString::fromLatin1(kEveryRole).split(QLatin1Char(' '));
     QCOMPARE(QSet<QString>(env.tokens.keyBegin(), env.tokens.keyEnd()), QSet<QString>(roles.begin(), roles.end()));
-    const QString filledPath = env.fill(path);
-    const QByteArray filledBody = env.fill(body).toUtf8();
+    QStringList missing;
+    const QString filledPath = env.fill(path, missing);
+    const QByteArray filledBody = env.fill(body, missing).toUtf8();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the demo data has no ") + missing.join(u", ")));
     for (const QString& role : roles) {
         QVERIFY2(!env.tokens.value(role).isEmpty(), qPrintable(role));
         const HttpConnection::Answer answer = env.send(role, method, filledPath, filledBody);

@@ -226,14 +226,11 @@ void DemoCore::admitWrites(const QList<DemoWriteRule>& rules)
     for (const DemoWriteRule& r : rules) {
         auto rule = std::make_shared<WriteRule>();
         rule->method = r.method;
-        const QString path = QString::fromUtf8(r.path);
-        QString pattern = QRegularExpression::escape(QStringLiteral("/api"));
-        const QStringList pieces = path.split(QLatin1Char('*'));
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            pattern += QRegularExpression::escape(pieces[i]);
-            if (i + 1 < pieces.size())
-                pattern += i + 2 == pieces.size() && pieces.last().isEmpty() ? QStringLiteral(".*") : QStringLiteral("[^/]+");
-        }
+        QString pattern = QRegularExpression::escape(QStringLiteral("/api") + QString::fromUtf8(r.path));
+        const QString star = QStringLiteral("\\*");
+        if (pattern.endsWith(star))
+            pattern.replace(pattern.size() - star.size(), star.size(), QStringLiteral(".*"));
+        pattern.replace(star, QStringLiteral("[^/]+"));
         rule->path.setPattern(QRegularExpression::anchoredPattern(pattern));
         rule->roles = QString::fromLatin1(r.roles).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         rule->refusal = QString::fromUtf8(r.refusal);

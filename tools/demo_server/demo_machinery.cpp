@@ -415,7 +415,9 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     // machinery; an applicant cancels and ends their own applications (the driver ends their
     // own tasks), admin and dispatchers end any use; the exports sit on the dispatch pages and
     // in the export menu of the managing roles.
-    auto applicantOf = [data](const DJson& user, const FakeRequest& req) { return ownsDemoApplication(*data, user, req, false); };
+    auto applicantOf = [data](const DJson& user, const FakeRequest& req) {
+        return ownsDemoApplication(*data, user, req, false);
+    };
     auto applicantOrDriverOf = [data](const DJson& user, const FakeRequest& req) {
         return ownsDemoApplication(*data, user, req, true);
     };
