@@ -2,6 +2,7 @@
 
 #include "utils/json_read.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -55,4 +56,16 @@ ApiResponse parseApiResponseBytes(const QByteArray& body)
     if (parsed.is_discarded())
         return {};
     return parseApiResponse(parsed);
+}
+
+std::optional<ApiResponse> envelopeRefusal(const QByteArray& body)
+{
+    const auto first = std::find_if_not(body.cbegin(), body.cend(),
+                                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    if (first == body.cend() || *first != '{')
+        return std::nullopt;
+    ApiResponse envelope = parseApiResponseBytes(body);
+    if (envelope.code() == -1 || envelope.code() == 200)
+        return std::nullopt;
+    return envelope;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/spawn.h"
+#include "services/api_response_parser.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
 
@@ -36,6 +37,14 @@ QString exportFailureDetail(int status, const QByteArray& body)
     return detail;
 }
 
+// A 200 answer that is the server's refusal envelope fails with its msg (after `prefix`)
+// instead of being saved as the file.
+void refuseEnvelope(const QByteArray& body, const QString& prefix)
+{
+    if (const std::optional<ApiResponse> refusal = envelopeRefusal(body))
+        throw AppError(prefix + refusal->msgOr(QStringLiteral("服务器错误 %1").arg(refusal->code())));
+}
+
 } // namespace
 
 DownloadService::DownloadService(FileSaver* fileSaver) : m_fileSaver(fileSaver) {}
@@ -66,6 +75,11 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QStr
         throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer.status, answer.body));
     if (answer.body.isEmpty())
         throw AppError(QStringLiteral("导出失败：服务器无数据返回"));
+    refuseEnvelope(answer.body, QStringLiteral("导出失败："));
+    // A workbook is a ZIP archive: anything else (an error page, a proxy's notice) is not saved
+    // under a spreadsheet's name.
+    if (!answer.body.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        throw AppError(QStringLiteral("导出失败：服务器返回的不是表格文件"));
     FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
     const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
     if (!saved)
@@ -86,6 +100,7 @@ QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fi
         throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer.status));
     if (answer.body.isEmpty())
         throw AppError(QStringLiteral("下载失败：服务器无数据返回"));
+    refuseEnvelope(answer.body, QStringLiteral("下载失败："));
     FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
     const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
     if (!saved)

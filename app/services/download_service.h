@@ -20,11 +20,13 @@ public:
     void setConnection(HttpConnection* connection);
     HttpConnection* connection() const { return m_connection; }
 
-    // POSTs the filter as JSON and saves the answered bytes under fileName. Returns the saved
-    // path; fails with "导出失败：…" (or the API client's own text for an HTTP error status).
+    // POSTs the filter as JSON and saves the answered workbook under fileName. Returns the saved
+    // path; fails with "导出失败：…" (or the API client's own text for an HTTP error status),
+    // also for a 200 answer that is the server's refusal envelope (its msg) or no workbook.
     // A file that cannot be written fails with "导出失败：文件保存失败".
     QCoro::Task<QString> downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave = true);
-    // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…".
+    // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…", also for
+    // a 200 answer that is the server's refusal envelope (its msg).
     QCoro::Task<QString> downloadBinaryGet(QString path, QString fileName);
 
 private:

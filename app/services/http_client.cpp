@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -373,16 +372,11 @@ QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, Cancel
     r.query = std::move(query);
     r.cancel = std::move(cancel);
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+    if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
+        throw AppError(parseApiResponseBytes(answer.body).msgOr(QStringLiteral("下载失败(%1)").arg(answer.status)));
     // A refusal comes as the server's envelope (also with status 200): never save it as the file.
-    const bool statusFailed = answer.status != 0 && (answer.status < 200 || answer.status > 299);
-    const auto first = std::find_if_not(answer.body.cbegin(), answer.body.cend(),
-                                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-    if (statusFailed || (first != answer.body.cend() && *first == '{')) {
-        const ApiResponse envelope = parseApiResponseBytes(answer.body);
-        if (statusFailed || (envelope.code() != -1 && envelope.code() != 200))
-            throw AppError(envelope.msgOr(
-                QStringLiteral("下载失败(%1)").arg(statusFailed ? answer.status : envelope.code())));
-    }
+    if (const std::optional<ApiResponse> refusal = envelopeRefusal(answer.body))
+        throw AppError(refusal->msgOr(QStringLiteral("下载失败(%1)").arg(refusal->code())));
     co_return QString::fromUtf8(answer.body);
 }
 

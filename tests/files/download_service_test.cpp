@@ -122,6 +122,17 @@ void DownloadServiceTest::xlsxFailures_data()
     QTest::newRow("other success status") << FakeResponse::bytes(kXlsx, "application/octet-stream", 201)
                                           << "导出失败：服务器错误 201";
     QTest::newRow("dropped") << FakeResponse::drop() << "无法连接服务器，请检查网络或服务器状态";
+    // A 200 answer is the file only when it is a workbook.
+    QTest::newRow("200 refusal envelope") << FakeResponse::json(R"({"code":403,"msg":"无导出权限"})")
+                                          << "导出失败：无导出权限";
+    QTest::newRow("200 refusal envelope, blanks first, no msg")
+        << FakeResponse::json(" \r\n{\"code\":500,\"data\":null}") << "导出失败：服务器错误 500";
+    QTest::newRow("200 html page") << FakeResponse::text("<html><body>网关维护中</body></html>", 200, "text/html")
+                                   << "导出失败：服务器返回的不是表格文件";
+    QTest::newRow("200 success envelope is no workbook") << FakeResponse::json(R"({"code":200,"data":null})")
+                                                         << "导出失败：服务器返回的不是表格文件";
+    QTest::newRow("200 truncated signature") << FakeResponse::bytes("PK\x03", "application/octet-stream")
+                                             << "导出失败：服务器返回的不是表格文件";
 }
 
 void DownloadServiceTest::xlsxFailures()
@@ -167,14 +178,14 @@ void DownloadServiceTest::revealFailureStillSaved()
 void DownloadServiceTest::sameExportTwiceOverwrites()
 {
     FakeServer server;
-    server.onSequence("POST", "/api/x", {FakeResponse::bytes("first version, longer", "application/octet-stream"),
-                                         FakeResponse::bytes("second", "application/octet-stream")});
+    server.onSequence("POST", "/api/x", {FakeResponse::bytes("PK\x03\x04 first version, longer", "application/octet-stream"),
+                                         FakeResponse::bytes("PK\x03\x04 second", "application/octet-stream")});
     Fixture f(server);
     const QString name = QStringLiteral("维修工单明细_2026-12-14.xlsx");
     const QString a = filestest::run(f.service().downloadXlsx("/x", Json::object(), name, false));
     const QString b = filestest::run(f.service().downloadXlsx("/x", Json::object(), name, false));
     QCOMPARE(a, b);
-    QCOMPARE(filestest::readAll(b), QByteArray("second"));
+    QCOMPARE(filestest::readAll(b), QByteArray("PK\x03\x04 second"));
     QCOMPARE(f.savedFiles(), QStringList{name});
 }
 
@@ -215,6 +226,8 @@ void DownloadServiceTest::binaryGetFailures_data()
     QTest::newRow("500 three times") << FakeResponse::text("oops", 500) << "服务器响应异常(500)";
     QTest::newRow("envelope refusal") << FakeResponse::json(R"({"code":404,"msg":"无此文件"})", 404)
                                       << "下载失败：服务器错误 404";
+    QTest::newRow("200 refusal envelope") << FakeResponse::json(R"({"code":403,"msg":"无权查看该通报"})")
+                                          << "下载失败：无权查看该通报";
 }
 
 void DownloadServiceTest::binaryGetFailures()

@@ -367,6 +367,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::newRow("no bytes") << 200 << QByteArray() << "导出失败：服务器无数据返回";
         QTest::newRow("error status") << 500 << QByteArray("oops") << "导出失败: 服务器响应异常(500)";
+        QTest::newRow("refused in a 200") << 200 << QByteArray(R"({"code":403,"msg":"无导出权限"})")
+                                          << "导出失败：无导出权限";
     }
 
     void exportOutcomes()

@@ -449,6 +449,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("snack");
         QTest::newRow("no bytes") << 200 << QByteArray() << "导出失败：服务器无数据返回";
         QTest::newRow("server's text") << 400 << QByteArray(R"({"code":400,"msg":"无库存数据"})") << "导出失败：无库存数据";
+        QTest::newRow("server's text in a 200") << 200 << QByteArray(R"({"code":404,"msg":"无库存数据"})")
+                                                << "导出失败：无库存数据";
     }
     void failedExportShowsThePrefixOnce()
     {

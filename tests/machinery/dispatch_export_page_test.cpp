@@ -410,6 +410,10 @@ void DispatchExportPageTest::failedExportNeverSaysSaved_data()
     QTest::newRow("unwritable Downloads") << 200 << QByteArray("PK\x03\x04") << true << "导出失败：文件保存失败";
     QTest::newRow("server refuses") << 400 << QByteArray(R"({"code":400,"msg":"日期格式错误"})") << false
                                     << "导出失败：日期格式错误";
+    QTest::newRow("refused in a 200") << 200 << QByteArray(R"({"code":403,"msg":"无导出权限"})") << false
+                                      << "导出失败：无导出权限";
+    QTest::newRow("error page in a 200") << 200 << QByteArray("<html>维护中</html>") << false
+                                         << "导出失败：服务器返回的不是表格文件";
 }
 
 void DispatchExportPageTest::failedExportNeverSaysSaved()

@@ -558,6 +558,8 @@ void PendingListPageTest::failedExportShowsThePrefixOnce_data()
     QTest::addColumn<QString>("snack");
     QTest::addColumn<bool>("closeFirst");
     QTest::newRow("no bytes") << 200 << QByteArray() << "导出失败：服务器无数据返回" << false;
+    QTest::newRow("refused in a 200") << 200 << QByteArray(R"({"code":403,"msg":"无导出权限"})")
+                                      << "导出失败：无导出权限" << false;
     QTest::newRow("server error") << 500 << QByteArray("oops") << QString() << false;
     QTest::newRow("page closed meanwhile") << 500 << QByteArray("oops") << QString() << true;
 }

@@ -496,6 +496,8 @@ void ArchiveListPageTest::exportTellsSavedPathOrFailure_data()
     QTest::newRow("saved") << 200 << QByteArray("PK\x03\x04xlsx") << "已保存: ";
     QTest::newRow("no bytes") << 200 << QByteArray() << "导出失败：服务器无数据返回";
     QTest::newRow("error status") << 500 << QByteArray("oops") << "导出失败: 服务器响应异常(500)";
+    QTest::newRow("no workbook in a 200") << 200 << QByteArray("<html>维护中</html>")
+                                          << "导出失败：服务器返回的不是表格文件";
 }
 
 void ArchiveListPageTest::exportTellsSavedPathOrFailure()

@@ -449,6 +449,8 @@ void MaintenancePageTest::exportSavesWithoutShareSheet_data()
     QTest::newRow("no bytes") << 200 << QByteArray() << false << "导出失败：服务器无数据返回";
     QTest::newRow("error status") << 500 << QByteArray("oops") << false << "导出失败: 服务器响应异常(500)";
     QTest::newRow("write fails") << 200 << QByteArray("PK\x03\x04xlsx") << true << "导出失败：文件保存失败";
+    QTest::newRow("refused in a 200") << 200 << QByteArray(R"({"code":403,"msg":"无导出权限"})") << false
+                                      << "导出失败：无导出权限";
 }
 
 void MaintenancePageTest::exportSavesWithoutShareSheet()
