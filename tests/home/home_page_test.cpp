@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QHash>
 #include <QSet>
 #include <QToolButton>
 
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void dashboardByRole_data();
     void dashboardByRole();
     void refreshTwiceReplacesDashboardAndInvalidatesInOrder();
+    void oneRefreshAsksEachListOnce_data();
+    void oneRefreshAsksEachListOnce();
     void barButtonsOpenTheirRoutes();
     void withoutUserOnlyBusyAndTwoButtons();
     void bulletinBoardOpensAndCloses();
@@ -187,6 +190,52 @@ void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()
     // The refresh button does what F5 does.
     home->refreshButton()->click();
     QCOMPARE(w.store->read(homeRefreshProvider), start + 3);
+}
+
+void HomePageTest::oneRefreshAsksEachListOnce_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("lists"); // paths the refresh must ask again
+    QTest::newRow("driver") << "driver" << QStringList{"/api/repair/my-orders"};
+    QTest::newRow("shop") << "repair_shop" << QStringList{"/api/repair/shop-orders", "/api/repair/pending-accept"};
+    QTest::newRow("dispatcher") << "dispatcher"
+                                << QStringList{"/api/machinery/pending-list", "/api/machinery/list-all",
+                                               "/api/repair/pending-dispatcher", "/api/inspection/parts/requisitions"};
+    QTest::newRow("leader") << "leader" << QStringList{"/api/admin/dashboard", "/api/machinery/pending-list"};
+    QTest::newRow("admin") << "admin" << QStringList{"/api/admin/dashboard", "/api/maintenance/list"};
+    QTest::newRow("applicant") << "applicant" << QStringList{"/api/machinery/my-cost-stats", "/api/machinery/active"};
+}
+
+void HomePageTest::oneRefreshAsksEachListOnce()
+{
+    QFETCH(QString, role);
+    QFETCH(QStringList, lists);
+    World w; // what no route answers is refused (404): a refusal is asked once as well
+    QVERIFY(w.signInAs(role));
+    auto quiet = [&] {
+        for (int i = 0; i < 2; ++i) { // a render may read what the first answers made stale
+            testsupport::finishRequests(*w.app);
+            QCoreApplication::processEvents();
+        }
+    };
+    quiet();
+    const qsizetype before = w.server.requests().size();
+    QPointer<HomeDashboard> old = w.home()->dashboard();
+    QVERIFY(old);
+    QTest::keyClick(old.data(), Qt::Key_F5);
+    QVERIFY(w.waitUntil([&] { return old.isNull() && w.home()->dashboard(); }));
+    quiet();
+
+    QHash<QString, int> asked; // method, path and query
+    QSet<QString> paths;
+    for (const FakeRequest& r : w.server.requests().mid(before)) {
+        ++asked[QString::fromLatin1(r.method) + u' ' + r.path + u'?' + r.query.toString()];
+        paths << r.path;
+    }
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 asked %2 times").arg(it.key()).arg(it.value())));
+    for (const QString& path : lists)
+        QVERIFY2(paths.contains(path), qPrintable(path + QStringLiteral(" not asked again")));
 }
 
 void HomePageTest::barButtonsOpenTheirRoutes()

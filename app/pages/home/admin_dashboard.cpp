@@ -48,13 +48,11 @@ AdminHomeDashboard::AdminHomeDashboard(const PageContext& ctx, const QString& ro
     render();
 }
 
-void AdminHomeDashboard::refreshOwn()
+QList<HomeRefreshTarget> AdminHomeDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    m_ctx.store->invalidate(adminDashboardProvider);
     // The counts are derived from the list and follow it.
-    m_ctx.store->invalidate(maintenanceStatusListProvider);
+    return {{"adminDashboardProvider", &invalidateAll<adminDashboardProvider>},
+            {"maintenanceStatusListProvider", &invalidateAll<maintenanceStatusListProvider>}};
 }
 
 void AdminHomeDashboard::buildLayout(QVBoxLayout* column, bool wide)

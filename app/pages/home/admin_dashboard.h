@@ -15,7 +15,7 @@ public:
     QString role() const { return m_role; }
     static const QList<DashShortcutEntry>& shortcuts();
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 protected:
     void buildLayout(QVBoxLayout* column, bool wide) override;

@@ -226,12 +226,10 @@ ApplicantDashboard::ApplicantDashboard(const PageContext& ctx, QWidget* parent) 
     renderNav();
 }
 
-void ApplicantDashboard::refreshOwn()
+QList<HomeRefreshTarget> ApplicantDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    m_ctx.store->invalidate(machineryCostStatsProvider);
-    m_ctx.store->invalidate(activeMachineryApplicationsProvider);
+    return {{"machineryCostStatsProvider", &invalidateAll<machineryCostStatsProvider>},
+            {"activeMachineryApplicationsProvider", &invalidateAll<activeMachineryApplicationsProvider>}};
 }
 
 void ApplicantDashboard::renderStats()

@@ -19,7 +19,7 @@ public:
     // The assigned vehicle's line: the plate, then its type and model in full-width brackets.
     static QString assignedVehicleLine(const MachineryApplication& application);
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 private:
     void renderStats();

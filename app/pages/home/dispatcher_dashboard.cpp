@@ -116,15 +116,12 @@ DispatcherDashboard::DispatcherDashboard(const PageContext& ctx, QWidget* parent
     render();
 }
 
-void DispatcherDashboard::refreshOwn()
+QList<HomeRefreshTarget> DispatcherDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    Store& store = *m_ctx.store;
-    store.invalidate(machineryPendingListProvider);
-    store.invalidate(machineryAllApplicationsProvider);
-    store.invalidate(partRequisitionsProvider);
-    store.invalidate(dispatcherPendingProvider);
+    return {{"machineryPendingListProvider", &invalidateAll<machineryPendingListProvider>},
+            {"machineryAllApplicationsProvider", &invalidateAll<machineryAllApplicationsProvider>},
+            {"partRequisitionsProvider", &invalidateAll<partRequisitionsProvider>},
+            {"dispatcherPendingProvider", &invalidateAll<dispatcherPendingProvider>}};
 }
 
 void DispatcherDashboard::buildLayout(QVBoxLayout* column, bool wide)

@@ -27,7 +27,7 @@ public:
     // Applications whose creation time begins with `today` ("yyyy-MM-dd").
     static int createdOn(const QList<MachineryApplication>& applications, const QString& today);
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 protected:
     void buildLayout(QVBoxLayout* column, bool wide) override;

@@ -211,13 +211,11 @@ void DriverDashboard::watchRecords()
     m_ctx.store->watch(myRecordsProvider(std::optional<QString>(month)), this, [this] { render(); });
 }
 
-void DriverDashboard::refreshOwn()
+QList<HomeRefreshTarget> DriverDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    m_ctx.store->invalidate(myVehiclesProvider);
-    m_ctx.store->invalidate(myOrdersProvider);
-    m_ctx.store->invalidate(myRecordsProvider);
+    return {{"myVehiclesProvider", &invalidateAll<myVehiclesProvider>},
+            {"myOrdersProvider", &invalidateAll<myOrdersProvider>},
+            {"myRecordsProvider", &invalidateAll<myRecordsProvider>}};
 }
 
 void DriverDashboard::render()

@@ -33,7 +33,7 @@ public:
     // None without a record of today's duty.
     static std::optional<DutyCard> dutyCard(const std::optional<DutyToday>& duty);
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 private:
     void watchRecords();

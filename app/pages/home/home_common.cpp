@@ -36,6 +36,12 @@ QString roleLabel(const QString& role)
 
 HomeDashboard::HomeDashboard(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {}
 
+void HomeDashboard::refreshOwn()
+{
+    if (m_ctx.store)
+        runRefreshTargets(*m_ctx.store, ownRefreshTargets());
+}
+
 void HomeDashboard::push(const QString& location)
 {
     if (m_ctx.router)
@@ -103,22 +109,36 @@ const ValueDef<int> homeRefreshProvider{"homeRefreshProvider", 0};
 const QList<HomeRefreshTarget>& homeRefreshTargets()
 {
     static const QList<HomeRefreshTarget> targets{
-        {"adminDashboardProvider", [](Store& s) { s.invalidate(adminDashboardProvider); }},
-        {"shopOrdersProvider", [](Store& s) { s.invalidate(shopOrdersProvider); }},
-        {"pendingAcceptProvider", [](Store& s) { s.invalidate(pendingAcceptProvider); }},
+        {"adminDashboardProvider", &invalidateAll<adminDashboardProvider>},
+        {"shopOrdersProvider", &invalidateAll<shopOrdersProvider>},
+        {"pendingAcceptProvider", &invalidateAll<pendingAcceptProvider>},
         {"hazardListProvider", nullptr},                  // hazards
         {"assessmentListProvider", nullptr},              // safety assessments
         {"approvedAssessmentsProvider", nullptr},         // safety assessments
-        {"myVehiclesProvider", [](Store& s) { s.invalidate(myVehiclesProvider); }},
-        {"myOrdersProvider", [](Store& s) { s.invalidate(myOrdersProvider); }},
-        {"myRecordsProvider", [](Store& s) { s.invalidate(myRecordsProvider); }},
-        {"machineryPendingListProvider", [](Store& s) { s.invalidate(machineryPendingListProvider); }},
-        {"machineryAllApplicationsProvider", [](Store& s) { s.invalidate(machineryAllApplicationsProvider); }},
-        {"machineryCostStatsProvider", [](Store& s) { s.invalidate(machineryCostStatsProvider); }},
-        {"activeMachineryApplicationsProvider", [](Store& s) { s.invalidate(activeMachineryApplicationsProvider); }},
+        {"myVehiclesProvider", &invalidateAll<myVehiclesProvider>},
+        {"myOrdersProvider", &invalidateAll<myOrdersProvider>},
+        {"myRecordsProvider", &invalidateAll<myRecordsProvider>},
+        {"machineryPendingListProvider", &invalidateAll<machineryPendingListProvider>},
+        {"machineryAllApplicationsProvider", &invalidateAll<machineryAllApplicationsProvider>},
+        {"machineryCostStatsProvider", &invalidateAll<machineryCostStatsProvider>},
+        {"activeMachineryApplicationsProvider", &invalidateAll<activeMachineryApplicationsProvider>},
         {"externalMyRequestsProvider", nullptr},          // external repair
     };
     return targets;
+}
+
+void runRefreshTargets(Store& store, const QList<HomeRefreshTarget>& targets, const QList<HomeRefreshTarget>& done)
+{
+    // Every invalidation of a watched query is a new request: the same one twice is one too many.
+    QList<void (*)(Store&)> ran;
+    for (const HomeRefreshTarget& d : done)
+        ran << d.invalidate;
+    for (const HomeRefreshTarget& target : targets) {
+        if (!target.invalidate || ran.contains(target.invalidate))
+            continue;
+        ran << target.invalidate;
+        target.invalidate(store);
+    }
 }
 
 // ---- Dashboard blocks ----

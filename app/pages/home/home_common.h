@@ -31,14 +31,33 @@ class Store;
 // The label of a role code (User::labelOf); an unknown code unchanged.
 APP_EXPORT QString roleLabel(const QString& role);
 
+// One provider a refresh invalidates (a family: every live member). An entry without
+// `invalidate` belongs to a feature not built yet.
+struct APP_EXPORT HomeRefreshTarget {
+    const char* name;
+    void (*invalidate)(Store&);
+};
+
+// The invalidation of one definition (a family: every live member). One function per
+// definition, so that two refresh lists naming the same provider hold the same function and
+// a refresh that runs both runs it once.
+template<const auto& def, class S = Store>
+void invalidateAll(S& store)
+{
+    store.invalidate(def);
+}
+
 // A role's dashboard. It pushes routes through the home page's context and watches its own
 // providers; the home page rebuilds it after every refresh.
 class APP_EXPORT HomeDashboard : public QWidget {
     Q_OBJECT
 public:
     explicit HomeDashboard(const PageContext& ctx, QWidget* parent = nullptr);
-    // The dashboard's own refresh, run before the home page's (which replaces the dashboard).
-    virtual void refreshOwn() {}
+    // What the dashboard's own refresh invalidates, in order; the home page runs these before
+    // its own list (which replaces the dashboard), each provider once.
+    virtual QList<HomeRefreshTarget> ownRefreshTargets() const { return {}; }
+    // The dashboard's own refresh alone.
+    void refreshOwn();
 
 protected:
     // Pushes over the home page, so that Back returns to it.
@@ -59,14 +78,12 @@ protected:
 // Kept across sign-ins.
 extern APP_EXPORT const ValueDef<int> homeRefreshProvider;
 
-// One provider a home refresh invalidates (a family: every live member). An entry without
-// `invalidate` belongs to a feature not built yet.
-struct APP_EXPORT HomeRefreshTarget {
-    const char* name;
-    void (*invalidate)(Store&);
-};
 // The fourteen, in the order they are invalidated.
 APP_EXPORT const QList<HomeRefreshTarget>& homeRefreshTargets();
+// Runs each target's invalidation once, in order, leaving out those in `done` (already run by
+// the same refresh): one pull asks each list once.
+APP_EXPORT void runRefreshTargets(Store& store, const QList<HomeRefreshTarget>& targets,
+                                  const QList<HomeRefreshTarget>& done = {});
 
 // ---- Dashboard blocks ----
 // Pure presentation: each is built from its inputs and the active palette. A tap runs the

@@ -472,20 +472,27 @@ void HomePage::refreshAll()
 {
     if (!m_ctx.store || m_bodyKey == kBusyBody)
         return;
-    if (HomeDashboard* dash = dashboard())
+    // One pull runs the dashboard's refresh and the page's; a provider both name reloads once.
+    QList<HomeRefreshTarget> own;
+    if (HomeDashboard* dash = dashboard()) {
+        own = dash->ownRefreshTargets();
         dash->refreshOwn();
-    doRefresh();
+    }
+    doRefresh(own);
 }
 
 void HomePage::doRefresh()
+{
+    doRefresh({});
+}
+
+void HomePage::doRefresh(const QList<HomeRefreshTarget>& alreadyRun)
 {
     if (!m_ctx.store)
         return;
     Store& store = *m_ctx.store;
     store.set(homeRefreshProvider, store.read(homeRefreshProvider) + 1);
-    for (const HomeRefreshTarget& target : homeRefreshTargets())
-        if (target.invalidate)
-            target.invalidate(store);
+    runRefreshTargets(store, homeRefreshTargets(), alreadyRun);
 }
 
 void HomePage::openBulletinBoard()

@@ -11,6 +11,7 @@
 class AppBar;
 class ElidedLabel;
 class HomeDashboard;
+struct HomeRefreshTarget;
 class LocalWeatherCard;
 class QPushButton;
 class QToolButton;
@@ -48,6 +49,8 @@ private:
     // Puts the body built by `build` in place unless the one shown has this key.
     void showBody(const QString& key, const std::function<QWidget*()>& build);
     void refreshAll();
+    // doRefresh, leaving out the providers this refresh already invalidated.
+    void doRefresh(const QList<HomeRefreshTarget>& alreadyRun);
     void openBulletinBoard();
     void openDrawer();
     void placeBulletinButton();

@@ -47,12 +47,10 @@ LeaderDashboard::LeaderDashboard(const PageContext& ctx, QWidget* parent) : Mana
     render();
 }
 
-void LeaderDashboard::refreshOwn()
+QList<HomeRefreshTarget> LeaderDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    m_ctx.store->invalidate(adminDashboardProvider);
-    m_ctx.store->invalidate(machineryPendingListProvider);
+    return {{"adminDashboardProvider", &invalidateAll<adminDashboardProvider>},
+            {"machineryPendingListProvider", &invalidateAll<machineryPendingListProvider>}};
 }
 
 void LeaderDashboard::buildLayout(QVBoxLayout* column, bool wide)

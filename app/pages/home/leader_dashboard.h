@@ -11,7 +11,7 @@ public:
 
     static const QList<DashShortcutEntry>& shortcuts();
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 protected:
     void buildLayout(QVBoxLayout* column, bool wide) override;

@@ -456,12 +456,10 @@ void ShopDashboard::watchShopOrders()
     m_ctx.store->watch(shopOrdersProvider(key), this, [this] { render(); });
 }
 
-void ShopDashboard::refreshOwn()
+QList<HomeRefreshTarget> ShopDashboard::ownRefreshTargets() const
 {
-    if (!m_ctx.store)
-        return;
-    m_ctx.store->invalidate(shopOrdersProvider);
-    m_ctx.store->invalidate(pendingAcceptProvider);
+    return {{"shopOrdersProvider", &invalidateAll<shopOrdersProvider>},
+            {"pendingAcceptProvider", &invalidateAll<pendingAcceptProvider>}};
 }
 
 bool ShopDashboard::windowIsNarrow() const

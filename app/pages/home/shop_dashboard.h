@@ -34,7 +34,7 @@ public:
     // The table uses fixed column widths and scrolls sideways (a window under 600 wide).
     bool isCompactTable() const { return m_compact; }
 
-    void refreshOwn() override;
+    QList<HomeRefreshTarget> ownRefreshTargets() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
