@@ -135,6 +135,9 @@ void PartsListRulesTest::fieldReadings_data()
     QTest::newRow("price empty is 0") << "price" << "  " << "0";
     QTest::newRow("price with blanks") << "price" << " 12.5 " << "12.5";
     QTest::newRow("price comma refused") << "price" << "12,5" << "-";
+    QTest::newRow("price grouping comma refused") << "price" << "12,500" << "-";
+    QTest::newRow("price grouped with decimals refused") << "price" << "1,250.50" << "-";
+    QTest::newRow("price thousands read plain") << "price" << "12500" << "12500";
     QTest::newRow("price letters refused") << "price" << "abc" << "-";
     QTest::newRow("price not finite refused") << "price" << "inf" << "-";
     QTest::newRow("threshold empty is 5") << "threshold" << "" << "5";

@@ -86,8 +86,9 @@ std::optional<double> readFormPrice(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0.0;
+    // QString's reading takes no grouping commas: "12,500" is a slip, not twelve thousand.
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
