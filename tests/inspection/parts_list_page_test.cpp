@@ -16,6 +16,7 @@
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/ui/value_unit_text.h"
 
 #include <QAction>
 #include <QLabel>
@@ -346,9 +347,9 @@ void PartsListPageTest::totalsCard()
     startAs("driver");
     PartsListPage* page = openPage();
     QVERIFY(page);
-    QCOMPARE(page->totalsCard()->findChild<QLabel*>("totalValue0")->text(), QString("4"));
-    QCOMPARE(page->totalsCard()->findChild<QLabel*>("totalValue1")->text(), QString("11"));
-    QCOMPARE(page->totalsCard()->findChild<QLabel*>("totalValue2")->text(), QString("¥1234"));
+    QCOMPARE(page->totalsCard()->findChild<ValueUnitText*>("totalValue0")->value(), QString("4"));
+    QCOMPARE(page->totalsCard()->findChild<ValueUnitText*>("totalValue1")->value(), QString("11"));
+    QCOMPARE(page->totalsCard()->findChild<ValueUnitText*>("totalValue2")->value(), QString("¥1234"));
 
     // The card's fill follows the palette at paint time.
     ThemeController& theme = store->read(themePaletteProvider);
@@ -385,7 +386,7 @@ void PartsListPageTest::totalsCard()
               FakeResponse::json(R"({"code":200,"data":{"kind_count":4,"total_qty":11,"total_value":1234.5}})"));
     store->invalidate(partStatsProvider);
     settle();
-    QCOMPARE(page->totalsCard()->findChild<QLabel*>("totalValue2")->text(), QString("¥1234.50"));
+    QCOMPARE(page->totalsCard()->findChild<ValueUnitText*>("totalValue2")->value(), QString("¥1234.50"));
     server.on("GET", kStatsPath, FakeResponse::json(R"({"code":500,"msg":"统计服务不可用"})"));
     store->invalidate(partStatsProvider);
     settle();

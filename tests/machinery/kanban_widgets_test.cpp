@@ -8,12 +8,15 @@
 #include "widgets/charts/line_chart.h"
 #include "widgets/charts/value_tween.h"
 #include "widgets/ui/chip_row.h"
+#include "widgets/ui/value_unit_text.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <climits>
 
 using namespace machinerytest;
 
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void donutCardLeavesEmptySlicesOutOfTheRing_data();
     void donutCardLeavesEmptySlicesOutOfTheRing();
     void statCardDotOnlyWhenHighlightedWithAnimation();
+    void statCardUnitSitsOnTheValueBaseline();
     void entryTexts();
     void onlyBusyAndPendingEntriesOpenPages();
     void trendCardFromThePoints_data();
@@ -167,6 +171,42 @@ void KanbanWidgetsTest::statCardDotOnlyWhenHighlightedWithAnimation()
     pulse.setDuration(1000);
     pulse.setCurrentTime(250);
     QCOMPARE(dot->value(), 0.25);
+}
+
+void KanbanWidgetsTest::statCardUnitSitsOnTheValueBaseline()
+{
+    // Digits stand on the baseline in any size: the lowest inked row of the value and of the
+    // unit must be the same, and the unit must follow the value closely.
+    KanbanStatCard card(QStringLiteral("directions_car"), QStringLiteral("12"), QStringLiteral("34"),
+                        QStringLiteral("可用车辆"), ColorRole::Success);
+    card.resize(260, 110);
+    card.show();
+    auto* text = card.findChild<ValueUnitText*>(QStringLiteral("kanbanStatValue"));
+    QVERIFY(text);
+    QCOMPARE(card.valueText(), QString("12"));
+    QImage ink(text->size(), QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    text->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren); // the glyphs alone
+    struct Extent {
+        int left = INT_MAX, right = -1, bottom = -1;
+    };
+    auto extentOf = [&](int from, int to) {
+        Extent e;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = from; x < to; ++x)
+                if (qAlpha(ink.pixel(x, y)) > 128) {
+                    e.left = std::min(e.left, x);
+                    e.right = std::max(e.right, x);
+                    e.bottom = std::max(e.bottom, y);
+                }
+        return e;
+    };
+    const Extent value = extentOf(0, text->unitX());
+    const Extent unit = extentOf(text->unitX(), ink.width());
+    QVERIFY(value.bottom >= 0 && unit.bottom >= 0);
+    QVERIFY2(std::abs(value.bottom - unit.bottom) <= 1,
+             qPrintable(QStringLiteral("value ends at row %1, unit at %2").arg(value.bottom).arg(unit.bottom)));
+    QVERIFY2(unit.left - value.right <= 6, qPrintable(QStringLiteral("gap %1").arg(unit.left - value.right)));
 }
 
 void KanbanWidgetsTest::entryTexts()

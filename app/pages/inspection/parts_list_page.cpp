@@ -25,6 +25,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/value_unit_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -660,15 +661,10 @@ QWidget* PartsListPage::buildTotals()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         column->addWidget(roleLabel(QString::fromUtf16(caption), 12, "text2", cell));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(3);
-        auto* value = roleLabel(QString(), 22, "gold", cell, QFont::Bold);
+        auto* value = new ValueUnitText(QString(), QString::fromUtf16(unit), appFont(22, QFont::Bold), ColorRole::Gold,
+                                        appFont(12), ColorRole::Text2, cell);
         value->setObjectName(QStringLiteral("totalValue%1").arg(m_totalValues.size()));
-        line->addWidget(value, 0, Qt::AlignBottom);
-        if (!QString::fromUtf16(unit).isEmpty())
-            line->addWidget(roleLabel(QString::fromUtf16(unit), 12, "text2", cell), 0, Qt::AlignBottom);
-        line->addStretch(1);
-        column->addLayout(line);
+        column->addWidget(value, 0, Qt::AlignLeft);
         cells->addWidget(cell, 1);
         m_totalValues << value;
     }
@@ -782,9 +778,9 @@ void PartsListPage::renderTotals()
     if (q.hasError())
         m_totalsError->setText(QStringLiteral("统计加载失败: ") + q.errorMessage());
     if (const PartStats* s = q.valueOrNull()) {
-        m_totalValues[0]->setText(QString::number(s->kindCount));
-        m_totalValues[1]->setText(QString::number(s->totalQty));
-        m_totalValues[2]->setText(partsTotalValueText(s->totalValue));
+        m_totalValues[0]->setValue(QString::number(s->kindCount));
+        m_totalValues[1]->setValue(QString::number(s->totalQty));
+        m_totalValues[2]->setValue(partsTotalValueText(s->totalValue));
     }
 }
 

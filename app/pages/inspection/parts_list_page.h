@@ -32,6 +32,7 @@ class QPushButton;
 class QVariantAnimation;
 class QVBoxLayout;
 class RefreshButton;
+class ValueUnitText;
 
 // The parts of a list view; the accessible text of a row is what its row shows.
 class APP_EXPORT PartsModel : public QAbstractListModel {
@@ -178,7 +179,7 @@ private:
     QLabel* m_totalsError;
     QWidget* m_totalsCells;
     QWidget* m_totalsSpinner;
-    QList<QLabel*> m_totalValues;
+    QList<ValueUnitText*> m_totalValues;
     AsyncView* m_view;
     QWidget* m_listPage;
     PartRowsView* m_list;

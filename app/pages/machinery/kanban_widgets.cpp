@@ -7,6 +7,7 @@
 #include "widgets/charts/line_chart.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/value_unit_text.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -283,10 +284,10 @@ KanbanStatCard::KanbanStatCard(const QString& icon, const QString& value, const 
     setAccessibleName(label);
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    m_value = new KanbanText(value, 24, ColorRole::Text, QFont::Bold, this);
-    top->addWidget(m_value, 0, Qt::AlignBottom);
-    if (!unit.isEmpty())
-        top->addWidget(new KanbanText(unit, 11, ColorRole::Text2, 400, this), 0, Qt::AlignBottom);
+    m_value = new ValueUnitText(value, unit, appFont(24, QFont::Bold), ColorRole::Text, appFont(11),
+                                ColorRole::Text2, this);
+    m_value->setObjectName(QStringLiteral("kanbanStatValue"));
+    top->addWidget(m_value, 0, Qt::AlignVCenter);
     if (highlighted && pulse) {
         m_dot = new KanbanPulseDot(pulse, ColorRole::Danger, 5, this);
         top->addWidget(m_dot, 0, Qt::AlignVCenter);
@@ -300,13 +301,13 @@ KanbanStatCard::KanbanStatCard(const QString& icon, const QString& value, const 
 
 void KanbanStatCard::setValue(const QString& value)
 {
-    m_value->setText(value);
+    m_value->setValue(value);
     setAccessibleDescription(value + m_unit);
 }
 
 QString KanbanStatCard::valueText() const
 {
-    return m_value->text();
+    return m_value->value();
 }
 
 void KanbanStatCard::paintEvent(QPaintEvent* event)

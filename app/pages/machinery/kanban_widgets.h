@@ -27,6 +27,7 @@ class DonutChart;
 class FlowLayout;
 class LineChart;
 class Router;
+class ValueUnitText;
 
 // ---- card decoration ----
 
@@ -110,7 +111,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    KanbanText* m_value;
+    ValueUnitText* m_value;
     QString m_unit;
     KanbanPulseDot* m_dot = nullptr;
 };
