@@ -474,10 +474,9 @@ void HomePage::refreshAll()
         return;
     // One pull runs the dashboard's refresh and the page's; a provider both name reloads once.
     QList<HomeRefreshTarget> own;
-    if (HomeDashboard* dash = dashboard()) {
+    if (HomeDashboard* dash = dashboard())
         own = dash->ownRefreshTargets();
-        dash->refreshOwn();
-    }
+    runRefreshTargets(*m_ctx.store, own);
     doRefresh(own);
 }
 
