@@ -128,26 +128,13 @@ DJson costReport(const DemoAdmin& a, const FakeRequest& req)
     return DJson{{"items", std::move(items)}, {"summary", std::move(summary)}};
 }
 
-// The repair figures counted from the demo orders (the month: the newest order's); the fleet,
-// cost, hazard, parts and assessment figures as admin.json invents them.
-DJson adminDashboardFigures(const DemoAdmin& a)
+// The figures admin.json gives (those of features the demo does not serve), then each
+// feature's own, counted from the lists the dashboard opens.
+DJson adminDashboardFigures(const DemoAdmin& a, const DemoCore& core)
 {
     DJson out = a.dashboard;
-    QString month;
-    for (const DJson& o : a.orders)
-        month = std::max(month, text(o, "created_at").left(7));
-    qint64 repairing = 0, approval = 0, deptApproval = 0, inMonth = 0;
-    for (const DJson& o : a.orders) {
-        const QString status = text(o, "status");
-        repairing += status == u"repairing";
-        approval += status == u"pending_approval";
-        deptApproval += status == u"pending_dept_approval";
-        inMonth += !month.isEmpty() && text(o, "created_at").startsWith(month);
-    }
-    out["repairingCount"] = repairing;
-    out["pendingApprovalCount"] = approval;
-    out["pendingDeptApprovalCount"] = deptApproval;
-    out["monthCount"] = inMonth;
+    for (const DemoCore::DashboardSource& source : core.dashboardSources())
+        source(out);
     return out;
 }
 
@@ -164,15 +151,17 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
     feature->config = data.value("config", DJson::object());
     feature->backups = data.value("backups", DJson::array());
     feature->orders = core.loadData(QStringLiteral("repair.json"));
+    // The accounts were opened when the office started using the program, some weeks ago.
+    const std::string opened = utf8(core.today().addDays(-45).toString(Qt::ISODate) + QStringLiteral(" 09:00:00"));
     for (const DJson& u : core.users()) {
         DJson user = DemoCore::publicUser(u);
-        user["created_at"] = "2026-11-01 09:00:00";
+        user["created_at"] = opened;
         feature->users.push_back(user);
     }
     // Drivers of the crews who never sign in to the app: listed like every user.
     for (const DJson& u : data.value("staff", DJson::array())) {
         DJson user = u;
-        user["created_at"] = "2026-11-01 09:00:00";
+        user["created_at"] = opened;
         feature->users.push_back(user);
     }
     for (const DJson& u : feature->users)
@@ -205,8 +194,9 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
         });
     };
 
-    route("GET", QStringLiteral("/admin/dashboard"),
-          [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(adminDashboardFigures(a)); });
+    route("GET", QStringLiteral("/admin/dashboard"), [&core](DemoAdmin& a, const DJson&, const FakeRequest&) {
+        return envelope(adminDashboardFigures(a, core));
+    });
     route("GET", QStringLiteral("/admin/users"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         const QString role = adminQueryValue(req, "role");
         const QString keyword = adminQueryValue(req, "keyword");
@@ -220,7 +210,7 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
         }
         return envelope(list);
     });
-    route("POST", QStringLiteral("/admin/users/add"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/admin/users/add"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         if (text(body, "name").trimmed().isEmpty())
             return envelope(nullptr, 400, QStringLiteral("姓名不能为空"));
@@ -238,7 +228,7 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
         user["repair_shop_id"] = body.value("repair_shop_id", DJson(nullptr));
         user["shop_name"] = nullptr;
         user["status"] = 1;
-        user["created_at"] = utf8(now());
+        user["created_at"] = utf8(core.stamp());
         a.users.push_back(user);
         return envelope(nullptr, 200, QStringLiteral("添加成功"));
     });
@@ -329,15 +319,15 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
     });
     route("GET", QStringLiteral("/admin/backup-list"),
           [](DemoAdmin& a, const DJson&, const FakeRequest&) { return envelope(a.backups); });
-    route("POST", QStringLiteral("/admin/backup-db"), [](DemoAdmin& a, const DJson&, const FakeRequest&) {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    route("POST", QStringLiteral("/admin/backup-db"), [&core](DemoAdmin& a, const DJson&, const FakeRequest&) {
+        const QString stamp = core.now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
         QString name = QStringLiteral("vardelo_%1.sql.gz").arg(stamp);
         // Two backups in one second keep names of their own.
         for (int n = 2; std::any_of(a.backups.begin(), a.backups.end(),
                                     [&](const DJson& b) { return b.value("name", std::string()) == utf8(name); });
              ++n)
             name = QStringLiteral("vardelo_%1_%2.sql.gz").arg(stamp).arg(n);
-        DJson backup = DJson{{"name", utf8(name)}, {"size", "3.4 MB"}, {"mtime", utf8(now())}};
+        DJson backup = DJson{{"name", utf8(name)}, {"size", "3.4 MB"}, {"mtime", utf8(core.stamp())}};
         a.backups.insert(a.backups.begin(), backup);
         while (a.backups.size() > 7) // the server keeps the newest seven
             a.backups.erase(a.backups.end() - 1);

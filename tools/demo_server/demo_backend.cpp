@@ -6,7 +6,8 @@
 #include "demo_features.inc"
 #undef DEMO_FEATURE
 
-DemoBackend::DemoBackend(FakeServer& server, const QString& dataDir) : m_core(DemoCore::create(server, dataDir))
+DemoBackend::DemoBackend(FakeServer& server, const QString& dataDir, const std::optional<QDateTime>& fixedNow)
+    : m_core(DemoCore::create(server, dataDir, fixedNow))
 {
     try {
 #define DEMO_FEATURE(Name) m_features.push_back(make##Name##Demo(*m_core));

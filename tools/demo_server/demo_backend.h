@@ -6,6 +6,7 @@
 // A small core (demo_core.h: accounts, sign-in, uploads, pushes, the empty answer for what no
 // feature scripts) and one file per feature (demo_repair.cpp ...), listed in
 // demo_features.inc.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -27,8 +28,10 @@ public:
 class DemoBackend {
 public:
     // Loads the data set from dataDir (e.g. <source>/tests/fixtures/demo) and scripts every
-    // route on `server`. Throws std::runtime_error if the data cannot be read.
-    DemoBackend(FakeServer& server, const QString& dataDir);
+    // route on `server`. Throws std::runtime_error if the data cannot be read. The data set's
+    // dates count from the day the backend starts; with `fixedNow` the backend's clock stands
+    // at that instant instead, so a test can fix "today".
+    DemoBackend(FakeServer& server, const QString& dataDir, const std::optional<QDateTime>& fixedNow = std::nullopt);
     ~DemoBackend();
     DemoBackend(const DemoBackend&) = delete;
     DemoBackend& operator=(const DemoBackend&) = delete;

@@ -46,7 +46,42 @@ DJson bodyOf(const FakeRequest& req)
     return j.is_discarded() || !j.is_object() ? DJson::object() : j;
 }
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+void resolveDates(DJson& value, const QDate& today)
+{
+    static const QRegularExpression form(QStringLiteral("\\{([dmy])([+-]?[0-9]+)\\}"));
+    if (value.is_string()) {
+        QString s = QString::fromStdString(value.get<std::string>());
+        if (!s.contains(QLatin1Char('{')))
+            return;
+        QRegularExpressionMatch m;
+        qsizetype from = 0;
+        bool changed = false;
+        while ((m = form.match(s, from)).hasMatch()) {
+            const int offset = m.captured(2).toInt();
+            const QChar before = m.capturedStart() > 0 ? s.at(m.capturedStart() - 1) : QChar();
+            const bool compact = before.isLetter() || before == u'_';
+            QString date;
+            switch (m.captured(1).at(0).unicode()) {
+            case 'd':
+                date = today.addDays(offset).toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd"));
+                break;
+            case 'm':
+                date = today.addMonths(offset).toString(compact ? QStringLiteral("yyyyMM") : QStringLiteral("yyyy-MM"));
+                break;
+            default:
+                date = QString::number(today.year() + offset);
+            }
+            s.replace(m.capturedStart(), m.capturedLength(), date);
+            from = m.capturedStart() + date.size();
+            changed = true;
+        }
+        if (changed)
+            value = utf8(s);
+    } else if (value.is_object() || value.is_array()) {
+        for (DJson& e : value)
+            resolveDates(e, today);
+    }
+}
 
 FakeResponse envelope(const DJson& data, int code, const QString& msg)
 {
@@ -85,11 +120,15 @@ DJson readList(const DemoCore& core, const char* fileName)
 
 } // namespace
 
-DemoCore::DemoCore(FakeServer& server, const QString& dataDir) : m_server(server), m_dataDir(dataDir) {}
-
-std::shared_ptr<DemoCore> DemoCore::create(FakeServer& server, const QString& dataDir)
+DemoCore::DemoCore(FakeServer& server, const QString& dataDir, const std::optional<QDateTime>& fixedNow)
+    : m_server(server), m_dataDir(dataDir), m_fixedNow(fixedNow)
 {
-    std::shared_ptr<DemoCore> core(new DemoCore(server, dataDir));
+}
+
+std::shared_ptr<DemoCore> DemoCore::create(FakeServer& server, const QString& dataDir,
+                                           const std::optional<QDateTime>& fixedNow)
+{
+    std::shared_ptr<DemoCore> core(new DemoCore(server, dataDir, fixedNow));
     core->m_users = readList(*core, "users.json");
     core->m_vehicles = readList(*core, "vehicles.json");
     core->m_shops = readList(*core, "shops.json");
@@ -136,15 +175,52 @@ QString demo::ratingDimsError(const DJson& body)
     return {};
 }
 
+QDateTime DemoCore::now() const
+{
+    return m_fixedNow ? m_fixedNow->toLocalTime() : QDateTime::currentDateTime();
+}
+
+QString DemoCore::stamp() const
+{
+    return now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DemoCore::stampUtc() const
+{
+    return now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 DJson DemoCore::loadData(const QString& fileName) const
 {
     const QByteArray bytes = loadFile(fileName);
     const QString path = QDir(m_dataDir).filePath(fileName);
+    DJson data;
     try {
-        return DJson::parse(bytes.toStdString());
+        data = DJson::parse(bytes.toStdString());
     } catch (const std::exception& e) {
         throw std::runtime_error("cannot parse " + path.toStdString() + ": " + e.what());
     }
+    resolveDates(data, today());
+    return data;
+}
+
+DJson DemoCore::vehiclesOf(qint64 driverId) const
+{
+    DJson out = DJson::array();
+    for (const DJson* list : {&m_vehicles, &m_hired})
+        for (const DJson& v : *list)
+            if (integer(v, "current_driver_id") == driverId)
+                out.push_back(v);
+    return out;
+}
+
+DJson* DemoCore::vehicle(qint64 id)
+{
+    for (DJson* list : {&m_vehicles, &m_hired})
+        for (DJson& v : *list)
+            if (integer(v, "id") == id)
+                return &v;
+    return nullptr;
 }
 
 const DJson* DemoCore::user(qint64 id) const
@@ -334,7 +410,10 @@ void DemoCore::install()
     });
 
     // ---- reference lists ----
-    route("GET", QStringLiteral("/vehicles"), [this](const DJson&, const FakeRequest&) { return envelope(m_vehicles); });
+    // A driver is offered the vehicles bound to them, as in the checks; everyone else the fleet.
+    route("GET", QStringLiteral("/vehicles"), [this](const DJson& user, const FakeRequest&) {
+        return envelope(text(user, "role") == u"driver" ? vehiclesOf(integer(user, "id")) : m_vehicles);
+    });
     route("GET", QStringLiteral("/external-repair/shops"),
           [this](const DJson&, const FakeRequest&) { return envelope(m_shops); });
 

@@ -10,6 +10,7 @@
 #include "demo_backend.h"
 #include "support/fake_server/fake_server.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -33,8 +34,12 @@ qint64 integer(const DJson& j, const char* key);
 DJson stringArray(const DJson& j, const char* key);
 // The request's JSON body; an empty object when there is none or it does not parse.
 DJson bodyOf(const FakeRequest& req);
-// "yyyy-MM-dd HH:mm:ss", local time, as the server stamps records.
-QString now();
+
+// The date forms of the data set, replaced in every text of `value`, counted from `today`:
+// "{d0}", "{d-3}", "{d+2}" a day (yyyy-MM-dd), "{m0}", "{m-1}" a month (yyyy-MM), "{y-1}" a
+// year (yyyy). Right after a letter or "_", inside a number or name such as "WX{d-3}0004", a
+// day is written yyyyMMdd and a month yyyyMM.
+void resolveDates(DJson& value, const QDate& today);
 
 // The server's envelope {code, msg, data} with HTTP 200 (the code carries the refusal).
 FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QStringLiteral("success"));
@@ -74,8 +79,10 @@ struct DemoWriteRule {
 class DemoCore : public std::enable_shared_from_this<DemoCore> {
 public:
     // Reads users.json, vehicles.json and shops.json from dataDir and scripts the core routes.
-    // Throws std::runtime_error when a file cannot be read.
-    static std::shared_ptr<DemoCore> create(FakeServer& server, const QString& dataDir);
+    // Throws std::runtime_error when a file cannot be read. With `fixedNow` the demo's clock
+    // stands still at that instant (tests fix "today" so); otherwise it is the wall clock.
+    static std::shared_ptr<DemoCore> create(FakeServer& server, const QString& dataDir,
+                                            const std::optional<QDateTime>& fixedNow = std::nullopt);
     // Takes every route off the server: a running handler keeps what it needs alive.
     void detach();
 
@@ -95,8 +102,17 @@ public:
     // handler has returned and the lock is released, before the answer.
     void push(const QString& event, const DJson& data);
 
-    // A data file of the demo data set (parsed JSON); throws std::runtime_error when it cannot
-    // be read or parsed.
+    // The demo's clock. The data set's dates count from today(); what the demo writes is
+    // stamped in local time (stamp()), or in UTC (stampUtc()) where the server keeps UTC and
+    // the program converts: repair progress, notifications, applications, requisitions.
+    QDateTime now() const;
+    QDate today() const { return now().date(); }
+    QString stamp() const;    // "yyyy-MM-dd HH:mm:ss"
+    QString stampUtc() const; // the same instant in UTC
+
+    // A data file of the demo data set (parsed JSON, its date forms resolved against today(),
+    // see resolveDates); throws std::runtime_error when it cannot be read or parsed. Every
+    // feature reads its data through here.
     DJson loadData(const QString& fileName) const;
     // A file of the demo data set as it is stored; throws std::runtime_error when unreadable.
     QByteArray loadFile(const QString& fileName) const;
@@ -108,13 +124,27 @@ public:
     // Under the lock (from a handler, or through locked()):
     const DJson& users() const { return m_users; }
     const DJson* user(qint64 id) const;
-    DJson& vehicles() { return m_vehicles; }
+    DJson& vehicles() { return m_vehicles; } // the fleet
+    const DJson& vehicles() const { return m_vehicles; }
+    // Vehicles hired with their crew: checked like the fleet's, not part of it (no archive,
+    // schedule or ledger). Filled by the feature whose data names them.
+    DJson& hiredVehicles() { return m_hired; }
+    const DJson& hiredVehicles() const { return m_hired; }
+    // A fleet or hired vehicle by id; null when there is none.
+    DJson* vehicle(qint64 id);
     DJson& shops() { return m_shops; }
     static DJson publicUser(const DJson& user); // without the password
     // Set up while the features are made; read by the "/ratings" routes.
     void addRatingSource(DemoRatingSource source) { m_ratingSources.append(std::move(source)); }
     const QList<DemoRatingSource>& ratingSources() const { return m_ratingSources; }
-
+    // A feature's figures on the administrator's dashboard ("/admin/dashboard" keys), counted
+    // from the lists they open when asked for. Set up while the features are made.
+    using DashboardSource = std::function<void(DJson& figures)>;
+    void addDashboardSource(DashboardSource source) { m_dashboardSources.append(std::move(source)); }
+    const QList<DashboardSource>& dashboardSources() const { return m_dashboardSources; }
+    // The vehicles a driver is bound to, fleet then hired: every list of the driver's (fault
+    // report, checks, the home table) is this one.
+    DJson vehiclesOf(qint64 driverId) const;
 
     // Runs `read` under the lock: how tests and tools read a feature's live state.
     template<class F>
@@ -125,7 +155,7 @@ public:
     }
 
 private:
-    DemoCore(FakeServer& server, const QString& dataDir);
+    DemoCore(FakeServer& server, const QString& dataDir, const std::optional<QDateTime>& fixedNow);
     void install();
     const DJson* signedIn(const FakeRequest& req) const;
     // Under the lock: the answer for a caller whom the write's row does not admit.
@@ -136,8 +166,10 @@ private:
     mutable QMutex m_mutex;
     FakeServer& m_server;
     QString m_dataDir;
+    std::optional<QDateTime> m_fixedNow;
     DJson m_users = DJson::array(); // with passwords
     DJson m_vehicles = DJson::array();
+    DJson m_hired = DJson::array();
     DJson m_shops = DJson::array();
     QHash<QString, qint64> m_tokens;
     QHash<QString, QPair<QByteArray, QByteArray>> m_uploads; // name -> bytes, content type
@@ -147,4 +179,5 @@ private:
     QList<DemoRatingSource> m_ratingSources;
     struct WriteRule;
     QList<std::shared_ptr<const WriteRule>> m_writeRules;
+    QList<DashboardSource> m_dashboardSources;
 };

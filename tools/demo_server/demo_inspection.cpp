@@ -26,29 +26,20 @@ struct DemoInspection::Data {
     std::map<qint64, DJson> telemetry;    // vehicle id -> latest reading, "read_minutes_ago" before now
     QHash<qint64, QString> shifts;        // vehicle id -> shift group
     QHash<qint64, QString> departments;   // department id -> name, as the administration lists them
-    std::vector<DJson> leased;            // vehicles only the inspections know (hired with a driver)
     qint64 nextRecordId = 1;
     qint64 nextAttendanceId = 1;
     qint64 nextPartId = 1;
     qint64 nextRequisitionId = 1;
 
-    // The whole fleet: the office's vehicles, then the hired ones.
+    // Every vehicle checked: the office's fleet, then the hired ones.
     std::vector<DJson> fleet() const
     {
-        std::vector<DJson> out(core->vehicles().begin(), core->vehicles().end());
-        out.insert(out.end(), leased.begin(), leased.end());
+        const DemoCore& c = *core;
+        std::vector<DJson> out(c.vehicles().begin(), c.vehicles().end());
+        out.insert(out.end(), c.hiredVehicles().begin(), c.hiredVehicles().end());
         return out;
     }
-    const DJson* vehicle(qint64 id) const
-    {
-        for (const DJson& v : core->vehicles())
-            if (integer(v, "id") == id)
-                return &v;
-        for (const DJson& v : leased)
-            if (integer(v, "id") == id)
-                return &v;
-        return nullptr;
-    }
+    const DJson* vehicle(qint64 id) const { return core->vehicle(id); }
     // The record as the server sends it: with the vehicle's and driver's names.
     DJson shown(const DJson& r) const
     {
@@ -91,7 +82,7 @@ struct DemoInspection::Data {
     }
     DJson& todayRecord(qint64 vehicleId, const DJson& user)
     {
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = core->today().toString(Qt::ISODate);
         if (DJson* r = recordOf(vehicleId, today))
             return *r;
         const qint64 id = nextRecordId++;
@@ -99,8 +90,34 @@ struct DemoInspection::Data {
                             {"inspection_date", utf8(today)},
                             {"vehicle_id", vehicleId},
                             {"driver_id", integer(user, "id")},
-                            {"created_at", utf8(now())}};
+                            {"created_at", utf8(core->stamp())}};
         return records[id];
+    }
+    // A check's reading moves the vehicle's hours and kilometres on (never back): the home
+    // table, the maintenance board and the archive all read them from the vehicle.
+    void takeReading(qint64 vehicleId, double hours, double km)
+    {
+        DJson* v = core->vehicle(vehicleId);
+        if (!v)
+            return;
+        const auto reading = [](const DJson& j, const char* key) {
+            const auto it = j.find(key);
+            return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+        };
+        if (hours > reading(*v, "latest_end_hours"))
+            (*v)["latest_end_hours"] = hours;
+        if (km > reading(*v, "current_km"))
+            (*v)["current_km"] = km;
+    }
+    void takeReadings(const DJson& r)
+    {
+        const qint64 vehicleId = integer(r, "vehicle_id");
+        const auto number = [&r](const char* key) {
+            const auto it = r.find(key);
+            return it != r.end() && it->is_number() ? it->get<double>() : 0.0;
+        };
+        takeReading(vehicleId, std::max(number("start_hours"), number("end_hours")),
+                    std::max(number("start_km"), number("current_km")));
     }
     DJson shownPart(const DJson& p) const { return p; }
     DJson shownRequisition(const DJson& r) const
@@ -125,14 +142,9 @@ namespace {
 
 using InspectionData = DemoInspection::Data;
 
-QString inspDay(qint64 offset)
+QString inspToday(const InspectionData& s)
 {
-    return QDate::currentDate().addDays(offset).toString(Qt::ISODate);
-}
-
-QString inspToday()
-{
-    return inspDay(0);
+    return s.core->today().toString(Qt::ISODate);
 }
 
 // "yyyy-MM-dd HH:mm:ss" of a fixture day at a fixed time.
@@ -234,23 +246,21 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     const DJson file = core.loadData(QStringLiteral("inspection.json"));
     if (!file.is_object())
         throw std::runtime_error("demo data: inspection.json must hold an object");
-    // Fixture days count from today, so "today" always has something to show.
+    // An entry is made with the day's first check at 07:30, unless it says otherwise.
     auto dated = [](DJson e, const char* key) {
-        const QString date = inspDay(integer(e, "day"));
-        e.erase("day");
-        e[key] = utf8(date);
-        e["created_at"] = utf8(inspStamp(date, "07:30:00"));
+        if (!e.contains("created_at"))
+            e["created_at"] = utf8(inspStamp(text(e, key), "07:30:00"));
         return e;
     };
+    for (const DJson& v : file.value("leased_vehicles", DJson::array()))
+        core.hiredVehicles().push_back(v);
     for (const DJson& r : file.value("records", DJson::array())) {
         DJson e = dated(r, "inspection_date");
         // The last check of the day stamps the entry: an evening one at 18:10, else its own time.
-        if (e.contains("end_hours"))
+        if (e.contains("end_hours") && !e.contains("updated_at"))
             e["updated_at"] = utf8(inspStamp(text(e, "inspection_date"), "18:10:00"));
-        else if (e.contains("updated_time"))
-            e["updated_at"] = utf8(inspStamp(text(e, "inspection_date"), text(e, "updated_time").toUtf8().constData()));
-        e.erase("updated_time");
         s.nextRecordId = std::max(s.nextRecordId, integer(e, "id") + 1);
+        s.takeReadings(e);
         const qint64 id = integer(e, "id");
         s.records[id] = std::move(e);
     }
@@ -258,8 +268,6 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         core.addUpload(QString::fromStdString(name.get<std::string>()),
                        core.loadFile(QStringLiteral("uploads/") + QString::fromStdString(name.get<std::string>())),
                        "image/jpeg");
-    for (const DJson& v : file.value("leased_vehicles", DJson::array()))
-        s.leased.push_back(v);
     for (const DJson& a : file.value("attendance", DJson::array())) {
         DJson e = dated(a, "attendance_date");
         s.nextAttendanceId = std::max(s.nextAttendanceId, integer(e, "id") + 1);
@@ -268,7 +276,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     }
     for (const DJson& p : file.value("parts", DJson::array())) {
         DJson e = p;
-        e["created_at"] = utf8(inspStamp(inspDay(-30), "09:00:00"));
+        e["created_at"] = utf8(inspStamp(core.today().addDays(-30).toString(Qt::ISODate), "09:00:00"));
         e["updated_at"] = e["created_at"];
         s.nextPartId = std::max(s.nextPartId, integer(e, "id") + 1);
         const qint64 id = integer(e, "id");
@@ -276,13 +284,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     }
     for (const DJson& r : file.value("requisitions", DJson::array())) {
         DJson e = r;
-        // Stored in UTC like every request made here: 01:20 UTC of the fixture day, but never
-        // later than now, so a fresh request is always the newest one.
-        const QDateTime nowUtc = QDateTime::currentDateTimeUtc();
-        QDateTime stamp(nowUtc.date().addDays(integer(e, "day")), QTime(1, 20), QTimeZone::utc());
-        if (stamp >= nowUtc)
+        // Stored in UTC like every request made here, but never later than now, so a fresh
+        // request is always the newest one.
+        const QDateTime nowUtc = core.now().toUTC();
+        QDateTime stamp = QDateTime::fromString(text(e, "created_at"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        stamp.setTimeZone(QTimeZone::utc());
+        if (!stamp.isValid() || stamp >= nowUtc)
             stamp = nowUtc.addSecs(-60 * integer(e, "id"));
-        e.erase("day");
         e["created_at"] = utf8(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         s.nextRequisitionId = std::max(s.nextRequisitionId, integer(e, "id") + 1);
         const qint64 id = integer(e, "id");
@@ -332,14 +340,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
 
     // ---- checks and records ----
     route("GET", QStringLiteral("/inspection/my-vehicles"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
-        DJson out = DJson::array();
-        for (const DJson& v : s.core->vehicles())
-            if (integer(v, "current_driver_id") == integer(u, "id"))
-                out.push_back(v);
-        for (const DJson& v : s.leased)
-            if (integer(v, "current_driver_id") == integer(u, "id"))
-                out.push_back(v);
-        return envelope(out);
+        return envelope(s.core->vehiclesOf(integer(u, "id")));
     });
     route("GET", QStringLiteral("/inspection/vehicle-types"), [](InspectionData& s, const DJson&, const FakeRequest&) {
         DJson out = DJson::array();
@@ -362,7 +363,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         return envelope(out);
     });
     route("GET", QStringLiteral("/inspection/today-summary"), [](InspectionData& s, const DJson&, const FakeRequest&) {
-        const QString today = inspToday();
+        const QString today = inspToday(s);
         const std::vector<DJson> fleet = s.fleet();
         DJson uninspected = DJson::array();
         qint64 inspected = 0;
@@ -393,7 +394,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                               {"date", utf8(text(*latest, "inspection_date"))}});
     });
     route("GET", QStringLiteral("/inspection/today-start/*"), [](InspectionData& s, const DJson&, const FakeRequest& req) {
-        const DJson* r = s.recordOf(inspPathId(req, QStringLiteral("/inspection/today-start/")), inspToday());
+        const DJson* r = s.recordOf(inspPathId(req, QStringLiteral("/inspection/today-start/")), inspToday(s));
         if (!r || !r->contains("start_hours"))
             return envelope(nullptr);
         return envelope(DJson{{"start_hours", r->value("start_hours", 0.0)}, {"start_km", r->value("start_km", 0.0)}});
@@ -409,7 +410,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
     route("GET", QStringLiteral("/inspection/today-vehicle"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
         for (const auto& [id, r] : s.records) {
-            if (integer(r, "driver_id") != integer(u, "id") || text(r, "inspection_date") != inspToday())
+            if (integer(r, "driver_id") != integer(u, "id") || text(r, "inspection_date") != inspToday(s))
                 continue;
             const DJson shown = s.shown(r);
             DJson out{{"vehicle_id", integer(r, "vehicle_id")}};
@@ -475,7 +476,8 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         r["driver_id"] = integer(u, "id");
         r["morning_photos"] = stringArray(body, "photos");
         r["morning_videos"] = stringArray(body, "videos");
-        r["updated_at"] = utf8(now());
+        r["updated_at"] = utf8(s.core->stamp());
+        s.takeReadings(r);
         s.pushInspection(vehicleId);
         return envelope(DJson{{"id", integer(r, "id")}}, 200, QStringLiteral("早检提交成功"));
     });
@@ -489,7 +491,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                                "cross_operation", "work_location", "site_supervisor", "notes"});
         r["mid_photos"] = stringArray(body, "photos");
         r["mid_videos"] = stringArray(body, "videos");
-        r["updated_at"] = utf8(now());
+        r["updated_at"] = utf8(s.core->stamp());
         s.pushInspection(vehicleId);
         return envelope(nullptr, 200, QStringLiteral("中检提交成功"));
     });
@@ -506,7 +508,8 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         r["current_km"] = body.value("end_km", 0.0);
         r["evening_photos"] = stringArray(body, "photos");
         r["evening_videos"] = stringArray(body, "videos");
-        r["updated_at"] = utf8(now());
+        r["updated_at"] = utf8(s.core->stamp());
+        s.takeReadings(r);
         s.pushInspection(vehicleId);
         return envelope(nullptr, 200, QStringLiteral("晚检提交成功"));
     });
@@ -533,12 +536,13 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
     // Readings are stamped when asked for, so a machine "read just now" stays live however long
     // the demo runs.
-    const auto telemetryReading = [](const DJson& stored) {
+    const DemoCore* clock = &core;
+    const auto telemetryReading = [clock](const DJson& stored) {
         DJson reading = stored;
         const qint64 minutesAgo = integer(reading, "read_minutes_ago");
         reading.erase("read_minutes_ago");
         reading.erase("vehicle_id");
-        reading["recorded_at"] = utf8(QDateTime::currentDateTime().addSecs(-60 * minutesAgo).toString(
+        reading["recorded_at"] = utf8(clock->now().addSecs(-60 * minutesAgo).toString(
             QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return reading;
     };
@@ -657,7 +661,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
     route("GET", QStringLiteral("/inspection/attendance/today"), [](InspectionData& s, const DJson& u, const FakeRequest&) {
         for (const auto& [id, a] : s.attendance)
-            if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == inspToday()) {
+            if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == inspToday(s)) {
                 DJson row = a;
                 row.erase("user_id");
                 row["driver_name"] = utf8(text(u, "name"));
@@ -667,7 +671,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
     });
     route("POST", QStringLiteral("/inspection/attendance/submit"), [](InspectionData& s, const DJson& u, const FakeRequest& req) {
         const DJson body = bodyOf(req);
-        const QString today = inspToday();
+        const QString today = inspToday(s);
         DJson* row = nullptr;
         for (auto& [id, a] : s.attendance)
             if (integer(a, "user_id") == integer(u, "id") && text(a, "attendance_date") == today)
@@ -675,7 +679,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         if (!row) {
             const qint64 id = s.nextAttendanceId++;
             s.attendance[id] = DJson{{"id", id}, {"attendance_date", utf8(today)}, {"user_id", integer(u, "id")},
-                                     {"created_at", utf8(now())}};
+                                     {"created_at", utf8(s.core->stamp())}};
             row = &s.attendance[id];
         }
         double hours = 0.0;
@@ -761,8 +765,8 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                                 {"threshold", 5},
                                 {"remark", utf8(text(body, "remark"))},
                                 {"status", "active"},
-                                {"created_at", utf8(now())},
-                                {"updated_at", utf8(now())}};
+                                {"created_at", utf8(s.core->stamp())},
+                                {"updated_at", utf8(s.core->stamp())}};
             s.pushParts();
             return envelope(DJson{{"id", id}}, 200, QStringLiteral("配件已添加（编码 %1）").arg(code));
         }
@@ -782,7 +786,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                                        {"status", "pending"},
                                        {"approved_by", nullptr},
                                        {"picked_up_at", nullptr},
-                                       {"created_at", utf8(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
+                                       {"created_at", utf8(s.core->stampUtc())}};
             s.pushParts();
             return envelope(DJson{{"id", id}}, 200, QStringLiteral("申请已提交，等待确认"));
         }
@@ -798,7 +802,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 if (integer(part, "quantity") < integer(it->second, "quantity"))
                     return envelope(nullptr, 400, QStringLiteral("库存不足"));
                 part["quantity"] = integer(part, "quantity") - integer(it->second, "quantity");
-                it->second["picked_up_at"] = utf8(now());
+                it->second["picked_up_at"] = utf8(s.core->stamp());
             }
             it->second["status"] = confirm ? "completed" : "rejected";
             it->second["approved_by"] = integer(u, "id");
@@ -823,7 +827,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         } else {
             return envelope(nullptr, 404, QStringLiteral("接口不存在"));
         }
-        part->second["updated_at"] = utf8(now());
+        part->second["updated_at"] = utf8(s.core->stamp());
         s.pushParts();
         return envelope(nullptr, 200, action == u"adjust" ? QStringLiteral("库存已调整") : QStringLiteral("入库成功"));
     });
@@ -851,7 +855,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 return envelope(nullptr, 400, QStringLiteral("请输入配件名称"));
             inspCopyKeys(part->second, body, {"part_name", "part_code", "unit", "unit_price", "remark"});
         }
-        part->second["updated_at"] = utf8(now());
+        part->second["updated_at"] = utf8(s.core->stamp());
         s.pushParts();
         return envelope(nullptr, 200, action == u"status" ? QStringLiteral("已更新") : QStringLiteral("保存成功"));
     });
@@ -883,6 +887,14 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
             return FakeResponse::bytes(sheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
         });
     }
+
+    // The parts card's badge: the active parts at or below their threshold, as the list marks them.
+    core.addDashboardSource([data](DJson& figures) {
+        qint64 low = 0;
+        for (const auto& [id, p] : data->parts)
+            low += text(p, "status") != u"disabled" && integer(p, "quantity") <= integer(p, "threshold");
+        figures["partsLowStock"] = low;
+    });
 
     return std::make_shared<DemoInspection>(core, data);
 }

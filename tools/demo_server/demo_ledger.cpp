@@ -387,7 +387,7 @@ DJson ledgerDemoAnnual(const LedgerData& s, const QString& year)
 }
 
 // Invented figures of a generated month, steady per vehicle and month.
-DJson ledgerDemoGenerated(qint64 id, qint64 vehicleId, const QString& month)
+DJson ledgerDemoGenerated(qint64 id, qint64 vehicleId, const QString& month, const QString& stamp)
 {
     const int seed = int(vehicleId * 7 + month.right(2).toInt() * 3);
     DJson l = DJson::object();
@@ -404,8 +404,8 @@ DJson ledgerDemoGenerated(qint64 id, qint64 vehicleId, const QString& month)
     l["status"] = "draft";
     l["submitted_by"] = nullptr;
     l["approved_by"] = nullptr;
-    l["created_at"] = utf8(now());
-    l["updated_at"] = utf8(now());
+    l["created_at"] = utf8(stamp);
+    l["updated_at"] = utf8(stamp);
     return l;
 }
 
@@ -455,18 +455,20 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     if (!file.is_object())
         throw std::runtime_error("demo data: ledger.json must hold an object");
     s.vehicleFigures = file.value("vehicles", DJson::array());
-    const QString created = now();
+    const QString created = core.stamp();
     for (const DJson& e : file.value("ledgers", DJson::array())) {
         DJson l = e;
-        const QString month = DemoLedger::monthBack(-int(integer(e, "month")));
-        l.erase("month");
-        l["year_month"] = utf8(month);
+        const QString month = ledgerDemoMonth(text(l, "year_month"));
+        if (month.isEmpty())
+            throw std::runtime_error("demo data: a ledger without its year_month");
         ledgerDemoComplete(l);
         const bool submitted = text(l, "status") != u"draft";
         const bool approved = text(l, "status") == u"approved";
         l["submitted_by"] = submitted ? DJson(5) : DJson(nullptr);
         l["approved_by"] = approved ? DJson(6) : DJson(nullptr);
-        l["created_at"] = utf8(month + QStringLiteral("-28 18:00:00"));
+        // Made at the month's end; the current month's drafts on its first day.
+        const bool current = month == core.today().toString(QStringLiteral("yyyy-MM"));
+        l["created_at"] = utf8(month + (current ? QStringLiteral("-01 08:00:00") : QStringLiteral("-28 18:00:00")));
         l["updated_at"] = utf8(created);
         const qint64 id = integer(l, "id");
         s.nextLedgerId = std::max(s.nextLedgerId, id + 1);
@@ -486,24 +488,20 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     s.configs = file.value("budget_configs", DJson::array());
     for (DJson& c : s.configs)
         c["updated_at"] = utf8(created);
-    const int thisYear = QDate::currentDate().year();
     for (const DJson& e : file.value("baselines", DJson::array())) {
         DJson b = e;
-        b.erase("years_back");
-        b["base_year"] = utf8(QString::number(thisYear - integer(e, "years_back")));
         const qint64 id = integer(b, "id");
         s.nextBaselineId = std::max(s.nextBaselineId, id + 1);
         s.baselines[id] = std::move(b);
     }
-    for (const DJson& m : file.value("kpi_months", DJson::array()))
-        ledgerDemoCalculateKpi(s, DemoLedger::monthBack(-int(m.get<qint64>())));
+    for (const DJson& m : stringArray(file, "kpi_months"))
+        ledgerDemoCalculateKpi(s, QString::fromStdString(m.get<std::string>()));
     // Scores given as they stand (a month whose ledgers are not generated yet), named like the
     // trend names a leased vehicle, with points and ranks worked out as a calculation would.
     std::map<QString, DJson> given;
     for (const DJson& e : file.value("kpi_scores", DJson::array())) {
         DJson k = e;
-        const QString month = DemoLedger::monthBack(-int(integer(e, "month")));
-        k.erase("month");
+        const QString month = text(k, "year_month");
         const qint64 vehicleId = integer(k, "vehicle_id");
         const DJson* named = s.vehicle(vehicleId);
         for (const DJson& t : s.trend)
@@ -512,7 +510,6 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         if (!named)
             throw std::runtime_error("demo data: a KPI score names an unknown vehicle");
         k["id"] = qint64(900 + given[month].size() + 1);
-        k["year_month"] = utf8(month);
         for (const char* key : {"plate_number", "vehicle_type", "model"})
             k[key] = utf8(text(*named, key));
         ledgerDemoAwardPoints(s, k, text(*named, "vehicle_type"));
@@ -524,8 +521,8 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         ledgerDemoRank(scores);
         s.kpi[month] = std::move(scores);
     }
-    for (const DJson& m : file.value("budget_months", DJson::array()))
-        ledgerDemoCalculateBudget(s, DemoLedger::monthBack(-int(m.get<qint64>())));
+    for (const DJson& m : stringArray(file, "budget_months"))
+        ledgerDemoCalculateBudget(s, QString::fromStdString(m.get<std::string>()));
 
     using Handler = std::function<FakeResponse(LedgerData&, const DJson& user, const FakeRequest&)>;
     auto route = [&core, data](const QByteArray& method, const QString& path, Handler h) {
@@ -547,7 +544,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
     // ---- ledgers ----
     route("GET", QStringLiteral("/ledger/summary"), [](LedgerData& s, const DJson&, const FakeRequest& req) {
         const QString asked = req.queryValue(QStringLiteral("month"));
-        const QString month = asked.isEmpty() ? DemoLedger::monthBack(0) : asked;
+        const QString month = asked.isEmpty() ? s.core->today().toString(QStringLiteral("yyyy-MM")) : asked;
         double fuel = 0, parts = 0, repair = 0, total = 0, revenue = 0, profit = 0;
         qint64 approved = 0;
         for (const DJson* l : s.ledgersOf(month)) {
@@ -580,15 +577,16 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         if (month.isEmpty())
             return envelope(nullptr, 400, QStringLiteral("月份格式错误"));
         DJson made = DJson::array();
-        for (const DJson& v : s.core->vehicles()) {
-            const qint64 vehicleId = integer(v, "id");
+        // The vehicles the ledger accounts for: those it keeps figures of.
+        for (const DJson& f : s.vehicleFigures) {
+            const qint64 vehicleId = integer(f, "vehicle_id");
             const QList<const DJson*> existing = s.ledgersOf(month);
             const bool has = std::any_of(existing.begin(), existing.end(),
                                          [vehicleId](const DJson* l) { return integer(*l, "vehicle_id") == vehicleId; });
             if (has)
                 continue;
             const qint64 id = s.nextLedgerId++;
-            s.ledgers[id] = ledgerDemoGenerated(id, vehicleId, month);
+            s.ledgers[id] = ledgerDemoGenerated(id, vehicleId, month, s.core->stamp());
             made.push_back(ledgerDemoShown(s, s.ledgers[id]));
         }
         const QString msg = made.empty() ? QStringLiteral("本月台账已全部生成")
@@ -635,7 +633,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         DJson out = DJson::array();
         for (const DJson& series : s.trend)
             if (vehicle.isEmpty() || integer(series, "vehicle_id") == vehicle.toLongLong())
-                out.push_back(ledgerDemoTrend(s, series, year.isEmpty() ? QString::number(QDate::currentDate().year())
+                out.push_back(ledgerDemoTrend(s, series, year.isEmpty() ? QString::number(s.core->today().year())
                                                                         : year));
         return envelope(out);
     });
@@ -676,7 +674,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             DJson saved = row;
             if (text(saved, "vehicle_type").isEmpty())
                 saved["vehicle_type"] = "__all__";
-            saved["updated_at"] = utf8(now());
+            saved["updated_at"] = utf8(s.core->stamp());
             auto it = std::find_if(s.thresholds.begin(), s.thresholds.end(), [&](const DJson& t) {
                 return text(t, "vehicle_type") == text(saved, "vehicle_type") && text(t, "kpi_key") == text(saved, "kpi_key");
             });
@@ -754,7 +752,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
         for (const DJson& row : rows) {
             DJson saved{{"vehicle_type", row.at("vehicle_type")},
                         {"annual_increase_rate", row.at("annual_increase_rate")},
-                        {"updated_at", utf8(now())}};
+                        {"updated_at", utf8(s.core->stamp())}};
             auto it = std::find_if(s.configs.begin(), s.configs.end(), [&](const DJson& c) {
                 return text(c, "vehicle_type") == text(saved, "vehicle_type");
             });
@@ -795,6 +793,14 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             ++imported;
         }
         return envelope(nullptr, 200, QStringLiteral("导入%1条，跳过%2条").arg(imported).arg(skipped));
+    });
+
+    // "本月费用" opens the ledger on the current month: its repair cost.
+    core.addDashboardSource([data](DJson& figures) {
+        double repair = 0;
+        for (const DJson* l : data->ledgersOf(data->core->today().toString(QStringLiteral("yyyy-MM"))))
+            repair += ledgerDemoReal(*l, "repair_cost");
+        figures["monthlyCost"] = ledgerDemoRound(repair);
     });
 
     return std::make_shared<DemoLedger>(core, data);

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -26,30 +25,6 @@ namespace {
 
 using MachineryData = DemoMachinery::Data;
 
-// The data set's dates are written relative to today ("{d-2} 08:00", "{d0} 17:00") so the
-// demo always has work running today, tomorrow's bookings and last month's costs.
-void resolveDemoDays(DJson& value, const QDate& today)
-{
-    static const QRegularExpression day(QStringLiteral("\\{d([+-]?[0-9]+)\\}"));
-    if (value.is_string()) {
-        QString s = QString::fromStdString(value.get<std::string>());
-        if (!s.contains(QLatin1Char('{')))
-            return;
-        QRegularExpressionMatch m;
-        while ((m = day.match(s)).hasMatch()) {
-            const QDate d = today.addDays(m.captured(1).toInt());
-            // Inside an application number the date is written without hyphens.
-            const bool compact = m.capturedStart() > 0 && s.at(m.capturedStart() - 1).isLetter();
-            s.replace(m.capturedStart(), m.capturedLength(),
-                      d.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
-        }
-        value = utf8(s);
-    } else if (value.is_object() || value.is_array()) {
-        for (DJson& e : value)
-            resolveDemoDays(e, today);
-    }
-}
-
 const DJson* demoRecordById(const DJson& list, qint64 id)
 {
     for (const DJson& e : list)
@@ -59,7 +34,7 @@ const DJson* demoRecordById(const DJson& list, qint64 id)
 }
 
 // Scheduled times are "yyyy-MM-dd HH:mm": compared as texts, as the server does.
-QString demoMinuteNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString demoMinuteNow(const DemoCore& core) { return core.now().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 bool statusIn(const DJson& app, std::initializer_list<const char*> codes)
 {
@@ -128,7 +103,7 @@ struct DemoBoard {
 
 DemoBoard demoBoard(const MachineryData& s)
 {
-    const QString now = demoMinuteNow();
+    const QString now = demoMinuteNow(*s.core);
     DemoBoard b;
     for (const DJson& v : s.core->vehicles()) {
         const DJson* task = runningApplication(s, "assigned_vehicle_id", integer(v, "id"), now);
@@ -186,7 +161,7 @@ double demoReal(const DJson& j, const char* key)
 
 DJson demoCostStats(const MachineryData& s, qint64 userId)
 {
-    const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    const QString month = s.core->today().toString(QStringLiteral("yyyy-MM"));
     qint64 monthCount = 0, monthCompleted = 0, monthActive = 0, allCount = 0;
     double monthCost = 0, monthHours = 0, allCost = 0;
     DJson recent = DJson::array();
@@ -221,11 +196,10 @@ DJson demoCostStats(const MachineryData& s, qint64 userId)
                  {"recentItems", recent}};
 }
 
-bool inDispatchedRange(const DJson& app, const FakeRequest& req)
+bool inDispatchedRange(const DJson& app, const FakeRequest& req, const QDate& today)
 {
     const QString day = text(app, "scheduled_start").left(10);
     const QString period = req.queryValue(QStringLiteral("period"));
-    const QDate today = QDate::currentDate();
     if (period == u"today" && day != today.toString(Qt::ISODate))
         return false;
     if (period == u"month" && !day.startsWith(today.toString(QStringLiteral("yyyy-MM"))))
@@ -273,14 +247,14 @@ bool ownsDemoApplication(const MachineryData& s, const DJson& user, const FakeRe
 }
 
 // Settled from the planned start to now (nothing before the start); the settled figures.
-DJson settleDemoUse(DJson& app)
+DJson settleDemoUse(DJson& app, const DemoCore& core)
 {
     const QDateTime start = QDateTime::fromString(text(app, "scheduled_start"), QStringLiteral("yyyy-MM-dd HH:mm"));
-    const QDateTime end = QDateTime::currentDateTime();
+    const QDateTime end = core.now();
     const double hours = start.isValid() && start < end ? std::round(start.secsTo(end) / 36.0) / 100.0 : 0.0;
     const double cost = std::round(hours * demoReal(app, "hourly_rate") * 100.0) / 100.0;
     app["status"] = "early_completed";
-    app["actual_end_time"] = utf8(now());
+    app["actual_end_time"] = utf8(core.stamp());
     app["settlement_end_time"] = utf8(end.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     app["working_hours"] = hours;
     app["total_cost"] = cost;
@@ -327,7 +301,7 @@ QList<qint64> DemoMachinery::applicationIds() const
 // "month" the last 6 months, "year" the last 3 years, one trend point each.
 static DJson demoApplicationAnalysis(const MachineryData& s, const QString& period)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = s.core->today();
     QStringList labels;
     int cut = 10; // how much of "yyyy-MM-dd" names a point
     if (period == u"year") {
@@ -390,7 +364,6 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     DJson set = core.loadData(QStringLiteral("machinery.json"));
     if (!set.is_object() || !set.value("applications", DJson()).is_array())
         throw std::runtime_error("demo data: machinery.json must hold a list of applications");
-    resolveDemoDays(set, QDate::currentDate());
     s.drivers = set.value("drivers", DJson::array());
     s.vehicleTypes = set.value("vehicle_types", DJson::array());
     for (DJson& a : set["applications"]) {
@@ -443,7 +416,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     route(QStringLiteral("/machinery/active"), [](MachineryData& s, const DJson& u, const FakeRequest&) {
         const qint64 me = integer(u, "id");
         const QString role = text(u, "role");
-        const QString at = now();
+        const QString at = s.core->stamp();
         return envelope(demoApplicationsWhere(s, [&](const DJson& a) {
             // An applicant's use counts from approval: one still waiting for its vehicle shows
             // too, until its planned end has passed.
@@ -478,7 +451,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     route(QStringLiteral("/machinery/kanban"), [](MachineryData& s, const DJson&, const FakeRequest&) {
         const DemoBoard b = demoBoard(s);
         const DJson pending = demoApplicationsWhere(s, isAwaitingAssignment);
-        return envelope(DJson{{"date", utf8(QDate::currentDate().toString(Qt::ISODate))},
+        return envelope(DJson{{"date", utf8(s.core->today().toString(Qt::ISODate))},
                               {"summary", {{"totalVehicles", b.vehicles.size()},
                                            {"availableVehicles", b.availableVehicles},
                                            {"busyVehicles", b.busyVehicles},
@@ -508,9 +481,10 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     route(QStringLiteral("/machinery/dispatched-list"), [](MachineryData& s, const DJson& u, const FakeRequest& req) {
         if (!isManager(u))
             return envelope(nullptr, 403, QStringLiteral("无权查看"));
-        const DJson list = demoApplicationsWhere(s, [&req](const DJson& a) {
+        const QDate today = s.core->today();
+        const DJson list = demoApplicationsWhere(s, [&req, &today](const DJson& a) {
             return integer(a, "assigned_vehicle_id") > 0 && (isBooked(a) || isFinished(a))
-                   && inDispatchedRange(a, req);
+                   && inDispatchedRange(a, req, today);
         });
         double revenue = 0, hours = 0;
         for (const DJson& a : list) {
@@ -573,11 +547,11 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         changed = true;
         return envelope(nullptr, 200, QStringLiteral("申请已取消"));
     });
-    ownChange(QStringLiteral("/machinery/early-end/"), [](DJson& app, bool& changed) {
+    ownChange(QStringLiteral("/machinery/early-end/"), [data](DJson& app, bool& changed) {
         if (!isBooked(app))
             return envelope(nullptr, 400, QStringLiteral("该申请当前不在用车中"));
         changed = true;
-        return envelope(settleDemoUse(app), 200, QStringLiteral("用车已结束"));
+        return envelope(settleDemoUse(app, *data->core), 200, QStringLiteral("用车已结束"));
     });
 
     // A revoked assignment is settled at the moment of revoking and ends the use: the
@@ -590,7 +564,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
             return envelope(nullptr, 404, QStringLiteral("申请不存在"));
         if (text(it->second, "status") != u"assigned")
             return envelope(nullptr, 400, QStringLiteral("只能撤销已指派的申请"));
-        settleDemoUse(it->second);
+        settleDemoUse(it->second, *data->core);
         data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
         return envelope(nullptr, 200, QStringLiteral("指派已撤销，已按撤销时间结算"));
     });
@@ -601,7 +575,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
     ratings.todo = [data](const DJson& user) {
         DJson out = DJson::array();
         const qint64 me = integer(user, "id");
-        const QString deadline = QDate::currentDate().addDays(7).toString(Qt::ISODate);
+        const QString deadline = data->core->today().addDays(7).toString(Qt::ISODate);
         for (const auto& [id, app] : data->applications) {
             if (!isFinished(app))
                 continue;
@@ -640,7 +614,7 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         DJson app = DJson::object();
         app["id"] = id;
         app["application_no"] = utf8(QStringLiteral("JX%1%2")
-                                         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+                                         .arg(data->core->today().toString(QStringLiteral("yyyyMMdd")))
                                          .arg(id, 2, 10, QLatin1Char('0')));
         app["applicant_id"] = applicant;
         for (const char* key : {"applicant_name", "applicant_phone", "applicant_dept", "cost_center", "vehicle_type",
@@ -662,7 +636,8 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         app["is_hazardous"] = (hazardous.is_boolean() && hazardous.get<bool>()) || (hazardous.is_string() && hazardous == "1") ? 1 : 0;
         app["status"] = "pending";
         app["approval_status"] = "approved";
-        app["created_at"] = utf8(now());
+        // Kept in UTC, as the program reads it.
+        app["created_at"] = utf8(data->core->stampUtc());
         data->applications[id] = app;
         data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
         return envelope(DJson{{"id", id}, {"application_no", app["application_no"]}}, 200,

@@ -26,7 +26,8 @@ struct DemoRepair::Data {
         progress[orderId].push_back(DJson{{"id", nextProgressId++},
                                           {"action", utf8(action)},
                                           {"content", utf8(content)},
-                                          {"created_at", utf8(now())},
+                                          // Kept in UTC: the history shows it in local time.
+                                          {"created_at", utf8(core->stampUtc())},
                                           {"user_name", utf8(text(user, "name"))},
                                           {"images", std::move(images)}});
     }
@@ -186,13 +187,31 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
             if (!fromStatus.isEmpty() && !fromStatus.contains(text(it->second, "status")))
                 return envelope(nullptr, 400, QStringLiteral("工单当前状态不允许此操作"));
             FakeResponse answer = c(s, user, it->second, bodyOf(req));
-            it->second["updated_at"] = utf8(now());
+            it->second["updated_at"] = utf8(s.core->stamp());
             s.pushUpdated(id);
             return answer;
         });
     };
 
     // ---- repair reads ----
+    // The dashboard's repair figures, from the orders as they stand: per status, those waiting
+    // at each approval, those under repair and this month's reports.
+    core.addDashboardSource([data](DJson& figures) {
+        const QString month = data->core->today().toString(QStringLiteral("yyyy-MM"));
+        DJson byStatus = DJson::object();
+        qint64 inMonth = 0;
+        for (const auto& [id, o] : data->orders) {
+            const std::string status = utf8(text(o, "status"));
+            byStatus[status] = byStatus.value(status, qint64(0)) + 1;
+            inMonth += text(o, "created_at").startsWith(month);
+        }
+        figures["repairStats"] = byStatus;
+        figures["repairingCount"] = byStatus.value("repairing", qint64(0));
+        figures["pendingApprovalCount"] = byStatus.value("pending_approval", qint64(0));
+        figures["pendingDeptApprovalCount"] = byStatus.value("pending_dept_approval", qint64(0));
+        figures["monthCount"] = inMonth;
+    });
+
     route("GET", QStringLiteral("/repair/my-orders"), [](RepairData& s, const DJson& u, const FakeRequest& req) {
         return envelope(ordersWhere(s, u, statusFilter(req)));
     });
@@ -254,7 +273,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
     // ---- repair writes: the order's road ----
     route("POST", QStringLiteral("/repair/report"), [](RepairData& s, const DJson& user, const FakeRequest& req) {
         const DJson body = bodyOf(req);
-        const DJson* vehicle = findById(s.core->vehicles(), integer(body, "vehicle_id"));
+        const DJson* vehicle = s.core->vehicle(integer(body, "vehicle_id"));
         if (!vehicle)
             return envelope(nullptr, 400, QStringLiteral("请选择车辆"));
         if (text(body, "fault_description").trimmed().isEmpty())
@@ -265,7 +284,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
             shop = &shops.front();
         const qint64 id = s.nextOrderId++;
         const QString orderNo = QStringLiteral("WX%1%2")
-                                    .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+                                    .arg(s.core->today().toString(QStringLiteral("yyyyMMdd")))
                                     .arg(id, 4, 10, QLatin1Char('0'));
         DJson order{{"id", id},
                     {"order_no", utf8(orderNo)},
@@ -283,8 +302,8 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                     {"status", "pending_dispatcher"},
                     {"reject_reason", nullptr},
                     {"is_urgent", 0},
-                    {"created_at", utf8(now())},
-                    {"updated_at", utf8(now())}};
+                    {"created_at", utf8(s.core->stamp())},
+                    {"updated_at", utf8(s.core->stamp())}};
         s.orders[id] = std::move(order);
         s.progress[id] = DJson::array();
         s.pushUpdated(id);
@@ -346,7 +365,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                        return envelope(nullptr, 400, QStringLiteral("请签名"));
                    o["dispatcher_review_signature"] = utf8(sig);
                    o["dispatcher_signature"] = utf8(sig);
-                   o["dispatcher_reviewed_at"] = utf8(now());
+                   o["dispatcher_reviewed_at"] = utf8(s.core->stamp());
                    o["inquiry_price"] = body.value("inquiry_price", 0.0);
                    o["inquiry_notes"] = body.value("inquiry_notes", "");
                    o["status"] = "pending_approval";
@@ -449,7 +468,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                                     {"biz_id", id},
                                     {"order_no", utf8(text(o, "order_no"))},
                                     {"target_name", utf8(text(o, "repair_shop_name"))},
-                                    {"deadline", utf8(QDate::currentDate().addDays(7).toString(Qt::ISODate))}});
+                                    {"deadline", utf8(s.core->today().addDays(7).toString(Qt::ISODate))}});
         return envelope(out);
     });
     route("POST", QStringLiteral("/ratings"), [](RepairData& s, const DJson& u, const FakeRequest& req) {

@@ -2,11 +2,15 @@
 // type choices, the detail by plate number, create and update (for the roles that manage
 // vehicles; an update may rename the record), and the spreadsheet export of the filtered list
 // as a small workbook. The records' "/uploads/…" photos are files of the data set, served as
-// uploads. Changes stay in memory.
+// uploads. A record of a fleet vehicle ("vehicle_id") shows what the fleet keeps of it (plate,
+// type, hours, schedule, status, driver) and an update of those writes them to the fleet, so
+// the archive card and the maintenance board never disagree. Changes stay in memory.
 #include "demo_core.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 using namespace demo;
 
@@ -14,9 +18,75 @@ namespace {
 
 class DemoVehicleArchive final : public DemoFeature {
 public:
+    DemoCore* core = nullptr;
     DJson archives = DJson::array();
     qint64 nextId = 100;
 };
+
+// What the fleet keeps of a vehicle, under the archive's key and the fleet's.
+struct ArchiveFleetKey {
+    const char* archive;
+    const char* fleet;
+};
+constexpr ArchiveFleetKey kArchiveFleetKeys[] = {
+    {"plate_number", "plate_number"},
+    {"vehicle_type", "vehicle_type"},
+    {"model", "model"},
+    {"hourly_rate", "hourly_rate"},
+    {"vehicle_status", "status"},
+    {"driver_name", "driver_name"},
+    {"maintenance_interval_months", "maintenance_interval_months"},
+    {"next_maintenance_date", "next_maintenance_date"},
+    {"current_hours", "latest_end_hours"},
+    {"current_km", "current_km"},
+};
+
+DJson* archiveFleetVehicle(const DemoVehicleArchive& a, const DJson& record)
+{
+    const qint64 id = integer(record, "vehicle_id");
+    if (id <= 0)
+        return nullptr;
+    for (DJson& v : a.core->vehicles())
+        if (integer(v, "id") == id)
+            return &v;
+    return nullptr;
+}
+
+// The record as the server sends it: a fleet vehicle's own figures in it.
+DJson archiveShown(const DemoVehicleArchive& a, const DJson& record)
+{
+    const DJson* v = archiveFleetVehicle(a, record);
+    if (!v)
+        return record;
+    DJson out = record;
+    for (const auto& key : kArchiveFleetKeys)
+        out[key.archive] = v->value(key.fleet, DJson(nullptr));
+    // A vehicle kept by date has no hours schedule, and the other way round.
+    const bool byDate = integer(*v, "maintenance_interval_months") >= 1;
+    out["maintenance_interval"] = byDate ? 0 : integer(*v, "maintenance_interval_hours");
+    out["next_maintenance_hours"] = byDate ? 0 : integer(*v, "next_maintenance_hours");
+    if (!byDate)
+        out["next_maintenance_date"] = nullptr;
+    for (const char* key : {"current_hours", "current_km", "hourly_rate"})
+        if (out[key].is_null())
+            out[key] = 0;
+    return out;
+}
+
+// An update's fleet figures go to the fleet record.
+void archiveToFleet(DemoVehicleArchive& a, const DJson& record, const DJson& body)
+{
+    DJson* v = archiveFleetVehicle(a, record);
+    if (!v)
+        return;
+    for (const auto& key : kArchiveFleetKeys)
+        if (body.contains(key.archive) && std::string_view(key.archive) != "driver_name")
+            (*v)[key.fleet] = body[key.archive];
+    if (body.contains("maintenance_interval"))
+        (*v)["maintenance_interval_hours"] = body["maintenance_interval"];
+    if (body.contains("next_maintenance_hours"))
+        (*v)["next_maintenance_hours"] = body["next_maintenance_hours"];
+}
 
 QString archiveFilterValue(const FakeRequest& req, const char* key)
 {
@@ -26,7 +96,8 @@ QString archiveFilterValue(const FakeRequest& req, const char* key)
 DJson filteredArchives(const DemoVehicleArchive& a, const QString& department, const QString& type)
 {
     DJson out = DJson::array();
-    for (const DJson& r : a.archives) {
+    for (const DJson& stored : a.archives) {
+        const DJson r = archiveShown(a, stored);
         if (!department.isEmpty() && text(r, "department") != department)
             continue;
         if (!type.isEmpty() && text(r, "vehicle_type") != type)
@@ -41,8 +112,8 @@ DJson archiveChoices(const DemoVehicleArchive& a, const char* key)
 {
     DJson out = DJson::array();
     QStringList seen;
-    for (const DJson& r : a.archives) {
-        const QString value = text(r, key);
+    for (const DJson& stored : a.archives) {
+        const QString value = text(archiveShown(a, stored), key);
         if (!value.isEmpty() && !seen.contains(value)) {
             seen << value;
             out.push_back(utf8(value));
@@ -62,7 +133,7 @@ QString archivePlateOf(const FakeRequest& req)
 DJson* archiveByPlate(DemoVehicleArchive& a, const QString& plate)
 {
     for (DJson& r : a.archives)
-        if (text(r, "plate_number") == plate)
+        if (text(archiveShown(a, r), "plate_number") == plate)
             return &r;
     return nullptr;
 }
@@ -100,6 +171,7 @@ void mergeArchive(DJson& record, const DJson& body)
 std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
 {
     auto feature = std::make_shared<DemoVehicleArchive>();
+    feature->core = &core;
     const DJson data = core.loadData(QStringLiteral("vehicle_archives.json"));
     if (!data.is_array())
         throw std::runtime_error("demo data: vehicle_archives.json must hold a list");
@@ -130,7 +202,7 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
     // Registered before the exact paths: a later route wins where both match.
     route("GET", QStringLiteral("/vehicle-archives/*"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest& req) {
         const DJson* record = archiveByPlate(a, archivePlateOf(req));
-        return record ? envelope(*record) : envelope(nullptr, 404, QStringLiteral("车辆档案不存在"));
+        return record ? envelope(archiveShown(a, *record)) : envelope(nullptr, 404, QStringLiteral("车辆档案不存在"));
     });
     route("PUT", QStringLiteral("/vehicle-archives/*"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest& req) {
         DJson* record = archiveByPlate(a, archivePlateOf(req));
@@ -145,10 +217,12 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
             if (holder && holder != record)
                 return envelope(nullptr, 400, QStringLiteral("内部编号已存在"));
         }
-        mergeArchive(*record, body);
+        DJson saved = body;
         if (body.contains("plate_number"))
-            (*record)["plate_number"] = utf8(text(body, "plate_number").trimmed());
-        (*record)["updated_at"] = utf8(now());
+            saved["plate_number"] = utf8(text(body, "plate_number").trimmed());
+        mergeArchive(*record, saved);
+        archiveToFleet(a, *record, saved);
+        (*record)["updated_at"] = utf8(a.core->stamp());
         return envelope(nullptr, 200, QStringLiteral("更新成功"));
     });
     route("GET", QStringLiteral("/vehicle-archives/list"), [](DemoVehicleArchive& a, const DJson&, const FakeRequest& req) {
@@ -171,7 +245,7 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
         record["vehicle_id"] = 0;
         mergeArchive(record, body);
         record["plate_number"] = utf8(plate);
-        record["created_at"] = utf8(now());
+        record["created_at"] = utf8(a.core->stamp());
         a.archives.push_back(record);
         return envelope(nullptr, 200, QStringLiteral("创建成功"));
     });
@@ -182,5 +256,16 @@ std::shared_ptr<DemoFeature> makeVehicleArchiveDemo(DemoCore& core)
               return FakeResponse::bytes(archiveWorkbook(rows),
                                          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
           });
+    // "总车辆" opens the archive list: the dashboard counts its records.
+    core.addDashboardSource([weak](DJson& figures) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const DJson all = filteredArchives(*self, QString(), QString());
+        figures["totalVehicles"] = all.size();
+        figures["normalVehicles"] = std::count_if(all.begin(), all.end(), [](const DJson& r) {
+            return text(r, "vehicle_status") == u"normal";
+        });
+    });
     return feature;
 }
