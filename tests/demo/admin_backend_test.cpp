@@ -7,8 +7,11 @@
 #include "core/app_error.h"
 #include "services/admin_service.h"
 
+#include <QDate>
 #include <QSet>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,7 +74,12 @@ void AdminDemoBackendTest::everyReadParses()
     QVERIFY(pendingOrders && !pendingOrders->isEmpty() && pendingOrders->size() < orders->size());
     // The dashboard counts the same orders.
     QCOMPARE(dash->pendingApprovalCount, qint64(pendingOrders->size()));
-    QVERIFY(dash->repairingCount > 0 && dash->monthCount >= dash->repairingCount);
+    QVERIFY(dash->repairingCount > 0);
+    // This month's reports: an order's number carries its report's day.
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    QCOMPARE(dash->monthCount, qint64(std::count_if(orders->begin(), orders->end(), [&month](const ExportOrder& o) {
+                 return o.orderNo.mid(2, 6) == month;
+             })));
     const auto report = adminDemoRead(service.getCostReport(CostFilter{}));
     QVERIFY(report && !report->items.isEmpty());
     QCOMPARE(report->summary.count, qint64(report->items.size()));

@@ -21,9 +21,10 @@ struct DemoBackendEnv {
     FakePlatform platform;
     std::unique_ptr<AppContext> ctx;
 
-    DemoBackendEnv()
+    // With `fixedNow` the backend's clock stands still there ("today" of the data set).
+    explicit DemoBackendEnv(const std::optional<QDateTime>& fixedNow = std::nullopt)
     {
-        backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")));
+        backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")), fixedNow);
         AppContext::Options o;
         o.apiHost = server.origin();
         o.dataDir = dir.path();

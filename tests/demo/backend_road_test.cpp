@@ -8,6 +8,7 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "demo_server/demo_backend.h"
+#include "demo_server/demo_core.h"
 #include "demo_server/demo_repair.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
@@ -92,7 +93,8 @@ void DemoBackendRoadTest::dataReadsTrue()
 {
     QFile file(testsupport::fixturePath(QStringLiteral("demo")) + QStringLiteral("/repair.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const Json orders = jr::parse(file.readAll());
+    Json orders = jr::parse(file.readAll());
+    demo::resolveDates(orders, QDate::currentDate()); // as the backend reads it
     QVERIFY(orders.is_array() && !orders.empty());
     qint64 previousId = 0;
     QString previousReport;

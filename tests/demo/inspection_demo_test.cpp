@@ -94,10 +94,10 @@ void InspectionDemoTest::officeReads()
     InspectionService s = env.service();
     bool ok = true;
     QVERIFY(!demoRead(s.getVehicleTypes(), &ok).isEmpty());
-    // The office's three vehicles and the two hired ones; the hired machine that has neither a
+    // The office's seven vehicles and the two hired ones; the hired machine that has neither a
     // type nor a driver yet waits for its check like the others.
     const TodaySummary today = demoRead(s.getTodaySummary(), &ok);
-    QCOMPARE(today.totalVehicles, qint64(5));
+    QCOMPARE(today.totalVehicles, qint64(9));
     QCOMPARE(today.inspectedCount + today.uninspectedCount, today.totalVehicles);
     QCOMPARE(today.uninspected.size(), int(today.uninspectedCount));
     QVERIFY(std::any_of(today.uninspected.begin(), today.uninspected.end(), [](const UninspectedVehicle& v) {
@@ -111,7 +111,7 @@ void InspectionDemoTest::officeReads()
     const std::optional<MachineTelemetry> reading = demoRead(s.getMachineTelemetry(3), &ok);
     QVERIFY(reading && reading->dtcCodes.size() == 2);
     QVERIFY(!demoRead(s.getMachineTelemetry(2), &ok)); // no telemetry for that vehicle
-    QCOMPARE(demoRead(s.getVehicleWorkStats(demoMonth(), std::nullopt), &ok).size(), 5);
+    QCOMPARE(demoRead(s.getVehicleWorkStats(demoMonth(), std::nullopt), &ok).size(), 9);
     // The department is asked for by name; the hired machine belongs to the other one. Its one
     // check was yesterday, so the month is yesterday's.
     const QString yesterdayMonth = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM"));
@@ -189,7 +189,8 @@ void InspectionDemoTest::checksChangeTheDay()
     const InspectionRecord today = demoRead(s.getRecordById(env.demo().recordIds().last()), &ok);
     QCOMPARE(today.ppeWearingLabel(), QString("缺失"));
     QCOMPARE(today.photosForType("mid"), QStringList{"/uploads/mid.jpg"});
-    QCOMPARE(demoRead(s.getTodaySummary(), &ok).uninspectedCount, qint64(2)); // the excavator and the hired machine
+    // The excavator, the four vehicles nobody drives today and the hired machine.
+    QCOMPARE(demoRead(s.getTodaySummary(), &ok).uninspectedCount, qint64(6));
 
     AttendanceDetails overtime;
     overtime.overtimeStart = "17:00";

@@ -64,8 +64,8 @@ void LedgerDemoBackendTest::readsParseForEveryLedgerRole()
     LedgerDemoEnv env;
     QVERIFY(env.signIn(role));
     LedgerService s(env.http());
-    const QString lastMonth = DemoLedger::monthBack(1);
-    const QString year = lastMonth.left(4);
+    const QString thisMonth = DemoLedger::monthBack(0);
+    const QString year = thisMonth.left(4);
 
     QSet<QString> statuses;
     for (int back = 1; back <= 3; ++back)
@@ -108,7 +108,7 @@ void LedgerDemoBackendTest::readsParseForEveryLedgerRole()
     QCOMPARE(thresholds.grouped.value(0).first, QString("__all__"));
     QCOMPARE(env.read(s.getBudgetConfigs()).size(), 5);
     QCOMPARE(env.read(s.getBaselines(std::nullopt)).size(), 3);
-    QCOMPARE(env.read(s.getMonthlyBudget(lastMonth)).items.size(), 3);
+    QCOMPARE(env.read(s.getMonthlyBudget(thisMonth)).items.size(), 3);
     QVERIFY(!env.read(s.getYearlyBudgetSummary(year)).isEmpty());
     QVERIFY(!env.read(s.getAnnualLedger(year)).isEmpty());
 }
@@ -118,7 +118,8 @@ void LedgerDemoBackendTest::generateAndCalculateKpi()
     LedgerDemoEnv env;
     QVERIFY(env.signIn("admin"));
     LedgerService s(env.http());
-    const QString month = DemoLedger::monthBack(0);
+    // The ledger holds this month and the eleven before it: the month before those is empty.
+    const QString month = DemoLedger::monthBack(12);
     QVERIFY(env.read(s.getMonthlyLedgers(month)).isEmpty());
     QVERIFY(env.refusal(s.calculateKpi(month)).contains("请先生成"));
 
@@ -184,7 +185,7 @@ void LedgerDemoBackendTest::importThenCalculateFillsTheBudgetMonth()
     LedgerDemoEnv env;
     QVERIFY(env.signIn("leader"));
     LedgerService s(env.http());
-    const QString month = DemoLedger::monthBack(1);
+    const QString month = DemoLedger::monthBack(0);
     const QString baseYear = QString::number(month.left(4).toInt() - 1);
     // The stored month has one vehicle over, one under and one even.
     const MonthlyBudgetSummary before = env.read(s.getMonthlyBudget(month));
@@ -214,7 +215,7 @@ void LedgerDemoBackendTest::exportsAreCsv()
     QVERIFY2(monthly.startsWith("车牌号,车型,月份"), qPrintable(monthly));
     QCOMPARE(monthly.count('\n'), 4);
     const QString all = env.read(s.exportMonthlyCsv(std::nullopt));
-    QCOMPARE(all.count('\n'), 10);
+    QCOMPARE(all.count('\n'), 37); // three vehicles through twelve months
     const QString annual = env.read(s.exportAnnualCsv(month.left(4)));
     QVERIFY2(annual.startsWith("车牌号,车型,月份数"), qPrintable(annual));
 }
@@ -232,7 +233,7 @@ void LedgerDemoBackendTest::otherRolesMayNotChange()
     LedgerDemoEnv env;
     QVERIFY(env.signIn(role));
     LedgerService s(env.http());
-    const QString month = DemoLedger::monthBack(0);
+    const QString month = DemoLedger::monthBack(12); // no ledgers yet
     const QString refused = QStringLiteral("无权限操作单车核算");
     QCOMPARE(env.refusal(s.generateMonthlyLedger(month)), refused);
     QCOMPARE(env.refusal(s.calculateKpi(month)), refused);

@@ -46,7 +46,7 @@ void MaintenanceDemoBackendTest::everyKindOfScheduleIsShown()
         if (s.isDateMode() && s.currentKm > 0)
             kinds << QStringLiteral("km");
     }
-    for (const char* kind : {"hours:overdue", "hours:soon", "hours:normal", "date:normal", "km"})
+    for (const char* kind : {"hours:overdue", "hours:soon", "hours:normal", "date:overdue", "date:soon", "date:normal", "km"})
         QVERIFY2(kinds.contains(QString::fromLatin1(kind)), kind);
     QVERIFY(kinds.contains("hours:none") || kinds.contains("date:none"));
 

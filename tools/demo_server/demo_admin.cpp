@@ -1,7 +1,9 @@
-// The administration resources (admin.json): the dashboard counts, the users (the accounts of
-// the core and the crews' drivers without an account, then what was added or deleted here), the repair shops (the core's list, shared with
-// the fault report), departments, settings, backups, and the export rows and cost report built
-// from the demo orders (repair.json as it was at start). Changes stay in memory.
+// The administration resources (admin.json): the dashboard (each feature adds the figures of
+// its own lists; admin.json gives those of features the demo does not serve), the users (the
+// accounts of the core and the crews' drivers without an account, then what was added or
+// deleted here), the repair shops (the core's list, shared with the fault report),
+// departments, settings, backups, and the export rows and cost report built from the demo
+// orders (repair.json as it was at start). Changes stay in memory.
 #include "demo_core.h"
 
 #include <QDateTime>

@@ -295,7 +295,7 @@ void ledgerDemoCalculateBudget(LedgerData& s, const QString& month)
         for (const DJson* l : s.ledgersOf(month))
             if (integer(*l, "vehicle_id") == vehicleId)
                 actual = ledgerDemoReal(*l, "repair_cost") + ledgerDemoReal(*l, "parts_cost");
-        const qint64 purchase = f ? integer(*f, "purchase_year") : 0;
+        const qint64 purchase = f ? text(*f, "purchase_year").toLongLong() : 0;
         items.push_back(DJson{{"id", qint64(items.size() + 1)},
                               {"vehicle_id", vehicleId},
                               {"year_month", utf8(month)},
@@ -730,7 +730,7 @@ std::shared_ptr<DemoFeature> makeLedgerDemo(DemoCore& core)
             shown["plate_number"] = v ? DJson(utf8(text(*v, "plate_number"))) : DJson(nullptr);
             shown["vehicle_type"] = v ? DJson(utf8(text(*v, "vehicle_type"))) : DJson(nullptr);
             shown["purchase_date"] =
-                f ? DJson(utf8(QStringLiteral("%1-03-01").arg(integer(*f, "purchase_year")))) : DJson(nullptr);
+                f ? DJson(utf8(text(*f, "purchase_year") + QStringLiteral("-03-01"))) : DJson(nullptr);
             shown["asset_value"] = f ? DJson(ledgerDemoReal(*f, "asset_value")) : DJson(nullptr);
             out.push_back(std::move(shown));
         }

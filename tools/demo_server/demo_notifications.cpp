@@ -3,6 +3,8 @@
 // and deleting change the list in memory; another user's or an unknown id is refused.
 #include "demo_core.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +46,13 @@ std::shared_ptr<DemoFeature> makeNotificationsDemo(DemoCore& core)
     feature->all = core.loadData(QStringLiteral("notifications.json"));
     if (!feature->all.is_array())
         throw std::runtime_error("demo data: notifications.json must hold a list of notifications");
+    // Kept in UTC, as the program reads them; one of today's not yet due when the demo starts
+    // early in the day came a few minutes ago instead, so nothing arrives from the future.
+    const QString nowUtc = core.stampUtc();
+    for (DJson& n : feature->all)
+        if (text(n, "created_at") > nowUtc)
+            n["created_at"] = utf8(core.now().toUTC().addSecs(-60 * integer(n, "id")).toString(
+                QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     std::weak_ptr<DemoNotifications> weak = feature;
     core.route("GET", QStringLiteral("/notifications"), [weak](const DJson& user, const FakeRequest&) {

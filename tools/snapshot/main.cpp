@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "config/app_palette.h"
+#include "config/cost_centers.h"
 #include "config/router.h"
 #include "models/user.h"
 
@@ -191,6 +192,10 @@ int run(const QCommandLineParser& args)
     DemoSession::Options options;
     options.apiHost = args.value(QStringLiteral("api"));
     options.dataDir = args.value(QStringLiteral("data"));
+    // The demo's deployment settings, as scripts/run gives them: its cost centres.
+    if (options.apiHost.isEmpty() && qEnvironmentVariableIsEmpty(CostCenters::envVariable))
+        qputenv(CostCenters::envVariable,
+                QDir(options.dataDir).filePath(QStringLiteral("cost_centers.json")).toLocal8Bit());
     RunDefaults defaults;
     if (args.isSet(QStringLiteral("size"))) {
         const auto size = sizeOption(args.value(QStringLiteral("size")));

@@ -1,0 +1,408 @@
+// The demo data set as the backend serves it on a fixed "today", read through the program's own
+// services: one vehicle is one record in every list, the schedule's figures follow from its
+// dates and tell the board, the archive card and the driver's alert the same story, nothing
+// happened after today, every account has something unread, and a dashboard's figures agree
+// with the lists they open. Then the demo's own writes: they move what they change elsewhere
+// and are stamped as the seeded records are.
+#include "support/test_main.h"
+
+#include "demo/backend_helpers.h"
+
+#include "config/cost_centers.h"
+#include "core/clock.h"
+#include "services/admin_service.h"
+#include "services/inspection_service.h"
+#include "services/ledger_service.h"
+#include "services/machinery_service.h"
+#include "services/maintenance_service.h"
+#include "services/notification_api.h"
+#include "services/repair_service.h"
+#include "services/vehicle_archive_service.h"
+#include "services/vehicle_service.h"
+#include "utils/json_read.h"
+#include "utils/time_fmt.h"
+
+#include <QHash>
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// The demo backend and the program's clock both standing at `now`; a failed read is kept
+// to be reported by the test that made it.
+struct DataEnv : DemoBackendEnv {
+    explicit DataEnv(const QDateTime& now) : DemoBackendEnv(now), now(now) { Clock::setNow(now); }
+    ~DataEnv() { Clock::reset(); }
+    DataEnv(const DataEnv&) = delete;
+    DataEnv& operator=(const DataEnv&) = delete;
+
+    template<class T>
+    T read(QCoro::Task<T> task)
+    {
+        auto out = testsupport::outcomeOf(std::move(task));
+        if (out.error)
+            failures << errorText(out.error);
+        return out.value.value_or(T());
+    }
+    bool as(const QString& role)
+    {
+        if (signIn(role).isEmpty()) {
+            failures << QStringLiteral("sign-in as %1 failed").arg(role);
+            return false;
+        }
+        return true;
+    }
+    QDate today() const { return now.date(); }
+    QString month(int back = 0) const { return today().addMonths(-back).toString(QStringLiteral("yyyy-MM")); }
+
+    QDateTime now;
+    QStringList failures;
+};
+
+// A local server time ("yyyy-MM-dd HH:mm:ss" or a date) as an instant.
+QDateTime demoLocal(const QString& text)
+{
+    const QDateTime t = QDateTime::fromString(text.left(19), text.size() > 10 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                                              : QStringLiteral("yyyy-MM-dd"));
+    return t.isValid() ? t : QDateTime::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A UTC server time as an instant.
+QDateTime demoUtc(const QString& text)
+{
+    QDateTime t = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    t.setTimeZone(QTimeZone::utc());
+    return t;
+}
+
+const Vehicle* demoVehicle(const QList<Vehicle>& fleet, qint64 id)
+{
+    const auto it = std::find_if(fleet.begin(), fleet.end(), [id](const Vehicle& v) { return v.id == id; });
+    return it == fleet.end() ? nullptr : &*it;
+}
+
+QSet<qint64> demoIds(const QList<Vehicle>& vehicles)
+{
+    QSet<qint64> out;
+    for (const Vehicle& v : vehicles)
+        out << v.id;
+    return out;
+}
+
+} // namespace
+
+class DemoDataTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data();
+    void oneVehicleIsOneRecord();
+    void scheduleFollowsFromItsDates();
+    void nothingHappensAfterToday();
+    void everyAccountHasUnreadNotifications();
+    void dashboardsAgreeWithTheirLists();
+    void writesMoveWhatTheyChange();
+};
+
+// Days that trip a calendar: the first days of a year (months back cross it), the last day of
+// a month (months of unequal length), a leap day before the day's first records.
+void DemoDataTest::initTestCase_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::newRow("new year") << QDateTime(QDate(2027, 1, 3), QTime(9, 15));
+    QTest::newRow("month end") << QDateTime(QDate(2026, 3, 31), QTime(18, 40));
+    QTest::newRow("leap day, early") << QDateTime(QDate(2028, 2, 29), QTime(6, 20));
+}
+
+void DemoDataTest::oneVehicleIsOneRecord()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    QVERIFY(env.as("dispatcher"));
+    const QList<Vehicle> fleet = env.read(VehicleService(env.http()).getVehicles());
+    const QList<VehicleArchive> archives = env.read(VehicleArchiveService(env.http()).getList());
+    const QList<MaintenanceStatus> board = env.read(MaintenanceService(env.http()).getStatusList());
+    InspectionService inspections(env.http());
+    const TodaySummary today = env.read(inspections.getTodaySummary());
+    const QList<MonthlyLedger> ledgers = env.read(LedgerService(env.http()).getMonthlyLedgers(env.month()));
+    QVERIFY(env.as("driver"));
+    const QList<Vehicle> mine = env.read(inspections.getMyVehicles());
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+    QVERIFY(fleet.size() >= 6 && !archives.isEmpty() && !board.isEmpty() && !ledgers.isEmpty());
+
+    // Every list that names a plate names it with one id.
+    QHash<QString, QSet<qint64>> ids;
+    for (const Vehicle& v : fleet + mine)
+        ids[v.plateNumber] << v.id;
+    for (const VehicleArchive& a : archives)
+        if (a.vehicleId > 0)
+            ids[a.plateNumber] << a.vehicleId;
+    for (const MaintenanceStatus& s : board)
+        ids[s.plateNumber] << s.vehicleId;
+    for (const UninspectedVehicle& u : today.uninspected)
+        ids[u.plateNumber] << u.id;
+    for (const MonthlyLedger& l : ledgers)
+        ids[l.plateNumber.value_or(QString())] << l.vehicleId;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+    QCOMPARE(demoIds(fleet).size(), fleet.size());
+
+    // A fleet vehicle's archive card and board line carry the fleet's hours and next due point.
+    for (const Vehicle& v : fleet) {
+        const QByteArray plate = v.plateNumber.toUtf8();
+        const auto a = std::find_if(archives.begin(), archives.end(), [&v](const VehicleArchive& r) { return r.vehicleId == v.id; });
+        const auto s = std::find_if(board.begin(), board.end(), [&v](const MaintenanceStatus& r) { return r.vehicleId == v.id; });
+        QVERIFY2(a != archives.end() && s != board.end(), plate);
+        QCOMPARE(a->currentHours, v.latestEndHours.value_or(0));
+        QCOMPARE(s->currentHours, v.latestEndHours.value_or(0));
+        QCOMPARE(a->vehicleType.value_or(QString()), v.vehicleType);
+        QCOMPARE(a->maintenanceIntervalMonths, v.maintenanceIntervalMonths.value_or(0));
+        if (s->isDateMode()) {
+            QCOMPARE(a->nextMaintenanceDate, v.nextMaintenanceDate);
+            QCOMPARE(s->nextMaintenanceDate, v.nextMaintenanceDate);
+        } else {
+            QCOMPARE(a->nextMaintenanceHours, v.nextMaintenanceHours.value_or(0));
+            QCOMPARE(s->nextMaintenanceHours, double(v.nextMaintenanceHours.value_or(0)));
+        }
+    }
+}
+
+void DemoDataTest::scheduleFollowsFromItsDates()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    QVERIFY(env.as("dispatcher"));
+    const QList<Vehicle> fleet = env.read(VehicleService(env.http()).getVehicles());
+    const QList<VehicleArchive> archives = env.read(VehicleArchiveService(env.http()).getList());
+    const QList<MaintenanceStatus> board = env.read(MaintenanceService(env.http()).getStatusList());
+    QVERIFY(env.as("driver"));
+    const QList<Vehicle> mine = env.read(InspectionService(env.http()).getMyVehicles());
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+
+    QSet<QString> kinds;
+    for (const MaintenanceStatus& s : board) {
+        const QByteArray plate = s.plateNumber.toUtf8();
+        kinds << (s.isDateMode() ? QStringLiteral("date:") : QStringLiteral("hours:")) + s.status;
+        if (s.lastMaintenanceDate)
+            QVERIFY2(QDate::fromString(*s.lastMaintenanceDate, Qt::ISODate) <= env.today(), plate);
+        if (s.status == u"none")
+            continue;
+        // The figures are the dates' and readings': nothing stored that they contradict.
+        if (s.isDateMode()) {
+            const QDate next = QDate::fromString(s.nextMaintenanceDate.value_or(QString()), Qt::ISODate);
+            QVERIFY2(next.isValid(), plate);
+            QCOMPARE(s.remainingDays, env.today().daysTo(next));
+            QCOMPARE(s.status == u"overdue", s.remainingDays < 0);
+        } else {
+            QCOMPARE(s.remainingHours, s.nextMaintenanceHours - s.currentHours);
+            QCOMPARE(s.status == u"overdue", s.remainingHours < 0);
+        }
+        // The archive card and the driver's alert say what the board says.
+        const bool due = s.isAlert();
+        const auto a = std::find_if(archives.begin(), archives.end(),
+                                    [&s](const VehicleArchive& r) { return r.vehicleId == s.vehicleId; });
+        QVERIFY2(a != archives.end(), plate);
+        QVERIFY2(a->needsMaintenanceAlert() == due, plate);
+        if (s.isDateMode()) {
+            const QString expected = s.status == u"overdue" ? QStringLiteral("保养过期")
+                                     : s.status == u"soon"  ? QStringLiteral("即将保养")
+                                                            : QStringLiteral("正常");
+            QCOMPARE(a->dateStatus(), expected);
+        }
+        const Vehicle* v = demoVehicle(fleet, s.vehicleId);
+        QVERIFY2(v && v->needsMaintenance() == due, plate);
+    }
+    // A vehicle due soon and one overdue, by date and by hours; the rest for contrast.
+    for (const char* kind : {"hours:soon", "hours:overdue", "date:soon", "date:overdue", "hours:normal", "date:normal"})
+        QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
+    QVERIFY(kinds.contains("hours:none") || kinds.contains("date:none"));
+    // The driver's home alert counts two of their vehicles.
+    QCOMPARE(std::count_if(mine.begin(), mine.end(), [](const Vehicle& v) { return v.needsMaintenance(); }), 2);
+}
+
+void DemoDataTest::nothingHappensAfterToday()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    const QDate today = env.today();
+    QVERIFY(env.as("admin"));
+
+    // Repair orders: numbered by their report's day, their history in order, after the report.
+    RepairService repair(env.http());
+    const RepairOrderListResult orders = env.read(repair.getAllOrders(std::nullopt, 1, std::nullopt));
+    QVERIFY(orders.list.size() >= 10);
+    QDate newestReport;
+    for (const RepairOrder& o : orders.list) {
+        const QDateTime reported = demoLocal(o.createdAt.value_or(QString()));
+        QVERIFY2(reported.isValid() && reported.date() <= today, qPrintable(o.orderNo));
+        QVERIFY2(o.orderNo.mid(2, 8) == reported.date().toString(QStringLiteral("yyyyMMdd")), qPrintable(o.orderNo));
+        newestReport = std::max(newestReport, reported.date());
+        QDateTime previous = reported;
+        for (const RepairProgress& p : env.read(repair.getOrderDetail(o.id)).progress) {
+            const QDateTime at = demoUtc(p.createdAt.value_or(QString()));
+            QVERIFY2(at >= previous && at <= env.now, qPrintable(o.orderNo + u' ' + p.action));
+            previous = at;
+        }
+    }
+    QVERIFY(newestReport.daysTo(today) <= 7); // recent, not stale
+
+    // The checks, attendance and requisitions of the last weeks.
+    InspectionService inspections(env.http());
+    QSet<QString> checkDays;
+    for (const qint64 vehicle : {1, 2, 3, 104, 201})
+        for (const Json& r : env.read(inspections.getVehicleRecords(vehicle)))
+            checkDays << jr::textOr(r, "inspection_date");
+    QVERIFY(checkDays.contains(today.toString(Qt::ISODate)));
+    for (const QString& day : checkDays)
+        QVERIFY2(QDate::fromString(day, Qt::ISODate) <= today, qPrintable(day));
+    int attendance = 0;
+    for (int back = 0; back <= 1; ++back)
+        for (const AttendanceRecord& a : env.read(inspections.getAttendanceReport(env.month(back), std::nullopt, std::nullopt))) {
+            QVERIFY2(QDate::fromString(a.attendanceDate, Qt::ISODate) <= today, qPrintable(a.attendanceDate));
+            ++attendance;
+        }
+    QVERIFY(attendance >= 15);
+    for (const PartRequisition& r : env.read(inspections.getRequisitions(std::nullopt, std::nullopt, std::nullopt)))
+        QVERIFY2(demoUtc(r.createdAt.value_or(QString())) <= env.now, qPrintable(r.createdAt.value_or(QString())));
+
+    // Maintenance records, archive entries, backups, machinery applications.
+    MaintenanceService maintenance(env.http());
+    for (const MaintenanceStatus& s : env.read(maintenance.getStatusList())) {
+        QString newer;
+        for (const MaintenanceRecord& r : env.read(maintenance.getRecords(s.vehicleId))) {
+            QVERIFY2(QDate::fromString(r.maintenanceDate, Qt::ISODate) <= today, qPrintable(r.maintenanceDate));
+            QVERIFY(newer.isEmpty() || r.maintenanceDate <= newer); // newest first
+            newer = r.maintenanceDate;
+        }
+    }
+    for (const VehicleArchive& a : env.read(VehicleArchiveService(env.http()).getList()))
+        for (const auto& day : {a.createdAt, a.purchaseDate, a.manufactureDate})
+            if (day)
+                QVERIFY2(demoLocal(*day).date() <= today, qPrintable(a.plateNumber + u' ' + *day));
+    for (const DbBackup& b : env.read(AdminService(env.http()).getBackupList()))
+        QVERIFY2(demoLocal(b.mtime).date() <= today, qPrintable(b.mtime));
+    for (const MachineryApplication& a : env.read(MachineryService(env.http()).getAllApplications({}, {}, {}))) {
+        QVERIFY2(demoUtc(a.createdAt.value_or(QString())).toLocalTime().date() <= today, qPrintable(a.applicationNo));
+        if (a.actualEndTime)
+            QVERIFY2(demoLocal(*a.actualEndTime) <= env.now, qPrintable(a.applicationNo));
+    }
+
+    // The ledger: this month and the eleven before it, nothing ahead.
+    LedgerService ledger(env.http());
+    for (int back = 0; back < 12; ++back)
+        QVERIFY2(!env.read(ledger.getMonthlyLedgers(env.month(back))).isEmpty(), qPrintable(env.month(back)));
+    QVERIFY(env.read(ledger.getMonthlyLedgers(env.month(-1))).isEmpty());
+    QVERIFY(!env.read(ledger.getAnnualLedger(QString::number(today.year()))).isEmpty());
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+}
+
+void DemoDataTest::everyAccountHasUnreadNotifications()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    NotificationApi api(env.http());
+    for (const DemoBackend::Account& account : env.backend->accounts()) {
+        QVERIFY(env.as(account.role));
+        const NotificationListResult mine = env.read(api.getNotifications());
+        QVERIFY2(mine.unread >= 1, qPrintable(account.role));
+        QVERIFY2(std::any_of(mine.list.begin(), mine.list.end(), [](const NotificationItem& n) { return n.isRead; }),
+                 qPrintable(account.role));
+        for (const NotificationItem& n : mine.list)
+            QVERIFY2(demoUtc(n.createdAt.value_or(QString())) <= env.now, qPrintable(account.role + u' ' + n.title));
+    }
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+}
+
+void DemoDataTest::dashboardsAgreeWithTheirLists()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    QVERIFY(env.as("admin"));
+    const AdminDashboard dash = env.read(AdminService(env.http()).getDashboard());
+    const QList<VehicleArchive> archives = env.read(VehicleArchiveService(env.http()).getList());
+    RepairService repair(env.http());
+    const LedgerSummary month = env.read(LedgerService(env.http()).getSummary(env.month()));
+    InspectionService inspections(env.http());
+    const QList<PartItem> parts = env.read(inspections.getPartsList());
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+
+    QCOMPARE(dash.totalVehicles, qint64(archives.size()));
+    QCOMPARE(dash.normalVehicles, qint64(std::count_if(archives.begin(), archives.end(), [](const VehicleArchive& a) {
+                 return a.vehicleStatus == u"normal";
+             })));
+    QCOMPARE(dash.repairingCount, env.read(repair.getAllOrders(std::nullopt, 1, QString("repairing"))).total);
+    QCOMPARE(dash.pendingApprovalCount, qint64(env.read(repair.getPendingApproval()).size()));
+    QCOMPARE(dash.pendingDeptApprovalCount, qint64(env.read(repair.getPendingDeptApproval()).size()));
+    QCOMPARE(dash.partsLowStock, qint64(std::count_if(parts.begin(), parts.end(), [](const PartItem& p) {
+                 return !p.isDisabled() && p.isLowStock();
+             })));
+    // "本月费用" opens the ledger on this month: its repair cost, and figures to open on.
+    QVERIFY(dash.monthlyCost > 0);
+    QCOMPARE(dash.monthlyCost, month.repairCost);
+    QVERIFY(month.totalCost > 0);
+
+    // The driver's lists are one set: the fault report's vehicles, the checks' and the home table's.
+    QVERIFY(env.as("driver"));
+    const QList<Vehicle> offered = env.read(VehicleService(env.http()).getVehicles());
+    const QList<Vehicle> checked = env.read(inspections.getMyVehicles());
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+    QVERIFY(!checked.isEmpty());
+    QCOMPARE(demoIds(offered), demoIds(checked));
+}
+
+void DemoDataTest::writesMoveWhatTheyChange()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    QVERIFY(env.as("driver"));
+    InspectionService inspections(env.http());
+    MaintenanceService maintenance(env.http());
+    VehicleArchiveService archive(env.http());
+
+    // A morning check's hours reading moves the vehicle on: the home table, the board and the
+    // archive card all show it, and the board's remainder follows.
+    const Vehicle before = env.read(inspections.getMyVehicles()).value(0);
+    QVERIFY(before.id > 0 && before.latestEndHours);
+    const double reading = *before.latestEndHours + 37.5;
+    MorningCheckInput check;
+    check.vehicleId = before.id;
+    check.startHours = reading;
+    (void)env.read(inspections.submitMorningCheck(check));
+    const QList<Vehicle> mine = env.read(inspections.getMyVehicles());
+    QCOMPARE(demoVehicle(mine, before.id)->latestEndHours, std::optional<double>(reading));
+    for (const MaintenanceStatus& s : env.read(maintenance.getStatusList()))
+        if (s.vehicleId == before.id) {
+            QCOMPARE(s.currentHours, reading);
+            QCOMPARE(s.remainingHours, s.nextMaintenanceHours - reading);
+        }
+    for (const VehicleArchive& a : env.read(archive.getList()))
+        if (a.vehicleId == before.id)
+            QCOMPARE(a.currentHours, reading);
+
+    // A fault reported now shows now as its report time, and the dispatcher's approval in the
+    // same instant shows the same time in the history, which the server keeps in UTC.
+    RepairService repair(env.http());
+    (void)env.read(repair.reportFault(before.id, QStringLiteral("左后轮异响"), {}, 1));
+    const RepairOrder reported = env.read(repair.getMyOrders(std::nullopt)).value(0);
+    QCOMPARE(reported.createdAt, std::optional<QString>(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    QVERIFY(env.as("dispatcher"));
+    QVERIFY(!testsupport::outcomeOf(repair.dispatcherApprove(reported.id)).error);
+    const OrderDetailResult detail = env.read(repair.getOrderDetail(reported.id));
+    QCOMPARE(detail.progress.size(), 1);
+    QCOMPARE(TimeFmt::displayUtc(detail.progress.first().createdAt.value_or(QString())),
+             TimeFmt::display(*reported.createdAt));
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+
+    // The cost centre picker offers the demo's own table, which names every application's centre.
+    const QList<CostCenter> centres = CostCenters::load(testsupport::fixturePath(QStringLiteral("demo/cost_centers.json")));
+    QVERIFY(centres.size() >= 5);
+    QStringList choices;
+    for (const CostCenter& c : centres)
+        choices << c.code + u' ' + c.name;
+    for (const MachineryApplication& a : env.read(MachineryService(env.http()).getAllApplications({}, {}, {})))
+        QVERIFY2(choices.contains(a.costCenter), qPrintable(a.costCenter));
+}
+
+VARDELO_TEST_MAIN(DemoDataTest)
+#include "demo_data_test.moc"
