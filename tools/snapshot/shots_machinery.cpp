@@ -15,6 +15,7 @@ QList<Shot> machineryShots(const DemoBackend& backend)
         {.role = "applicant", .route = "/machinery/apply"},
         {.role = "applicant", .route = "/machinery/apply", .click = "开始日期"},
         {.role = "applicant", .route = "/machinery/apply", .click = "开始时间"},
+        {.role = "applicant", .route = "/machinery/apply", .click = "costCenterField"}, // the demo's cost centres
         {.role = "applicant", .route = "/machinery/cost-stats", .size = QSize(420, 800)},
         {.role = "admin", .route = "/machinery/my-applications"},
         {.role = "admin", .route = "/machinery/cost-stats"},
