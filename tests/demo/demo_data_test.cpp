@@ -55,6 +55,26 @@ struct DataEnv : DemoBackendEnv {
         return true;
     }
     QDate today() const { return now.date(); }
+    // The fleet as the office reads it (vehicles, archive, maintenance board), then signed in
+    // as the driver, the driver's own vehicles.
+    struct Fleet {
+        QList<Vehicle> vehicles;
+        QList<VehicleArchive> archives;
+        QList<MaintenanceStatus> board;
+        QList<Vehicle> drivers;
+    };
+    Fleet readFleet()
+    {
+        Fleet out;
+        if (!as(QStringLiteral("dispatcher")))
+            return out;
+        out.vehicles = read(VehicleService(http()).getVehicles());
+        out.archives = read(VehicleArchiveService(http()).getList());
+        out.board = read(MaintenanceService(http()).getStatusList());
+        if (as(QStringLiteral("driver")))
+            out.drivers = read(InspectionService(http()).getMyVehicles());
+        return out;
+    }
     QString month(int back = 0) const { return today().addMonths(-back).toString(QStringLiteral("yyyy-MM")); }
 
     QDateTime now;
@@ -119,15 +139,9 @@ void DemoDataTest::oneVehicleIsOneRecord()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
-    QVERIFY(env.as("dispatcher"));
-    const QList<Vehicle> fleet = env.read(VehicleService(env.http()).getVehicles());
-    const QList<VehicleArchive> archives = env.read(VehicleArchiveService(env.http()).getList());
-    const QList<MaintenanceStatus> board = env.read(MaintenanceService(env.http()).getStatusList());
-    InspectionService inspections(env.http());
-    const TodaySummary today = env.read(inspections.getTodaySummary());
+    const auto [fleet, archives, board, mine] = env.readFleet();
+    const TodaySummary today = env.read(InspectionService(env.http()).getTodaySummary());
     const QList<MonthlyLedger> ledgers = env.read(LedgerService(env.http()).getMonthlyLedgers(env.month()));
-    QVERIFY(env.as("driver"));
-    const QList<Vehicle> mine = env.read(inspections.getMyVehicles());
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
     QVERIFY(fleet.size() >= 6 && !archives.isEmpty() && !board.isEmpty() && !ledgers.isEmpty());
 
@@ -172,12 +186,7 @@ void DemoDataTest::scheduleFollowsFromItsDates()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
-    QVERIFY(env.as("dispatcher"));
-    const QList<Vehicle> fleet = env.read(VehicleService(env.http()).getVehicles());
-    const QList<VehicleArchive> archives = env.read(VehicleArchiveService(env.http()).getList());
-    const QList<MaintenanceStatus> board = env.read(MaintenanceService(env.http()).getStatusList());
-    QVERIFY(env.as("driver"));
-    const QList<Vehicle> mine = env.read(InspectionService(env.http()).getMyVehicles());
+    const auto [fleet, archives, board, mine] = env.readFleet();
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 
     QSet<QString> kinds;
