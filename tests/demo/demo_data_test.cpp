@@ -401,6 +401,12 @@ void DemoDataTest::writesMoveWhatTheyChange()
     QCOMPARE(detail.progress.size(), 1);
     QCOMPARE(TimeFmt::displayUtc(detail.progress.first().createdAt.value_or(QString())),
              TimeFmt::display(*reported.createdAt));
+    // Binding a driver names them on the vehicle's archive card too.
+    QVERIFY(env.as("admin"));
+    (void)env.read(AdminService(env.http()).bindDriver(21, 14));
+    const std::optional<VehicleArchive> bound = env.read(archive.getDetail(QStringLiteral("演A·00014")));
+    QVERIFY(bound);
+    QCOMPARE(bound->driverName, std::optional<QString>("李师傅"));
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 
     // The cost centre picker offers the demo's own table, which names every application's centre.

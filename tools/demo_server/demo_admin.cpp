@@ -344,11 +344,17 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
     });
     route("GET", QStringLiteral("/admin/cost-report"),
           [](DemoAdmin& a, const DJson&, const FakeRequest& req) { return envelope(costReport(a, req)); });
-    route("POST", QStringLiteral("/admin/vehicles/bind"), [&core](DemoAdmin&, const DJson&, const FakeRequest& req) {
+    route("POST", QStringLiteral("/admin/vehicles/bind"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         for (DJson& v : core.vehicles()) {
             if (integer(v, "id") == integer(body, "vehicle_id")) {
-                v["current_driver_id"] = integer(body, "driver_id");
+                // The vehicle names its driver wherever it is shown (home table, archive card).
+                const qint64 driverId = integer(body, "driver_id");
+                const auto driver = std::find_if(a.users.begin(), a.users.end(),
+                                                 [driverId](const DJson& u) { return integer(u, "id") == driverId; });
+                v["current_driver_id"] = driverId;
+                v["driver_name"] = driver != a.users.end() ? driver->value("name", DJson(nullptr)) : DJson(nullptr);
+                v["driver_phone"] = driver != a.users.end() ? driver->value("phone", DJson(nullptr)) : DJson(nullptr);
                 return envelope(nullptr, 200, QStringLiteral("绑定成功"));
             }
         }

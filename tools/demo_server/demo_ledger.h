@@ -14,7 +14,8 @@ public:
     DemoLedger(DemoCore& core, std::shared_ptr<Data> data);
     ~DemoLedger() override;
 
-    // "yyyy-MM" of the month `back` months before the current one (0: this month).
+    // "yyyy-MM" of the month `back` months before the current one (0: this month), by the wall
+    // clock: for tests whose backend runs on it.
     static QString monthBack(int back);
     QList<qint64> ledgerIds(const QString& yearMonth) const; // in vehicle order
     int kpiScoreCount(const QString& yearMonth) const;
