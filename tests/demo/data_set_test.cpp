@@ -113,7 +113,7 @@ QSet<qint64> demoIds(const QList<Vehicle>& vehicles)
 
 } // namespace
 
-class DemoDataTest : public QObject {
+class DemoDataSetTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data();
@@ -127,7 +127,7 @@ private Q_SLOTS:
 
 // Days that trip a calendar: the first days of a year (months back cross it), the last day of
 // a month (months of unequal length), a leap day before the day's first records.
-void DemoDataTest::initTestCase_data()
+void DemoDataSetTest::initTestCase_data()
 {
     QTest::addColumn<QDateTime>("now");
     QTest::newRow("new year") << QDateTime(QDate(2027, 1, 3), QTime(9, 15));
@@ -135,7 +135,7 @@ void DemoDataTest::initTestCase_data()
     QTest::newRow("leap day, early") << QDateTime(QDate(2028, 2, 29), QTime(6, 20));
 }
 
-void DemoDataTest::oneVehicleIsOneRecord()
+void DemoDataSetTest::oneVehicleIsOneRecord()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -182,7 +182,7 @@ void DemoDataTest::oneVehicleIsOneRecord()
     }
 }
 
-void DemoDataTest::scheduleFollowsFromItsDates()
+void DemoDataSetTest::scheduleFollowsFromItsDates()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -230,7 +230,7 @@ void DemoDataTest::scheduleFollowsFromItsDates()
     QCOMPARE(std::count_if(mine.begin(), mine.end(), [](const Vehicle& v) { return v.needsMaintenance(); }), 2);
 }
 
-void DemoDataTest::nothingHappensAfterToday()
+void DemoDataSetTest::nothingHappensAfterToday()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -306,7 +306,7 @@ void DemoDataTest::nothingHappensAfterToday()
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 
-void DemoDataTest::everyAccountHasUnreadNotifications()
+void DemoDataSetTest::everyAccountHasUnreadNotifications()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -323,7 +323,7 @@ void DemoDataTest::everyAccountHasUnreadNotifications()
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 
-void DemoDataTest::dashboardsAgreeWithTheirLists()
+void DemoDataSetTest::dashboardsAgreeWithTheirLists()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -360,7 +360,7 @@ void DemoDataTest::dashboardsAgreeWithTheirLists()
     QCOMPARE(demoIds(offered), demoIds(checked));
 }
 
-void DemoDataTest::writesMoveWhatTheyChange()
+void DemoDataSetTest::writesMoveWhatTheyChange()
 {
     QFETCH_GLOBAL(QDateTime, now);
     DataEnv env(now);
@@ -419,5 +419,5 @@ void DemoDataTest::writesMoveWhatTheyChange()
         QVERIFY2(choices.contains(a.costCenter), qPrintable(a.costCenter));
 }
 
-VARDELO_TEST_MAIN(DemoDataTest)
-#include "demo_data_test.moc"
+VARDELO_TEST_MAIN(DemoDataSetTest)
+#include "data_set_test.moc"
