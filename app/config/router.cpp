@@ -155,16 +155,6 @@ protected:
     }
 };
 
-// Not an aggregate on purpose: GCC 12 destroys an aggregate temporary built inside a co_await
-// expression twice, which would release the slot once too often.
-struct SlotAwaiter {
-    explicit SlotAwaiter(std::shared_ptr<router_detail::ResultSlot> s) : slot(std::move(s)) {}
-    std::shared_ptr<router_detail::ResultSlot> slot;
-    bool await_ready() const noexcept { return slot->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }
-    std::optional<QVariant> await_resume() const { return slot->value; }
-};
-
 void settle(const std::shared_ptr<router_detail::ResultSlot>& slot, std::optional<QVariant> value)
 {
     if (!slot || slot->done)
@@ -178,6 +168,21 @@ void settle(const std::shared_ptr<router_detail::ResultSlot>& slot, std::optiona
 }
 
 } // namespace
+
+namespace router_detail {
+
+// Not an aggregate on purpose: GCC 12 destroys an aggregate temporary built inside a co_await
+// expression twice, which would release the slot once too often. Named namespace: a coroutine
+// frame holds it (GCC's -Wsubobject-linkage in a batch).
+struct SlotAwaiter {
+    explicit SlotAwaiter(std::shared_ptr<ResultSlot> s) : slot(std::move(s)) {}
+    std::shared_ptr<ResultSlot> slot;
+    bool await_ready() const noexcept { return slot->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiter = h; }
+    std::optional<QVariant> await_resume() const { return slot->value; }
+};
+
+} // namespace router_detail
 
 // ---- Router ---------------------------------------------------------------------------------
 
@@ -335,7 +340,7 @@ void Router::push(const QString& location, QVariant extra) { pushEntry(location,
 QCoro::Task<std::optional<QVariant>> Router::pushForResult(QString location, QVariant extra)
 {
     auto slot = pushEntry(location, std::move(extra));
-    co_return co_await SlotAwaiter{slot};
+    co_return co_await router_detail::SlotAwaiter{slot};
 }
 
 bool Router::canPop() const { return m_entries.size() > 1; }

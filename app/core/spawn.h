@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <exception>
+#include <functional>
 #include <type_traits>
 
 // Prints "[Uncaught] <error>" on the debug console.
@@ -20,28 +21,30 @@ APP_EXPORT void reportUncaught(std::exception_ptr error);
 
 namespace spawndetail {
 
-struct NoContinuation {};
+// The continuation arrives type-erased: a coroutine frame that held the caller's lambda itself
+// (a type without linkage) draws GCC's -Wsubobject-linkage once the caller's file is compiled
+// in a batch.
+template<class T>
+struct Then {
+    using type = std::function<void(T)>;
+};
+template<>
+struct Then<void> {
+    using type = std::function<void()>;
+};
 
-template<class T, class F>
-QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T> task, F then)
+template<class T>
+QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T> task, typename Then<T>::type then)
 {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await task;
-            if constexpr (!std::is_same_v<F, NoContinuation>) {
-                if (!hasContext || context)
-                    then();
-            }
+            if (then && (!hasContext || context))
+                then();
         } else {
             T value = co_await task;
-            if constexpr (!std::is_same_v<F, NoContinuation>) {
-                if (!hasContext || context) {
-                    if constexpr (std::is_invocable_v<F, T>)
-                        then(std::move(value));
-                    else
-                        then();
-                }
-            }
+            if (then && (!hasContext || context))
+                then(std::move(value));
         }
     } catch (...) {
         reportUncaught(std::current_exception());
@@ -53,12 +56,17 @@ QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T>
 template<class T>
 void spawn(QObject* context, QCoro::Task<T> task)
 {
-    spawndetail::run(QPointer<QObject>(context), context != nullptr, std::move(task),
-                     spawndetail::NoContinuation{});
+    spawndetail::run<T>(QPointer<QObject>(context), context != nullptr, std::move(task), {});
 }
 
+// `then` takes the task's value, or nothing (the value is then dropped).
 template<class T, class F>
 void spawn(QObject* context, QCoro::Task<T> task, F then)
 {
-    spawndetail::run(QPointer<QObject>(context), context != nullptr, std::move(task), std::move(then));
+    typename spawndetail::Then<T>::type next;
+    if constexpr (std::is_void_v<T> || std::is_invocable_v<F, T>)
+        next = std::move(then);
+    else
+        next = [then = std::move(then)](T) mutable { then(); };
+    spawndetail::run<T>(QPointer<QObject>(context), context != nullptr, std::move(task), std::move(next));
 }

@@ -27,9 +27,14 @@ QString failureText(std::exception_ptr error)
     return text;
 }
 
-enum class TokenCheck { Accepted, Refused, Unreachable, Unreadable };
-
 } // namespace
+
+// Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
+namespace auth_provider_detail {
+enum class TokenCheck { Accepted, Refused, Unreachable, Unreadable };
+} // namespace auth_provider_detail
+
+using auth_provider_detail::TokenCheck;
 
 AuthState AuthState::copyWith(std::optional<bool> loading, std::optional<QString> newError) const
 {

@@ -24,6 +24,11 @@ bool isGet(const QByteArray& method)
     return method.compare("GET", Qt::CaseInsensitive) == 0;
 }
 
+} // namespace
+
+// Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
+namespace http_client_detail {
+
 // Watches one reply through its phases (connecting, sending, receiving), each with its own
 // time-out, so every failure can be told apart; also the caller's cancel and streamed data.
 class ReplyWatch {
@@ -123,6 +128,12 @@ private:
     bool m_cancelled = false;
     bool m_certificateError = false;
 };
+
+} // namespace http_client_detail
+
+using http_client_detail::ReplyWatch;
+
+namespace {
 
 TransportKind kindOfError(QNetworkReply::NetworkError error, bool certificateError)
 {

@@ -56,6 +56,32 @@ QString machineryPath(const char* prefix, qint64 id)
     return QString::fromLatin1(prefix) + QString::number(id);
 }
 
+// The application as sent, every text in UTF-8; `files` are the briefing files, joined.
+Json applicationBody(const MachineryApplicationRequest& request, const QString& files)
+{
+    const auto text = [](const QString& s) { return jr::utf8(s); };
+    Json body = Json::object();
+    body["applicant_dept"] = text(request.applicantDept);
+    body["applicant_name"] = text(request.applicantName);
+    body["applicant_phone"] = text(request.applicantPhone);
+    body["vehicle_type"] = text(request.vehicleType);
+    body["application_type"] = text(request.applicationType);
+    body["scheduled_start"] = text(request.scheduledStart);
+    body["scheduled_end"] = text(request.scheduledEnd);
+    body["work_location"] = text(request.workLocation);
+    body["work_altitude"] = text(request.workAltitude);
+    body["work_purpose"] = text(request.workPurpose);
+    body["site_supervisor"] = text(request.siteSupervisor);
+    body["is_hazardous"] = request.isHazardous;
+    body["urgency"] = text(request.urgency);
+    body["briefing_method"] = text(request.briefingMethod);
+    body["briefing_files"] = text(files);
+    body["cost_center"] = text(request.costCenter);
+    body["fee_provider"] = text(request.feeProvider);
+    body["fee_provider_name"] = text(request.feeProviderName);
+    return body;
+}
+
 } // namespace
 
 QCoro::Task<QList<MachineryApplication>> MachineryService::getMyApplications()
@@ -200,26 +226,7 @@ QCoro::Task<QString> MachineryService::submitApplication(MachineryApplicationReq
             files << ref;
         }
     }
-    const auto text = [](const QString& s) { return jr::utf8(s); };
-    Json body = Json::object();
-    body["applicant_dept"] = text(request.applicantDept);
-    body["applicant_name"] = text(request.applicantName);
-    body["applicant_phone"] = text(request.applicantPhone);
-    body["vehicle_type"] = text(request.vehicleType);
-    body["application_type"] = text(request.applicationType);
-    body["scheduled_start"] = text(request.scheduledStart);
-    body["scheduled_end"] = text(request.scheduledEnd);
-    body["work_location"] = text(request.workLocation);
-    body["work_altitude"] = text(request.workAltitude);
-    body["work_purpose"] = text(request.workPurpose);
-    body["site_supervisor"] = text(request.siteSupervisor);
-    body["is_hazardous"] = request.isHazardous;
-    body["urgency"] = text(request.urgency);
-    body["briefing_method"] = text(request.briefingMethod);
-    body["briefing_files"] = text(files.join(QLatin1Char(',')));
-    body["cost_center"] = text(request.costCenter);
-    body["fee_provider"] = text(request.feeProvider);
-    body["fee_provider_name"] = text(request.feeProviderName);
+    Json body = applicationBody(request, files.join(QLatin1Char(',')));
     const ApiResponse res = co_await machineryPost(m_client, QStringLiteral("/machinery/apply"), std::move(body),
                                                    QStringLiteral("提交失败"));
     co_return res.msgOr(QStringLiteral("申请已提交"));

@@ -163,6 +163,18 @@ QCoro::Task<void> OfflineQueue::flush()
     return flush([this](OfflineRequest entry) { return sendQueued(std::move(entry)); });
 }
 
+// A member type, not a local one: the coroutine frame holds it, and a local type there draws
+// GCC's -Wsubobject-linkage in a batch.
+struct OfflineQueue::FlushMark {
+    explicit FlushMark(QPointer<OfflineQueue> q) : queue(std::move(q)) {}
+    ~FlushMark()
+    {
+        if (queue)
+            queue->m_flushing = false;
+    }
+    QPointer<OfflineQueue> queue;
+};
+
 QCoro::Task<void> OfflineQueue::flush(Sender send)
 {
     if (m_flushing)
@@ -170,14 +182,7 @@ QCoro::Task<void> OfflineQueue::flush(Sender send)
     m_flushing = true;
     QPointer<OfflineQueue> self(this);
     // Cleared however the pass ends, also when a send throws (the error goes on to the caller).
-    struct Running {
-        QPointer<OfflineQueue> queue;
-        ~Running()
-        {
-            if (queue)
-                queue->m_flushing = false;
-        }
-    } running{self};
+    const FlushMark running(self);
 
     load();
     if (!m_loaded || !m_currentUserId)

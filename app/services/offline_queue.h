@@ -126,6 +126,8 @@ private:
         QString path;
         QString message;
     };
+    // Clears m_flushing however a flush ends.
+    struct FlushMark;
 
     bool write();
     void setAside();

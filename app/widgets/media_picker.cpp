@@ -153,6 +153,11 @@ protected:
     }
 };
 
+} // namespace
+
+// Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
+namespace media_picker_detail {
+
 // "上传中，请勿退出..." over the page while a video uploads; neither Esc nor a click closes it.
 class UploadProgressDialog : public OverlayEntry {
 public:
@@ -180,6 +185,12 @@ protected:
     }
     void cancelRequested() override {}
 };
+
+} // namespace media_picker_detail
+
+using media_picker_detail::UploadProgressDialog;
+
+namespace {
 
 qint64 fileSize(const FilePicker::Picked& file)
 {
@@ -311,11 +322,7 @@ QCoro::Task<std::optional<MediaPicker::PreparedPhoto>> MediaPicker::pickImageFil
     const FilePicker::Picked file = files.first();
     // The name is the file's own, without any folder, whatever separator the path uses.
     const QString name = uploadName(file.name.isEmpty() ? file.path : file.name, QString());
-    PreparedPhoto prepared = co_await QtConcurrent::run(
-        [](QString path, QString name, int maxWidth, int quality) {
-            return preparePhotoFile(path, name, maxWidth, quality);
-        },
-        file.path, name, maxWidth, quality);
+    PreparedPhoto prepared = co_await QtConcurrent::run(&preparePhotoFile, file.path, name, maxWidth, quality);
     if (!prepared.ok)
         prepared.name = name;
     co_return prepared;
@@ -346,8 +353,8 @@ QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
                 continue;
             }
             const PreparedPhoto prepared = co_await QtConcurrent::run(
-                [](QString path, QString name) { return preparePhotoFile(path, name); }, file.path,
-                uploadName(displayName(file), QStringLiteral(".jpg")));
+                &preparePhotoFile, file.path, uploadName(displayName(file), QStringLiteral(".jpg")), kPhotoMaxWidth,
+                kPhotoQuality);
             if (!prepared.ok)
                 throw AppError(QStringLiteral("无法读取文件"));
             if (prepared.bytes.size() > kMaxBytes) {

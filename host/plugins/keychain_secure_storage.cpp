@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <qt6keychain/keychain.h>
 
-namespace {
+// Named, not anonymous: coroutine frames hold these (GCC's -Wsubobject-linkage in a batch).
+namespace keychain_detail {
 
 struct JobResult {
     QKeychain::Error error = QKeychain::OtherError;
@@ -34,6 +35,13 @@ QCoro::Task<JobResult> runJob(QKeychain::Job* job)
     co_await done.wait();
     co_return result;
 }
+
+} // namespace keychain_detail
+
+using keychain_detail::JobResult;
+using keychain_detail::runJob;
+
+namespace {
 
 // Whether an answer says the keychain works. A refusal by the user does not say it is
 // missing, and "not found" is a working keychain's answer.

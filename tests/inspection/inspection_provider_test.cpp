@@ -382,17 +382,21 @@ using ActionCall = std::function<QCoro::Task<std::optional<QString>>(InspectionA
 
 namespace {
 
-// Runs an operation and hands back what it returned as a text (none for nothing).
-template<class T, class Show>
-QCoro::Task<std::optional<QString>> returnedText(QCoro::Task<T> task, Show show)
+// Runs an operation and hands back what it returned as a text (none for nothing). `show` is a
+// std::function: the caller's lambda itself in the coroutine frame would draw GCC's
+// -Wsubobject-linkage in a batch.
+template<class T>
+QCoro::Task<std::optional<QString>> returnedText(QCoro::Task<T> task,
+                                                 std::type_identity_t<std::function<QString(const T&)>> show)
 {
-    if constexpr (std::is_void_v<T>) {
-        co_await task;
-        co_return std::nullopt;
-    } else {
-        T value = co_await task;
-        co_return show(value);
-    }
+    T value = co_await task;
+    co_return show(value);
+}
+
+QCoro::Task<std::optional<QString>> returnedText(QCoro::Task<void> task)
+{
+    co_await task;
+    co_return std::nullopt;
 }
 
 QString asItself(const QString& text)
@@ -402,7 +406,7 @@ QString asItself(const QString& text)
 
 ActionCall withoutResult(std::function<QCoro::Task<void>(InspectionActions&)> call)
 {
-    return [call](InspectionActions& a) { return returnedText(call(a), 0); };
+    return [call](InspectionActions& a) { return returnedText(call(a)); };
 }
 
 ActionCall withText(std::function<QCoro::Task<QString>(InspectionActions&)> call)

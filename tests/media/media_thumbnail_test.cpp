@@ -32,6 +32,12 @@ QByteArray pngOf(QColor color, QSize size = QSize(120, 90))
     return out;
 }
 
+} // namespace
+
+// Named, not anonymous: the test class holds one, and GCC warns (-Wsubobject-linkage) about a
+// member of a type of the anonymous namespace in a batch.
+namespace mediatest {
+
 // Stored local photos by reference; a missing one reads as gone.
 class MemoryMedia : public LocalMediaSource {
 public:
@@ -44,6 +50,12 @@ public:
     }
     QString fileName(const QString& reference) const override { return reference.mid(8); }
 };
+
+} // namespace mediatest
+
+using mediatest::MemoryMedia;
+
+namespace {
 
 QColor centre(QWidget* w)
 {

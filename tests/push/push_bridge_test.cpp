@@ -66,12 +66,18 @@ public:
     }
 };
 
+} // namespace
+
+// Named, not anonymous: a test's lambda captures it, and GCC warns (-Wsubobject-linkage) about
+// a closure of the test class holding a type of the anonymous namespace in a batch.
+namespace pushtest {
 struct Tap {
     QString type;
     std::optional<QString> orderId;
 };
+} // namespace pushtest
 
-} // namespace
+using pushtest::Tap;
 
 class PushBridgeTest : public QObject {
     Q_OBJECT

@@ -39,10 +39,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
-constexpr int kReportSnackMs = 2000;
-
+// Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
+namespace attendance_report_detail {
 struct ReportExportSpec {
     QString tooltip;
     QString icon;
@@ -51,6 +49,13 @@ struct ReportExportSpec {
     QString path;
     QString filePrefix;
 };
+} // namespace attendance_report_detail
+
+using attendance_report_detail::ReportExportSpec;
+
+namespace {
+
+constexpr int kReportSnackMs = 2000;
 
 const ReportExportSpec& reportExportSpec(AttendanceReportPage::Export kind)
 {

@@ -469,8 +469,11 @@ QCoro::Task<void> EveningCheckPage::onVehicleChanged(qint64 vehicleId, int pick)
     scheduleDraftSave();
     QPointer<EveningCheckPage> self(this);
     InspectionService service(m_store.appContext().http());
-    // An answer counts only for the latest choice.
-    auto stillFor = [&self, vehicleId, pick] { return self && self->m_pick == pick && self->m_vehicleId == vehicleId; };
+    // An answer counts only for the latest choice. A std::function: a lambda's own type in the
+    // coroutine frame draws GCC's -Wsubobject-linkage in a batch.
+    const std::function<bool()> stillFor = [&self, vehicleId, pick] {
+        return self && self->m_pick == pick && self->m_vehicleId == vehicleId;
+    };
 
     try {
         const Json start = co_await service.getTodayStart(vehicleId);

@@ -362,8 +362,9 @@ QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool fo
 {
     QPointer<MorningCheckPage> self(this);
     InspectionService service(m_store.appContext().http());
-    // The answers count only while the same vehicle is still chosen.
-    auto stillFor = [&self, vehicleId] { return self && self->m_vehicleId == vehicleId; };
+    // The answers count only while the same vehicle is still chosen. A std::function: a lambda's
+    // own type in the coroutine frame draws GCC's -Wsubobject-linkage in a batch.
+    const std::function<bool()> stillFor = [&self, vehicleId] { return self && self->m_vehicleId == vehicleId; };
 
     bool readingFailed = false;
     Json reading;

@@ -1224,7 +1224,11 @@ PartThresholdDialog* PartsListPage::openThresholds()
 QCoro::Task<void> PartsListPage::settleRequisition(qint64 id, bool confirm)
 {
     Store* store = m_ctx.store;
-    if (!co_await decideRequisition(this, *store, id, confirm, [this](const QString& text) { snack(text); }))
+    // Made apart from the co_await: a lambda in that expression would live in the coroutine
+    // frame (GCC's -Wsubobject-linkage in a batch).
+    QCoro::Task<bool> decided =
+        decideRequisition(this, *store, id, confirm, [this](const QString& text) { snack(text); });
+    if (!co_await std::move(decided))
         co_return;
     store->invalidate(partRequisitionsProvider(std::nullopt));
     invalidateParts();

@@ -484,8 +484,12 @@ QCoro::Task<void> PartsManagementPage::pickDate(bool start)
 QCoro::Task<void> PartsManagementPage::settle(qint64 id, bool issue)
 {
     Store* store = m_ctx.store;
-    // On a failure the card keeps its state until the next refresh.
-    if (!co_await decideRequisition(this, *store, id, issue, [this](const QString& text) { snack(text); }))
+    // On a failure the card keeps its state until the next refresh. The task is made apart from
+    // the co_await: a lambda in that expression would live in the coroutine frame (GCC's
+    // -Wsubobject-linkage in a batch).
+    QCoro::Task<bool> decided =
+        decideRequisition(this, *store, id, issue, [this](const QString& text) { snack(text); });
+    if (!co_await std::move(decided))
         co_return;
     store->invalidate(partRequisitionsProvider(currentKey()));
     if (issue) {

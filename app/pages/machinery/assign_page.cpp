@@ -147,6 +147,12 @@ QString assignApplicantLine(const AssignPage::Booking& b)
     return parts.isEmpty() ? QStringLiteral("-") : QStringLiteral("申请人：") + parts.join(QLatin1Char(' '));
 }
 
+} // namespace
+
+// Named, not anonymous: these live in coroutine frames, which GCC otherwise warns about
+// (-Wsubobject-linkage) once the file is compiled in a batch.
+namespace assign_page_detail {
+
 // Each of the four loads, settled without throwing, so every request is awaited to its end.
 template<class T>
 struct AssignLoad {
@@ -168,7 +174,10 @@ QCoro::Task<AssignLoad<T>> settleAssignLoad(QCoro::Task<T> task)
     co_return out;
 }
 
-} // namespace
+} // namespace assign_page_detail
+
+using assign_page_detail::AssignLoad;
+using assign_page_detail::settleAssignLoad;
 
 // One vehicle or driver: a block mark or a radio at the left, the caller's content beside it.
 // A blocked tile takes no clicks, keys or focus.

@@ -337,6 +337,13 @@ private:
     DriverHistoryView* m_view;
 };
 
+// A figure of an early end's answer, "-" when it is not a number.
+QString earlyEndFigure(const Json& settled, const char* key)
+{
+    const auto it = settled.find(key);
+    return it != settled.end() && it->is_number() ? Money::plain(it->get<double>()) : QStringLiteral("-");
+}
+
 } // namespace
 
 // ---- history -----------------------------------------------------------------------------------
@@ -647,11 +654,8 @@ QCoro::Task<void> DriverTasksPage::finish(MachineryApplication task)
         showSnackBar(this, *failure);
         co_return;
     }
-    const auto figure = [&settled](const char* key) {
-        const auto it = settled->find(key);
-        return it != settled->end() && it->is_number() ? Money::plain(it->get<double>()) : QStringLiteral("-");
-    };
-    showSnackBar(this, QStringLiteral("已结束：%1h，费用 ¥%2").arg(figure("working_hours"), figure("total_cost")));
+    showSnackBar(this, QStringLiteral("已结束：%1h，费用 ¥%2")
+                           .arg(earlyEndFigure(*settled, "working_hours"), earlyEndFigure(*settled, "total_cost")));
     m_ctx.store->invalidate(driverTasksProvider);
     m_ctx.store->invalidate(driverHistoryProvider);
 }

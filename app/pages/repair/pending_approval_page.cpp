@@ -20,8 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace {
-
+// Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
+namespace pending_approval_detail {
 // What the two levels do differently.
 struct LevelTexts {
     QString title;
@@ -30,6 +30,11 @@ struct LevelTexts {
     QString dialogTitle;
     QString success;
 };
+} // namespace pending_approval_detail
+
+using pending_approval_detail::LevelTexts;
+
+namespace {
 
 LevelTexts textsFor(ApprovalLevel level)
 {

@@ -516,10 +516,7 @@ QCoro::Task<void> ReportFaultPage::addFromGallery()
         // The name is the file's own, without any folder, whatever separator the path uses.
         const QString name = MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, QString());
         const MediaPicker::PreparedPhoto prepared = co_await QtConcurrent::run(
-            [](QString path, QString name) {
-                return MediaPicker::preparePhotoFile(path, name, kGalleryMaxWidth, kGalleryQuality);
-            },
-            file.path, name);
+            &MediaPicker::preparePhotoFile, file.path, name, kGalleryMaxWidth, kGalleryQuality);
         if (!self)
             co_return;
         if (!prepared.ok) {
