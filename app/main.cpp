@@ -25,6 +25,7 @@
 #include "services/preferences.h"
 #include "state/store.h"
 #include "widgets/offline_banner.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/update_dialog.h"
 #include "widgets/video_preview_page.h"
 
@@ -93,6 +94,8 @@ void startApp(AppHost& host)
 {
     // 1. The toolkit: the host made the application object; locale, Qt's Chinese texts, fonts.
     applyChineseLocaleAndFonts();
+    // Enter works on a focused button as Space does, in every window.
+    installKeyboardActivation();
     // The application's title belongs to the root; a display name would be appended to the
     // main window's title ("Darvenor").
     QApplication::setApplicationDisplayName(QString());

@@ -325,6 +325,7 @@ std::shared_ptr<router_detail::ResultSlot> Router::pushEntry(const QString& loca
         settle(none, std::nullopt);
         return none;
     }
+    rememberFocus();
     Entry entry;
     entry.location = target.location;
     entry.result = std::make_shared<router_detail::ResultSlot>();
@@ -397,6 +398,7 @@ void Router::overlayClosed(QWidget* widget)
 
 void Router::present(OverlayEntry* entry)
 {
+    rememberFocus();
     Entry e;
     e.overlay = true;
     e.location = location();
@@ -428,6 +430,16 @@ QList<OverlayEntry*> Router::presentedEntries() const
     return list;
 }
 
+void Router::rememberFocus()
+{
+    if (m_entries.isEmpty())
+        return;
+    Entry& top = m_entries.last();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && top.widget && top.widget->isAncestorOf(focused))
+        top.returnFocus = focused;
+}
+
 void Router::restack()
 {
     qsizetype topPage = -1;
@@ -437,7 +449,7 @@ void Router::restack()
             break;
         }
     }
-    QWidget* focusTarget = nullptr;
+    const Entry* top = nullptr;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         QWidget* w = m_entries[i].widget;
         if (!w)
@@ -447,17 +459,24 @@ void Router::restack()
             w->setGeometry(rect());
             w->show();
             w->raise();
-            focusTarget = w;
+            top = &m_entries[i];
         } else {
             w->hide();
         }
     }
-    if (!focusTarget)
+    if (!top)
         return;
-    // Keys go to the top entry: into its panel for a dialog, else onto the page.
+    // Keys go to the top entry: back to the control that opened what lay above it, else into
+    // its panel for a dialog, else onto the page.
+    QWidget* focusTarget = top->widget;
     QWidget* focused = QApplication::focusWidget();
     if (focused && (focused == focusTarget || focusTarget->isAncestorOf(focused)))
         return;
+    if (QWidget* back = top->returnFocus;
+        back && focusTarget->isAncestorOf(back) && back->isVisible() && back->isEnabled()) {
+        back->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (auto* overlay = qobject_cast<OverlayEntry*>(focusTarget))
         overlay->takeFocus();
     else

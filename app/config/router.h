@@ -161,6 +161,9 @@ private:
         QString location;
         QPointer<QWidget> widget; // the page's frame, or the overlay entry
         std::shared_ptr<router_detail::ResultSlot> result;
+        // The control that had the keys when another entry was stacked above (the button that
+        // opened a dialog): it has them again when this entry is back on top.
+        QPointer<QWidget> returnFocus;
     };
     struct Resolution {
         QString location;
@@ -173,6 +176,7 @@ private:
     void replaceStack(const Resolution& target);
     void removeEntry(qsizetype index, std::optional<QVariant> result, bool update = true);
     void overlayClosed(QWidget* entry);
+    void rememberFocus();
     void restack();
     void announce();
 

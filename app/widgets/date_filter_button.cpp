@@ -4,6 +4,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>
 
@@ -20,7 +21,7 @@ void DateFilterButton::setDate(const std::optional<QString>& date)
 {
     m_date = date;
     setText(date.value_or(m_caption));
-    setAccessibleName(date ? m_caption + QLatin1Char(' ') + *date : m_caption);
+    setAccessibleName(nameWithValue(m_caption, date.value_or(QString())));
     update();
 }
 

@@ -11,7 +11,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +28,61 @@ AppCalendar::AppCalendar(QWidget* parent) : QCalendarWidget(parent)
     setAccessibleName(QStringLiteral("日历"));
     applyHeaderFormat();
     makeNavigationReachable();
+    pickSelectedCells();
+}
+
+QDate AppCalendar::dayOfCell(const QModelIndex& cell) const
+{
+    // The days are the last six rows and seven columns; the weekday names come before them.
+    const QAbstractItemModel* model = cell.model();
+    if (!model)
+        return {};
+    const int week = cell.row() - (model->rowCount() - 6);
+    if (week < 0 || cell.column() < model->columnCount() - 7)
+        return {};
+    const int day = cell.data(Qt::DisplayRole).toInt();
+    if (day <= 0)
+        return {};
+    // The first two weeks show the previous month's last days, the last two the next month's
+    // first days: each within a week of its month's edge, so the number tells them apart.
+    QDate month(yearShown(), monthShown(), 1);
+    if (week <= 1 && day > 14)
+        month = month.addMonths(-1);
+    else if (week >= 4 && day < 15)
+        month = month.addMonths(1);
+    return QDate(month.year(), month.month(), day);
+}
+
+void AppCalendar::pickSelectedCells()
+{
+    // A screen reader's action on a day cell selects it in the view without telling the
+    // calendar; the calendar's own moves select the chosen day's cell, which changes nothing.
+    auto* days = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!days || !days->selectionModel())
+        return;
+    connect(days->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, days](const QItemSelection& selected) {
+                const QModelIndexList cells = selected.indexes();
+                if (cells.isEmpty())
+                    return;
+                const QDate day = dayOfCell(cells.constFirst());
+                if (!day.isValid() || day == selectedDate())
+                    return;
+                if (day >= minimumDate() && day <= maximumDate()) {
+                    setSelectedDate(day);
+                    return;
+                }
+                // A day out of range takes no click: the chosen day's cell stays selected.
+                const QAbstractItemModel* model = days->model();
+                for (int row = 0; row < model->rowCount(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        if (dayOfCell(model->index(row, column)) == selectedDate()) {
+                            days->selectionModel()->select(model->index(row, column),
+                                                           QItemSelectionModel::ClearAndSelect);
+                            return;
+                        }
+                days->clearSelection();
+            });
 }
 
 void AppCalendar::applyHeaderFormat()
@@ -73,6 +128,14 @@ void AppCalendar::makeNavigationReachable()
     }
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // The month and year buttons show the page's month and year: a listener hears them too.
+    const auto describePage = [this] {
+        for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+            if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
+                button->setAccessibleDescription(button->text());
+    };
+    connect(this, &QCalendarWidget::currentPageChanged, this, describePage);
+    describePage();
 }
 
 void AppCalendar::changeEvent(QEvent* event)
@@ -275,17 +338,6 @@ TimePickerDialog::TimePickerDialog(QTime initial, QWidget* parent)
     m_confirm = addButton(QStringLiteral("确定"), [this] { finish(time()); }, DialogButton::Filled);
     setMaximumPanelWidth(360);
     orderTabByLayout(this);
-}
-
-void TimePickerDialog::keyPressEvent(QKeyEvent* event)
-{
-    // A field passes Enter on after taking its typed digits: it confirms, as the button does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        finish(time());
-        event->accept();
-        return;
-    }
-    ModalDialog::keyPressEvent(event);
 }
 
 QTime TimePickerDialog::time() const

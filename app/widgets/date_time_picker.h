@@ -18,11 +18,14 @@ class QSpinBox;
 class QStackedWidget;
 
 // A calendar in the palette: the chosen day filled gold with its number in bg, today ringed in
-// gold, days out of range dimmed. Colours are read when a cell is painted.
+// gold, days out of range dimmed. Colours are read when a cell is painted. A day cell selected
+// through its accessibility action is picked as a click picks it.
 class APP_EXPORT AppCalendar : public QCalendarWidget {
     Q_OBJECT
 public:
     explicit AppCalendar(QWidget* parent = nullptr);
+    // The day a cell of the days' table stands for on the page shown; invalid for a header.
+    QDate dayOfCell(const QModelIndex& cell) const;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -31,6 +34,7 @@ protected:
 private:
     void applyHeaderFormat();
     void makeNavigationReachable();
+    void pickSelectedCells();
 };
 
 // Where the date picker opens: on the days of a month, or on the years of its range (picking
@@ -75,9 +79,6 @@ public:
     QPushButton* confirmButton() const { return m_confirm; }
     QPushButton* cancelButton() const { return m_cancel; }
     QTime time() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QSpinBox* m_hour;

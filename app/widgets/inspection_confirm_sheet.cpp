@@ -167,6 +167,7 @@ InspectionConfirmSheet::InspectionConfirmSheet(QList<InspectionConfirmField> fie
     m_confirm->setTextColor(ColorRole::Bg);
     m_confirm->setFont(appFont(15, QFont::DemiBold));
     connect(m_confirm, &QPushButton::clicked, this, &InspectionConfirmSheet::confirm);
+    setDefaultButton(m_confirm);
     column->addSpacing(4);
     column->addWidget(m_confirm);
 

@@ -4,6 +4,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>
 
@@ -15,14 +16,25 @@ PickerChip::PickerChip(const QString& icon, const QString& text, QWidget* parent
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(14, QFont::DemiBold));
     setFlat(true);
-    setAccessibleName(text);
+    nameAfterValue();
 }
 
 void PickerChip::setChipText(const QString& text)
 {
     setText(text);
-    setAccessibleName(text);
+    nameAfterValue();
     updateGeometry();
+}
+
+void PickerChip::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    nameAfterValue();
+}
+
+void PickerChip::nameAfterValue()
+{
+    setAccessibleName(text() == m_caption ? m_caption : nameWithValue(m_caption, text()));
 }
 
 void PickerChip::setChosen(bool chosen)

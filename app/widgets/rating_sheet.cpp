@@ -179,6 +179,7 @@ RatingSheet::RatingSheet(Store* store, QString bizType, qint64 bizId, QWidget* p
             spawn(this, submit());
     });
     column->addWidget(m_submit);
+    setDefaultButton(m_submit);
 
     body()->addWidget(scroll);
 }

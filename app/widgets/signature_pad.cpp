@@ -678,7 +678,7 @@ void SignaturePad::askReuse()
     dialog->body()->addWidget(title);
     dialog->body()->addWidget(text);
     dialog->addButton(QStringLiteral("取消"), QVariant(false));
-    dialog->addButton(QStringLiteral("确认"), QVariant(true));
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("确认"), QVariant(true)));
     // The stored text goes out as it came in: re-encoding could change the bytes.
     spawn(this, showOverlay(this, dialog), [this](std::optional<QVariant> answer) {
         if (answer && answer->toBool())

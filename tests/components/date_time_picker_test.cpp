@@ -7,6 +7,8 @@
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/overlay_host.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void tabWalksTheMonthBarTheDaysAndTheButtons();
     void yearViewPicksTheSameDayOfTheYear_data();
     void yearViewPicksTheSameDayOfTheYear();
+    void dayCellActionPicksAsAClick_data();
+    void dayCellActionPicksAsAClick();
 
     void timeAnswer_data();
     void timeAnswer();
@@ -202,6 +206,59 @@ void DateTimePickerTest::yearViewPicksTheSameDayOfTheYear()
     QCOMPARE(dialog->calendar()->yearShown(), answer.year());
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     QCOMPARE(QCoro::waitFor(task), std::optional<QDate>(answer));
+}
+
+void DateTimePickerTest::dayCellActionPicksAsAClick_data()
+{
+    QTest::addColumn<QDate>("month"); // its first day
+    // Where the month starts decides which neighbours' days share its page.
+    QTest::newRow("starts on Sunday: a whole week before it") << QDate(2026, 2, 1);
+    QTest::newRow("starts on Saturday") << QDate(2025, 11, 1);
+    QTest::newRow("starts midweek, 31 days") << QDate(2025, 10, 1);
+}
+
+void DateTimePickerTest::dayCellActionPicksAsAClick()
+{
+    QFETCH(QDate, month);
+    // The page's first and last days lie outside the range, some of both neighbouring months'
+    // days inside it.
+    const QDate start = month.addDays(10);
+    DatePickerDialog dialog(start, month.addDays(-2), month.addDays(33));
+    dialog.resize(480, 520);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    AppCalendar* calendar = dialog.calendar();
+    auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(days);
+    QVERIFY(table && table->tableInterface());
+    const auto reset = [&] {
+        calendar->setSelectedDate(start);
+        calendar->setCurrentPage(month.year(), month.month());
+    };
+    const QAbstractItemModel* model = days->model();
+    int picked = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QRect cell = days->visualRect(model->index(row, column));
+            QVERIFY(cell.isValid());
+            reset();
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, cell.center());
+            const QDate clicked = calendar->selectedDate();
+            reset();
+            QAccessibleInterface* item = table->tableInterface()->cellAt(row, column);
+            QVERIFY(item && item->actionInterface());
+            item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QVERIFY2(calendar->selectedDate() == clicked,
+                     qPrintable(QStringLiteral("row %1 column %2: %3, a click picks %4")
+                                    .arg(row)
+                                    .arg(column)
+                                    .arg(calendar->selectedDate().toString(Qt::ISODate), clicked.toString(Qt::ISODate))));
+            picked += clicked != start;
+        }
+    }
+    // The clicks did pick: every day of the range on the page but the one chosen already.
+    QVERIFY(picked > 28);
 }
 
 void DateTimePickerTest::tabWalksTheMonthBarTheDaysAndTheButtons()

@@ -7,6 +7,7 @@
 #include "support/wait.h"
 #include "widgets/export_drawer_group.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void headerAndIconColours();
     void entriesCloseThenOpen_data();
     void entriesCloseThenOpen();
+    void keysAndScreenReaderWorkAsTheMouse_data();
+    void keysAndScreenReaderWorkAsTheMouse();
     void signOutShowsTheSignInPage();
 };
 
@@ -201,6 +204,58 @@ void HomeDrawerTest::entriesCloseThenOpen()
     QCOMPARE(w.router()->pageLocations(), pages);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!drawer);
+    testsupport::finishRequests(w.root.get());
+}
+
+void HomeDrawerTest::keysAndScreenReaderWorkAsTheMouse_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("accessibility action") << "action";
+}
+
+void HomeDrawerTest::keysAndScreenReaderWorkAsTheMouse()
+{
+    QFETCH(QString, how);
+    const auto press = [&how](QWidget* control) {
+        if (how == u"action") {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface && iface->actionInterface());
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            return;
+        }
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, how == u"Enter" ? Qt::Key_Return : Qt::Key_Space);
+    };
+
+    hometest::World w;
+    QVERIFY(w.signInAs(QStringLiteral("driver"), QStringLiteral("张师傅")));
+    auto* menu = w.home()->findChild<QToolButton*>(QStringLiteral("homeDrawerButton"));
+    QVERIFY(menu);
+    menu->setFocus(Qt::TabFocusReason);
+    press(menu);
+    QPointer<HomeDrawer> drawer;
+    QVERIFY(w.waitUntil([&] {
+        drawer = w.root->findChild<HomeDrawer*>();
+        return drawer && drawer->isVisible();
+    }));
+    // The drawer takes the keys.
+    QVERIFY(QApplication::focusWidget() && drawer->isAncestorOf(QApplication::focusWidget()));
+    // The menu button under the drawer, out of the mouse's reach, is still in the accessibility
+    // tree: pressed there it opens no second drawer.
+    QAccessible::queryAccessibleInterface(menu)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(w.waitUntil([&] { return !menu->isDown(); }));
+    QCOMPARE(w.router()->entryCount(), 2);
+
+    // An entry does what a click does: the drawer closes, then its page opens above home.
+    press(drawerTile(drawer, QStringLiteral("我的报修")));
+    QVERIFY(w.waitUntil([&] { return !drawer || drawer->isClosed(); }));
+    QCOMPARE(w.router()->pageLocations(), (QStringList{"/home", "/repair/my-orders"}));
+    // Back home, no drawer is left beneath, and the keys are on the menu button again.
+    QVERIFY(w.router()->pop());
+    QCOMPARE(w.router()->entryCount(), 1);
+    QCOMPARE(QApplication::focusWidget(), menu);
     testsupport::finishRequests(w.root.get());
 }
 

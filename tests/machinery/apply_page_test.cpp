@@ -173,6 +173,10 @@ void ApplyPageTest::everyFieldInOrderByItsName()
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束日期")->text(), QString("结束日期"));
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "开始时间")->text(), QString("08:00"));
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->text(), QString("18:00"));
+    // A listener hears the value after the caption; a date not chosen yet is the caption alone.
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "开始日期")->accessibleName(), QString("开始日期"));
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "开始时间")->accessibleName(), QString("开始时间 08:00"));
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->accessibleName(), QString("结束时间 18:00"));
     ApplyWorld::choose(page, "费供", "乙供");
     QVERIFY(ApplyWorld::named(page, "乙供单位")->isVisibleTo(page));
     QCOMPARE(ApplyWorld::named<QLineEdit>(page, "乙供单位")->placeholderText(), QString("请输入乙供单位名称"));
@@ -309,6 +313,7 @@ void ApplyPageTest::pickersOpenOnTheirDays()
     QCOMPARE(opened("开始日期"), std::make_tuple(today, today, QDate(2026, 3, 3)));
     w.pickDate(page, true, QDate(2025, 4, 10));
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "开始日期")->text(), QString("2025-04-10"));
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "开始日期")->accessibleName(), QString("开始日期 2025-04-10"));
     QCOMPARE(opened("开始日期"), std::make_tuple(QDate(2025, 4, 10), today, QDate(2026, 3, 3)));
     // The end picker opens on today even after a later start; cancelling keeps what was there.
     QCOMPARE(opened("结束日期"), std::make_tuple(today, today, QDate(2026, 3, 3)));
@@ -326,6 +331,7 @@ void ApplyPageTest::pickersOpenOnTheirDays()
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->text(), QString("18:00"));
     w.pickTime(page, false, QTime(21, 5));
     QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->text(), QString("21:05"));
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->accessibleName(), QString("结束时间 21:05"));
     time = w.openDialog<TimePickerDialog>(page, "结束时间");
     QVERIFY(time);
     QCOMPARE(time->time(), QTime(21, 5));

@@ -25,12 +25,14 @@ struct MachineryFormWorld : RoutedMachineryWorld {
 
     using RoutedMachineryWorld::RoutedMachineryWorld;
 
+    // The control whose accessible name is `name`, or begins with it when it goes on with the
+    // value the control shows ("开始日期 2025-04-10").
     template<class W = QWidget>
     static W* named(QWidget* page, const QString& name)
     {
         W* found = nullptr;
         for (W* w : page->findChildren<W*>())
-            if (w->accessibleName() == name) {
+            if (w->accessibleName() == name || w->accessibleName().startsWith(name + u' ')) {
                 if (found)
                     qWarning("two controls named %s", qPrintable(name));
                 found = w;

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 
 #include "app_host.h"
+#include "widgets/ui/kit_accessibility.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -27,6 +28,8 @@ void prepareApplication()
     QCoreApplication::setApplicationName(QStringLiteral("vardelo-tests"));
     QCoreApplication::setOrganizationName(QStringLiteral("Darvenor"));
     applyChineseLocaleAndFonts();
+    // The keys work as in the program.
+    installKeyboardActivation();
 }
 
 QString outputDir()

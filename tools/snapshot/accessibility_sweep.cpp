@@ -8,11 +8,13 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
@@ -310,5 +312,110 @@ QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
                                                  .arg(QString::fromLatin1(order[i - 1]->metaObject()->className()),
                                                       order[i - 1]->objectName()));
     }
+    return out;
+}
+
+namespace {
+
+// The text a button shows, as a reader sees it: without the "&" of a keyboard shortcut and
+// with its lines joined.
+QString shownText(const QAbstractButton* button)
+{
+    QString text = button->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return text.simplified();
+}
+
+// Text that says something: not empty, not only symbols ("...", "+"), not an icon's name.
+bool tellsSomething(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QString problem = accessibleNameProblem(text);
+    return problem.isEmpty() || problem.startsWith(QLatin1String("English"));
+}
+
+QString accessibleText(QAccessibleInterface* iface)
+{
+    return (iface->text(QAccessible::Name) + u' ' + iface->text(QAccessible::Description)).simplified();
+}
+
+QString describe(const QWidget* w)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+} // namespace
+
+QList<AccessibilityFinding> silentShownValues(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || qobject_cast<QScrollBar*>(button->parentWidget()))
+            continue;
+        const QString shown = shownText(button);
+        if (!tellsSomething(shown))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        if (!iface || iface->state().invisible)
+            continue;
+        const QString spoken = accessibleText(iface);
+        if (spoken.contains(shown, Qt::CaseInsensitive))
+            continue;
+        AccessibilityFinding f;
+        f.className = QString::fromLatin1(button->metaObject()->className());
+        f.objectName = button->objectName();
+        f.place = placeInWindow(button);
+        f.problem = QStringLiteral("shows \"%1\" but a screen reader hears \"%2\"").arg(shown, spoken);
+        out << f;
+    }
+    return out;
+}
+
+QWidget* keyboardStop(QWidget* control)
+{
+    const auto stop = [](QWidget* w) { return w->focusProxy() ? w->focusProxy() : w; };
+    if (takesTab(control))
+        return stop(control);
+    // As parentStandsIn: a focused card or row, or the field of a compound control.
+    for (QWidget* p = control->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        const bool standsIn = pointsToClick(p) || qobject_cast<QAbstractItemView*>(p) || qobject_cast<QComboBox*>(p)
+                              || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QLineEdit*>(p);
+        if (standsIn && takesTab(p))
+            return stop(p);
+    }
+    return nullptr;
+}
+
+QList<AccessibilityFinding> focusReturnFindings(QWidget* opener, QWidget* entry,
+                                                const std::function<void()>& pressEscape)
+{
+    QList<AccessibilityFinding> out;
+    if (!opener || !entry)
+        return out;
+    const QPointer<QWidget> stop = keyboardStop(opener);
+    const AccessibilityFinding about = keyboardFinding(opener, {});
+    const auto finding = [&about](const QString& problem) {
+        AccessibilityFinding f = about;
+        f.problem = problem;
+        return f;
+    };
+    const QString what = describe(entry);
+    const QWidget* inside = QApplication::focusWidget();
+    if (!inside || (inside != entry && !entry->isAncestorOf(inside)))
+        out << finding(QStringLiteral("opens %1 but the keys stay outside it (on %2)")
+                           .arg(what, inside ? describe(inside) : QStringLiteral("nothing")));
+    const QPointer<QWidget> opened(entry);
+    pressEscape();
+    if (opened && opened->isVisible()) {
+        out << finding(QStringLiteral("opens %1 that Esc does not close").arg(what));
+        return out;
+    }
+    const QWidget* now = QApplication::focusWidget();
+    if (!stop || now != stop)
+        out << finding(QStringLiteral("the keys do not come back to it when %1 closes (they are on %2)")
+                           .arg(what, now ? describe(now) : QStringLiteral("nothing")));
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -35,3 +36,19 @@ QList<AccessibilityFinding> unnamedControls(QWidget* root);
 // one-of-many group count as reached when Tab reaches the group (the arrows move within it); a
 // button floating over the page outside its parent's layout is left out of the order check.
 QList<AccessibilityFinding> keyboardFindings(QWidget* scope);
+
+// Every visible button or chip under `root` whose accessible name and description leave out
+// the text it shows: a chosen date, time, month or choice ("2026-12-18" on a button a screen
+// reader calls "开始日期"). Reported as unnamed: the name does not say what the control holds.
+QList<AccessibilityFinding> silentShownValues(QWidget* root);
+
+// Where Tab brings a keyboard user to reach `control`: the control, the widget it hands its
+// focus to, or the focused row or card that stands in for it; null when nothing does.
+QWidget* keyboardStop(QWidget* control);
+
+// The focus check of a shot whose last click, on `opener`, opened `entry` above the page (a
+// dialog, sheet or drawer): the keys must have gone into the entry, and once `pressEscape` has
+// pressed Esc where they are (and let the program settle) the entry must be gone and the keys
+// back on the opener's keyboard stop.
+QList<AccessibilityFinding> focusReturnFindings(QWidget* opener, QWidget* entry,
+                                                const std::function<void()>& pressEscape);

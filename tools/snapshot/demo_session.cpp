@@ -112,17 +112,23 @@ void DemoSession::finishAnimations() const
             a->setCurrentTime(a->totalDuration()); // a spinner that loops for ever keeps turning
 }
 
+QWidget* DemoSession::visibleWidget(const QString& objectName) const
+{
+    for (QWidget* w : m_window->findChildren<QWidget*>(objectName))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
 bool DemoSession::click(const QString& objectName)
 {
-    for (QWidget* w : m_window->findChildren<QWidget*>(objectName)) {
-        if (!w->isVisible())
-            continue;
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        QApplication::processEvents();
-        waitSettled();
-        return true;
-    }
-    return false;
+    QWidget* w = visibleWidget(objectName);
+    if (!w)
+        return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+    waitSettled();
+    return true;
 }
 
 void DemoSession::setPalette(const QString& name)

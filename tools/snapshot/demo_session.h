@@ -12,6 +12,7 @@
 class DemoBackend;
 class FakeServer;
 class QMainWindow;
+class QWidget;
 class Router;
 class Store;
 class VardeloApp;
@@ -54,6 +55,8 @@ public:
     // Clicks the first visible widget named `objectName` (a button that opens a dialog, sheet
     // or drawer) and waits until the program has settled. False when none is shown.
     bool click(const QString& objectName);
+    // The first visible widget named `objectName`; null when none is shown.
+    QWidget* visibleWidget(const QString& objectName) const;
     // Makes a palette active as the palette picker does: a palette id (dark_gold, light_blue
     // ...), or "dark" / "light" for the first of that kind. Throws std::runtime_error naming
     // the ids when there is no such palette.

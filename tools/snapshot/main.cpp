@@ -17,13 +17,17 @@
 #include "config/cost_centers.h"
 #include "config/router.h"
 #include "models/user.h"
+#include "widgets/ui/overlay_host.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
@@ -95,14 +99,32 @@ QList<Shot> everyShot(const DemoBackend& backend)
     return shots;
 }
 
+// The page or dialog on top: what Tab walks through.
+QWidget* topEntry(Router& router)
+{
+    const QObjectList& children = router.children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (auto* w = qobject_cast<QWidget*>(*it); w && w->isVisible())
+            return w;
+    return &router;
+}
+
+// What the shot's last click opened above the page, and on what.
+struct Opening {
+    QPointer<QWidget> opener;
+    QPointer<QWidget> entry; // a dialog, sheet or drawer; null when the click opened none
+};
+
 // The accessibility sweep over a run's shots.
 class AccessibilitySweep {
 public:
-    void check(DemoSession& session, const QString& shot)
+    void check(DemoSession& session, const QString& shot, const Opening& opening)
     {
         ++m_shots;
         QList<AccessibilityFinding> findings = unnamedControls(&session.window());
+        findings += silentShownValues(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
+        findings += focusReturn(session, opening);
         if (findings.isEmpty())
             return;
         ++m_pages;
@@ -126,14 +148,17 @@ public:
     }
 
 private:
-    // The page or dialog on top: what Tab walks through.
-    static QWidget* topEntry(Router& router)
+    // Last, as it closes what the click opened: Esc where the keys are.
+    static QList<AccessibilityFinding> focusReturn(DemoSession& session, const Opening& opening)
     {
-        const QObjectList& children = router.children();
-        for (auto it = children.crbegin(); it != children.crend(); ++it)
-            if (auto* w = qobject_cast<QWidget*>(*it); w && w->isVisible())
-                return w;
-        return &router;
+        if (!opening.opener || !opening.entry)
+            return {};
+        QWidget* entry = opening.entry;
+        return focusReturnFindings(opening.opener, entry, [&session, entry] {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused && entry->isAncestorOf(focused) ? focused : entry, Qt::Key_Escape);
+            session.waitSettled();
+        });
     }
 
     int m_shots = 0;
@@ -166,16 +191,26 @@ bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, c
         err() << "note: " << shot.route << " as " << shot.role << " ended at " << session.router().location()
               << Qt::endl;
     // "a,b": b is clicked in what a opened (a dialog reached from another one).
-    for (const QString& name : shot.click.split(u',', Qt::SkipEmptyParts)) {
+    const QStringList clicks = shot.click.split(u',', Qt::SkipEmptyParts);
+    Opening opening;
+    for (const QString& name : clicks) {
+        QWidget* before = topEntry(session.router());
+        opening.opener = session.visibleWidget(name);
+        // A keyboard user has reached the control with Tab before pressing it.
+        if (opening.opener)
+            if (QWidget* stop = keyboardStop(opening.opener))
+                stop->setFocus(Qt::TabFocusReason);
         if (!session.click(name)) {
             err() << "no visible control named " << name << " on " << session.router().location() << Qt::endl;
             return false;
         }
+        QWidget* after = topEntry(session.router());
+        opening.entry = after != before && qobject_cast<OverlayEntry*>(after) ? after : nullptr;
     }
     if (!save(session, path))
         return false;
     if (sweep)
-        sweep->check(session, QFileInfo(path).completeBaseName());
+        sweep->check(session, QFileInfo(path).completeBaseName(), opening);
     return true;
 }
 

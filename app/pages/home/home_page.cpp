@@ -494,14 +494,22 @@ void HomePage::doRefresh(const QList<HomeRefreshTarget>& alreadyRun)
     runRefreshTargets(store, homeRefreshTargets(), alreadyRun);
 }
 
+bool HomePage::isCovered()
+{
+    // A press through the accessibility tree reaches the bar's buttons under an open drawer or
+    // board, where a click meets the scrim: it opens no second one above the first.
+    return OverlayHost::of(this)->top() != nullptr;
+}
+
 void HomePage::openBulletinBoard()
 {
-    spawn(this, showOverlay(this, new BulletinBoard));
+    if (!isCovered())
+        spawn(this, showOverlay(this, new BulletinBoard));
 }
 
 void HomePage::openDrawer()
 {
-    if (!m_ctx.store)
+    if (!m_ctx.store || isCovered())
         return;
     const SignInAccess& signIn = m_ctx.store->read(signInAccessProvider);
     const SignInSnapshot who = signIn.read ? signIn.read() : SignInSnapshot();

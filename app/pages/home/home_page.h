@@ -51,6 +51,8 @@ private:
     void refreshAll();
     // doRefresh, leaving out the providers this refresh already invalidated.
     void doRefresh(const QList<HomeRefreshTarget>& alreadyRun);
+    // A dialog, drawer or board lies over the page.
+    bool isCovered();
     void openBulletinBoard();
     void openDrawer();
     void placeBulletinButton();

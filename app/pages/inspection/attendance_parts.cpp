@@ -111,6 +111,7 @@ AttendanceHistory::AttendanceHistory(Store& store, int dateWidth, QList<Column> 
     header->addStretch(1);
     m_monthChip = new PickerChip(QString(), m_month, this);
     m_monthChip->setObjectName(QStringLiteral("historyMonthChip"));
+    m_monthChip->setCaption(QStringLiteral("历史月份"));
     connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickMonth()); });
     header->addWidget(m_monthChip);
     col->addLayout(header);
@@ -168,7 +169,6 @@ void AttendanceHistory::watch()
 void AttendanceHistory::render()
 {
     m_monthChip->setChipText(m_month);
-    m_monthChip->setAccessibleName(QStringLiteral("历史月份 ") + m_month);
     const auto& q = m_store.read(myAttendanceHistoryProvider(m_month));
     if (q.isLoading()) {
         m_view->showLoading();

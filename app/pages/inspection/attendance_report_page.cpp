@@ -372,7 +372,7 @@ QWidget* AttendanceReportPage::buildFilterBar()
 
     m_monthChip = new PickerChip(QStringLiteral("calendar_today"), m_month, filterBar);
     m_monthChip->setObjectName(QStringLiteral("monthChip"));
-    m_monthChip->setAccessibleName(QStringLiteral("月份"));
+    m_monthChip->setCaption(QStringLiteral("月份"));
     m_monthChip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(m_monthChip, &QAbstractButton::clicked, this, [this] { spawn(this, pickMonth()); });
     row->addWidget(m_monthChip, 1);

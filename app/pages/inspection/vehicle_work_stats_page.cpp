@@ -172,10 +172,12 @@ VehicleWorkStatsPage::VehicleWorkStatsPage(const PageContext& ctx, QWidget* pare
     filterRow->setSpacing(10);
     m_monthChip = new PickerChip(QStringLiteral("calendar_month"), m_params.month, filters);
     m_monthChip->setObjectName(QStringLiteral("workStatsMonth"));
+    m_monthChip->setCaption(QStringLiteral("月份"));
     connect(m_monthChip, &QAbstractButton::clicked, this, [this] { spawn(this, pickMonth()); });
     filterRow->addWidget(m_monthChip, 1);
     m_departmentChip = new PickerChip(QString(), QStringLiteral("部门"), filters);
     m_departmentChip->setObjectName(QStringLiteral("workStatsDepartment"));
+    m_departmentChip->setCaption(QStringLiteral("部门"));
     connect(m_departmentChip, &QAbstractButton::clicked, this, [this] { spawn(this, openDepartmentMenu()); });
     filterRow->addWidget(m_departmentChip, 1);
     column->addWidget(filters);

@@ -73,7 +73,7 @@ BudgetImportPage::BudgetImportPage(const PageContext& ctx, QWidget* parent) : QW
 
     m_yearChip = new PickerChip(QString(), m_baseYear);
     m_yearChip->setObjectName(QStringLiteral("budgetBaseYearChip"));
-    m_yearChip->setAccessibleName(QStringLiteral("基准年份"));
+    m_yearChip->setCaption(QStringLiteral("基准年份"));
     connect(m_yearChip, &QPushButton::clicked, this, [this] { spawn(this, pickYear()); });
     addLedgerChoiceBar(column, QStringLiteral("date_range"), QStringLiteral("基准年份"), m_yearChip);
 

@@ -142,7 +142,7 @@ BudgetPage::BudgetPage(const PageContext& ctx, QWidget* parent) : QWidget(parent
 
     m_monthChip = new PickerChip(QString(), m_month);
     m_monthChip->setObjectName(QStringLiteral("budgetMonthChip"));
-    m_monthChip->setAccessibleName(QStringLiteral("预算月份"));
+    m_monthChip->setCaption(QStringLiteral("预算月份"));
     connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickMonth()); });
     QHBoxLayout* monthRow =
         addLedgerChoiceBar(column, QStringLiteral("calendar_month"), QStringLiteral("预算月份"), m_monthChip);

@@ -134,6 +134,7 @@ KpiRankingPage::KpiRankingPage(const PageContext& ctx, QWidget* parent) : QWidge
     barRow->setContentsMargins(12, 8, 12, 8);
     m_monthChip = new PickerChip(QStringLiteral("calendar_today"), m_month, monthBar);
     m_monthChip->setObjectName(QStringLiteral("kpiMonthChip"));
+    m_monthChip->setCaption(QStringLiteral("月份"));
     connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickMonth()); });
     barRow->addWidget(m_monthChip);
     barRow->addStretch(1);

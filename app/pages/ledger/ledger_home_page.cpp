@@ -94,7 +94,7 @@ LedgerHomePage::LedgerHomePage(const PageContext& ctx, QWidget* parent) : QWidge
 
     m_monthChip = new PickerChip(QString(), m_month);
     m_monthChip->setObjectName(QStringLiteral("ledgerHomeMonthChip"));
-    m_monthChip->setAccessibleName(QStringLiteral("统计月份"));
+    m_monthChip->setCaption(QStringLiteral("统计月份"));
     connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickMonth()); });
     addLedgerChoiceBar(column, QStringLiteral("calendar_month"), QStringLiteral("统计月份"), m_monthChip);
 

@@ -82,6 +82,8 @@ MaintenanceRecordDialog::MaintenanceRecordDialog(Store& store, const Maintenance
     m_date->setCursor(Qt::PointingHandCursor);
     QAction* calendar = m_date->addAction(AppIcons::icon(QStringLiteral("calendar_today"), 18, AppColors::text2()),
                                           QLineEdit::TrailingPosition);
+    // The action's text is the name a screen reader gives its button.
+    calendar->setText(QStringLiteral("选择保养日期"));
     calendar->setToolTip(QStringLiteral("选择日期"));
     connect(calendar, &QAction::triggered, this, [this] { spawn(this, pickDate()); });
     m_date->installEventFilter(this);

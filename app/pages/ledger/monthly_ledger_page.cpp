@@ -174,9 +174,11 @@ MonthlyLedgerPage::MonthlyLedgerPage(const PageContext& ctx, QWidget* parent) : 
 
     m_monthChip = new LedgerPickerChip(QStringLiteral("calendar_today"), m_month);
     m_monthChip->setObjectName(QStringLiteral("monthChip"));
+    m_monthChip->setCaption(QStringLiteral("月份"));
     connect(m_monthChip, &QPushButton::clicked, this, [this] { spawn(this, pickMonth()); });
     m_yearChip = new LedgerPickerChip(QStringLiteral("date_range"), m_year);
     m_yearChip->setObjectName(QStringLiteral("yearChip"));
+    m_yearChip->setCaption(QStringLiteral("年份"));
     connect(m_yearChip, &QPushButton::clicked, this, [this] { spawn(this, pickYear()); });
 
     m_views = new QStackedWidget(this);

@@ -20,6 +20,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/section_header.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -268,22 +269,25 @@ QWidget* machineryFormHalves(QWidget* left, QWidget* right, QWidget* parent)
 
 } // namespace
 
-// A date or time button: an outlined box with a gold icon and its text; a muted text until a
-// value is chosen. Painted, so the palette is read at each paint.
+// A date or time button: an outlined box with a gold icon and its text; its caption in a muted
+// text until a value is chosen. Painted, so the palette is read at each paint.
 class MachineryScheduleButton : public QAbstractButton {
 public:
-    MachineryScheduleButton(const QString& icon, const QString& name, QWidget* parent)
-        : QAbstractButton(parent), m_icon(icon)
+    MachineryScheduleButton(const QString& icon, const QString& caption, QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon), m_caption(caption)
     {
-        setAccessibleName(name);
-        setObjectName(name);
+        setObjectName(caption);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        showValue({});
     }
-    void setMuted(bool muted)
+    // The chosen date or time, or nothing yet; a listener hears it after the caption.
+    void showValue(const QString& value)
     {
-        m_muted = muted;
+        setText(value.isEmpty() ? m_caption : value);
+        setAccessibleName(nameWithValue(m_caption, value));
+        m_muted = value.isEmpty();
         update();
     }
     QSize sizeHint() const override { return {160, 44}; }
@@ -304,6 +308,7 @@ protected:
 
 private:
     QString m_icon;
+    QString m_caption;
     bool m_muted = false;
 };
 
@@ -478,14 +483,11 @@ std::optional<QString> MachineryFormSections::missingPartyB() const
 
 void MachineryFormSections::renderSchedule()
 {
-    const auto showDate = [](MachineryScheduleButton* b, const std::optional<QDate>& date, const QString& label) {
-        b->setText(date ? machineryDateText(*date) : label);
-        b->setMuted(!date);
-    };
-    showDate(m_startDateButton, m_startDate, QStringLiteral("开始日期"));
-    showDate(m_endDateButton, m_endDate, QStringLiteral("结束日期"));
-    m_startTimeButton->setText(m_startTime.toString(QStringLiteral("HH:mm")));
-    m_endTimeButton->setText(m_endTime.toString(QStringLiteral("HH:mm")));
+    const auto dateText = [](const std::optional<QDate>& date) { return date ? machineryDateText(*date) : QString(); };
+    m_startDateButton->showValue(dateText(m_startDate));
+    m_endDateButton->showValue(dateText(m_endDate));
+    m_startTimeButton->showValue(m_startTime.toString(QStringLiteral("HH:mm")));
+    m_endTimeButton->showValue(m_endTime.toString(QStringLiteral("HH:mm")));
 }
 
 QCoro::Task<void> MachineryFormSections::pickDate(bool start)

@@ -92,6 +92,8 @@ QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> o
     styleButton(b, kind);
     connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
     m_buttons->addWidget(b);
+    if (kind == DialogButton::Filled && !defaultButton())
+        setDefaultButton(b);
     return b;
 }
 
@@ -116,6 +118,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text,
     m_cancel = addButton(cancelText, QVariant(false), DialogButton::Text);
     m_confirm = addButton(confirmText, QVariant(true),
                           danger ? DialogButton::Danger : DialogButton::Text);
+    setDefaultButton(m_confirm);
 }
 
 // ---- BottomSheet ---------------------------------------------------------------------------

@@ -28,7 +28,8 @@ public:
     QVBoxLayout* body() const { return m_body; }
     // A paragraph of text in the body.
     QLabel* addMessage(const QString& text);
-    // A button that closes the dialog with `answer`.
+    // A button that closes the dialog with `answer`. The first filled button is the confirming
+    // one: it becomes the default button (Enter in a field clicks it).
     QPushButton* addButton(const QString& text, const QVariant& answer,
                            DialogButton kind = DialogButton::Text);
     // A button that runs `onClick` and leaves the dialog open (the handler may finish()).
@@ -46,7 +47,8 @@ private:
     int m_maxWidth = 560;
 };
 
-// "取消" answers false, the confirm button true; Esc and a click beside it answer false.
+// "取消" answers false, the confirm button (the default button) true; Esc and a click beside it
+// answer false.
 class APP_EXPORT ConfirmDialog : public ModalDialog {
     Q_OBJECT
 public:

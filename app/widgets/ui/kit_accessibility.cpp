@@ -4,9 +4,14 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -83,6 +88,45 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
 }
 } // namespace
 
+namespace {
+// Qt's buttons act on Space only (Enter only for a dialog's default); keyboard and screen-reader
+// users press either, so a focused button takes Enter as a click. Held Enter clicks once.
+class EnterActivatesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // The event also travels up to the parents of a field that passed it on: only the
+        // focused button itself acts.
+        if (!button || button != QApplication::focusWidget() || !button->isEnabled()
+            || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+} // namespace
+
+void installKeyboardActivation()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    installed = new EnterActivatesButtons(qApp);
+    qApp->installEventFilter(installed);
+}
+
 void installKitAccessibility()
 {
     static bool installed = false;
@@ -90,6 +134,15 @@ void installKitAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(kitFactory);
+}
+
+QString nameWithValue(const QString& caption, const QString& value)
+{
+    if (value.isEmpty())
+        return caption;
+    if (caption.isEmpty())
+        return value;
+    return caption + QLatin1Char(' ') + value;
 }
 
 QAction* addFieldPicture(QLineEdit* field, const QIcon& icon)

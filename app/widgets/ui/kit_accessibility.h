@@ -4,12 +4,22 @@
 // kit widget created. Also the keyboard and screen-reader helpers pages share.
 #include "app_export.h"
 
+#include <QString>
+
 class QAction;
 class QIcon;
 class QLineEdit;
 class QWidget;
 
 APP_EXPORT void installKitAccessibility();
+// Enter activates a focused button as Space does (tiles, chips and tool buttons included), for
+// the whole application; check boxes and radio buttons leave Enter to the form around them (a
+// dialog's default button). Installed once at start.
+APP_EXPORT void installKeyboardActivation();
+
+// The accessible name of a control that shows a chosen value: what it is, then the value
+// ("开始日期 2026-12-18"); the caption alone while nothing is chosen.
+APP_EXPORT QString nameWithValue(const QString& caption, const QString& value);
 
 // A field's leading picture (a phone, a lock, a magnifier): drawn where a field action's icon
 // goes, but it takes no clicks and reads as a picture, not as a button without a name.

@@ -4,6 +4,7 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -87,6 +88,10 @@ void OverlayEntry::takeFocus()
     setFocus(Qt::PopupFocusReason);
 }
 
+void OverlayEntry::setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+
+QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
+
 bool OverlayEntry::focusNextPrevChild(bool next)
 {
     // Tab cycles inside the entry; the page beneath is out of reach while it is open.
@@ -131,6 +136,12 @@ void OverlayEntry::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // Enter reaches the entry when the focused control passed it on (a field after its text).
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                       && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && !e->isAutoRepeat() && m_defaultButton && m_defaultButton->isVisibleTo(this)
+        && m_defaultButton->isEnabled())
+        m_defaultButton->click();
     e->accept(); // nothing reaches the page beneath
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class SnackBarQueue;
 
 namespace overlay_detail {
@@ -82,6 +83,9 @@ public:
     bool blocksBack() const { return m_blocksBack; }
     // Called by the presenter after the entry is shown: focus moves into the panel.
     void takeFocus();
+    // The confirming button: Enter that no focused control takes (Enter in a field) clicks it.
+    void setDefaultButton(QAbstractButton* button);
+    QAbstractButton* defaultButton() const;
 
 Q_SIGNALS:
     // The answer is set; the presenter now removes the entry.
@@ -111,6 +115,7 @@ private:
 
     std::shared_ptr<overlay_detail::ResultState> m_state;
     QWidget* m_panel;
+    QPointer<QAbstractButton> m_defaultButton;
     bool m_barrierDismissible = true;
     bool m_blocksBack = false;
 };
