@@ -115,6 +115,7 @@ private Q_SLOTS:
     void addValidatesAndSendsTrimmed();
     void addOnceWhileSavingAndRefreshesFilteredList();
     void addFailureKeepsEntries();
+    void keyboardAloneAddsAUser();
     void listsThatCannotLoad();
     void rendersStatesAndDialog();
 };
@@ -403,6 +404,25 @@ void UserManagementPageTest::addOnceWhileSavingAndRefreshesFilteredList()
     // The filtered list on screen is fetched again at once.
     QVERIFY(f.w.waitUntil([&] { return f.queries().size() == 3; }));
     QCOMPARE(f.queries(), (QStringList{"<none>", "role=driver", "role=driver"}));
+}
+
+void UserManagementPageTest::keyboardAloneAddsAUser()
+{
+    UserPageFixture f;
+    f.w.server.on("POST", "/api/admin/users/add", FakeResponse::json(R"({"code":200})"));
+    QVERIFY(f.open());
+    // Tab to 添加用户, Enter: the dialog opens with the keys in its name field.
+    f.page->addButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.page->addButton(), Qt::Key_Return);
+    QVERIFY(f.w.waitUntil([&] { return qobject_cast<AddUserDialog*>(f.w.topEntry()) != nullptr; }));
+    auto* dialog = qobject_cast<AddUserDialog*>(f.w.topEntry());
+    QVERIFY(f.w.waitUntil([&] { return QApplication::focusWidget() == dialog->nameField(); }));
+    dialog->nameField()->setText(QStringLiteral("张三"));
+    // Enter in a field adds, as 添加 does; the keys return to 添加用户 when the dialog closes.
+    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    QVERIFY(f.w.waitUntil([&] { return f.w.topEntry() == nullptr; }));
+    QCOMPARE(f.w.count("POST", "/admin/users/add"), 1);
+    QCOMPARE(QApplication::focusWidget(), f.page->addButton());
 }
 
 void UserManagementPageTest::addFailureKeepsEntries()

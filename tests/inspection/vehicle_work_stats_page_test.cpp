@@ -193,7 +193,8 @@ void VehicleWorkStatsPageTest::departmentFilterUsesCache()
     QVERIFY(w.settled());
     QCOMPARE(w.statsRequests().size(), 2);
     QCOMPARE(w.statsRequests()[1].queryValue("department"), QString("运输队"));
-    QCOMPARE(chip->accessibleName(), QString("运输队"));
+    QCOMPARE(chip->text(), QString("运输队"));
+    QCOMPARE(chip->accessibleName(), QString("部门 运输队")); // the choice after what it is
     QVERIFY(chip->isChosen());
     QVERIFY(w.page->findChild<QWidget*>("workStatsEmpty"));
     QVERIFY(w.window->grab().save(testsupport::outputDir() + QStringLiteral("/vehicle_work_stats_empty.png")));

@@ -22,6 +22,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <nlohmann/json.hpp>
 
@@ -340,8 +342,11 @@ void MaintenancePageTest::cardsInServerOrderWithTheirButtons()
     QTest::keyClick(board, Qt::Key_Return);
     QVERIFY(w.waitUntil([&] { return qobject_cast<MaintenanceRecordDialog*>(w.top()) != nullptr; }));
     QCOMPARE(w.top()->title(), QString("记录保养 — 蒙A·003"));
-    w.top()->dismiss();
+    QVERIFY(w.top()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(w.waitUntil([&] { return w.top() == nullptr; }));
+    // The keys are back on the board that opened the dialog.
+    QCOMPARE(QApplication::focusWidget(), board);
     board->setFocus();
     QTest::keyClick(board, Qt::Key_H);
     QVERIFY(w.waitUntil([&] { return qobject_cast<MaintenanceHistoryDialog*>(w.top()) != nullptr; }));
@@ -535,6 +540,11 @@ void MaintenancePageTest::recordDialogPrefillsAndSends()
     };
     for (const auto& [field, name] : names)
         QCOMPARE(field->accessibleName(), name);
+    // The calendar button in the date field says what it does; Enter in a field saves.
+    auto* calendar = dialog->dateField()->findChild<QToolButton*>();
+    QVERIFY(calendar);
+    QCOMPARE(QAccessible::queryAccessibleInterface(calendar)->text(QAccessible::Name), QString("选择保养日期"));
+    QCOMPARE(dialog->defaultButton(), dialog->saveButton());
     QCOMPARE(dialog->hoursField()->placeholderText(), QString("发动机小时数"));
     QCOMPARE(dialog->kmField()->placeholderText(), QString("里程表读数"));
     QVERIFY(dialog->typeChip()->isChecked());

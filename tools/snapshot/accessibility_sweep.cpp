@@ -326,6 +326,17 @@ QString shownText(const QAbstractButton* button)
     return text.simplified();
 }
 
+// What a listener takes in of a text: its letters and digits. Separators and decorations (the
+// dashes of a date, the arrow after a link's text) are read over or not at all.
+QString heard(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toCaseFolded();
+    return out;
+}
+
 // Text that says something: not empty, not only symbols ("...", "+"), not an icon's name.
 bool tellsSomething(const QString& text)
 {
@@ -362,7 +373,7 @@ QList<AccessibilityFinding> silentShownValues(QWidget* root)
         if (!iface || iface->state().invisible)
             continue;
         const QString spoken = accessibleText(iface);
-        if (spoken.contains(shown, Qt::CaseInsensitive))
+        if (heard(spoken).contains(heard(shown)))
             continue;
         AccessibilityFinding f;
         f.className = QString::fromLatin1(button->metaObject()->className());
