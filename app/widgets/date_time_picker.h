@@ -24,8 +24,6 @@ class APP_EXPORT AppCalendar : public QCalendarWidget {
     Q_OBJECT
 public:
     explicit AppCalendar(QWidget* parent = nullptr);
-    // The day a cell of the days' table stands for on the page shown; invalid for a header.
-    QDate dayOfCell(const QModelIndex& cell) const;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -35,6 +33,8 @@ private:
     void applyHeaderFormat();
     void makeNavigationReachable();
     void pickSelectedCells();
+    // The day a cell of the days' table stands for on the page shown; invalid for a header.
+    QDate dayOfCell(const QModelIndex& cell) const;
 };
 
 // Where the date picker opens: on the days of a month, or on the years of its range (picking

@@ -86,9 +86,7 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
         return nullptr;
     return new QAccessibleWidget(widget, *it);
 }
-} // namespace
 
-namespace {
 // Qt's buttons act on Space only (Enter only for a dialog's default); keyboard and screen-reader
 // users press either, so a focused button takes Enter as a click. Held Enter clicks once.
 class EnterActivatesButtons : public QObject {
