@@ -25,13 +25,8 @@ struct DemoBackendEnv {
     explicit DemoBackendEnv(const std::optional<QDateTime>& fixedNow = std::nullopt)
     {
         backend = std::make_unique<DemoBackend>(server, testsupport::fixturePath(QStringLiteral("demo")), fixedNow);
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
+        AppContext::Options o = platform.contextOptions(server.origin(), dir.path());
         o.retryDelayUnitMs = 5;
-        o.platform = &platform.platform;
         ctx = std::make_unique<AppContext>(o);
     }
     HttpClient& http() { return ctx->http(); }

@@ -6,34 +6,21 @@
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/wait.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
-#include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 #include <memory>
 
 inline const QByteArray kCheckPageUser =
     R"({"code":200,"data":{"id":7,"name":"张师傅","phone":"13800000007","role":"driver"}})";
 
-struct CheckPageHarness {
-    std::unique_ptr<QTemporaryDir> data;
-    FakeServer server;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
-
-    // Before each test: a new program folder, no routes, the stored token and the user.
+struct CheckPageHarness : testsupport::PageWorld {
+    // Before each test: no routes, the stored token and the user.
     void reset()
     {
-        data = std::make_unique<QTemporaryDir>();
         server.clearRoutes();
         server.clearRequests();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
@@ -42,59 +29,16 @@ struct CheckPageHarness {
         snacks.clear();
     }
 
-    // Signs in and shows "/home" with `page` routed at `path`; false when the sign-in fails.
+    // Signs in and shows "/home" with `page` routed at `path`, in a new program folder; false
+    // when the sign-in fails.
     bool start(const QString& path, std::function<QWidget*(const PageContext&)> page)
     {
-        AppContext::Options options;
-        options.apiHost = server.origin();
-        options.dataDir = data->path();
-        options.secureStorage = &platform.secureStorage;
-        options.platform = &platform.platform;
-        options.timeouts = {3000, 3000, 3000};
-        options.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(options);
-        store = std::make_unique<Store>(app.get());
-        registerInspectionFeature(*store);
-        if (!server.waitFor([this] { return store->read(authProvider).state().isLoggedIn; }))
-            return false;
-
-        RouterOptions ro;
-        ro.store = store.get();
-        ro.initialLocation = QStringLiteral("/home");
-        Store* s = store.get();
-        ro.signIn = [s] {
-            const AuthState& a = s->read(authProvider).state();
-            return SignInSnapshot{a.isLoggedIn, a.user};
-        };
-        ro.routes = {RouteDef::page(QStringLiteral("/home"), [](const PageContext&) -> QWidget* { return new QWidget; }),
-                     RouteDef::page(path, std::move(page))};
-        window = std::make_unique<QWidget>();
-        window->resize(480, 1100);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new Router(ro, window.get());
-        layout->addWidget(router);
-        window->show();
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, window.get(),
-                         [this](const QString& text) { snacks << text; });
-        return true;
-    }
-
-    // Drops the bar on screen, so the next message shows at once.
-    void dropSnacks()
-    {
-        OverlayHost::of(window.get())->snackBars()->clear();
-        snacks.clear();
-    }
-
-    void finish()
-    {
-        if (app)
-            testsupport::finishRequests(*app);
-        window.reset();
-        router = nullptr;
-        store.reset();
-        app.reset();
-        data.reset();
+        PageWorld::start({.features = {registerInspectionFeature},
+                          .routes = {RouteDef::page(path, std::move(page))},
+                          .size = {480, 1100},
+                          .startPath = QStringLiteral("/home"),
+                          .requestTimeoutMs = 3000,
+                          .dialogsInRouter = false});
+        return signedIn();
     }
 };

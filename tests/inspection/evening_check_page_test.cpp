@@ -168,7 +168,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        h.finish();
+        h.stop();
         Clock::reset();
     }
 

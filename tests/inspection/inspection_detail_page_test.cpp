@@ -86,7 +86,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         server.clearRoutes();
         server.clearRequests();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));

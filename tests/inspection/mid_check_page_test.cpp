@@ -117,7 +117,7 @@ private Q_SLOTS:
         server.on("POST", kMidPath, FakeResponse::json(R"({"code":200,"msg":"ok"})"));
     }
 
-    void cleanup() { h.finish(); }
+    void cleanup() { h.stop(); }
 
     // What the driver sees first: "-" for a missing type, the required marks, the hints, and
     // a name for every control.

@@ -161,13 +161,6 @@ class MorningCheckPageTest : public InspectionPageFixture {
 
     std::optional<Json> draft() { return app->formDrafts().load(kDraftId); }
 
-    // Drops the bar on screen (the restore notice), so the next message shows at once.
-    void dropSnacks()
-    {
-        OverlayHost::of(window.get())->snackBars()->clear();
-        snacks.clear();
-    }
-
     void render(const QString& name)
     {
         QCoreApplication::processEvents();
@@ -188,7 +181,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         server.clearRoutes();
         server.clearRequests();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));

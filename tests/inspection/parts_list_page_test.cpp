@@ -75,8 +75,6 @@ class PartsListPageTest : public InspectionPageFixture {
                                  [](const PageContext&) -> QWidget* { return new QWidget; }),
                   RouteDef::page(QStringLiteral("/inspection/parts/requisition/:partId"),
                                  [](const PageContext&) -> QWidget* { return new QWidget; })});
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
     }
 
     PartsListPage* openPage()
@@ -166,7 +164,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
         server.clearRoutes();
         server.clearRequests();
@@ -330,7 +327,6 @@ void PartsListPageTest::historyFollowsTheRole()
     router->pop();
 
     stopApp();
-    data = std::make_unique<QTemporaryDir>();
     startAs("driver");
     page = openPage();
     QVERIFY(page);

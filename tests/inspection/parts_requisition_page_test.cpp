@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
 #include "config/app_theme.h"
-#include "core/app_context.h"
+#include "inspection_page_fixture.h"
 #include "pages/inspection/parts_requisition_page.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
@@ -26,9 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -54,17 +52,8 @@ QString requisitionJson(const Json& json)
 
 } // namespace
 
-class PartsRequisitionPageTest : public QObject {
+class PartsRequisitionPageTest : public InspectionPageFixture {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> data;
-    FakeServer server;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
 
     // Signs in driver 7 from the stored token (or nobody without one) and puts the page's
     // router in a window.
@@ -72,42 +61,11 @@ class PartsRequisitionPageTest : public QObject {
     {
         if (signedIn)
             platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
-        AppContext::Options options;
-        options.apiHost = server.origin();
-        options.dataDir = data->path();
-        options.secureStorage = &platform.secureStorage;
-        options.platform = &platform.platform;
-        options.timeouts = {3000, 3000, 3000};
-        options.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(options);
-        store = std::make_unique<Store>(app.get());
-        registerInspectionFeature(*store);
-        QVERIFY(server.waitFor([this, signedIn] {
-            const AuthState& a = store->read(authProvider).state();
-            return signedIn ? a.isLoggedIn : !a.isLoading;
-        }));
-
-        RouterOptions ro;
-        ro.store = store.get();
-        ro.initialLocation = QStringLiteral("/home");
-        Store* s = store.get();
-        // Without a user the router still lets the page open, so the store alone knows nobody.
-        ro.signIn = [s, signedIn] {
-            const AuthState& a = s->read(authProvider).state();
-            return SignInSnapshot{a.isLoggedIn || !signedIn, a.user};
-        };
-        ro.routes = {RouteDef::page(QStringLiteral("/home"), [](const PageContext&) -> QWidget* { return new QWidget; }),
-                     RouteDef::page(QStringLiteral("/inspection/parts/requisition/:partId"),
-                                    [](const PageContext& ctx) -> QWidget* { return new PartsRequisitionPage(ctx); })};
-        window = std::make_unique<QWidget>();
-        window->resize(480, 800);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new Router(ro, window.get());
-        layout->addWidget(router);
-        window->show();
-        connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, this,
-                [this](const QString& text) { snacks << text; });
+        InspectionPageFixture::startApp({RouteDef::page(QStringLiteral("/inspection/parts/requisition/:partId"),
+                                                        [](const PageContext& ctx) -> QWidget* {
+                                                            return new PartsRequisitionPage(ctx);
+                                                        })},
+                                        {480, 800}, signedIn);
     }
 
     // Opens the form of a part and lets it load both lists and restore its draft.
@@ -160,12 +118,6 @@ class PartsRequisitionPageTest : public QObject {
     QString draftKey(qint64 partId = 5) const { return PartsRequisitionPage::draftKey(partId, 7); }
     std::optional<Json> draft(qint64 partId = 5) { return app->formDrafts().load(draftKey(partId)); }
 
-    void dropSnacks()
-    {
-        OverlayHost::of(window.get())->snackBars()->clear();
-        snacks.clear();
-    }
-
     // Leaves the page and lets it go, as the back arrow does.
     void leave()
     {
@@ -185,7 +137,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         server.clearRoutes();
         server.clearRequests();
         platform.secureStorage.values.clear();
@@ -196,16 +147,7 @@ private Q_SLOTS:
         snacks.clear();
     }
 
-    void cleanup()
-    {
-        if (app)
-            testsupport::finishRequests(*app);
-        window.reset();
-        router = nullptr;
-        store.reset();
-        app.reset();
-        data.reset();
-    }
+    void cleanup() { stopApp(); }
 
     // The part box and the quantity label for each kind of part; the list is asked once.
     void partBox_data()

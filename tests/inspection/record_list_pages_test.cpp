@@ -121,7 +121,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
         server.clearRoutes();
         server.clearRequests();

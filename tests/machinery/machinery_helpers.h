@@ -2,24 +2,20 @@
 // Shared by the machinery state and page tests: a fake server answering every machinery read,
 // an app context and store over it with the machinery feature registered, and sign-in through
 // the real sign-in notifier (the server tells users apart by their token).
-#include "config/app_theme.h"
 #include "config/router.h"
-#include "core/app_context.h"
 #include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/wait.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
-#include <QTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -35,12 +31,7 @@ inline const QStringList kQueryPaths{"/machinery/my-applications", "/machinery/a
                                      "/machinery/pending-list",    "/machinery/driver-tasks", "/machinery/driver-history",
                                      "/machinery/kanban"};
 
-struct MachineryWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
+struct MachineryWorld : testsupport::PageWorld {
     QObject page; // the watchers' context
 
     // storedToken: a user signed in at start (answered by "/auth/userinfo" as `role`).
@@ -57,24 +48,9 @@ struct MachineryWorld {
         server.on("GET", route("/machinery/kanban"), FakeResponse::json(okEnvelope(R"({"date":"2025-03-01"})")));
         server.on("GET", route("/machinery/my-cost-stats"),
                   FakeResponse::json(okEnvelope(R"({"thisMonth":{"totalCount":1}})")));
-        if (storedToken) {
-            platform.secureStorage.values.insert(QStringLiteral("jwt_token"), *storedToken);
-            server.on("GET", route("/auth/userinfo"),
-                      FakeResponse::json(okEnvelope(R"({"id":7,"name":"测试用户","phone":"13800000009","role":")"
-                                                    + role.toUtf8() + R"("})")));
-        }
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.platform = &platform.platform;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
-        store = std::make_unique<Store>(app.get());
-        registerMachineryFeature(*store);
-        store->read(authProvider);
-        waitUntil([this] { return !store->read(authProvider).state().isLoading; });
+        AppWorld::start({.role = storedToken ? role : QString(),
+                         .features = {registerMachineryFeature},
+                         .user = {.phone = QStringLiteral("13800000009"), .token = storedToken.value_or(QString())}});
     }
 
     static QString route(const QString& path) { return "/api" + path; }
@@ -86,10 +62,6 @@ struct MachineryWorld {
             out << count(p);
         return out;
     }
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        return server.waitFor(condition, timeoutMs);
-    }
     // Runs the loop until none of the states is fetching.
     template<class... Q>
     bool settled(const Q&... states)
@@ -99,52 +71,22 @@ struct MachineryWorld {
 };
 
 // The world with a window whose router shows `routes` (starting at an empty "/start" page) over
-// the world's store, its overlays taken over and every snack bar noted.
+// the world's store, its dialogs in the router's stack and every snack bar noted.
 struct RoutedMachineryWorld : MachineryWorld {
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
-    QObject snackWatcher;
-
     RoutedMachineryWorld(std::optional<QString> storedToken, QList<RouteDef> routes, QSize size,
                          const QString& role = QStringLiteral("applicant"))
         : MachineryWorld(storedToken, role)
     {
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(size);
-        RouterOptions options;
-        options.routes = {RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QWidget; })};
-        options.routes << routes;
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, &snackWatcher,
-                         [this](const QString& text) { snacks << text; });
+        showPages({.routes = std::move(routes), .size = size});
     }
+    // The tests' worlds set the clock themselves.
     ~RoutedMachineryWorld()
     {
-        // The pages' requests finish while the server still answers.
-        testsupport::finishRequests(*app);
-        window.reset();
-        // Closing the pages can still start a read: finish it too before the store goes.
-        testsupport::finishRequests(*app);
-        store.reset();
-        app.reset();
+        stop();
         Clock::reset();
     }
     // The topmost dialog or sheet; none when nothing is open.
-    OverlayEntry* dialog() const
-    {
-        const QList<OverlayEntry*> entries = router->presentedEntries();
-        return entries.isEmpty() ? nullptr : entries.last();
-    }
+    OverlayEntry* dialog() const { return topEntry(); }
 };
 
 } // namespace machinerytest

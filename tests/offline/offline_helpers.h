@@ -33,13 +33,7 @@ struct Env {
     void open(const QString& origin)
     {
         ctx.reset();
-        AppContext::Options o;
-        o.apiHost = origin;
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        ctx = std::make_unique<AppContext>(o);
+        ctx = std::make_unique<AppContext>(platform.contextOptions(origin, dir.path()));
     }
     HttpClient& http() { return ctx->http(); }
     OfflineQueue& queue() { return ctx->offlineQueue(); }

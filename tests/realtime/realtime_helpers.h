@@ -86,11 +86,7 @@ struct Env {
 
     explicit Env(const QString& origin)
     {
-        AppContext::Options o;
-        o.apiHost = origin;
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
+        AppContext::Options o = platform.contextOptions(origin, dir.path());
         o.retryDelayUnitMs = 5;
         ctx = std::make_unique<AppContext>(o);
         store = std::make_unique<Store>(ctx.get());

@@ -1,15 +1,12 @@
 #pragma once
 // Shared by the order detail tests: the twelve fixture orders (signatures filled in as real
 // PNGs), and a signed-in world with a router showing "/repair/detail/:orderId".
-#include "config/app_theme.h"
 #include "config/routes.h"
-#include "core/app_context.h"
 #include "pages/repair/order_detail_page.h"
 #include "providers/auth_provider.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "utils/json.h"
@@ -21,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -91,73 +87,22 @@ inline QString textOf(QWidget* root, const QString& name)
 }
 
 // Every fixture order is served at its id; a user of `role` is signed in (none: signed out).
-struct PageWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-
+struct PageWorld : testsupport::PageWorld {
     explicit PageWorld(const QString& role, std::optional<QString> savedSignature = std::nullopt)
     {
-        if (!role.isEmpty()) {
-            platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok"));
-            Json user = Json::object();
-            user["id"] = 7;
-            user["name"] = "测试用户";
-            user["phone"] = "13800000007";
-            user["role"] = jr::utf8(role);
-            server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(envelope(user)));
-        }
         Json signature = Json::object();
         signature["signature"] = savedSignature ? Json(jr::utf8(*savedSignature)) : Json(nullptr);
         server.on("GET", QStringLiteral("/api/repair/dispatcher-signature"), FakeResponse::json(envelope(signature)));
         for (const auto& [status, detail] : fixtureOrders().items())
             serve(detail["order"]["id"].get<qint64>(), detail);
-
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
-        store = std::make_unique<Store>(app.get());
-        registerRepairFeature(*store);
-        store->read(authProvider);
-        waitUntil([this] { return !store->read(authProvider).state().isLoading; });
-
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(560, 1000);
-        RouterOptions options;
-        options.routes = {
-            RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QWidget; }),
-            RouteDef::page(QStringLiteral("/repair/detail/:orderId"),
-                           [](const PageContext& ctx) -> QWidget* { return new OrderDetailPage(ctx); }),
-            RouteDef::page(QStringLiteral("/repair/trial-accept/:id"), [](const PageContext&) { return new QWidget; }),
-            RouteDef::page(QStringLiteral("/repair/submit-quote/:id"), [](const PageContext&) { return new QWidget; }),
-            RouteDef::page(QStringLiteral("/repair/update-progress/:id"), [](const PageContext&) { return new QWidget; }),
-        };
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
-    }
-
-    ~PageWorld()
-    {
-        testsupport::finishRequests(*app);
-        window.reset();
-        store.reset();
-        app.reset();
+        auto blank = [](const PageContext&) { return new QWidget; };
+        start({.role = role,
+               .features = {registerRepairFeature},
+               .routes = {testsupport::pageRoute<OrderDetailPage>(QStringLiteral("/repair/detail/:orderId")),
+                          RouteDef::page(QStringLiteral("/repair/trial-accept/:id"), blank),
+                          RouteDef::page(QStringLiteral("/repair/submit-quote/:id"), blank),
+                          RouteDef::page(QStringLiteral("/repair/update-progress/:id"), blank)},
+               .size = {560, 1000}});
     }
 
     void serve(qint64 id, const Json& detail, int status = 200)
@@ -168,11 +113,6 @@ struct PageWorld {
     int detailRequests(qint64 id) const
     {
         return server.count("GET", QStringLiteral("/api/repair/detail/%1").arg(id));
-    }
-
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        return server.waitFor(condition, timeoutMs);
     }
 
     // Opens the page and waits until the order (or the error) is shown and nothing is fetching.

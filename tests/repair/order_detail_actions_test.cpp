@@ -22,10 +22,9 @@ namespace {
 const QByteArray kOk = R"({"code":200,"msg":"ok"})";
 const QByteArray kRefused = R"({"code":403,"msg":"无权操作"})";
 
-// A signed-in page world that also serves every list the bar may refresh, records the snack
-// bars, and notes which watched queries were fetched again.
+// A signed-in page world that also serves every list the bar may refresh, and notes which
+// watched queries were fetched again.
 struct ActionWorld : PageWorld {
-    QStringList snacks;
     QObject watcher;
     QSet<QString> refreshed;
     QList<std::function<bool()>> fetching;
@@ -39,8 +38,6 @@ struct ActionWorld : PageWorld {
         server.on("GET", QStringLiteral("/api/repair/all-orders"), FakeResponse::json(R"({"code":200,"data":{"list":[]}})"));
         server.on("GET", QStringLiteral("/api/admin/dashboard"), FakeResponse::json(R"({"code":200,"data":{"pending":1}})"));
         server.on("POST", QStringLiteral("/api/repair/*"), FakeResponse::json(kOk));
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, &watcher,
-                         [this](const QString& text) { snacks << text; });
     }
 
     template<class D>

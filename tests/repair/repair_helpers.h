@@ -29,13 +29,8 @@ struct Env {
 
     explicit Env(const QString& origin)
     {
-        AppContext::Options o;
-        o.apiHost = origin;
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
+        AppContext::Options o = platform.contextOptions(origin, dir.path());
         o.retryDelayUnitMs = 5;
-        o.platform = &platform.platform;
         ctx = std::make_unique<AppContext>(o);
     }
     ~Env() { testsupport::finishRequests(*ctx); }

@@ -13,8 +13,7 @@
 #include "services/network_status.h"
 #include "services/offline_queue.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/media_thumbnail.h"
@@ -29,7 +28,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -56,18 +54,10 @@ Json bodyOf(const FakeRequest& request)
 
 } // namespace
 
-class ReportFaultPageTest : public QObject {
+class ReportFaultPageTest : public QObject, testsupport::PageWorld {
     Q_OBJECT
 
-    QTemporaryDir dir;  // photos to pick
-    std::unique_ptr<QTemporaryDir> data; // the program's folder, new for each test
-    FakeServer server;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
+    QTemporaryDir dir; // photos to pick
 
     QString writeImage(const QString& name, QSize size)
     {
@@ -81,38 +71,13 @@ class ReportFaultPageTest : public QObject {
     // Signs in driver 7 from the stored token and puts the page's router in a window.
     void startApp()
     {
-        AppContext::Options options;
-        options.apiHost = server.origin();
-        options.dataDir = data->path();
-        options.secureStorage = &platform.secureStorage;
-        options.platform = &platform.platform;
-        options.timeouts = {3000, 3000, 3000};
-        options.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(options);
-        store = std::make_unique<Store>(app.get());
-        registerRepairFeature(*store);
-        QVERIFY(server.waitFor([this] { return store->read(authProvider).state().isLoggedIn; }));
-
-        RouterOptions ro;
-        ro.store = store.get();
-        ro.initialLocation = QStringLiteral("/home");
-        Store* s = store.get();
-        ro.signIn = [s] {
-            const AuthState& a = s->read(authProvider).state();
-            return SignInSnapshot{a.isLoggedIn, a.user};
-        };
-        ro.routes = {RouteDef::page(QStringLiteral("/home"), [](const PageContext&) -> QWidget* { return new QWidget; }),
-                     RouteDef::page(QStringLiteral("/repair/report"),
-                                    [](const PageContext& ctx) -> QWidget* { return new ReportFaultPage(ctx); })};
-        window = std::make_unique<QWidget>();
-        window->resize(480, 860);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new Router(ro, window.get());
-        layout->addWidget(router);
-        window->show();
-        connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, this,
-                [this](const QString& text) { snacks << text; });
+        start({.features = {registerRepairFeature},
+               .routes = {testsupport::pageRoute<ReportFaultPage>(QStringLiteral("/repair/report"))},
+               .size = {480, 860},
+               .startPath = QStringLiteral("/home"),
+               .requestTimeoutMs = 3000,
+               .dialogsInRouter = false});
+        QVERIFY(signedIn());
     }
 
     // Opens the page and lets it restore its draft and load both lists.
@@ -154,13 +119,6 @@ class ReportFaultPageTest : public QObject {
 
     std::optional<Json> draft() { return app->formDrafts().load(kDraftId); }
 
-    // Drops the bar on screen (the restore notice), so the next message shows at once.
-    void dropSnacks()
-    {
-        OverlayHost::of(window.get())->snackBars()->clear();
-        snacks.clear();
-    }
-
     void render(ReportFaultPage* page, const QString& name)
     {
         QCoreApplication::processEvents();
@@ -173,7 +131,6 @@ private Q_SLOTS:
 
     void init()
     {
-        data = std::make_unique<QTemporaryDir>();
         server.clearRoutes();
         server.clearRequests();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
@@ -187,16 +144,7 @@ private Q_SLOTS:
         snacks.clear();
     }
 
-    void cleanup()
-    {
-        if (app)
-            testsupport::finishRequests(*app);
-        window.reset();
-        router = nullptr;
-        store.reset();
-        app.reset();
-        data.reset();
-    }
+    void cleanup() { stop(); }
 
     void offersNormalVehiclesAndShops()
     {

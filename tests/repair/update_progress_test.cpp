@@ -33,10 +33,14 @@ QByteArray png()
 }
 
 struct ProgressWorld : World {
+    QTemporaryDir pictures;
+
     ProgressWorld() : World(routes(), QStringLiteral("repair_shop"))
     {
         server.on("GET", QStringLiteral("/uploads/*"), FakeResponse::bytes(png(), "image/png"));
     }
+    // The pictures stay until the page that reads them is gone.
+    ~ProgressWorld() { stop(); }
 
     UpdateProgressPage* open(const QString& location)
     {
@@ -47,7 +51,7 @@ struct ProgressWorld : World {
     // A picture on disk that the file picker hands out next.
     void pickNext(const QString& name)
     {
-        const QString path = dir.path() + u'/' + name;
+        const QString path = pictures.path() + u'/' + name;
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(png());

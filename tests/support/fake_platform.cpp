@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "core/app_context.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -110,4 +112,16 @@ FakePlatform::FakePlatform()
     platform.shareSheet = &shareSheet;
     platform.speechRecognition = &speechRecognition;
     platform.urlLauncher = &urlLauncher;
+}
+
+AppContextOptions FakePlatform::contextOptions(const QString& origin, const QString& dataDir, int requestTimeoutMs)
+{
+    AppContextOptions o;
+    o.apiHost = origin;
+    o.dataDir = dataDir;
+    o.secureStorage = &secureStorage;
+    o.platform = &platform;
+    o.timeouts = {requestTimeoutMs, requestTimeoutMs, requestTimeoutMs};
+    o.retryDelayUnitMs = 1;
+    return o;
 }

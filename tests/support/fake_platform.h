@@ -9,6 +9,8 @@
 #include <QList>
 #include <QUrl>
 
+struct AppContextOptions;
+
 class FakeFilePicker : public FilePicker {
 public:
     QList<QList<Picked>> answers; // each pick() takes the first; empty → cancelled
@@ -104,4 +106,8 @@ struct FakePlatform {
     FakeUrlLauncher urlLauncher;
     Platform platform;
     FakePlatform();
+
+    // A test's context over these fakes: the server at `origin`, the folder `dataDir`, the
+    // secure storage and plug-ins above, retries without a wait worth the name.
+    AppContextOptions contextOptions(const QString& origin, const QString& dataDir, int requestTimeoutMs = 10000);
 };

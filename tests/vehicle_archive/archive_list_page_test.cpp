@@ -10,8 +10,7 @@
 #include "providers/vehicle_archive_provider.h"
 #include "services/file_saver_io.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/snacks.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
@@ -59,26 +58,11 @@ QWidget* echoPage(const PageContext& ctx)
     return label;
 }
 
-struct ArchivePageWorld {
-    FakeServer server;
-    QTemporaryDir dir;
+struct ArchivePageWorld : testsupport::PageWorld {
     QTemporaryDir downloads;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
-    QStringList snacks;
 
     explicit ArchivePageWorld(const QString& role, int width = 900)
     {
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok"));
-        Json user = Json::object();
-        user["id"] = 3;
-        user["name"] = "测试用户";
-        user["phone"] = "13800000003";
-        user["role"] = jr::utf8(role);
-        server.on("GET", "/api/auth/userinfo", FakeResponse::json(archivePageOk(jr::dump(user))));
         server.on("GET", "/api/vehicle-archives/list", FakeResponse::json(archivePageOk(kArchivePageList)));
         server.on("GET", "/api/vehicle-archives/departments", FakeResponse::json(archivePageOk(R"(["运输队","采掘队"])")));
         server.on("GET", "/api/vehicle-archives/vehicle-types", FakeResponse::json(archivePageOk(R"(["挖掘机","装载机"])")));
@@ -86,55 +70,20 @@ struct ArchivePageWorld {
                   FakeResponse::json(archivePageOk(R"([{"id":11,"name":"张三","phone":"13900000011","role":"driver"}])")));
         server.on("GET", "/api/vehicles", FakeResponse::json(archivePageOk(R"([{"id":3,"plate_number":"蒙A·003"}])")));
         server.on("POST", "/api/admin/vehicles/bind", FakeResponse::json(R"({"code":200,"msg":"绑定成功"})"));
-
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
+        start({.role = role,
+               .features = {registerAdminFeature, registerVehicleArchiveFeature},
+               .routes = {testsupport::pageRoute<ArchiveListPage>(QStringLiteral("/vehicle-archive/list")),
+                          RouteDef::page(QStringLiteral("/vehicle-archive/add"), echoPage),
+                          RouteDef::page(QStringLiteral("/vehicle-archive/detail/:plateNumber"), echoPage,
+                                         QStringLiteral("vehicle-archive-detail")),
+                          RouteDef::page(QStringLiteral("/inspection/machine-telemetry/:vehicleId"), echoPage)},
+               .size = {width, 720},
+               .user = {.id = 3, .phone = QStringLiteral("13800000003")}});
         app->fileSaver().init(std::make_unique<DesktopFileSaver>(&platform.shareSheet, downloads.path(),
                                                                  std::make_shared<NoRevealer>()));
-        store = std::make_unique<Store>(app.get());
-        registerAdminFeature(*store);
-        registerVehicleArchiveFeature(*store);
-        store->read(authProvider);
-        server.waitFor([this] { return !store->read(authProvider).state().isLoading; });
-
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(width, 720);
-        RouterOptions options;
-        options.routes = {
-            RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QLabel(QStringLiteral("start")); }),
-            RouteDef::page(QStringLiteral("/vehicle-archive/list"),
-                           [](const PageContext& ctx) -> QWidget* { return new ArchiveListPage(ctx); }),
-            RouteDef::page(QStringLiteral("/vehicle-archive/add"), echoPage),
-            RouteDef::page(QStringLiteral("/vehicle-archive/detail/:plateNumber"), echoPage,
-                           QStringLiteral("vehicle-archive-detail")),
-            RouteDef::page(QStringLiteral("/inspection/machine-telemetry/:vehicleId"), echoPage),
-        };
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
-        QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, window.get(),
-                         [this](const QString& text) { snacks << text; });
     }
-
-    ~ArchivePageWorld()
-    {
-        testsupport::finishRequests(*app);
-        window.reset();
-        store.reset();
-        app.reset();
-    }
+    // The downloads stay until the pages that save there are gone.
+    ~ArchivePageWorld() { stop(); }
 
     ArchiveListPage* open()
     {
@@ -152,25 +101,8 @@ struct ArchivePageWorld {
         settle();
     }
 
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        return server.waitFor(condition, timeoutMs);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
     int count(const QByteArray& method, const QString& path) const { return server.count(method, "/api" + path); }
     QList<FakeRequest> lists() const { return server.requests("GET", "/api/vehicle-archives/list"); }
-    OverlayEntry* topEntry() const { return OverlayHost::of(window.get())->top(); }
-    SnackBar* currentSnack() const { return OverlayHost::of(window.get())->snackBars()->current(); }
-    QString snapshot(const QString& name) const
-    {
-        const QString path = QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png"));
-        window->grab().save(path);
-        return path;
-    }
 };
 
 void clickCard(ArchiveGridView* grid, int row, bool onSensor = false)

@@ -9,8 +9,7 @@
 #include "providers/maintenance_provider.h"
 #include "services/file_saver_io.h"
 #include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
@@ -64,73 +63,25 @@ public:
 };
 
 // "Now" is 2026-05-20 09:00.
-struct BoardWorld {
-    FakeServer server;
-    QTemporaryDir dir;
+struct BoardWorld : testsupport::PageWorld {
     QTemporaryDir downloads;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<QWidget> window;
-    Router* router = nullptr;
 
     explicit BoardWorld(const QString& role, const QString& downloadDir = {})
     {
-        Clock::setNow(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok"));
-        Json user = Json::object();
-        user["id"] = 3;
-        user["name"] = "测试用户";
-        user["phone"] = "13800000003";
-        user["role"] = jr::utf8(role);
-        server.on("GET", "/api/auth/userinfo", FakeResponse::json(boardOk(jr::dump(user))));
         server.on("GET", "/api/maintenance/list", FakeResponse::json(boardOk(kBoard)));
         server.on("GET", "/api/maintenance/records/*", FakeResponse::json(boardOk("[]")));
         server.on("POST", "/api/maintenance/record", FakeResponse::json(R"({"code":200,"msg":"已记录"})"));
-
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {10000, 10000, 10000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
+        start({.role = role,
+               .features = {registerMaintenanceFeature},
+               .routes = {testsupport::pageRoute<MaintenancePage>(QStringLiteral("/ledger/maintenance"))},
+               .now = QDateTime(QDate(2026, 5, 20), QTime(9, 0)),
+               .user = {.id = 3, .phone = QStringLiteral("13800000003")}});
         app->fileSaver().init(std::make_unique<DesktopFileSaver>(
             &platform.shareSheet, downloadDir.isEmpty() ? downloads.path() : downloadDir,
             std::make_shared<QuietRevealer>()));
-        store = std::make_unique<Store>(app.get());
-        registerMaintenanceFeature(*store);
-        store->read(authProvider);
-        server.waitFor([this] { return !store->read(authProvider).state().isLoading; });
-
-        applyAppTheme();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 720);
-        RouterOptions options;
-        options.routes = {
-            RouteDef::page(QStringLiteral("/start"), [](const PageContext&) { return new QLabel(QStringLiteral("start")); }),
-            RouteDef::page(QStringLiteral("/ledger/maintenance"),
-                           [](const PageContext& ctx) -> QWidget* { return new MaintenancePage(ctx); }),
-        };
-        options.initialLocation = QStringLiteral("/start");
-        options.store = store.get();
-        options.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
-        router = new Router(std::move(options), window.get());
-        router->resize(window->size());
-        window->show();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-        router->takeOverOverlays();
     }
-
-    ~BoardWorld()
-    {
-        testsupport::finishRequests(*app);
-        window.reset();
-        store.reset();
-        app.reset();
-        Clock::reset();
-    }
+    // The downloads stay until the pages that save there are gone.
+    ~BoardWorld() { stop(); }
 
     MaintenancePage* open()
     {
@@ -141,42 +92,9 @@ struct BoardWorld {
         return page;
     }
 
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        return server.waitFor(condition, timeoutMs);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
     int count(const QByteArray& method, const QString& path) const { return server.count(method, "/api" + path); }
-    OverlayEntry* top() const { return OverlayHost::of(window.get())->top(); }
-    SnackBar* snack() const { return OverlayHost::of(window.get())->snackBars()->current(); }
-    QString snapshot(const QString& name) const
-    {
-        const QString path = QDir(testsupport::outputDir()).filePath(name + QStringLiteral(".png"));
-        window->grab().save(path);
-        return path;
-    }
-
-    // Waits until a snack bar reads `text` (on `background` when given); earlier bars are
-    // closed instead of waited for.
-    bool snackReads(const QString& text, std::optional<ColorRole> background = std::nullopt)
-    {
-        return waitUntil([&] {
-            SnackBar* s = snack();
-            if (s && s->text() != text) {
-                OverlayHost::of(window.get())->snackBars()->hideCurrent();
-                return false;
-            }
-            if (!s)
-                return false;
-            if (!background)
-                return true;
-            return s->options().background && s->options().background->isRole(*background);
-        });
-    }
+    OverlayEntry* top() const { return topEntry(); }
+    SnackBar* snack() const { return currentSnack(); }
 
     template<class D>
     D* clickCard(MaintenancePage* page, int row, bool history)

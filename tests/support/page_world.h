@@ -1,0 +1,161 @@
+#pragma once
+// The world a page test runs in: the fake server, the fake platform, a program (context and
+// store) in its own folder with the features under test registered, a user of a role signed in
+// from a stored token, and a window whose router opens the pages by path. A new area's page test
+// starts from it:
+//
+//   testsupport::PageWorld w({.role = "admin",
+//                             .features = {registerAdminFeature},
+//                             .routes = {testsupport::pageRoute<ConfigPage>("/admin/config")}});
+//   w.server.on("GET", "/api/admin/config", FakeResponse::json(R"({"code":200,"data":{}})"));
+//   auto* page = w.open<ConfigPage>("/admin/config");
+//   QVERIFY(w.waitUntil([&] { return page->bodyView()->state() == AsyncView::State::Data; }));
+//
+// An area with more to set up derives its own world: its constructor serves what the pages
+// read as they open, then calls start(); its own helpers come beside it (one that owns what
+// the pages use, such as a folder of pictures, calls stop() in its destructor so that outlives
+// them). A test class can inherit the world instead (after QObject), start() in a test and
+// stop() in cleanup().
+//
+//   struct ConfigWorld : testsupport::PageWorld {
+//       ConfigWorld()
+//       {
+//           server.on("GET", "/api/admin/config", FakeResponse::json(kConfig));
+//           start({.role = "admin", .features = {registerAdminFeature},
+//                  .routes = {testsupport::pageRoute<ConfigPage>("/admin/config")}});
+//       }
+//   };
+//
+// At the end (or stop()) the world lets the requests under way finish before it takes the
+// program down, as leak checking requires (README, "Sanitizers"). AppWorld is the same
+// without a window, for tests of providers and state.
+#include "config/color_constants.h"
+#include "config/router.h"
+#include "core/app_context.h"
+#include "state/store.h"
+#include "support/fake_platform.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QDateTime>
+#include <QSize>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OverlayEntry;
+class SnackBar;
+
+namespace testsupport {
+
+// A feature's registration, e.g. registerRepairFeature.
+using FeatureRegistration = void (*)(Store&);
+
+// A route whose page is built from the page context alone.
+template<class Page>
+RouteDef pageRoute(const QString& pattern, const QString& name = {})
+{
+    return RouteDef::page(pattern, [](const PageContext& ctx) -> QWidget* { return new Page(ctx); }, name);
+}
+
+// The record "/api/auth/userinfo" answers for the signed-in user, and the token stored for them.
+struct TestUser {
+    qint64 id = 7;
+    QString name = QStringLiteral("测试用户");
+    QString phone = QStringLiteral("13800000007");
+    QString token = QStringLiteral("tok");
+};
+
+struct WorldOptions {
+    // The signed-in user's role. Empty: the world signs nobody in (a test may still store a
+    // token and serve "/api/auth/userinfo" itself before start()).
+    QString role;
+    QList<FeatureRegistration> features;
+    // The pages under test, beside an empty page at startPath where the router starts.
+    QList<RouteDef> routes;
+    QSize size{900, 720};
+    // The clock stands at this moment until the world stops.
+    std::optional<QDateTime> now;
+    TestUser user;
+    QString startPath = QStringLiteral("/start");
+    int requestTimeoutMs = 10000;
+    // Dialogs, sheets and drawers become entries of the router's stack, as in the program;
+    // false: they stay in the window's overlay host.
+    bool dialogsInRouter = true;
+};
+
+class AppWorld {
+public:
+    FakeServer server;
+    FakePlatform platform;
+    std::unique_ptr<QTemporaryDir> dataDir; // the program's folder, new at every start
+    std::unique_ptr<AppContext> app;
+    std::unique_ptr<Store> store;
+
+    AppWorld() = default;
+    explicit AppWorld(const WorldOptions& options) { start(options); }
+    ~AppWorld() { stop(); }
+    AppWorld(const AppWorld&) = delete;
+    AppWorld& operator=(const AppWorld&) = delete;
+
+    // A new program on a new folder, the features registered; waits until the sign-in from the
+    // stored token has settled (false when it has not in time).
+    bool start(const WorldOptions& options);
+    // Lets the requests under way finish, then takes the program down; start() may follow.
+    void stop();
+
+    bool signedIn() const;
+    // Runs the event loop until the condition holds; false on time-out.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) const;
+
+protected:
+    // Takes the program down without waiting for anything.
+    void takeDown();
+
+private:
+    bool m_clockSet = false;
+};
+
+class PageWorld : public AppWorld {
+public:
+    std::unique_ptr<QWidget> window;
+    Router* router = nullptr;
+    QStringList snacks; // the text of every snack bar shown, in order
+
+    PageWorld() = default;
+    explicit PageWorld(const WorldOptions& options) { start(options); }
+    ~PageWorld() { stop(); }
+
+    // The program, then the window with the router at options.startPath.
+    bool start(const WorldOptions& options);
+    // The window and router alone, over the program start() made.
+    void showPages(const WorldOptions& options);
+    // Lets the requests under way finish, closes the window (and finishes what closing the pages
+    // started), then takes the program down.
+    void stop();
+
+    // Pushes `path`; the page built for it, when it is a Page.
+    template<class Page>
+    Page* open(const QString& path)
+    {
+        router->push(path);
+        return qobject_cast<Page*>(router->currentPage());
+    }
+
+    // Lets queued work (watch callbacks, deleteLater) run.
+    void settle();
+    // The window as a PNG in the tests' output folder, to look at the page; its path.
+    QString snapshot(const QString& name) const;
+    // The topmost dialog, sheet or drawer; none when nothing is open.
+    OverlayEntry* topEntry() const;
+    SnackBar* currentSnack() const;
+    // Closes the bar on screen, drops the queued ones and forgets the texts seen, so the next
+    // message shows at once.
+    void dropSnacks();
+    // Waits until a snack bar reads `text` (on `background` when given); the bars before it are
+    // closed instead of waited for.
+    bool snackReads(const QString& text, std::optional<ColorRole> background = std::nullopt);
+};
+
+} // namespace testsupport
