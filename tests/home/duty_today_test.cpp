@@ -1,15 +1,11 @@
 // Today's duty as read from the server: the record's rules, the answers that give none, and
 // the feature's registration (reset at sign-in, reloaded by "duty_updated").
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "providers/duty_provider.h"
-#include "state/store.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/test_main.h"
-#include "support/wait.h"
 #include "utils/json_read.h"
 
-#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 class DutyTodayTest : public QObject {
@@ -62,28 +58,8 @@ void DutyTodayTest::record()
 
 namespace {
 
-struct DutyWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-
-    DutyWorld()
-    {
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
-        store = std::make_unique<Store>(app.get());
-        registerDutyFeature(*store);
-    }
-    ~DutyWorld()
-    {
-        testsupport::finishRequests(*app);
-        store.reset();
-        app.reset();
-    }
+struct DutyWorld : testsupport::AppWorld {
+    DutyWorld() : AppWorld({.features = {registerDutyFeature}}) {}
 };
 
 } // namespace

@@ -36,13 +36,7 @@ struct World {
     World()
     {
         applyAppTheme();
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {5000, 5000, 5000};
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
+        app = std::make_unique<AppContext>(platform.contextOptions(server.origin(), dir.path(), 5000));
         store = std::make_unique<Store>(app.get());
         registerNotificationFeature(*store);
         registerRepairFeature(*store);

@@ -157,16 +157,13 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(signedInDriver()));
         server.on("GET", kAttTodayPath, FakeResponse::json(kAttNoRecord));
         server.on("GET", kAttVehiclesPath, FakeResponse::json(kAttVehicles));
         server.on("GET", kAttHistoryPath, FakeResponse::json(R"({"code":200,"data":[]})"));
         server.on("GET", kAttHistoryPath, FakeResponse::json(kAttHistory), {{QStringLiteral("month"), QStringLiteral("2026-03")}});
         server.on("POST", kAttSubmitPath, FakeResponse::json(kAttAccepted));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

@@ -128,15 +128,12 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", kReportDepartmentsPath, FakeResponse::json(kReportDepartments));
         server.on("GET", kReportUsersPath, FakeResponse::json(kReportDrivers));
         server.on("GET", kReportPath, FakeResponse::json(R"({"code":200,"data":[]})"));
         server.on("GET", kReportPath, FakeResponse::json(kReportRecords), {{QStringLiteral("month"), QStringLiteral("2026-03")}});
         server.on("POST", kReportExportPath, FakeResponse::bytes("PK\x03\x04xlsx", "application/octet-stream"));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

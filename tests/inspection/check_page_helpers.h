@@ -21,12 +21,10 @@ struct CheckPageHarness : testsupport::PageWorld {
     // Before each test: no routes, the stored token and the user.
     void reset()
     {
-        server.clearRoutes();
-        server.clearRequests();
+        clearServer();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
         platform.filePicker.answers.clear();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(kCheckPageUser));
-        snacks.clear();
     }
 
     // Signs in and shows "/home" with `page` routed at `path`, in a new program folder; false

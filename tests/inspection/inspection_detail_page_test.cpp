@@ -86,11 +86,8 @@ private Q_SLOTS:
 
     void init()
     {
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(signedInDriver()));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

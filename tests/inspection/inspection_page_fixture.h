@@ -24,6 +24,14 @@ protected:
         return R"({"code":200,"data":{"id":7,"name":"张师傅","phone":"13800000007","role":"driver"}})";
     }
 
+    // Before each test: a server with no routes nor requests, and `token` stored for the user
+    // the test serves.
+    void resetServer(const QString& token = QStringLiteral("tok-7"))
+    {
+        clearServer();
+        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), token);
+    }
+
     // Signs in the user the test serves from the token it stored (a failed sign-in fails the
     // test; none at all when `userExpected` is false) and puts a router with "/home" and `pages`
     // in a window.

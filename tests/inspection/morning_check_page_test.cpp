@@ -181,9 +181,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         platform.filePicker.answers.clear();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(kUser));
         server.on("GET", QStringLiteral("/api/inspection/my-vehicles"), FakeResponse::json(kVehicles));
@@ -197,7 +195,6 @@ private Q_SLOTS:
         server.onHandler("POST", QStringLiteral("/api/upload/single"), [](const FakeRequest&) {
             return FakeResponse::json(R"({"code":200,"msg":"ok","data":{"url":"/uploads/picked.jpg"}})");
         });
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

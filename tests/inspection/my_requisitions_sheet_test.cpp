@@ -78,14 +78,11 @@ private Q_SLOTS:
 
     void init()
     {
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(signedInDriver()));
         server.on("GET", QStringLiteral("/api/auth/logout"), FakeResponse::json(R"({"code":200})"));
         server.on("POST", QStringLiteral("/api/auth/logout"), FakeResponse::json(R"({"code":200})"));
         server.on("GET", kMineListPath, FakeResponse::json(kMineList));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

@@ -165,13 +165,10 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-3"));
+        resetServer(QStringLiteral("tok-3"));
         server.on("GET", kStatsPath,
                   FakeResponse::json(R"({"code":200,"data":{"kind_count":4,"total_qty":11,"total_value":1234}})"));
         server.on("GET", kReqPath, FakeResponse::json(pendingList(0)));
-        snacks.clear();
     }
     void cleanup() { stopApp(); }
 

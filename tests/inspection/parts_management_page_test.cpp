@@ -129,14 +129,11 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-3"));
+        resetServer(QStringLiteral("tok-3"));
         platform.shareSheet.shared.clear();
         server.on("GET", kMgmtListPath, FakeResponse::json(kMgmtList));
         server.on("GET", QStringLiteral("/api/inspection/parts-list"), FakeResponse::json(R"({"code":200,"data":[]})"));
         server.on("GET", QStringLiteral("/api/inspection/parts/stats"), FakeResponse::json(R"({"code":200,"data":{}})"));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

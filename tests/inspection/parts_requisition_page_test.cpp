@@ -59,8 +59,8 @@ class PartsRequisitionPageTest : public InspectionPageFixture {
     // router in a window.
     void startApp(bool signedIn = true)
     {
-        if (signedIn)
-            platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        if (!signedIn)
+            platform.secureStorage.values.remove(QStringLiteral("jwt_token"));
         InspectionPageFixture::startApp({RouteDef::page(QStringLiteral("/inspection/parts/requisition/:partId"),
                                                         [](const PageContext& ctx) -> QWidget* {
                                                             return new PartsRequisitionPage(ctx);
@@ -137,14 +137,11 @@ private Q_SLOTS:
 
     void init()
     {
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.clear();
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(kRequisitionDriver));
         server.on("GET", kRequisitionVehiclesPath, FakeResponse::json(kRequisitionVehicles));
         server.on("GET", kRequisitionPartsPath, FakeResponse::json(kRequisitionParts));
         server.on("POST", kRequisitionPostPath, FakeResponse::json(kRequisitionAccepted));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

@@ -122,16 +122,13 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(signedInDriver()));
         server.on("GET", kListMyRecordsPath, FakeResponse::json(kListMyRecords));
         server.on("GET", kListVehiclesPath, FakeResponse::json(kListVehicles));
         server.on("GET", kListTypesPath, FakeResponse::json(kListTypes));
         server.on("GET", kListDepartmentsPath, FakeResponse::json(kListDepartments));
         server.on("GET", kListVehicle5Path, FakeResponse::json(kListVehicle5));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

@@ -87,16 +87,13 @@ private Q_SLOTS:
     void init()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
-        server.clearRoutes();
-        server.clearRequests();
-        platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
+        resetServer();
         server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(signedInDriver()));
         server.on("GET", kCheckinTodayPath, FakeResponse::json(R"({"code":200,"data":null})"));
         server.on("GET", kCheckinHistoryPath, FakeResponse::json(R"({"code":200,"data":[]})"));
         server.on("GET", kCheckinHistoryPath, FakeResponse::json(kCheckinHistory),
                   {{QStringLiteral("month"), QStringLiteral("2026-03")}});
         server.on("POST", kCheckinSubmitPath, FakeResponse::json(R"({"code":200,"msg":"提交成功","data":{}})"));
-        snacks.clear();
     }
 
     void cleanup() { stopApp(); }

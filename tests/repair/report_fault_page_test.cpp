@@ -131,8 +131,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server.clearRoutes();
-        server.clearRequests();
+        clearServer();
         platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok-7"));
         platform.filePicker.answers.clear();
         platform.filePicker.cameraPhoto.reset();
@@ -141,7 +140,6 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/external-repair/shops"), FakeResponse::json(kShops));
         server.onHandler("POST", QStringLiteral("/api/upload/single"), uploadAnswer);
         server.on("POST", QStringLiteral("/api/repair/report"), FakeResponse::json(kReported));
-        snacks.clear();
     }
 
     void cleanup() { stop(); }

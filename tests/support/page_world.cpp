@@ -149,6 +149,13 @@ void PageWorld::stop()
     takeDown();
 }
 
+void PageWorld::clearServer()
+{
+    server.clearRoutes();
+    server.clearRequests();
+    snacks.clear();
+}
+
 void PageWorld::settle()
 {
     for (int i = 0; i < 5; ++i)

@@ -143,6 +143,9 @@ public:
         return qobject_cast<Page*>(router->currentPage());
     }
 
+    // For a world that serves test after test: forgets the server's routes and requests and
+    // the snack texts seen, so the next test serves its own.
+    void clearServer();
     // Lets queued work (watch callbacks, deleteLater) run.
     void settle();
     // The window as a PNG in the tests' output folder, to look at the page; its path.
