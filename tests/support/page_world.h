@@ -129,7 +129,7 @@ public:
 
     // The program, then the window with the router at options.startPath.
     bool start(const WorldOptions& options);
-    // The window and router alone, over the program start() made.
+    // The window and router alone, over the program AppWorld::start() made.
     void showPages(const WorldOptions& options);
     // Lets the requests under way finish, closes the window (and finishes what closing the pages
     // started), then takes the program down.
