@@ -120,7 +120,10 @@ void PageWorld::showPages(const WorldOptions& options)
     router->resize(window->size());
     window->show();
     window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window.get());
+    // The activation usually arrives with the next events; waiting for it costs a 10 ms nap.
+    QCoreApplication::processEvents();
+    if (!window->isActiveWindow())
+        (void)QTest::qWaitForWindowActive(window.get());
     if (options.dialogsInRouter)
         router->takeOverOverlays();
     QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, window.get(),
