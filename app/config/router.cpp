@@ -449,21 +449,26 @@ void Router::restack()
             break;
         }
     }
-    const Entry* top = nullptr;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        QWidget* w = m_entries[i].widget;
+        QPointer<QWidget> w = m_entries[i].widget;
         if (!w)
             continue;
         const bool visible = i >= topPage;
         if (visible) {
             w->setGeometry(rect());
             w->show();
-            w->raise();
-            top = &m_entries[i];
+            if (w)
+                w->raise();
         } else {
             w->hide();
         }
     }
+    // Showing an entry may change the stack under this loop (a view that closes itself as it
+    // is shown): the top is taken once the stack has settled.
+    const Entry* top = nullptr;
+    for (qsizetype i = m_entries.size() - 1; i >= 0 && !top; --i)
+        if (m_entries[i].widget)
+            top = &m_entries[i];
     if (!top)
         return;
     // Keys go to the top entry: back to the control that opened what lay above it, else into

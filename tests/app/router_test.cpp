@@ -351,6 +351,25 @@ void RouterTest::extraAndNamedRoutes()
     QCOMPARE(f.router->pageLocations().size(), 4);
 }
 
+namespace routertest {
+// Dismisses its entry from inside the entry's show event.
+class CloseOnShow : public QObject {
+public:
+    explicit CloseOnShow(OverlayEntry* entry) : QObject(entry), m_entry(entry) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_entry && event->type() == QEvent::Show)
+            m_entry->dismiss();
+        return false;
+    }
+
+private:
+    OverlayEntry* m_entry;
+};
+} // namespace routertest
+
+using routertest::CloseOnShow;
+
 void RouterTest::dialogsAreEntriesAbovePages()
 {
     Fixture f(true);
@@ -370,6 +389,15 @@ void RouterTest::dialogsAreEntriesAbovePages()
     QVERIFY(f.router->pop());
     QVERIFY(dialog->isVisible());
     QCOMPARE(f.router->location(), QStringLiteral("/home"));
+
+    // An entry that closes as soon as it is shown (a video handed to the browser) leaves the
+    // stack as it found it, the dialog on top with the keys.
+    auto* brief = new ModalDialog(QStringLiteral("视频"));
+    brief->installEventFilter(new CloseOnShow(brief));
+    auto briefAnswer = showOverlay(f.router->currentPage(), brief);
+    QVERIFY(!QCoro::waitFor(std::move(briefAnswer)).has_value());
+    QCOMPARE(f.router->entryCount(), 2);
+    QVERIFY(dialog->isVisible());
 
     // Back on the dialog dismisses it (the confirm dialog answers "no" on Esc).
     QTest::keyClick(dialog, Qt::Key_Escape);
