@@ -3,17 +3,22 @@
 #include "support/test_main.h"
 
 #include "accessibility_sweep.h"
+#include "widgets/row_buttons.h"
+#include "widgets/ui/kit_accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,6 +50,27 @@ std::unique_ptr<QWidget> newPage()
     return page;
 }
 
+// Takes the list named "forgetful" from the shared row interfaces, as if someone had given it a
+// plain widget's accessibility: screen readers get no rows at all.
+QAccessibleInterface* forgetfulRowsFactory(const QString&, QObject* object)
+{
+    if (object->objectName() == u"forgetful")
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+    return nullptr;
+}
+
+// One "领用" button at the right end of every row.
+RowButtons::Hooks requisitionButtons(QListView* view)
+{
+    RowButtons::Hooks hooks;
+    hooks.buttons = [view](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        return QList<RowButton>{{QStringLiteral("领用"), QRect(r.right() - 60, r.top(), 56, r.height())}};
+    };
+    hooks.press = [](int, const QString&) {};
+    return hooks;
+}
+
 } // namespace
 
 class AccessibilitySweepTest : public QObject {
@@ -57,6 +83,8 @@ private Q_SLOTS:
     void keyboardReach();
     void scrolledListBeforeItsFooter();
     void groupChoicesAndFloatingButtons();
+    void buttonsDrawnInRows();
+    void comboBoxesNeedALabel();
 };
 
 void AccessibilitySweepTest::judgesNames_data()
@@ -237,6 +265,65 @@ void AccessibilitySweepTest::groupChoicesAndFloatingButtons()
     const QStringList unreached{QStringLiteral("monthly: acts on a click but Tab never reaches it"),
                                 QStringLiteral("trend: acts on a click but Tab never reaches it")};
     QCOMPARE(problemsOf(keyboardFindings(page.get())), unreached);
+}
+
+void AccessibilitySweepTest::buttonsDrawnInRows()
+{
+    QStringListModel rows(QStringList{QStringLiteral("机油滤芯"), QStringLiteral("空气滤芯")});
+    auto page = newPage();
+    // Real buttons laid over the rows: the stock list interface knows only its cells.
+    auto* laidOver = add<QListView>(page.get(), QStringLiteral("laidOver"));
+    laidOver->setModel(&rows);
+    auto* request = new QPushButton(QStringLiteral("领用"), laidOver->viewport());
+    // The same with the rows' buttons declared: each row carries its button.
+    auto* declared = add<QListView>(page.get(), QStringLiteral("declared"));
+    declared->setModel(&rows);
+    RowButtons::attach(declared, requisitionButtons(declared));
+    auto* pooled = new QPushButton(QStringLiteral("领用"), declared->viewport());
+    // Painted buttons, declared, under an interface that shows no rows.
+    QAccessible::installFactory(forgetfulRowsFactory);
+    auto* forgetful = add<QListView>(page.get(), QStringLiteral("forgetful"));
+    forgetful->setModel(&rows);
+    RowButtons::attach(forgetful, requisitionButtons(forgetful));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const QRect second = laidOver->visualRect(rows.index(1, 0));
+    for (QPushButton* button : {request, pooled})
+        button->setGeometry(second.right() - 60, second.top(), 56, second.height());
+
+    const QList<AccessibilityFinding> findings = hiddenRowButtons(page.get());
+    const QString problem = QStringLiteral("button \"领用\" drawn in a row is neither a child nor an action of the row");
+    QCOMPARE(problemsOf(findings), (QStringList{"forgetful: " + problem, "forgetful: " + problem, "laidOver: " + problem}));
+    for (const AccessibilityFinding& f : findings)
+        QVERIFY(f.className.endsWith(u" item"));
+    QAccessible::removeFactory(forgetfulRowsFactory);
+}
+
+void AccessibilitySweepTest::comboBoxesNeedALabel()
+{
+    auto page = newPage();
+    auto* symbolLabel = add<QLabel>(page.get(), QStringLiteral("symbolLabel"));
+    symbolLabel->setText(QStringLiteral("考勤符号"));
+    auto* symbol = add<QComboBox>(page.get(), QStringLiteral("symbol"));
+    symbol->addItem(QStringLiteral("请选择"));
+    symbolLabel->setBuddy(symbol);
+    // A name alone: read as its value where the platform names a combo box by it.
+    add<QComboBox>(page.get(), QStringLiteral("nameOnly"))->setAccessibleName(QStringLiteral("车辆类型"));
+    // Its hint is its only visible label: a label nobody sees still names it.
+    auto* role = add<QComboBox>(page.get(), QStringLiteral("roleFilter"));
+    addUnseenLabel(role, QStringLiteral("角色筛选"));
+    // A buddy that is no sibling forms no relation.
+    auto* box = add<QWidget>(page.get(), QStringLiteral("box"));
+    auto* farLabel = new QLabel(QStringLiteral("所属部门"), page.get());
+    auto* department = new QComboBox(box);
+    department->setObjectName(QStringLiteral("department"));
+    farLabel->setBuddy(department);
+    add<QComboBox>(page.get(), QStringLiteral("hidden"))->hide();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+
+    const QString problem = QStringLiteral(": no label relation, so a screen reader hears only its value");
+    QCOMPARE(problemsOf(unlabelledComboBoxes(page.get())), (QStringList{"department" + problem, "nameOnly" + problem}));
 }
 
 VARDELO_TEST_MAIN(AccessibilitySweepTest)

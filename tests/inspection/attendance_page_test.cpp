@@ -14,6 +14,7 @@
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/notice_box.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,13 @@ private Q_SLOTS:
         QCOMPARE(symbols->currentText(), QStringLiteral("请选择"));
         QVERIFY(symbols->isEnabled());
         QCOMPARE(symbols->accessibleName(), QStringLiteral("考勤符号"));
+        // Where a box's name is its value, a screen reader takes its label from the label
+        // relation: "考勤符号, 请选择".
+        QAccessibleInterface* symbolsIface = QAccessible::queryAccessibleInterface(symbols);
+        const auto labels = symbolsIface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("考勤符号"));
+        QCOMPARE(symbolsIface->text(QAccessible::Value), QStringLiteral("请选择"));
         QVERIFY(!find<NoticeBox>(page, "submittedBanner")->isVisibleTo(page));
         QVERIFY(submitButton(page)->isVisibleTo(page));
         QCOMPARE(submitButton(page)->text(), QStringLiteral("提交考勤"));

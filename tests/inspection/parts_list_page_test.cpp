@@ -18,9 +18,11 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/value_unit_text.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QVariantAnimation>
@@ -174,6 +176,8 @@ private Q_SLOTS:
 
     void rolesSeeTheirActions_data();
     void rolesSeeTheirActions();
+    void driverRowsWithoutTheMouse();
+    void managerRowsWithoutTheMouse();
     void rowsMarkLowStock();
     void emptyTexts_data();
     void emptyTexts();
@@ -249,6 +253,74 @@ void PartsListPageTest::rolesSeeTheirActions()
         page->list()->actionButton(1, QStringLiteral("领用"))->click();
         QCOMPARE(router->location(), QString("/inspection/parts/requisition/2"));
     }
+}
+
+void PartsListPageTest::driverRowsWithoutTheMouse()
+{
+    startAs("driver");
+    PartsListPage* page = openPage();
+    QVERIFY(page);
+    PartRowsView* list = page->list();
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(rows->childCount(), 3);
+    QAccessibleInterface* row = rows->child(1);
+    QVERIFY(row->text(QAccessible::Name).startsWith(u"空气滤芯，KT-0010"));
+    // The row takes no click of its own, so it offers no action that would do nothing: its one
+    // action, and its one child, is the button it shows.
+    QCOMPARE(row->actionInterface()->actionNames(), QStringList{"领用"});
+    QCOMPARE(row->childCount(), 1);
+    QAccessibleInterface* request = row->child(0);
+    QCOMPARE(request->role(), QAccessible::Button);
+    QCOMPARE(request->text(QAccessible::Name), QString("领用"));
+    const QPushButton* shown = list->actionButton(1, QStringLiteral("领用"));
+    QCOMPARE(request->rect(), QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()));
+    // Nothing to draw from an empty part.
+    QVERIFY(rows->child(2)->actionInterface()->actionNames().isEmpty());
+
+    // Each way asks for the part as the button's click does.
+    row->actionInterface()->doAction(QStringLiteral("领用"));
+    QCOMPARE(router->location(), QString("/inspection/parts/requisition/2"));
+    router->pop();
+    rows->child(0)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(router->location(), QString("/inspection/parts/requisition/1"));
+    router->pop();
+    list->setFocus();
+    list->setCurrentIndex(list->partsModel()->index(1));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(router->location(), QString("/inspection/parts/requisition/2"));
+}
+
+void PartsListPageTest::managerRowsWithoutTheMouse()
+{
+    startAs("dispatcher");
+    PartsListPage* page = openPage();
+    QVERIFY(page);
+    PartRowsView* list = page->list();
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(1);
+    QCOMPARE(row->actionInterface()->actionNames(), (QStringList{"入库", "编辑"}));
+    QCOMPARE(row->childCount(), 2);
+    row->actionInterface()->doAction(QStringLiteral("入库"));
+    auto* restock = topAs<PartRestockDialog>();
+    QVERIFY(restock);
+    QCOMPARE(restock->title(), QString("入库：空气滤芯"));
+    restock->finish(false);
+    QTRY_VERIFY(!top());
+
+    // Two buttons: Enter lists them, and the list's "编辑" opens the form as the button does.
+    list->setFocus();
+    list->setCurrentIndex(list->partsModel()->index(1));
+    QTest::keyClick(list, Qt::Key_Return);
+    auto* menu = list->findChild<QMenu*>(QStringLiteral("rowButtonsMenu"));
+    QVERIFY(menu && menu->isVisible());
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0]->text(), QString("入库"));
+    menu->setActiveAction(menu->actions()[1]);
+    QTest::keyClick(menu, Qt::Key_Return);
+    auto* form = topAs<PartFormDialog>();
+    QVERIFY(form);
+    QCOMPARE(form->title(), QString("编辑配件：空气滤芯"));
+    form->finish(false);
+    QTRY_VERIFY(!top());
 }
 
 void PartsListPageTest::rowsMarkLowStock()

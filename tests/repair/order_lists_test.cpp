@@ -12,6 +12,7 @@
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/refresh_control.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -380,6 +381,23 @@ void OrderListsTest::rowsOpenTheDetailPage()
     table->view()->setCurrentIndex(m.index(rowOf(m, 110), 0));
     QTest::keyClick(table->view(), Qt::Key_Return);
     QCOMPARE(env.router->location(), QStringLiteral("/repair/detail/110"));
+    env.router->pop();
+
+    // To screen readers a row is one item that says its cells: its own action opens it as a
+    // click does, and so does its "详情" button.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(table->view());
+    QCOMPARE(rows->childCount(), 10);
+    QAccessibleInterface* row = rows->child(rowOf(m, 105));
+    QVERIFY(row->text(QAccessible::Name).startsWith(u"工单号 "));
+    QVERIFY(!row->text(QAccessible::Name).contains(u"详情"));
+    QCOMPARE(row->actionInterface()->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), "详情"}));
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(env.router->location(), QStringLiteral("/repair/detail/105"));
+    env.router->pop();
+    QAccessibleInterface* detail = rows->child(rowOf(m, 106))->child(0);
+    QCOMPARE(detail->text(QAccessible::Name), QStringLiteral("详情"));
+    detail->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(env.router->location(), QStringLiteral("/repair/detail/106"));
     QCOMPARE(env.server.count("GET", kMine), 1);
 }
 

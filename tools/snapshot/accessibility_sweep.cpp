@@ -1,5 +1,6 @@
 #include "accessibility_sweep.h"
 
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QAbstractButton>
@@ -428,5 +429,110 @@ QList<AccessibilityFinding> focusReturnFindings(QWidget* opener, QWidget* entry,
     if (!stop || now != stop)
         out << finding(QStringLiteral("the keys do not come back to it when %1 closes (they are on %2)")
                            .arg(what, now ? describe(now) : QStringLiteral("nothing")));
+    return out;
+}
+
+// ---- buttons in rows, labels of combo boxes -----------------------------------------------------
+
+namespace {
+
+struct DrawnRowButton {
+    QString name;
+    QRect global;
+};
+
+// The buttons drawn over `view`'s rows in sight, each once.
+QList<DrawnRowButton> drawnRowButtons(QAbstractItemView* view, const QWidget* root)
+{
+    QList<DrawnRowButton> out;
+    const auto add = [&out](const QString& name, const QRect& global) {
+        for (const DrawnRowButton& b : std::as_const(out))
+            if (b.name == name && b.global.contains(global.center()))
+                return;
+        out << DrawnRowButton{name, global};
+    };
+    for (const QAbstractButton* b : view->viewport()->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(root))
+            add(b->accessibleName().isEmpty() ? b->text() : b->accessibleName(),
+                QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+    if (RowButtons* rows = RowButtons::of(view)) {
+        const QRect seen = view->viewport()->rect();
+        for (int row = 0, n = rows->rowCount(); row < n; ++row)
+            for (const RowButton& b : rows->buttons(row))
+                if (b.rect.intersects(seen))
+                    add(b.name, QRect(view->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size()));
+    }
+    return out;
+}
+
+// Whether the row under the button has it as a child button or as an action, by its name.
+bool rowCarries(QAccessibleInterface* viewIface, const DrawnRowButton& b)
+{
+    const QPoint centre = b.global.center();
+    for (int i = 0, n = viewIface->childCount(); i < n; ++i) {
+        QAccessibleInterface* row = viewIface->child(i);
+        if (!row || !row->rect().contains(centre))
+            continue;
+        if (QAccessibleActionInterface* actions = row->actionInterface(); actions && actions->actionNames().contains(b.name))
+            return true;
+        for (int j = 0, m = row->childCount(); j < m; ++j) {
+            QAccessibleInterface* child = row->child(j);
+            QAccessibleActionInterface* press = child ? child->actionInterface() : nullptr;
+            if (press && child->role() == QAccessible::Button && child->text(QAccessible::Name) == b.name
+                && press->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> hiddenRowButtons(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(root))
+            continue;
+        QAccessibleInterface* viewIface = QAccessible::queryAccessibleInterface(view);
+        if (!viewIface)
+            continue;
+        for (const DrawnRowButton& b : drawnRowButtons(view, root)) {
+            if (rowCarries(viewIface, b))
+                continue;
+            AccessibilityFinding f;
+            f.className = QString::fromLatin1(view->metaObject()->className()) + QStringLiteral(" item");
+            f.objectName = view->objectName();
+            f.place = placeInWindow(b.global, root);
+            f.problem = QStringLiteral("button \"%1\" drawn in a row is neither a child nor an action of the row").arg(b.name);
+            out << f;
+        }
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(root))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+        bool labelled = false;
+        for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+            labelled = labelled || (label && accessibleNameProblem(label->text(QAccessible::Name)).isEmpty());
+        if (labelled)
+            continue;
+        AccessibilityFinding f;
+        f.className = QString::fromLatin1(combo->metaObject()->className());
+        f.objectName = combo->objectName();
+        f.place = placeInWindow(combo);
+        f.problem = QStringLiteral("no label relation, so a screen reader hears only its value");
+        out << f;
+    }
     return out;
 }

@@ -52,3 +52,12 @@ QWidget* keyboardStop(QWidget* control);
 // back on the opener's keyboard stop.
 QList<AccessibilityFinding> focusReturnFindings(QWidget* opener, QWidget* entry,
                                                 const std::function<void()>& pressEscape);
+// Buttons drawn in the rows of a list or table that screen readers cannot reach: real buttons
+// laid over a view's rows, and the drawn buttons a view declares through RowButtons, each of
+// which must be a child or an action of its row in the accessibility tree.
+QList<AccessibilityFinding> hiddenRowButtons(QWidget* root);
+
+// Visible combo boxes that no label names through the labelled-by relation (a label whose buddy
+// is the box): on some platforms a combo box reads its current value as its name, and that
+// relation is all that says what it is for.
+QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root);

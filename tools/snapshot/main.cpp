@@ -123,6 +123,8 @@ public:
         ++m_shots;
         QList<AccessibilityFinding> findings = unnamedControls(&session.window());
         findings += silentShownValues(&session.window());
+        findings += hiddenRowButtons(&session.window());
+        findings += unlabelledComboBoxes(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
         findings += focusReturn(session, opening);
         if (findings.isEmpty())

@@ -51,6 +51,7 @@ QWidget* labelled(const QString& label, QWidget* field)
     caption->setProperty("fg", QStringLiteral("text2"));
     col->addWidget(caption);
     col->addWidget(field);
+    caption->setBuddy(field);
     return box;
 }
 

@@ -9,10 +9,12 @@
 #include "providers/admin_provider.h"
 #include "state/store.h"
 #include "widgets/list_query_view.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -189,6 +191,16 @@ UserListView::UserListView(QWidget* parent) : QListView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // The delete icon is the row's one button: Delete presses it, Enter lists it.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) -> QList<RowButton> {
+        const QModelIndex index = model()->index(row, 0);
+        if (!index.data(UserListModel::CanDeleteRole).toBool())
+            return {};
+        return {{QStringLiteral("删除"), actionRect(visualRect(index))}};
+    };
+    hooks.press = [this](int row, const QString&) { Q_EMIT deleteRequested(row); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 QRect UserListView::actionRect(const QRect& rowRect)
@@ -295,6 +307,7 @@ UserManagementPage::UserManagementPage(const PageContext& ctx, QWidget* parent) 
     for (const RoleInfo& r : User::roles())
         m_roleBox->addItem(r.label, r.code);
     filterRow->addWidget(m_roleBox);
+    addUnseenLabel(m_roleBox, QStringLiteral("角色筛选"));
     column->addWidget(filters);
 
     connect(m_search, &QLineEdit::returnPressed, this, [this] {

@@ -176,8 +176,10 @@ QWidget* AttendancePage::buildAttendanceForm(QWidget* parent)
     auto* card = new Card(form);
     card->setObjectName(QStringLiteral("symbolCard"));
     card->body()->setSpacing(8);
-    card->body()->addWidget(attendanceLabel(QStringLiteral("考勤符号"), card, ColorRole::Text, 15, QFont::DemiBold));
+    QLabel* symbolLabel = attendanceLabel(QStringLiteral("考勤符号"), card, ColorRole::Text, 15, QFont::DemiBold);
+    card->body()->addWidget(symbolLabel);
     m_symbolCombo = makeAttendanceSymbolCombo(card, [this](const QString& symbol) { m_symbol = symbol; });
+    symbolLabel->setBuddy(m_symbolCombo);
     card->body()->addWidget(m_symbolCombo);
     col->addWidget(card);
 
@@ -199,8 +201,10 @@ QLineEdit* AttendancePage::addTimeField(QLayout* into, const QString& label, boo
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    col->addWidget(attendanceLabel(label, box, ColorRole::Text2, 13));
+    QLabel* caption = attendanceLabel(label, box, ColorRole::Text2, 13);
+    col->addWidget(caption);
     auto* field = new AttendanceTimeField([this, start] { spawn(this, pickTime(start)); }, box);
+    caption->setBuddy(field);
     field->setObjectName(start ? QStringLiteral("overtimeStart") : QStringLiteral("overtimeEnd"));
     field->setAccessibleName(label);
     col->addWidget(field);
@@ -234,8 +238,10 @@ QWidget* AttendancePage::buildOvertimeForm(QWidget* parent)
     cardBody->addWidget(note);
 
     cardBody->addSpacing(4);
-    cardBody->addWidget(attendanceLabel(QStringLiteral("车辆类型"), card, ColorRole::Text2, 13));
+    QLabel* typeLabel = attendanceLabel(QStringLiteral("车辆类型"), card, ColorRole::Text2, 13);
+    cardBody->addWidget(typeLabel);
     m_typeCombo = new QComboBox(card);
+    typeLabel->setBuddy(m_typeCombo);
     m_typeCombo->setObjectName(QStringLiteral("vehicleTypeCombo"));
     m_typeCombo->setAccessibleName(QStringLiteral("车辆类型"));
     m_typeCombo->setPlaceholderText(QStringLiteral("请选择车辆类型"));
@@ -249,8 +255,10 @@ QWidget* AttendancePage::buildOvertimeForm(QWidget* parent)
     });
     cardBody->addWidget(m_typeCombo);
 
-    cardBody->addWidget(attendanceLabel(QStringLiteral("车辆编号"), card, ColorRole::Text2, 13));
+    QLabel* numberLabel = attendanceLabel(QStringLiteral("车辆编号"), card, ColorRole::Text2, 13);
+    cardBody->addWidget(numberLabel);
     m_numberCombo = new QComboBox(card);
+    numberLabel->setBuddy(m_numberCombo);
     m_numberCombo->setObjectName(QStringLiteral("vehicleNumberCombo"));
     m_numberCombo->setAccessibleName(QStringLiteral("车辆编号"));
     m_numberCombo->setPlaceholderText(QStringLiteral("请选择车辆编号"));
@@ -261,8 +269,10 @@ QWidget* AttendancePage::buildOvertimeForm(QWidget* parent)
     });
     cardBody->addWidget(m_numberCombo);
 
-    cardBody->addWidget(attendanceLabel(QStringLiteral("加班地点"), card, ColorRole::Text2, 13));
+    QLabel* placeLabel = attendanceLabel(QStringLiteral("加班地点"), card, ColorRole::Text2, 13);
+    cardBody->addWidget(placeLabel);
     m_place = new QLineEdit(card);
+    placeLabel->setBuddy(m_place);
     m_place->setObjectName(QStringLiteral("overtimePlace"));
     m_place->setAccessibleName(QStringLiteral("加班地点"));
     m_place->setPlaceholderText(QStringLiteral("如：矿区A区"));

@@ -398,6 +398,7 @@ QWidget* AttendanceReportPage::buildFilterBar()
         box->setAccessibleName(accessible);
         box->setMinimumHeight(36);
         stack->addWidget(box);
+        addUnseenLabel(box, accessible);
         QComboBox* self = box;
         connect(box, &QComboBox::activated, this, [this, self, chosen](int index) {
             const QVariant id = self->itemData(index);

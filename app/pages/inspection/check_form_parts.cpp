@@ -88,10 +88,11 @@ QComboBox* addVehicleCard(QVBoxLayout* body, QWidget* content, QComboBox* combo)
 {
     auto* card = new Card(content);
     card->setObjectName(QStringLiteral("vehicleCard"));
-    card->setTitle(QStringLiteral("选择车辆"));
+    QLabel* title = card->setTitle(QStringLiteral("选择车辆"));
     if (!combo)
         combo = new QComboBox;
     combo->setParent(card);
+    title->setBuddy(combo);
     combo->setObjectName(QStringLiteral("vehicleCombo"));
     combo->setAccessibleName(QStringLiteral("选择车辆"));
     combo->setPlaceholderText(QStringLiteral("请选择车辆"));

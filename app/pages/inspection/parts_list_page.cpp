@@ -13,6 +13,7 @@
 #include "providers/inspection_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/row_buttons.h"
 #include "widgets/search_row.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -127,6 +128,7 @@ public:
             style.borderColor = border;
         }
         AppStyles::paint(*p, QRectF(card), AppStyles::card(style));
+        paintCurrentRowRing(*p, option, QRectF(card), 10);
 
         QRect inner = card.adjusted(kPartPad, 0, -kPartPad, 0);
         const int right = inner.right() + 1 - m_view->actionsWidth(part);
@@ -368,6 +370,17 @@ PartRowsView::PartRowsView(QWidget* parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     connect(m_model, &QAbstractItemModel::modelReset, this, &PartRowsView::placeButtons);
+    // The row takes no click of its own; a driver's Enter asks for the part.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) {
+        QList<RowButton> out;
+        for (const auto& [action, rect] : buttonRects(row))
+            out << RowButton{action, rect};
+        return out;
+    };
+    hooks.press = [this](int row, const QString& action) { Q_EMIT actionRequested(m_model->part(row).id, action); };
+    hooks.defaultButton = [this](int) { return m_role == Role::Driver ? QStringLiteral("领用") : QString(); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void PartRowsView::setParts(const QList<PartItem>& parts, Role role)
@@ -431,6 +444,21 @@ QPushButton* PartRowsView::actionButton(int row, const QString& text) const
     return nullptr;
 }
 
+QList<std::pair<QString, QRect>> PartRowsView::buttonRects(int row) const
+{
+    QList<std::pair<QString, QRect>> out;
+    if (row < 0 || row >= m_model->rowCount())
+        return out;
+    const QStringList actions = actionsFor(m_model->part(row));
+    const QRect card = partCardRect(visualRect(m_model->index(row)));
+    int x = card.right() + 1 - kPartPad - int(actions.size()) * (kPartButtonW + kPartButtonGap) + kPartButtonGap;
+    for (const QString& action : actions) {
+        out.append({action, QRect(x, card.center().y() - kPartButtonH / 2, kPartButtonW, kPartButtonH)});
+        x += kPartButtonW + kPartButtonGap;
+    }
+    return out;
+}
+
 void PartRowsView::placeButtons()
 {
     int used = 0;
@@ -441,10 +469,7 @@ void PartRowsView::placeButtons()
             break;
         if (!rowRect.intersects(seen))
             continue;
-        const QStringList actions = actionsFor(m_model->part(row));
-        const QRect card = partCardRect(rowRect);
-        int x = card.right() + 1 - kPartPad - int(actions.size()) * (kPartButtonW + kPartButtonGap) + kPartButtonGap;
-        for (const QString& action : actions) {
+        for (const auto& [action, rect] : buttonRects(row)) {
             if (used == m_pool.size()) {
                 auto* b = new QPushButton(viewport());
                 b->setCursor(Qt::PointingHandCursor);
@@ -469,9 +494,8 @@ void PartRowsView::placeButtons()
             b->setAccessibleName(action);
             b->setAccessibleDescription(m_model->part(row).partName);
             b->setProperty("row", row);
-            b->setGeometry(x, card.center().y() - kPartButtonH / 2, kPartButtonW, kPartButtonH);
+            b->setGeometry(rect);
             b->show();
-            x += kPartButtonW + kPartButtonGap;
         }
     }
     for (int i = used; i < m_pool.size(); ++i)

@@ -55,7 +55,8 @@ private:
 };
 
 // The catalogue's rows, painted; their action buttons are real buttons laid over the rows in
-// sight. Low rows' warning icons follow `pulse`.
+// sight, and reach screen readers and the keyboard as the rows' buttons (RowButtons). Low
+// rows' warning icons follow `pulse`.
 class APP_EXPORT PartRowsView : public QListView {
     Q_OBJECT
 public:
@@ -75,6 +76,8 @@ public:
     QStringList actionsFor(const PartItem& part) const;
     // The room the row's buttons take at its right end.
     int actionsWidth(const PartItem& part) const;
+    // The row's buttons and where they sit, in the viewport's coordinates.
+    QList<std::pair<QString, QRect>> buttonRects(int row) const;
 
 Q_SIGNALS:
     void actionRequested(qint64 partId, const QString& action);

@@ -14,6 +14,7 @@
 #include "utils/time_fmt.h"
 #include "widgets/date_filter_button.h"
 #include "widgets/date_time_picker.h"
+#include "widgets/row_buttons.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -145,6 +146,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         AppStyles::paint(*p, QRectF(card), AppStyles::card());
+        paintCurrentRowRing(*p, option, QRectF(card), 10);
         const QRect inner = card.adjusted(kMgmtPad, kMgmtPad, -kMgmtPad, -kMgmtPad);
 
         // Name, and the status at the right end.
@@ -234,6 +236,22 @@ RequisitionCardView::RequisitionCardView(QWidget* parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     connect(m_model, &QAbstractItemModel::modelReset, this, &RequisitionCardView::placeButtons);
+    // The card takes no click of its own: Enter lists its two buttons.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) -> QList<RowButton> {
+        if (!offersActions(row))
+            return {};
+        const auto [issueRect, rejectRect] = mgmtButtonRects(mgmtCardRect(visualRect(m_model->index(row))));
+        return {{QStringLiteral("确认出库"), issueRect}, {QStringLiteral("驳回"), rejectRect}};
+    };
+    hooks.press = [this](int row, const QString& name) {
+        const qint64 id = m_model->requisition(row).id;
+        if (name == u"驳回")
+            Q_EMIT rejectRequested(id);
+        else
+            Q_EMIT issueRequested(id);
+    };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void RequisitionCardView::setRequisitions(const QList<PartRequisition>& requisitions, bool canAct)

@@ -163,6 +163,7 @@ void PartsRequisitionPage::buildSkeleton()
     m_quantityLabel->setObjectName(QStringLiteral("quantityLabel"));
     quantityBox->addWidget(m_quantityLabel);
     m_quantity = new QLineEdit(kStartQuantity, content);
+    m_quantityLabel->setBuddy(m_quantity);
     m_quantity->setObjectName(QStringLiteral("quantity"));
     m_quantity->setAccessibleName(QStringLiteral("数量"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -174,8 +175,10 @@ void PartsRequisitionPage::buildSkeleton()
     // 3. The reason.
     auto* reasonBox = new QVBoxLayout;
     reasonBox->setSpacing(4);
-    reasonBox->addWidget(requisitionLabel(QStringLiteral("领用原因"), content));
+    QLabel* reasonLabel = requisitionLabel(QStringLiteral("领用原因"), content);
+    reasonBox->addWidget(reasonLabel);
     m_reason = new QPlainTextEdit(content);
+    reasonLabel->setBuddy(m_reason);
     m_reason->setObjectName(QStringLiteral("reason"));
     m_reason->setAccessibleName(QStringLiteral("领用原因"));
     m_reason->setTabChangesFocus(true);
@@ -215,8 +218,10 @@ void PartsRequisitionPage::buildSkeleton()
     auto* choice = new Card(m_vehicleStack);
     choice->setObjectName(QStringLiteral("vehicleCard"));
     choice->body()->setSpacing(8);
-    choice->body()->addWidget(requisitionLabel(QStringLiteral("选择车辆 *（配件费计入该车当月成本）"), choice));
+    QLabel* vehicleLabel = requisitionLabel(QStringLiteral("选择车辆 *（配件费计入该车当月成本）"), choice);
+    choice->body()->addWidget(vehicleLabel);
     m_vehicleCombo = new QComboBox(choice);
+    vehicleLabel->setBuddy(m_vehicleCombo);
     m_vehicleCombo->setObjectName(QStringLiteral("vehicleCombo"));
     m_vehicleCombo->setAccessibleName(QStringLiteral("选择车辆"));
     m_vehicleCombo->setPlaceholderText(QStringLiteral("请选择车辆（必选）"));

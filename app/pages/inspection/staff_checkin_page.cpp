@@ -129,8 +129,10 @@ QLineEdit* StaffCheckinPage::addNumberField(QHBoxLayout* into, const QString& la
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    col->addWidget(roleLabel(label, 13, "text2", box));
+    QLabel* caption = roleLabel(label, 13, "text2", box);
+    col->addWidget(caption);
     auto* field = new QLineEdit(box);
+    caption->setBuddy(field);
     field->setPlaceholderText(hint);
     field->setAccessibleName(label);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -146,11 +148,13 @@ QWidget* StaffCheckinPage::buildForm(QWidget* parent)
     card->setObjectName(QStringLiteral("checkinCard"));
     QVBoxLayout* col = card->body();
     col->setSpacing(8);
-    col->addWidget(roleLabel(QStringLiteral("考勤符号"), 15, "text", card, QFont::DemiBold));
+    QLabel* symbolLabel = roleLabel(QStringLiteral("考勤符号"), 15, "text", card, QFont::DemiBold);
+    col->addWidget(symbolLabel);
     m_symbolCombo = makeAttendanceSymbolCombo(card, [this](const QString& symbol) {
         m_symbol = symbol;
         renderSymbol();
     });
+    symbolLabel->setBuddy(m_symbolCombo);
     col->addWidget(m_symbolCombo);
 
     col->addSpacing(4);

@@ -11,6 +11,7 @@
 #include "services/download_service.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -398,6 +399,21 @@ MaintenanceBoardView::MaintenanceBoardView(QWidget* parent) : QListView(parent)
     setViewportMargins(0, kBoardSide - kBoardGap, 0, kBoardSide - kBoardGap);
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new MaintenanceCardDelegate(this));
+    // The card takes no click of its own: Enter or Space records a maintenance, H (or the menu of
+    // the card's buttons) opens its history.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) {
+        return QList<RowButton>{{QStringLiteral("历史"), historyButtonRect(row)},
+                                {QStringLiteral("记录保养"), recordButtonRect(row)}};
+    };
+    hooks.press = [this](int row, const QString& name) {
+        if (name == u"历史")
+            Q_EMIT historyRequested(row);
+        else
+            Q_EMIT recordRequested(row);
+    };
+    hooks.defaultButton = [](int) { return QStringLiteral("记录保养"); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 MaintenanceBoardView::Geometry MaintenanceBoardView::geometryFor(const MaintenanceCardContent& content, int cellWidth)
@@ -476,10 +492,6 @@ void MaintenanceBoardView::mouseMoveEvent(QMouseEvent* e)
 void MaintenanceBoardView::keyPressEvent(QKeyEvent* e)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        Q_EMIT recordRequested(current.row());
-        return;
-    }
     if (current.isValid() && e->key() == Qt::Key_H) {
         Q_EMIT historyRequested(current.row());
         return;

@@ -61,8 +61,8 @@ private:
     QList<int> m_overdueRows;
 };
 
-// The cards, painted and built as they scroll into view. Enter on a card opens its record
-// dialog, H its history.
+// The cards, painted and built as they scroll into view. Enter or Space on a card opens its
+// record dialog, H its history; screen readers and the menu key get both buttons (RowButtons).
 class APP_EXPORT MaintenanceBoardView : public QListView {
     Q_OBJECT
 public:

@@ -312,6 +312,8 @@ DispatchExportPage::DispatchExportPage(const PageContext& ctx, QWidget* parent) 
     m_typeBox->setPlaceholderText(QStringLiteral("车辆类型"));
     m_typeBox->setMinimumHeight(m_number->sizeHint().height());
     m_typeBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its hint is its only visible label, and the hint goes once a type is chosen.
+    addUnseenLabel(m_typeBox, QStringLiteral("车辆类型"));
     connect(m_typeBox, &QComboBox::activated, this, [this](int index) {
         m_type = index > 0 ? m_typeChoices.value(index - 1) : QString();
         // "全部类型" is no choice: the hint shows again.

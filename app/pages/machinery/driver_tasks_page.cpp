@@ -13,6 +13,7 @@
 #include "utils/money.h"
 #include "widgets/list_query_view.h"
 #include "widgets/machinery_early_end_confirm.h"
+#include "widgets/row_buttons.h"
 #include "widgets/silent_auto_refresh.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -390,6 +391,16 @@ DriverHistoryView::DriverHistoryView(QWidget* parent) : QListView(parent)
     viewport()->setCursor(Qt::PointingHandCursor);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // A card opens on a click, Enter or Space; an active task's "提前结束" tag is its button.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) -> QList<RowButton> {
+        if (!m_model->task(row).isActive())
+            return {};
+        return {{kFinishTag, tagRect(row)}};
+    };
+    hooks.press = [this](int row, const QString&) { Q_EMIT finishRequested(m_model->task(row)); };
+    hooks.click = [this](int row) { Q_EMIT openRequested(m_model->task(row)); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 QRect DriverHistoryView::cardRect(int row) const
@@ -433,16 +444,6 @@ void DriverHistoryView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // A second click is one more click, not an edit.
     mousePressEvent(e);
-}
-
-void DriverHistoryView::keyPressEvent(QKeyEvent* e)
-{
-    const QModelIndex index = currentIndex();
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && index.isValid()) {
-        Q_EMIT openRequested(m_model->task(index.row()));
-        return;
-    }
-    QListView::keyPressEvent(e);
 }
 
 // ---- page --------------------------------------------------------------------------------------

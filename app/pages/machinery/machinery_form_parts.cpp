@@ -221,6 +221,7 @@ MachineryChoiceField::MachineryChoiceField(const QString& label, const QString& 
     m_label->setProperty("fg", QStringLiteral("text2"));
     col->addWidget(m_label);
     m_combo = new QComboBox(this);
+    m_label->setBuddy(m_combo);
     m_combo->setAccessibleName(accessibleLabel(label));
     m_combo->setPlaceholderText(hint);
     m_combo->setMinimumHeight(44);

@@ -17,6 +17,7 @@
 #include "utils/json_read.h"
 #include "utils/local_stamp.h"
 #include "widgets/date_time_picker.h"
+#include "widgets/row_buttons.h"
 #include "widgets/silent_auto_refresh.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -29,10 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -363,159 +361,10 @@ QVariant PendingCardModel::data(const QModelIndex& index, int role) const
     return parts.join(QStringLiteral("，"));
 }
 
-// ---- accessibility -----------------------------------------------------------------------------
-
-namespace {
-
-// The "指派" button of one card.
-class PendingAssignAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    PendingAssignAccessible(PendingCardView* view, int row) : m_view(view), m_row(row) {}
-
-    bool isValid() const override { return m_view && m_row < m_view->cardModel()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? kAssignText : QString(); }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->assignButtonRect(m_row);
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.focusable = true;
-        if (isValid() && !m_view->viewport()->rect().intersects(m_view->assignButtonRect(m_row)))
-            s.offscreen = true;
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (isValid() && name == pressAction())
-            m_view->triggerAssign(m_row);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<PendingCardView> m_view;
-    int m_row;
-};
-
-} // namespace
-
-// One card: what it shows, and its button as its one child.
-class PendingRowAccessible : public QAccessibleInterface {
-public:
-    PendingRowAccessible(PendingCardView* view, int row) : m_view(view), m_row(row) {}
-
-    bool isValid() const override { return m_view && m_row < m_view->cardModel()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        return index == 0 && isValid() ? m_view->accessibleButton(m_row) : nullptr;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        QAccessibleInterface* button = child(0);
-        return button && button->rect().contains(x, y) ? button : nullptr;
-    }
-    int childCount() const override { return isValid() ? 1 : 0; }
-    int indexOfChild(const QAccessibleInterface* c) const override { return c && c == child(0) ? 0 : -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid() || t != QAccessible::Name)
-            return {};
-        return m_view->cardModel()->index(m_row).data(Qt::AccessibleTextRole).toString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->visualRect(m_view->cardModel()->index(m_row));
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.focusable = true;
-        if (isValid() && m_view->currentIndex().row() == m_row && m_view->hasFocus())
-            s.focused = true;
-        if (isValid() && !m_view->viewport()->rect().intersects(m_view->visualRect(m_view->cardModel()->index(m_row))))
-            s.offscreen = true;
-        return s;
-    }
-
-private:
-    QPointer<PendingCardView> m_view;
-    int m_row;
-};
-
-QAccessibleInterface* PendingAssignAccessible::parent() const
-{
-    return m_view ? m_view->accessibleRow(m_row) : nullptr;
-}
-
-class PendingListAccessible : public QAccessibleWidget {
-public:
-    explicit PendingListAccessible(PendingCardView* view) : QAccessibleWidget(view, QAccessible::List) {}
-    PendingCardView* view() const { return static_cast<PendingCardView*>(widget()); }
-    int childCount() const override { return view()->cardModel()->rowCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        return index >= 0 && index < childCount() ? view()->accessibleRow(index) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* c) const override
-    {
-        for (auto it = view()->m_accessibleRows.cbegin(); it != view()->m_accessibleRows.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == c)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? child(index.row()) : nullptr;
-    }
-};
-
-namespace {
-
-QAccessibleInterface* pendingListFactory(const QString& className, QObject* object)
-{
-    if (className == u"PendingCardView" && object && object->isWidgetType())
-        return new PendingListAccessible(static_cast<PendingCardView*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 // ---- view --------------------------------------------------------------------------------------
 
 PendingCardView::PendingCardView(QWidget* parent) : QListView(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(pendingListFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("pendingCards"));
     setAccessibleName(QStringLiteral("待指派申请"));
     m_model = new PendingCardModel(this);
@@ -530,12 +379,12 @@ PendingCardView::PendingCardView(QWidget* parent) : QListView(parent)
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    connect(m_model, &QAbstractItemModel::modelReset, this, &PendingCardView::dropAccessibleRows);
-}
-
-PendingCardView::~PendingCardView()
-{
-    dropAccessibleRows();
+    // The card takes no click of its own: Enter or Space asks for the assignment.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) { return QList<RowButton>{{kAssignText, assignButtonRect(row)}}; };
+    hooks.press = [this](int row, const QString&) { triggerAssign(row); };
+    hooks.defaultButton = [](int) { return kAssignText; };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 QRect PendingCardView::assignButtonRect(int row) const
@@ -578,49 +427,10 @@ void PendingCardView::mouseDoubleClickEvent(QMouseEvent* e)
     mousePressEvent(e);
 }
 
-void PendingCardView::keyPressEvent(QKeyEvent* e)
-{
-    // The keyboard reaches the one button of the current card.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-        && currentIndex().isValid()) {
-        triggerAssign(currentIndex().row());
-        return;
-    }
-    QListView::keyPressEvent(e);
-}
-
 void PendingCardView::resizeEvent(QResizeEvent* e)
 {
     QListView::resizeEvent(e);
     scheduleDelayedItemsLayout();
-}
-
-QAccessibleInterface* PendingCardView::accessibleRow(int row)
-{
-    if (const auto it = m_accessibleRows.constFind(row); it != m_accessibleRows.cend())
-        return QAccessible::accessibleInterface(*it);
-    auto* iface = new PendingRowAccessible(this, row);
-    m_accessibleRows.insert(row, QAccessible::registerAccessibleInterface(iface));
-    return iface;
-}
-
-QAccessibleInterface* PendingCardView::accessibleButton(int row)
-{
-    if (const auto it = m_accessibleButtons.constFind(row); it != m_accessibleButtons.cend())
-        return QAccessible::accessibleInterface(*it);
-    auto* iface = new PendingAssignAccessible(this, row);
-    m_accessibleButtons.insert(row, QAccessible::registerAccessibleInterface(iface));
-    return iface;
-}
-
-void PendingCardView::dropAccessibleRows()
-{
-    for (const unsigned id : std::as_const(m_accessibleButtons))
-        QAccessible::deleteAccessibleInterface(id);
-    for (const unsigned id : std::as_const(m_accessibleRows))
-        QAccessible::deleteAccessibleInterface(id);
-    m_accessibleButtons.clear();
-    m_accessibleRows.clear();
 }
 
 // ---- page --------------------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QListView>
 #include <optional>
 
@@ -20,7 +19,6 @@ class QPushButton;
 class QStackedLayout;
 class RefreshButton;
 class SilentAutoRefresh;
-class QAccessibleInterface;
 
 class APP_EXPORT PendingCardModel : public QAbstractListModel {
     Q_OBJECT
@@ -39,21 +37,18 @@ private:
     QList<MachineryApplication> m_applications;
 };
 
-// The cards. The card itself takes no click; its "指派" button (and Enter on the current card)
-// asks for the assignment. Screen readers see each card with its button by name.
+// The cards. The card itself takes no click; its "指派" button (and Enter or Space on the
+// current card) asks for the assignment. Screen readers see each card with its button by name
+// (RowButtons).
 class APP_EXPORT PendingCardView : public QListView {
     Q_OBJECT
 public:
     explicit PendingCardView(QWidget* parent = nullptr);
-    ~PendingCardView() override;
 
     PendingCardModel* cardModel() const { return m_model; }
     // Where the "指派" button of a row sits, in the viewport's coordinates.
     QRect assignButtonRect(int row) const;
     void triggerAssign(int row);
-    // What screen readers get for a card and for its button, made on first request.
-    QAccessibleInterface* accessibleRow(int row);
-    QAccessibleInterface* accessibleButton(int row);
 
 Q_SIGNALS:
     void assignRequested(const MachineryApplication& application);
@@ -62,17 +57,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    friend class PendingListAccessible;
-    void dropAccessibleRows();
-
     PendingCardModel* m_model;
     int m_pressedRow = -1;
-    QHash<int, unsigned> m_accessibleRows;
-    QHash<int, unsigned> m_accessibleButtons;
 };
 
 class APP_EXPORT PendingListPage : public QWidget {

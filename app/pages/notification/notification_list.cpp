@@ -2,11 +2,9 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -303,139 +301,10 @@ private:
     NotificationListView* m_view;
 };
 
-// ---- accessibility -----------------------------------------------------------------------------
-
-namespace {
-
-class NotificationRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    NotificationRowAccessible(NotificationListView* view, int row) : m_view(view), m_row(row) {}
-
-    bool isValid() const override { return m_view && m_row < m_view->notificationModel()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid() || t != QAccessible::Name)
-            return {};
-        return m_view->notificationModel()->index(m_row).data(Qt::AccessibleTextRole).toString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->visualRect(m_view->notificationModel()->index(m_row));
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.focusable = true;
-        s.selectable = true;
-        if (isValid() && m_view->currentIndex().row() == m_row && m_view->hasFocus())
-            s.focused = true;
-        if (isValid() && !m_view->viewport()->rect().intersects(m_view->visualRect(m_view->notificationModel()->index(m_row))))
-            s.offscreen = true;
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (!isValid())
-            return {};
-        QStringList names{pressAction()};
-        if (!m_view->notificationModel()->item(m_row).isRead)
-            names << QStringLiteral("已读");
-        names << QStringLiteral("删除");
-        return names;
-    }
-    QString localizedActionDescription(const QString& name) const override
-    {
-        if (name == pressAction())
-            return QStringLiteral("打开");
-        return name;
-    }
-    void doAction(const QString& name) override
-    {
-        if (!isValid())
-            return;
-        if (name == pressAction())
-            Q_EMIT m_view->tapped(m_view->notificationModel()->item(m_row));
-        else if (name == u"已读")
-            m_view->triggerMarkRead(m_row);
-        else if (name == u"删除")
-            m_view->triggerDelete(m_row);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<NotificationListView> m_view;
-    int m_row;
-};
-
-} // namespace
-
-class NotificationListAccessible : public QAccessibleWidget {
-public:
-    explicit NotificationListAccessible(NotificationListView* view)
-        : QAccessibleWidget(view, QAccessible::List, QStringLiteral("消息通知"))
-    {
-    }
-    NotificationListView* view() const { return static_cast<NotificationListView*>(widget()); }
-    int childCount() const override { return view()->notificationModel()->rowCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return view()->accessibleRow(index);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (int i = 0; i < childCount(); ++i)
-            if (view()->m_accessibleRows.contains(i)
-                && QAccessible::accessibleInterface(view()->m_accessibleRows.value(i)) == child)
-                return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
-        const QModelIndex index = view()->indexAt(local);
-        return index.isValid() ? child(index.row()) : nullptr;
-    }
-};
-
-namespace {
-
-QAccessibleInterface* notificationListFactory(const QString& className, QObject* object)
-{
-    if (className == u"NotificationListView" && object && object->isWidgetType())
-        return new NotificationListAccessible(static_cast<NotificationListView*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 // ---- view --------------------------------------------------------------------------------------
 
 NotificationListView::NotificationListView(QWidget* parent) : QListView(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(notificationListFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("notificationList"));
     setAccessibleName(QStringLiteral("消息通知"));
     m_model = new NotificationListModel(this);
@@ -453,13 +322,25 @@ NotificationListView::NotificationListView(QWidget* parent) : QListView(parent)
     for (const char* signal : {SIGNAL(modelReset()), SIGNAL(rowsRemoved(QModelIndex, int, int)),
                                SIGNAL(rowsInserted(QModelIndex, int, int))})
         connect(m_model, signal, this, SLOT(update()));
-    connect(m_model, &QAbstractItemModel::modelReset, this, &NotificationListView::dropAccessibleRows);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NotificationListView::dropAccessibleRows);
-}
-
-NotificationListView::~NotificationListView()
-{
-    dropAccessibleRows();
+    // A tile opens on a click, Enter or Space; "已读" and "删除" are its buttons in the wide form
+    // and its swipes in the narrow one, and its actions in both.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) {
+        const NotificationItem& item = m_model->item(row);
+        QList<RowButton> out;
+        if (!item.isRead)
+            out << RowButton{QStringLiteral("已读"), markReadButtonRect(row)};
+        out << RowButton{QStringLiteral("删除"), deleteButtonRect(row)};
+        return out;
+    };
+    hooks.press = [this](int row, const QString& name) {
+        if (name == u"已读")
+            triggerMarkRead(row);
+        else
+            triggerDelete(row);
+    };
+    hooks.click = [this](int row) { Q_EMIT tapped(m_model->item(row)); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void NotificationListView::setWide(bool wide)
@@ -597,32 +478,6 @@ void NotificationListView::mouseReleaseEvent(QMouseEvent* e)
         Q_EMIT deleteClicked(item);
     else
         Q_EMIT tapped(item);
-}
-
-void NotificationListView::keyPressEvent(QKeyEvent* e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-        && currentIndex().isValid()) {
-        Q_EMIT tapped(m_model->item(currentIndex().row()));
-        return;
-    }
-    QListView::keyPressEvent(e);
-}
-
-QAccessibleInterface* NotificationListView::accessibleRow(int row)
-{
-    if (const auto it = m_accessibleRows.constFind(row); it != m_accessibleRows.cend())
-        return QAccessible::accessibleInterface(*it);
-    auto* iface = new NotificationRowAccessible(this, row);
-    m_accessibleRows.insert(row, QAccessible::registerAccessibleInterface(iface));
-    return iface;
-}
-
-void NotificationListView::dropAccessibleRows()
-{
-    for (const unsigned id : std::as_const(m_accessibleRows))
-        QAccessible::deleteAccessibleInterface(id);
-    m_accessibleRows.clear();
 }
 
 #include "moc_notification_list.cpp"

@@ -3,12 +3,12 @@
 // lines of content, a gold dot while unread), a divider under every tile but the last.
 // Wide form: "已读" (unread only) and "删除" buttons at the right of each tile. Narrow form:
 // a tile is dragged sideways, right to mark it read, left to delete it. Rows are keyed
-// "notif_<id>"; screen readers get each tile's text and the two actions by name.
+// "notif_<id>"; screen readers get each tile's text and the two actions by name, the keyboard
+// the same on the current tile (RowButtons).
 #include "app_export.h"
 #include "models/notification.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QListView>
 #include <QPersistentModelIndex>
 
@@ -39,7 +39,6 @@ class APP_EXPORT NotificationListView : public QListView {
     Q_OBJECT
 public:
     explicit NotificationListView(QWidget* parent = nullptr);
-    ~NotificationListView() override;
 
     NotificationListModel* notificationModel() const { return m_model; }
     void setWide(bool wide);
@@ -71,14 +70,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     friend class NotificationTileDelegate;
-    friend class NotificationListAccessible;
-    void dropAccessibleRows();
-    // The interface of a row for screen readers, made on first request.
-    class QAccessibleInterface* accessibleRow(int row);
 
     NotificationListModel* m_model;
     bool m_wide = false;
@@ -89,5 +83,4 @@ private:
     // The row dragged or held open, and its offset.
     QPersistentModelIndex m_swiped;
     int m_offset = 0;
-    QHash<int, unsigned> m_accessibleRows;
 };

@@ -197,8 +197,10 @@ void ReportFaultPage::buildSkeleton()
     auto* choiceCol = new QVBoxLayout(choice);
     choiceCol->setContentsMargins(0, 0, 0, 0);
     choiceCol->setSpacing(6);
-    choiceCol->addWidget(caption(QStringLiteral("选择车辆 *"), choice));
+    QLabel* vehicleLabel = caption(QStringLiteral("选择车辆 *"), choice);
+    choiceCol->addWidget(vehicleLabel);
     m_vehicleCombo = new QComboBox(choice);
+    vehicleLabel->setBuddy(m_vehicleCombo);
     m_vehicleCombo->setObjectName(QStringLiteral("vehicleCombo"));
     m_vehicleCombo->setAccessibleName(QStringLiteral("选择车辆"));
     m_vehicleCombo->setPlaceholderText(QStringLiteral("请选择车辆"));
@@ -220,8 +222,10 @@ void ReportFaultPage::buildSkeleton()
     auto* shopCol = new QVBoxLayout(m_shopField);
     shopCol->setContentsMargins(0, 0, 0, 8);
     shopCol->setSpacing(6);
-    shopCol->addWidget(caption(QStringLiteral("选择修理厂 *"), m_shopField));
+    QLabel* shopLabel = caption(QStringLiteral("选择修理厂 *"), m_shopField);
+    shopCol->addWidget(shopLabel);
     m_shopCombo = new QComboBox(m_shopField);
+    shopLabel->setBuddy(m_shopCombo);
     m_shopCombo->setObjectName(QStringLiteral("shopCombo"));
     m_shopCombo->setAccessibleName(QStringLiteral("选择修理厂"));
     m_shopCombo->setPlaceholderText(QStringLiteral("请选择修理厂"));

@@ -124,8 +124,10 @@ ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
     // 基本信息
     Card* basic = archiveSection(QStringLiteral("基本信息"), body);
     addField(basic, QStringLiteral("内部编号 *"), QStringLiteral("如：矿A-001"));
-    basic->body()->addWidget(roleLabel(QStringLiteral("所属部门 *"), 13, "text2", basic));
+    QLabel* departmentLabel = roleLabel(QStringLiteral("所属部门 *"), 13, "text2", basic);
+    basic->body()->addWidget(departmentLabel);
     m_departmentBox = new QComboBox(basic);
+    departmentLabel->setBuddy(m_departmentBox);
     m_departmentBox->setObjectName(QStringLiteral("archiveDepartmentBox"));
     m_departmentBox->setAccessibleName(QStringLiteral("所属部门"));
     m_departmentBox->addItems(departments());

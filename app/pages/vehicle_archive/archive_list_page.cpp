@@ -12,6 +12,7 @@
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "widgets/list_query_view.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -19,13 +20,13 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -216,6 +217,16 @@ ArchiveGridView::ArchiveGridView(QWidget* parent) : QListView(parent)
                        kArchiveGridPadding - kArchiveCardGap / 2, kArchiveGridPadding - kArchiveCardGap / 2);
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new ArchiveCardDelegate(this));
+    // A card opens on a click, Enter or Space; its sensor icon is a button of its own.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) -> QList<RowButton> {
+        if (!showsSensor(row))
+            return {};
+        return {{QStringLiteral("设备遥测"), sensorRect(cardRect(row))}};
+    };
+    hooks.press = [this](int row, const QString&) { Q_EMIT sensorActivated(row); };
+    hooks.click = [this](int row) { Q_EMIT cardActivated(row); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 int ArchiveGridView::columnsFor(int pageWidth)
@@ -308,16 +319,6 @@ void ArchiveGridView::mouseReleaseEvent(QMouseEvent* e)
     QListView::mouseReleaseEvent(e);
 }
 
-void ArchiveGridView::keyPressEvent(QKeyEvent* e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-        && currentIndex().isValid()) {
-        Q_EMIT cardActivated(currentIndex().row());
-        return;
-    }
-    QListView::keyPressEvent(e);
-}
-
 // ---- page -----------------------------------------------------------------------------------
 
 namespace {
@@ -338,6 +339,8 @@ QComboBox* archiveFilterBox(QWidget* parent, QStackedLayout** stackOut, const QS
     box->setPlaceholderText(label);
     box->setToolTip(label);
     stack->addWidget(box);
+    // Its hint is its only visible label, and the hint goes once a choice is made.
+    addUnseenLabel(box, label);
     auto* failed = new QLabel(QStringLiteral("加载失败"));
     failed->setFont(appFont(11));
     failed->setProperty("fg", QStringLiteral("text2"));

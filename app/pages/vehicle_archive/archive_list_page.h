@@ -77,7 +77,6 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void relayoutGrid();

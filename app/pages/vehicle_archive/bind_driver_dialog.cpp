@@ -5,6 +5,7 @@
 #include "providers/admin_provider.h"
 #include "state/store.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -55,6 +56,9 @@ BindDriverDialog::BindDriverDialog(Store* store, std::function<void()> onBound, 
     m_driver = bindChoiceBox(QStringLiteral("选择驾驶员"), "bindDriverBox");
     col->addWidget(m_vehicle);
     col->addWidget(m_driver);
+    // Their hints are their only visible labels, gone once a choice is made.
+    addUnseenLabel(m_vehicle, QStringLiteral("选择车辆"));
+    addUnseenLabel(m_driver, QStringLiteral("选择驾驶员"));
     m_stack->addWidget(form);
     body()->addWidget(holder);
 

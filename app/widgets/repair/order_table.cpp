@@ -4,10 +4,11 @@
 #include "config/router.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/empty_state.h"
 
+#include <QAccessible>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,13 @@ const QFont& tagFont()
 {
     static const QFont f = appFont(10, QFont::DemiBold);
     return f;
+}
+
+// The "详情" button in its cell's box.
+QRectF detailButtonRect(const QRect& box, const QString& text)
+{
+    const QFontMetrics fm(smallFont());
+    return QRectF(box.left(), QRectF(box).center().y() - 13, std::min(box.width(), fm.horizontalAdvance(text) + 24), 26);
 }
 
 class OrderRowDelegate : public QStyledItemDelegate {
@@ -148,8 +156,7 @@ private:
 
     static void paintDetailButton(QPainter* p, const QRect& box, const QString& text, bool hovered)
     {
-        const QFontMetrics fm(smallFont());
-        const QRectF button(box.left(), QRectF(box).center().y() - 13, std::min(box.width(), fm.horizontalAdvance(text) + 24), 26);
+        const QRectF button = detailButtonRect(box, text);
         QColor from = AppColors::gold(), to = AppColors::copper();
         if (hovered) {
             from = from.lighter(108);
@@ -344,6 +351,34 @@ OrderTableView::OrderTableView(QWidget* parent) : QTableView(parent)
                                  " QHeaderView::section { padding: 0 10px; font-size: 12px; }"));
     viewport()->setAutoFillBackground(false);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { Q_EMIT rowActivated(index.row()); });
+    // A row is one item to screen readers and the keyboard: it says its cells, opens on Enter or
+    // Space, and its "详情" button opens it too.
+    RowButtons::Hooks hooks;
+    hooks.buttons = [this](int row) {
+        QList<RowButton> out;
+        const auto* m = qobject_cast<const OrderTableModel*>(model());
+        for (int column = 0; m && column < m->columns().size(); ++column) {
+            if (m->columns()[column].cell != OrderTableModel::Cell::Detail)
+                continue;
+            const QModelIndex index = m->index(row, column);
+            const QRect box = visualRect(index).adjusted(kCellPadding, 0, -kCellPadding, 0);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            out << RowButton{text, detailButtonRect(box, text).toAlignedRect()};
+        }
+        return out;
+    };
+    hooks.press = [this](int row, const QString&) { Q_EMIT rowActivated(row); };
+    hooks.click = [this](int row) { Q_EMIT rowActivated(row); };
+    hooks.text = [this](int row) {
+        QStringList parts;
+        const auto* m = qobject_cast<const OrderTableModel*>(model());
+        for (int column = 0; m && column < m->columns().size(); ++column)
+            if (m->columns()[column].cell != OrderTableModel::Cell::Detail)
+                parts << m->columns()[column].title + QLatin1Char(' ')
+                             + m->index(row, column).data(Qt::AccessibleTextRole).toString();
+        return parts.join(QStringLiteral("，"));
+    };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void OrderTableView::setModel(QAbstractItemModel* model)
@@ -382,15 +417,15 @@ void OrderTableView::resizeEvent(QResizeEvent* e)
     layoutColumns();
 }
 
-void OrderTableView::keyPressEvent(QKeyEvent* e)
+void OrderTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-        && currentIndex().isValid()) {
-        Q_EMIT rowActivated(currentIndex().row());
-        e->accept();
-        return;
+    // Screen readers know the rows, not the cells: the focus moves to the current row.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
     }
-    QTableView::keyPressEvent(e);
 }
 
 void OrderTableView::mouseMoveEvent(QMouseEvent* e)

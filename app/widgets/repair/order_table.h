@@ -1,6 +1,6 @@
 #pragma once
 // Repair orders as a compact table: a header and one painted row per order; any click on a
-// row (its "详情" button included) or Enter opens the order's detail page above the list.
+// row (its "详情" button included), Enter or Space opens the order's detail page above the list.
 // The role key picks the columns:
 //   "admin", "leader"  工单号 车辆 驾驶员 修理厂 报价 状态 时间 操作
 //   "driver"           工单号 车辆 故障描述 状态 修理厂 操作
@@ -87,7 +87,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -162,6 +163,16 @@ void enableClearButton(QLineEdit* field)
     for (QAction* action : field->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         if (!before.contains(action))
             action->setText(QStringLiteral("清除"));
+}
+
+QLabel* addUnseenLabel(QWidget* field, const QString& text)
+{
+    Q_ASSERT(field->parentWidget());
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setObjectName(field->objectName() + QStringLiteral("Label"));
+    label->setBuddy(field);
+    label->hide();
+    return label;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 class QAction;
 class QIcon;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -26,6 +27,12 @@ APP_EXPORT QString nameWithValue(const QString& caption, const QString& value);
 APP_EXPORT QAction* addFieldPicture(QLineEdit* field, const QIcon& icon);
 // The field's clear button, with the name a screen reader reads for it ("清除").
 APP_EXPORT void enableClearButton(QLineEdit* field);
+// A field's label reaches screen readers as the labelled-by relation of a QLabel beside it whose
+// buddy is the field (on Linux a combo box is named by its current value, and this relation is
+// all that says what it is for). For a field whose only visible label is its hint (a filter
+// drop-down in a bar), this adds such a label that nobody sees, beside the field: call it once
+// the field has its parent.
+APP_EXPORT QLabel* addUnseenLabel(QWidget* field, const QString& text);
 // Puts the Tab order of the controls under `root` in the order its layouts show them. Widgets
 // made after the page's skeleton (rows of a reload, photo tiles) otherwise join the window's
 // Tab chain at its end, after the page's bottom buttons. Call after such a rebuild.
