@@ -2,6 +2,7 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QAction>
@@ -227,6 +228,10 @@ CostCenterPicker::CostCenterPicker(Callback onSelected, QList<CostCenter> table,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
     connect(m_clear, &QAction::triggered, this, [this] { clearChoice(); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
+    // A screen reader's action on an entry picks it as a click does (the keys work in the field).
+    RowButtons::Hooks hooks;
+    hooks.click = [this](int row) { choose(row); };
+    RowButtons::attach(m_list, std::move(hooks));
 }
 
 QString CostCenterPicker::choiceText(const CostCenter& entry)

@@ -12,6 +12,7 @@
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/refresh_control.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,6 +382,13 @@ void AllApplicationsPageTest::rowsAndBarLeadOn()
     list->setCurrentIndex(list->rowModel()->index(4));
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(w.waitUntil([&] { return w.router->location() == "/machinery/detail/5"; }));
+    w.router->pop();
+    QVERIFY(w.waitUntil([&] { return w.router->currentPage() == page; }));
+    // So does a row's accessibility action, its only one.
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(1);
+    QCOMPARE(row->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(w.waitUntil([&] { return w.router->location() == "/machinery/detail/2"; }));
     w.router->pop();
     QVERIFY(w.waitUntil([&] { return w.router->currentPage() == page; }));
     QCOMPARE(page->dispatchedButton()->text(), QString("已派车列表"));

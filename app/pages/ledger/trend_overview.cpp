@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "pages/ledger/trend_rules.h"
 #include "widgets/charts/simple_bar_chart.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QPainter>
@@ -347,9 +348,12 @@ TrendOverviewList::TrendOverviewList(QWidget* parent)
         if (const VehicleTrend* t = m_model->trendAt(index.row()))
             Q_EMIT vehicleChosen(t->vehicleId);
     };
-    // Enter activates; choosing the vehicle shown already changes nothing.
+    // Choosing the vehicle shown already changes nothing. Enter, Space and a card's
+    // accessibility action choose as a click does.
     connect(this, &QListView::clicked, this, choose);
-    connect(this, &QListView::activated, this, choose);
+    RowButtons::Hooks hooks;
+    hooks.click = [this, choose](int row) { choose(m_model->index(row, 0)); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void TrendOverviewList::setTrends(const QList<VehicleTrend>& trends)

@@ -1,9 +1,9 @@
 #include "pages/machinery/application_list_view.h"
 
 #include "config/router.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/role_label.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -50,6 +50,10 @@ ApplicationListView::ApplicationListView(ApplicationListModel* model, const QStr
         if (index.isValid())
             Q_EMIT opened(m_model->applications().at(index.row()).id);
     });
+    // Enter, Space and a row's accessibility action open it as a click does.
+    RowButtons::Hooks hooks;
+    hooks.click = [this](int row) { Q_EMIT opened(m_model->applications().at(row).id); };
+    RowButtons::attach(this, std::move(hooks));
 }
 
 void ApplicationListView::pushDetailOnOpen(Router* router)
@@ -58,16 +62,6 @@ void ApplicationListView::pushDetailOnOpen(Router* router)
         if (router)
             router->push(QStringLiteral("/machinery/detail/%1").arg(id));
     });
-}
-
-void ApplicationListView::keyPressEvent(QKeyEvent* e)
-{
-    const QModelIndex index = currentIndex();
-    if (index.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        Q_EMIT opened(m_model->applications().at(index.row()).id);
-        return;
-    }
-    QListView::keyPressEvent(e);
 }
 
 ApplicationListArea::ApplicationListArea(ApplicationListView* list, Router* router, const QString& emptyText,

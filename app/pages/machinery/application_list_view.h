@@ -45,9 +45,6 @@ public:
 Q_SIGNALS:
     void opened(qint64 id);
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-
 private:
     ApplicationListModel* m_model;
 };

@@ -7,6 +7,7 @@
 #include "state/store.h"
 #include "utils/time_fmt.h"
 #include "widgets/rating_sheet.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/chip_row.h"
@@ -388,12 +389,13 @@ RatingOverviewCard::RatingOverviewCard(Store& store, QWidget* parent) : Card(par
         if (index.isValid() && index.row() < m_model->entries().size())
             showDetail(m_model->entries().at(index.row()));
     });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
-        // Enter on the current row; a click already opened it through clicked.
-        if (index.isValid() && index.row() < m_model->entries().size() && m_list->hasFocus()
-            && !m_list->underMouse())
-            showDetail(m_model->entries().at(index.row()));
-    });
+    // Enter, Space and a row's accessibility action open it as a click does.
+    RowButtons::Hooks hooks;
+    hooks.click = [this](int row) {
+        if (row < m_model->entries().size())
+            showDetail(m_model->entries().at(row));
+    };
+    RowButtons::attach(m_list, std::move(hooks));
     m_stack->addWidget(m_list);
     body()->addWidget(m_area);
 
