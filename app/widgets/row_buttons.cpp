@@ -21,7 +21,7 @@ QHash<const QObject*, RowButtons*>& rowButtonsOfViews()
     return views;
 }
 
-QRect toGlobal(const QAbstractItemView* view, const QRect& r)
+QRect rowToGlobal(const QAbstractItemView* view, const QRect& r)
 {
     return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
@@ -52,7 +52,7 @@ public:
     QRect rect() const override
     {
         const QRect r = drawn();
-        return r.isEmpty() ? QRect() : toGlobal(m_rows->view(), r);
+        return r.isEmpty() ? QRect() : rowToGlobal(m_rows->view(), r);
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
@@ -115,7 +115,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (const RowButton& b : drawnButtons())
-            if (toGlobal(m_rows->view(), b.rect).contains(x, y))
+            if (rowToGlobal(m_rows->view(), b.rect).contains(x, y))
                 return m_rows->accessibleButton(m_row, b.name);
         return nullptr;
     }
@@ -140,7 +140,7 @@ public:
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return isValid() ? toGlobal(m_rows->view(), m_rows->rowRect(m_row)) : QRect(); }
+    QRect rect() const override { return isValid() ? rowToGlobal(m_rows->view(), m_rows->rowRect(m_row)) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
@@ -242,13 +242,13 @@ QAccessibleInterface* rowButtonsFactory(const QString&, QObject* object)
     return rows ? new RowButtonsViewAccessible(rows->view(), rows) : nullptr;
 }
 
-bool isActivationKey(const QKeyEvent* e)
+bool isRowActivationKey(const QKeyEvent* e)
 {
     const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     return plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space);
 }
 
-bool isMenuKey(const QKeyEvent* e)
+bool isRowMenuKey(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
 }
@@ -473,9 +473,9 @@ bool RowButtons::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (isActivationKey(key))
+        if (isRowActivationKey(key))
             return activate(current.row());
-        if (isMenuKey(key))
+        if (isRowMenuKey(key))
             return openMenu(current.row()) != nullptr;
     } else if (event->type() == QEvent::ContextMenu) {
         // The menu key arrives as a key and as a context menu on some platforms: one menu.

@@ -22,7 +22,8 @@ class RefreshButton;
 class RequisitionListModel;
 
 // The cards of the history, painted by the view; the two buttons of the pending cards in
-// sight are real buttons laid over them.
+// sight are real buttons laid over them, which reach screen readers and the keyboard as the
+// cards' buttons (RowButtons).
 class APP_EXPORT RequisitionCardView : public QListView {
     Q_OBJECT
 public:
