@@ -466,7 +466,9 @@ int RowButtons::rowOf(const QAccessibleInterface* iface) const
 
 bool RowButtons::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_view)
+    // A view being destroyed still sends its focus-out through here once its own destructor has
+    // run; it is no longer a view then, and asking it for its current row would read freed parts.
+    if (watched != m_view || !qobject_cast<QAbstractItemView*>(watched))
         return false;
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid())

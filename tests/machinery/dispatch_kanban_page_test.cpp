@@ -451,6 +451,9 @@ void DispatchKanbanPageTest::refreshesByTimerActionAndEvent()
     QCOMPARE(page->analysis()->period(), QString("year"));
     QVERIFY(w.waitUntil([&w] { return w.analysisCount("year") == 1; }));
     QVERIFY(w.settle(page));
+    // One tick at a time, however slow the machine: a second tick before the counts are read
+    // would refresh everything again.
+    timer->setSingleShot(true);
     page->setAutoRefreshInterval(50);
     QVERIFY(w.waitUntil([&w] { return w.count(kBoardKanbanPath) == 5; }));
     timer->stop();
