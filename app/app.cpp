@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/guards.h"
 #include "config/routes.h"
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
@@ -51,6 +52,37 @@ SignInAccess authAccess(Store* store)
 
 const ValueDef<SignInAccess> signInAccessProvider{"signInAccessProvider",
                                                   [](Deps& deps) { return authAccess(&deps.store()); }};
+
+// ---- hot questions --------------------------------------------------------------------------
+
+namespace {
+
+// After a sign-in (a new token), a list that is empty, failed or was asked for without the
+// token is asked for again.
+void refetchHotQuestionsAfterSignIn(Store* store, std::shared_ptr<std::optional<QString>> lastToken)
+{
+    const AuthState& auth = store->read(authProvider).state();
+    const std::optional<QString> token = auth.isLoggedIn ? auth.token : std::nullopt;
+    const bool signedInNow = token && token != *lastToken;
+    *lastToken = token;
+    if (!signedInNow)
+        return;
+    const QueryState<HotQuestionList>& hot = store->read(hotQuestionsProvider);
+    if (hot.hasError() || !hot.hasValue() || hot.value().isEmpty())
+        store->invalidate(hotQuestionsProvider);
+}
+
+} // namespace
+
+const QueryDef<HotQuestionList> hotQuestionsProvider{
+    "hotQuestionsProvider", [](Deps& deps) -> QCoro::Task<HotQuestionList> {
+        Store* store = &deps.store();
+        const AuthState& auth = store->read(authProvider).state();
+        auto lastToken = std::make_shared<std::optional<QString>>(auth.isLoggedIn ? auth.token : std::nullopt);
+        deps.listen(authProvider, [store, lastToken] { refetchHotQuestionsAfterSignIn(store, lastToken); });
+        AiAssistantService service(deps.appContext().http());
+        co_return co_await service.getHotQuestions();
+    }};
 
 // ---- notification taps ----------------------------------------------------------------------
 

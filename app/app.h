@@ -3,6 +3,7 @@
 // page the overlay slots (realtime bridge, offline banner, assistant button).
 #include "app_export.h"
 #include "config/router.h"
+#include "services/ai_assistant_service.h"
 #include "state/definitions.h"
 
 #include <QApplication>
@@ -26,6 +27,11 @@ struct APP_EXPORT SignInAccess {
 
 // The sign-in state as the root and the router see it; tests may set their own.
 APP_EXPORT extern const ValueDef<SignInAccess> signInAccessProvider;
+
+// The AI assistant's hot questions, for the assistant button: fetched at the root's first
+// build, for every user alike, and kept for the whole run; read again after a sign-in while
+// they are empty (a server that answers only signed-in callers) or failed.
+APP_EXPORT extern const QueryDef<HotQuestionList> hotQuestionsProvider;
 
 struct APP_EXPORT VardeloAppOptions {
     QList<RouteDef> routes; // empty: appRoutes()

@@ -1,6 +1,7 @@
 #include "config/routes.h"
 
 #include "pages/admin/backup_page.h"
+#include "pages/common/ai_chat_page.h"
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
@@ -109,6 +110,7 @@ QList<RouteDef> personalRoutes()
 {
     return {
         pageRoute<NotificationPage>(QStringLiteral("/notifications")),
+        pageRoute<AiChatPage>(QStringLiteral("/ai-chat")),
     };
 }
 

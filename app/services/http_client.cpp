@@ -73,23 +73,36 @@ public:
         QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] {
             m_phase = Phase::Receiving;
             arm();
-            if (m_onData)
-                m_onData(m_reply->readAll());
+            // A refusal's body is not the stream the caller asked for: it stays in the reply
+            // for the error handling, and the caller never sees a piece of it.
+            if (!m_onData || m_cancelled || !isStreamedStatus(m_reply))
+                return;
+            m_delivering = true;
+            m_onData(m_reply->readAll());
+            m_delivering = false;
         });
         QObject::connect(reply, &QNetworkReply::sslErrors, &m_context, [this] { m_certificateError = true; });
         QObject::connect(cancel.signal(), &CancelSignal::fired, &m_context, [this] {
             m_cancelled = true;
-            if (m_reply)
-                m_reply->abort();
+            // Cancelled from inside the data handler: aborting now would end the request (and
+            // free this watch) under the handler's feet, so it ends right after it returns.
+            if (m_delivering)
+                QTimer::singleShot(0, &m_context, [this] { abortReply(); });
+            else
+                abortReply();
         });
         arm();
         if (cancel.isCancelled()) {
             m_cancelled = true;
-            QTimer::singleShot(0, &m_context, [this] {
-                if (m_reply)
-                    m_reply->abort();
-            });
+            QTimer::singleShot(0, &m_context, [this] { abortReply(); });
         }
+    }
+
+    // Pieces go to the caller only under a status of 200-299 (or without HTTP status at all).
+    static bool isStreamedStatus(const QNetworkReply* reply)
+    {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
     }
 
     std::optional<TransportKind> timedOut() const { return m_timedOut; }
@@ -98,6 +111,11 @@ public:
     void stop() { m_timer.stop(); }
 
 private:
+    void abortReply()
+    {
+        if (m_reply)
+            m_reply->abort();
+    }
     // Phases only move forward.
     void enter(Phase phase)
     {
@@ -127,6 +145,7 @@ private:
     std::optional<TransportKind> m_timedOut;
     bool m_cancelled = false;
     bool m_certificateError = false;
+    bool m_delivering = false;
 };
 
 } // namespace http_client_detail
@@ -259,8 +278,8 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     a.authorization = authorizationValue;
     a.answer.headers = reply->rawHeaderPairs();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
-    if (r.onData) {
-        if (!rest.isEmpty())
+    if (r.onData && ReplyWatch::isStreamedStatus(reply)) {
+        if (!rest.isEmpty() && !watch.cancelled())
             r.onData(rest);
     } else {
         a.answer.body = rest;

@@ -47,6 +47,9 @@ public:
         std::optional<QByteArray> authorization;
         std::optional<HttpTimeouts> timeouts; // none: the connection's
         // Streamed answers: each piece as it arrives (the answer's body then stays empty).
+        // Only an answer with a status of 200-299 is streamed: any other keeps its body in the
+        // answer or the failure, and the handler never sees a piece of it. Once `cancel` fires
+        // no piece follows, even when it fires from inside the handler.
         std::function<void(const QByteArray&)> onData;
         CancelToken cancel;
     };

@@ -378,4 +378,38 @@ QString textForm(const Json& value)
     return qstr(value.dump());
 }
 
+QVariant toVariant(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(value.get<qint64>());
+    case Json::value_t::number_unsigned: {
+        const auto n = value.get<quint64>();
+        return n <= quint64(std::numeric_limits<qint64>::max()) ? QVariant::fromValue(qint64(n))
+                                                                 : QVariant::fromValue(n);
+    }
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::string:
+        return qstr(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const Json& e : value)
+            list << toVariant(e);
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(qstr(it.key()), toVariant(it.value()));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
 } // namespace jr

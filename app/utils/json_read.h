@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -76,5 +77,10 @@ APP_EXPORT QStringList photoListWholeText(const Json& value);
 // A value's text form: strings as they are, numbers and flags as JSON writes them,
 // null/absent as empty.
 APP_EXPORT QString textForm(const Json& value);
+
+// A value as Qt's variant, for records kept as maps: objects as QVariantMap, arrays as
+// QVariantList, integers as qint64 (a larger one as quint64), reals as double, null as an
+// invalid QVariant.
+APP_EXPORT QVariant toVariant(const Json& value);
 
 } // namespace jr

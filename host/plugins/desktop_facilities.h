@@ -18,7 +18,9 @@ public:
 
 class NoSpeechRecognition : public SpeechRecognition {
 public:
-    QCoro::Task<bool> initialize() override;
-    QCoro::Task<bool> listen(QString locale, std::function<void(QString, bool)> onResult) override;
+    QCoro::Task<bool> initialize(std::function<void(QString)> onError, std::function<void(Status)> onStatus) override;
+    bool isListening() const override { return false; }
+    QCoro::Task<bool> listen(ListenOptions options, std::function<void(QString, bool)> onResult) override;
     void stop() override {}
+    QCoro::Task<void> cancel() override;
 };

@@ -13,12 +13,17 @@ public:
     ~QtTextToSpeech() override;
 
     bool available() const override;
-    QCoro::Task<bool> speak(QString text, QString locale) override;
+    QCoro::Task<bool> speak(QString text, QString locale, double rate, std::function<void()> onFinished) override;
     void stop() override;
+
+    // The engine's rate (-1…1) for a rate on the interface's scale (0…1, 0.5 normal).
+    static double engineRate(double rate);
 
 private:
     QTextToSpeech* engine() const;
     // Made on first use: loading an engine may talk to a system service.
     mutable std::unique_ptr<QTextToSpeech> m_engine;
     mutable bool m_tried = false;
+    // The notice of the text being spoken now; dropped when it is cut short.
+    std::shared_ptr<std::function<void()>> m_onFinished;
 };

@@ -92,9 +92,11 @@ private Q_SLOTS:
         NoShareSheet share;
         QVERIFY(!QCoro::waitFor(share.shareFiles({"/tmp/x.pdf"}, "导出")));
         NoSpeechRecognition speech;
-        QVERIFY(!QCoro::waitFor(speech.initialize()));
+        QVERIFY(!QCoro::waitFor(speech.initialize({}, {})));
+        QVERIFY(!speech.isListening());
         bool called = false;
-        QVERIFY(!QCoro::waitFor(speech.listen("zh_CN", [&](QString, bool) { called = true; })));
+        QVERIFY(!QCoro::waitFor(speech.listen(SpeechRecognition::ListenOptions(QStringLiteral("zh_CN")),
+                                              [&](QString, bool) { called = true; })));
         QVERIFY(!called);
         // QCoro::waitFor never returns when the task throws; catch inside a coroutine.
         auto cameraFails = [](QtFilePicker* picker) -> QCoro::Task<bool> {
@@ -308,7 +310,9 @@ private Q_SLOTS:
             QSKIP("a speech engine is installed here");
         QtTextToSpeech tts;
         QVERIFY(!tts.available());
-        QVERIFY(!QCoro::waitFor(tts.speak(u"请注意"_s, "zh-CN")));
+        bool finished = false;
+        QVERIFY(!QCoro::waitFor(tts.speak(u"请注意"_s, "zh-CN", 0.5, [&] { finished = true; })));
+        QVERIFY(!finished);
         tts.stop();
     }
 };

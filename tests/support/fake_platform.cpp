@@ -41,10 +41,26 @@ QCoro::Task<bool> FakeSecureStorage::remove(QString key)
     co_return isAvailable;
 }
 
-QCoro::Task<bool> FakeTextToSpeech::speak(QString text, QString)
+QCoro::Task<bool> FakeTextToSpeech::speak(QString text, QString locale, double rate, std::function<void()> onFinished)
 {
-    spoken << text;
+    spoken << Spoken{text, locale, rate};
+    m_speaking = true;
+    m_onFinished = std::move(onFinished);
     co_return true;
+}
+
+void FakeTextToSpeech::stop()
+{
+    ++stops;
+    m_speaking = false;
+    m_onFinished = {};
+}
+
+void FakeTextToSpeech::finishSpeaking()
+{
+    m_speaking = false;
+    if (const std::function<void()> run = std::exchange(m_onFinished, {}))
+        run();
 }
 
 QCoro::Task<std::optional<QString>> FakePhotoAlbum::saveImage(QByteArray bytes, QString name)
@@ -86,10 +102,58 @@ QCoro::Task<std::optional<QString>> FakeFileSaverIO::saveBytes(QByteArray b, QSt
 
 QCoro::Task<bool> FakeFileSaverIO::shareFile(QString, QString) { co_return false; }
 
-QCoro::Task<bool> FakeSpeechRecognition::initialize() { co_return false; }
-QCoro::Task<bool> FakeSpeechRecognition::listen(QString, std::function<void(QString, bool)>)
+QCoro::Task<bool> FakeSpeechRecognition::initialize(std::function<void(QString)> onError,
+                                                    std::function<void(Status)> onStatus)
 {
-    co_return false;
+    m_onError = std::move(onError);
+    m_onStatus = std::move(onStatus);
+    co_return availableAnswer;
+}
+
+QCoro::Task<bool> FakeSpeechRecognition::listen(ListenOptions options, std::function<void(QString, bool)> onResult)
+{
+    listens << options;
+    m_onResult << std::move(onResult);
+    if (listenFails)
+        co_return false;
+    m_listening = true;
+    co_return true;
+}
+
+void FakeSpeechRecognition::stop()
+{
+    ++stops;
+    m_listening = false;
+}
+
+QCoro::Task<void> FakeSpeechRecognition::cancel()
+{
+    ++cancels;
+    m_listening = false;
+    co_return;
+}
+
+void FakeSpeechRecognition::result(const QString& words, bool isFinal, qsizetype listening)
+{
+    const qsizetype which = listening < 0 ? m_onResult.size() - 1 : listening;
+    if (which < 0 || which >= m_onResult.size())
+        return;
+    if (isFinal && which == m_onResult.size() - 1)
+        m_listening = false;
+    if (const std::function<void(QString, bool)> handler = m_onResult.at(which))
+        handler(words, isFinal);
+}
+
+void FakeSpeechRecognition::status(Status s)
+{
+    if (m_onStatus)
+        m_onStatus(s);
+}
+
+void FakeSpeechRecognition::error(const QString& message)
+{
+    if (m_onError)
+        m_onError(message);
 }
 
 QCoro::Task<bool> FakeUrlLauncher::canLaunch(QUrl url) { co_return url.isValid(); }

@@ -32,10 +32,24 @@ public:
 
 class FakeTextToSpeech : public TextToSpeech {
 public:
-    QStringList spoken;
+    struct Spoken {
+        QString text;
+        QString locale;
+        double rate;
+    };
+    QList<Spoken> spoken;
+    int stops = 0;
     bool available() const override { return true; }
-    QCoro::Task<bool> speak(QString text, QString locale) override;
-    void stop() override {}
+    QCoro::Task<bool> speak(QString text, QString locale, double rate, std::function<void()> onFinished) override;
+    void stop() override;
+    // True while a text is being read (spoken and not finished or stopped).
+    bool isSpeaking() const { return m_speaking; }
+    // The text being read has been spoken to its end: its notice runs.
+    void finishSpeaking();
+
+private:
+    bool m_speaking = false;
+    std::function<void()> m_onFinished;
 };
 
 class FakePhotoAlbum : public PhotoAlbum {
@@ -67,11 +81,32 @@ public:
     QCoro::Task<bool> shareFiles(QStringList paths, QString text) override;
 };
 
+// A recogniser the test speaks through: result() and status() stand for what it hears.
 class FakeSpeechRecognition : public SpeechRecognition {
 public:
-    QCoro::Task<bool> initialize() override;
-    QCoro::Task<bool> listen(QString locale, std::function<void(QString, bool)> onResult) override;
-    void stop() override {}
+    bool availableAnswer = false; // what initialize() answers
+    bool listenFails = false;     // listen() answers false
+    QList<ListenOptions> listens; // every listen() asked for
+    int stops = 0;
+    int cancels = 0;
+
+    QCoro::Task<bool> initialize(std::function<void(QString)> onError, std::function<void(Status)> onStatus) override;
+    bool isListening() const override { return m_listening; }
+    QCoro::Task<bool> listen(ListenOptions options, std::function<void(QString, bool)> onResult) override;
+    void stop() override;
+    QCoro::Task<void> cancel() override;
+
+    // A result of the listening started last, or of the `listening`-th (from 0): a late one
+    // may still come after stop() or cancel().
+    void result(const QString& words, bool isFinal, qsizetype listening = -1);
+    void status(Status status);
+    void error(const QString& message);
+
+private:
+    bool m_listening = false;
+    std::function<void(QString)> m_onError;
+    std::function<void(Status)> m_onStatus;
+    QList<std::function<void(QString, bool)>> m_onResult; // one per listen()
 };
 
 class FakeUrlLauncher : public UrlLauncher {

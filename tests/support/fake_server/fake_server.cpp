@@ -203,6 +203,7 @@ struct FakeServer::Shared {
     FakeHandler fallback;
     QList<FakeRequest> requests;
     int connections = 0;
+    int openConnections = 0; // HTTP ones, WebSocket upgrades not counted
     std::function<int(const QStringList&)> webSocketCheck;
     QList<QStringList> webSocketOffers;
     QStringList webSocketTexts;
@@ -322,6 +323,7 @@ private:
         {
             QMutexLocker lock(&m_shared->mutex);
             m_connections.insert(socket, Conn{++m_shared->connections});
+            ++m_shared->openConnections;
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -333,8 +335,17 @@ private:
 
     void forget(QTcpSocket* socket)
     {
-        if (m_connections.remove(socket))
+        if (m_connections.remove(socket)) {
+            closed();
             socket->deleteLater();
+        }
+    }
+
+    void closed()
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        --m_shared->openConnections;
+        m_shared->notify();
     }
 
     void record(const FakeRequest& req)
@@ -554,7 +565,8 @@ private:
         if (!offered.isEmpty() && !m_webSockets->supportedSubprotocols().contains(offered.first()))
             m_webSockets->setSupportedSubprotocols(m_webSockets->supportedSubprotocols() << offered.first());
         // The WebSocket server reads the handshake itself: hand over the socket unread.
-        m_connections.remove(socket);
+        if (m_connections.remove(socket))
+            closed();
         socket->disconnect(this);
         socket->setParent(nullptr);
         m_webSockets->handleConnection(socket);
@@ -844,6 +856,12 @@ int FakeServer::connectionCount() const
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->connections;
+}
+
+int FakeServer::openConnections() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->openConnections;
 }
 
 void FakeServer::clearRequests()

@@ -137,6 +137,8 @@ public:
     QList<FakeRequest> requests(const QByteArray& method, const QString& path) const;
     int count(const QByteArray& method, const QString& path) const;
     int connectionCount() const; // TCP connections accepted so far
+    // HTTP connections open now: a client that aborts a request in flight closes its own.
+    int openConnections() const;
     void clearRequests();
     // Runs the caller's event loop until the condition holds; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) const;
