@@ -344,6 +344,7 @@ public:
 
     void setSpeaking(bool speaking)
     {
+        m_speaking = speaking;
         if (!m_speak)
             return;
         m_speak->setText(speaking ? QStringLiteral("停止") : QStringLiteral("朗读"));
@@ -352,7 +353,14 @@ public:
                                         AppColors::text2()));
     }
 
-    QAbstractButton* speakButton() const { return m_speak; }
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        // The speaker's icon is drawn in the palette's colour of the moment.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            setSpeaking(m_speaking);
+    }
 
 private:
     // The text inside the bubble may take the bubble's limit less its padding.
@@ -435,6 +443,7 @@ private:
     QHBoxLayout* m_footerRow = nullptr;
     bool m_footerBuilt = false;
     QToolButton* m_speak = nullptr;
+    bool m_speaking = false;
     int m_limit = 480;
 };
 

@@ -3,10 +3,18 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <cmath>
@@ -48,26 +56,18 @@ void styleChatTable(QTextTable* table, QTextCursor& cursor)
 
 } // namespace
 
-ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QTextEdit(parent)
+ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QWidget(parent), m_doc(new QTextDocument(this))
 {
     setObjectName(QStringLiteral("chatMarkdown"));
     setAccessibleName(QStringLiteral("缇波的回答"));
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFocusPolicy(Qt::ClickFocus);
-    setTabChangesFocus(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
-    document()->setDocumentMargin(0);
     setFont(appFont(14));
+    m_selection = QTextCursor(m_doc);
 }
+
+ChatMarkdownView::~ChatMarkdownView() = default;
 
 void ChatMarkdownView::render(QTextDocument* document, const QString& markdown)
 {
@@ -129,7 +129,7 @@ void ChatMarkdownView::render(QTextDocument* document, const QString& markdown)
 
 void ChatMarkdownView::setMarkdownText(const QString& markdown)
 {
-    if (markdown == m_markdown && !document()->isEmpty())
+    if (markdown == m_markdown && !m_doc->isEmpty())
         return;
     m_markdown = markdown;
     rerender();
@@ -145,33 +145,127 @@ void ChatMarkdownView::setMaximumTextWidth(int width)
 
 void ChatMarkdownView::rerender()
 {
-    QTextDocument* doc = document();
+    // A new document each time: filling one that is laid out lays it out again after every
+    // block the Markdown reader adds.
+    auto* doc = new QTextDocument(this);
+    doc->setDocumentMargin(0);
     doc->setDefaultFont(font());
     render(doc, m_markdown);
-    // As wide as the longest line, at most the maximum; then as tall as the text at that width.
-    const int maxWidth = std::max(m_maxWidth, 40);
-    doc->setTextWidth(maxWidth);
-    const int width = std::min(maxWidth, int(std::ceil(doc->idealWidth())) + 2);
-    if (width < maxWidth)
-        doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
-    setFixedSize(width, std::max(height, fontMetrics().height()));
-    updateGeometry();
+    // Laid out once, at the maximum width; the view is as wide as the longest line. Lines are
+    // left-aligned, so what lies right of it is empty (block backgrounds end at the view's edge).
+    doc->setTextWidth(std::max(m_maxWidth, 40));
+    const int width = std::min(std::max(m_maxWidth, 40), int(std::ceil(doc->idealWidth())) + 2);
+    const int height = std::max(int(std::ceil(doc->size().height())), fontMetrics().height());
+    delete m_doc;
+    m_doc = doc;
+    m_selection = QTextCursor(m_doc);
+    setAccessibleDescription(m_doc->toPlainText());
+    if (m_size != QSize(width, height)) {
+        m_size = QSize(width, height);
+        setFixedSize(m_size);
+    }
+    update();
 }
 
-QSize ChatMarkdownView::sizeHint() const
+QString ChatMarkdownView::toPlainText() const
 {
-    return size();
+    return m_doc->toPlainText();
 }
 
-QSize ChatMarkdownView::minimumSizeHint() const
+QString ChatMarkdownView::selectedText() const
 {
-    return size();
+    return m_selection.hasSelection() ? m_selection.selection().toPlainText() : QString();
+}
+
+void ChatMarkdownView::selectAll()
+{
+    m_selection.select(QTextCursor::Document);
+    update();
+}
+
+void ChatMarkdownView::copy() const
+{
+    if (m_selection.hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+int ChatMarkdownView::positionAt(const QPoint& point) const
+{
+    const int position = m_doc->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    return position < 0 ? 0 : position;
+}
+
+void ChatMarkdownView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRect(event->rect());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, AppColors::text());
+    context.palette.setColor(QPalette::Link, AppColors::gold());
+    context.clip = QRectF(event->rect());
+    if (m_selection.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = m_selection;
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections << selection;
+    }
+    m_doc->documentLayout()->draw(&p, context);
+}
+
+void ChatMarkdownView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_selection.setPosition(positionAt(event->position().toPoint()));
+    update();
+}
+
+void ChatMarkdownView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    m_selection.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
+    update();
+}
+
+void ChatMarkdownView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_selection.setPosition(positionAt(event->position().toPoint()));
+    m_selection.select(QTextCursor::WordUnderCursor);
+    update();
+}
+
+void ChatMarkdownView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ChatMarkdownView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("复制"), this, &ChatMarkdownView::copy);
+    copyAction->setEnabled(m_selection.hasSelection());
+    menu.addAction(QStringLiteral("全选"), this, &ChatMarkdownView::selectAll);
+    menu.exec(event->globalPos());
 }
 
 void ChatMarkdownView::changeEvent(QEvent* event)
 {
-    QTextEdit::changeEvent(event);
+    QWidget::changeEvent(event);
     // The document carries colours of the palette it was rendered with.
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && !m_markdown.isEmpty())
         rerender();

@@ -10,7 +10,9 @@
 #include "widgets/chat_markdown_view.h"
 #include "widgets/ui/dialogs.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void repaintsAreThrottledButForcedAfterMeta();
     void feedbackWithAndWithoutChatLogId();
     void sourcesDialog();
+    void answerTextCanBeCopied();
     void speechText_data();
     void speechText();
     void readAloudIsOneFlagForEveryAnswer();
@@ -318,6 +321,24 @@ void AiChatPageTest::sourcesDialog()
     QCOMPARE(labelTexts(dialog, QStringLiteral("chatSourceTitle")),
              (QStringList{QStringLiteral("1. 矿用车辆日常检查规程.pdf · 第二章 出车前检查"), QStringLiteral("2. 未知文件")}));
     QCOMPARE(labelTexts(dialog, QStringLiteral("chatSourcePreview")).last(), QStringLiteral("无名文件的摘录"));
+}
+
+void AiChatPageTest::answerTextCanBeCopied()
+{
+    ChatWorld w;
+    w.server.on("POST", kChatPath, answerStream({tokenBlock(QStringLiteral("**胎压**：0.8 MPa")), doneBlock(5)}));
+    QVERIFY(w.open());
+    w.ask(QStringLiteral("胎压多少？"));
+    QVERIFY(w.waitUntil([&] { return w.answerDone(); }));
+    auto* view = w.chat()->findChild<ChatMarkdownView*>();
+    QCOMPARE(view->toPlainText(), QStringLiteral("胎压：0.8 MPa"));
+    // A double click takes a word; Ctrl+A and Ctrl+C copy the whole answer as text.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() - 8, view->height() / 2));
+    QVERIFY(!view->selectedText().isEmpty());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("胎压：0.8 MPa"));
 }
 
 void AiChatPageTest::speechText_data()

@@ -2,7 +2,8 @@
 // are served before anyone signs in, and every demo account is answered with the canned answer's
 // sources (one account reads the whole answer: its Markdown and a chat log id of its own). In
 // the running program: the chat opened with the hot questions the app fetched answers a tapped
-// question, takes feedback, leaves nothing for the accessibility sweep, and is rendered to PNG.
+// question, takes feedback, leaves nothing for the accessibility sweep, and is rendered to PNG
+// (in the dark and the light palette).
 #include "demo/backend_helpers.h"
 #include "session_helpers.h"
 
@@ -134,6 +135,11 @@ void AssistantDemoTest::chatInTheProgram()
     QVERIFY(answer.chatLogId);
     QCOMPARE(sweepFindings(&session->window(), page), QString());
     QVERIFY(session->window().grab().save(out.filePath(QStringLiteral("driver__ai-chat__answer.png"))));
+    // A palette change recolours the answer in place.
+    session->setPalette(QStringLiteral("light"));
+    QVERIFY(session->waitSettled());
+    QVERIFY(session->window().grab().save(out.filePath(QStringLiteral("driver__ai-chat__answer__light.png"))));
+    session->setPalette(QStringLiteral("dark"));
 
     QStringList snacks;
     QObject::connect(OverlayHost::of(&session->root())->snackBars(), &SnackBarQueue::shown,
