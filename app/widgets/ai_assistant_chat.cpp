@@ -795,11 +795,14 @@ void AiAssistantChat::scrollToBottom()
 {
     QTimer::singleShot(50, this, [this] {
         QScrollBar* bar = m_scroll->verticalScrollBar();
-        auto* slide = new QPropertyAnimation(bar, "value", this);
-        slide->setDuration(200);
-        slide->setEasingCurve(QEasingCurve::OutCubic);
-        slide->setEndValue(bar->maximum());
-        slide->start(QAbstractAnimation::DeleteWhenStopped);
+        // A repaint every 80 ms while an answer streams: the newest slide takes over.
+        if (m_slide)
+            m_slide->stop();
+        m_slide = new QPropertyAnimation(bar, "value", this);
+        m_slide->setDuration(200);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        m_slide->setEndValue(bar->maximum());
+        m_slide->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }
 

@@ -16,6 +16,7 @@
 
 class AppContext;
 class QLineEdit;
+class QPropertyAnimation;
 class QScrollArea;
 class QVBoxLayout;
 class SpeechRecognition;
@@ -118,6 +119,7 @@ private:
     bool m_closing = false;
 
     QScrollArea* m_scroll = nullptr;
+    QPointer<QPropertyAnimation> m_slide;
     QWidget* m_listContent = nullptr;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_welcome = nullptr;

@@ -409,10 +409,8 @@ void AiChatPageTest::voiceInput()
 {
     ChatWorld w;
     FakeSpeechRecognition& stt = w.platform.speechRecognition;
-    stt.availableAnswer = true;
     w.server.on("POST", kChatPath, answerStream({tokenBlock(QStringLiteral("好")), doneBlock(1)}));
-    QVERIFY(w.open());
-    QVERIFY(w.waitUntil([&] { return w.chat()->speechAvailable(); }));
+    QVERIFY(w.openWithVoice());
     QAbstractButton* mic = w.button("chatMic");
     QVERIFY(mic->isVisible());
     QCOMPARE(mic->accessibleName(), QStringLiteral("语音输入"));
@@ -467,13 +465,11 @@ void AiChatPageTest::twoFinalVoiceResultsWhileStreaming()
 {
     ChatWorld w;
     FakeSpeechRecognition& stt = w.platform.speechRecognition;
-    stt.availableAnswer = true;
     auto gate = FakeGate::create();
     w.server.onSequence("POST", kChatPath,
                         {answerStream({tokenBlock(QStringLiteral("一")), doneBlock(1)}).heldBy(gate),
                          answerStream({tokenBlock(QStringLiteral("二")), doneBlock(2)})});
-    QVERIFY(w.open());
-    QVERIFY(w.waitUntil([&] { return w.chat()->speechAvailable(); }));
+    QVERIFY(w.openWithVoice());
     w.ask(QStringLiteral("第一问"));
     QVERIFY(w.chat()->isStreaming());
     QAbstractButton* mic = w.button("chatMic");
@@ -496,10 +492,8 @@ void AiChatPageTest::holdingTheMicrophone()
 {
     ChatWorld w;
     FakeSpeechRecognition& stt = w.platform.speechRecognition;
-    stt.availableAnswer = true;
     w.server.on("POST", kChatPath, answerStream({tokenBlock(QStringLiteral("好")), doneBlock(1)}));
-    QVERIFY(w.open());
-    QVERIFY(w.waitUntil([&] { return w.chat()->speechAvailable(); }));
+    QVERIFY(w.openWithVoice());
     QAbstractButton* mic = w.button("chatMic");
     QTest::mousePress(mic, Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.chat()->isListening(); }));
@@ -517,9 +511,8 @@ void AiChatPageTest::holdingTheMicrophone()
 void AiChatPageTest::closingMidAnswerAbortsIt()
 {
     ChatWorld w;
-    w.platform.speechRecognition.availableAnswer = true;
     w.server.on("POST", kChatPath, FakeResponse::stream({{tokenBlock(QStringLiteral("一半")), 0}, {doneBlock(1), 20000}}));
-    QVERIFY(w.open());
+    QVERIFY(w.openWithVoice());
     w.ask(QStringLiteral("说到一半"));
     QVERIFY(w.waitUntil([&] { return w.lastAnswer() == u"一半"; }));
     const int open = w.server.openConnections();

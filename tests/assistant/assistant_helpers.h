@@ -141,6 +141,13 @@ struct ChatWorld : ServiceWorld {
         });
     }
 
+    // As open(), on a machine whose recogniser is there: the microphone shows.
+    bool openWithVoice()
+    {
+        platform.speechRecognition.availableAnswer = true;
+        return open() && waitUntil([&] { return chat()->speechAvailable(); });
+    }
+
     AiChatPage* page() const { return root->findChild<AiChatPage*>(); }
     AiAssistantChat* chat() const { return page() ? page()->chat() : nullptr; }
     QLineEdit* input() const { return chat()->input(); }
