@@ -2,17 +2,37 @@
 // as they arrive (every rule of the blocks, lines and events, characters and line ends cut
 // between chunks), refusals that must not be read as events, cancelling, the hot questions
 // and feedback, and the hot questions read again after a sign-in.
-#include "assistant/assistant_helpers.h"
+#include "support/page_world.h"
+#include "support/test_main.h"
+#include "support/wait.h"
 
 #include "app.h"
+#include "providers/auth_provider.h"
+#include "services/ai_assistant_service.h"
 #include "services/transport_error.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
-using namespace assistanttest;
-
 namespace {
+
+// The program with nobody signed in; a sign-in goes through the server as the login page's
+// does, as a driver with the token "tok-7".
+struct ServiceWorld : testsupport::AppWorld {
+    ServiceWorld() : AppWorld(testsupport::WorldOptions{}) {}
+
+    bool signIn()
+    {
+        server.on("POST", QStringLiteral("/api/auth/login"),
+                  FakeResponse::json(R"({"code":200,"data":{"token":"tok-7","user":{"id":7,"name":"张师傅",)"
+                                     R"("phone":"13800000001","role":"driver"}}})"));
+        if (!waitUntil([&] { return !store->read(authProvider).state().isLoading; }))
+            return false;
+        QCoro::waitFor(store->read(authProvider).login(QStringLiteral("13800000001"), QStringLiteral("pw")));
+        return signedIn();
+    }
+    void signOut() { QCoro::waitFor(store->read(authProvider).logout()); }
+};
 
 // One line per event, enough to tell every field.
 QString describe(const StreamEvent& e)

@@ -11,7 +11,7 @@
 #include "widgets/ui/dialogs.h"
 
 #include <QClipboard>
-#include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -220,7 +220,9 @@ void AiChatPageTest::howAnAnswerEnds()
     QFETCH(FakeResponse, response);
     QFETCH(int, receiveTimeoutMs);
     QFETCH(QString, shown);
-    ChatWorld w({5000, 5000, receiveTimeoutMs});
+    ChatWorld w;
+    // Only the wait for the answer is cut short; connecting and sending keep their time.
+    w.app->http().sharedConnection().timeouts.receiveMs = receiveTimeoutMs;
     w.server.on("POST", kChatPath, response);
     QVERIFY(w.open());
     w.ask(QStringLiteral("刹车异响怎么办？"));
@@ -285,7 +287,7 @@ void AiChatPageTest::feedbackWithAndWithoutChatLogId()
     QTest::mouseClick(w.answerButtons("chatUseful").first(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.snacks.size() == 1; }));
     QCOMPARE(w.snacks.first(), QStringLiteral("感谢反馈，已记住这个回答 👍"));
-    QCOMPARE(OverlayHost::of(w.root.get())->snackBars()->current()->durationMs(), 1000);
+    QCOMPARE(w.currentSnack()->durationMs(), 1000);
     QTest::mouseClick(w.answerButtons("chatNotUseful").first(), Qt::LeftButton);
     QTest::mouseClick(w.answerButtons("chatUseful").first(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.feedbacks().size() == 3; }));
@@ -295,7 +297,7 @@ void AiChatPageTest::feedbackWithAndWithoutChatLogId()
     QCOMPARE(sent, (QStringList{R"(/api/kb/feedback/77 {"feedback":"useful"})", R"(/api/kb/feedback/77 {"feedback":"not_useful"})",
                                 R"(/api/kb/feedback/77 {"feedback":"useful"})"}));
     QVERIFY(w.waitUntil([&] {
-        testsupport::showQueuedSnackNow(w.root.get());
+        testsupport::showQueuedSnackNow(w.window.get());
         return w.snacks.size() == 3;
     }));
     QCOMPARE(w.snacks.at(1), QStringLiteral("收到，我们会改进 👎"));
@@ -314,7 +316,7 @@ void AiChatPageTest::sourcesDialog()
     QTest::mouseClick(links.first(), Qt::LeftButton);
     ModalDialog* dialog = nullptr;
     QVERIFY(w.waitUntil([&] {
-        dialog = w.root->findChild<ModalDialog*>(QStringLiteral("chatSourcesDialog"));
+        dialog = w.window->findChild<ModalDialog*>(QStringLiteral("chatSourcesDialog"));
         return dialog && dialog->isVisible();
     }));
     QCOMPARE(dialog->title(), QStringLiteral("📄 参考来源"));
@@ -532,18 +534,17 @@ void AiChatPageTest::rendersWelcomeAndFinishedAnswer()
                                                         "发现异常请先`报修`。")),
                               doneBlock(9)}));
     QVERIFY(w.open(fiveHotQuestions()));
-    const QString dir = testsupport::outputDir();
-    QVERIFY(w.root->grab().save(QDir(dir).filePath(QStringLiteral("ai_chat_welcome.png"))));
+    QVERIFY(!QImage(w.snapshot(QStringLiteral("ai_chat_welcome"))).isNull());
     w.ask(QStringLiteral("出车前要检查哪些项目？"));
     QVERIFY(w.waitUntil([&] { return w.answerDone(); }));
     QVERIFY(w.waitUntil([&] {
         QScrollBar* bar = w.chat()->findChild<QScrollArea*>(QStringLiteral("chatMessages"))->verticalScrollBar();
         return bar->value() == bar->maximum();
     }));
-    QVERIFY(w.root->grab().save(QDir(dir).filePath(QStringLiteral("ai_chat_answer.png"))));
+    QVERIFY(!QImage(w.snapshot(QStringLiteral("ai_chat_answer"))).isNull());
     // The bubble stays within 72 % of the window.
     auto* view = w.chat()->findChild<ChatMarkdownView*>();
-    QVERIFY(view->width() <= int(w.root->width() * AiAssistantChat::kBubbleShare));
+    QVERIFY(view->width() <= int(w.window->width() * AiAssistantChat::kBubbleShare));
 }
 
 VARDELO_TEST_MAIN(AiChatPageTest)

@@ -1,72 +1,19 @@
 #pragma once
-// Shared by the assistant tests: an app context and store on the fake server (sign-in through
-// the server), and the chat page opened on the root, signed in, with the hot questions given.
-#include "app.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+// Shared by the assistant tests: the answer's server-sent blocks, five hot questions, and the
+// chat page in the shared page world, signed in as a driver.
 #include "pages/common/ai_chat_page.h"
-#include "providers/auth_provider.h"
 #include "services/ai_assistant_service.h"
-#include "state/store.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "widgets/ai_assistant_chat.h"
-#include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 namespace assistanttest {
-
-struct ServiceWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-    std::unique_ptr<Store> store;
-
-    explicit ServiceWorld(HttpTimeouts timeouts = {5000, 5000, 5000})
-    {
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.platform = &platform.platform;
-        o.timeouts = timeouts;
-        o.retryDelayUnitMs = 1;
-        app = std::make_unique<AppContext>(o);
-        store = std::make_unique<Store>(app.get());
-    }
-    virtual ~ServiceWorld()
-    {
-        testsupport::finishRequests(*app);
-        store.reset();
-        app.reset();
-    }
-
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-    {
-        return server.waitFor(condition, timeoutMs);
-    }
-    // Signs in through the server as a driver with the token "tok-7".
-    bool signIn()
-    {
-        server.on("POST", QStringLiteral("/api/auth/login"),
-                  FakeResponse::json(R"({"code":200,"data":{"token":"tok-7","user":{"id":7,"name":"张师傅",)"
-                                     R"("phone":"13800000001","role":"driver"}}})"));
-        if (!waitUntil([&] { return !store->read(authProvider).state().isLoading; }))
-            return false;
-        QCoro::waitFor(store->read(authProvider).login(QStringLiteral("13800000001"), QStringLiteral("pw")));
-        return store->read(authProvider).state().isLoggedIn;
-    }
-    void signOut() { QCoro::waitFor(store->read(authProvider).logout()); }
-};
 
 // Five hot questions, the last two without a count.
 inline HotQuestionList fiveHotQuestions()
@@ -96,38 +43,21 @@ inline QByteArray tokenBlock(const QString& token)
     return block("token", R"({"token":")" + token.toUtf8() + R"("})");
 }
 
-// The chat page on the root, signed in as a driver.
-struct ChatWorld : ServiceWorld {
-    std::unique_ptr<VardeloApp> root;
-    QStringList snacks;
-
-    explicit ChatWorld(HttpTimeouts timeouts = {5000, 5000, 5000}) : ServiceWorld(timeouts)
+// The chat page over an empty start page, signed in as a driver.
+struct ChatWorld : testsupport::PageWorld {
+    ChatWorld()
     {
-        applyAppTheme();
-        VardeloAppOptions options;
-        auto placeholder = [](const PageContext&) -> QWidget* { return new QWidget; };
-        options.routes = {RouteDef::page(QStringLiteral("/login"), placeholder),
-                          RouteDef::page(QStringLiteral("/home"), placeholder),
-                          RouteDef::page(QStringLiteral("/ai-chat"),
-                                         [](const PageContext& ctx) -> QWidget* { return new AiChatPage(ctx); })};
-        root = std::make_unique<VardeloApp>(*store, options);
-        root->resize(900, 700);
-        root->show();
-        QObject::connect(OverlayHost::of(root.get())->snackBars(), &SnackBarQueue::shown,
-                         [this](const QString& text) { snacks << text; });
-    }
-    ~ChatWorld() override
-    {
-        testsupport::finishRequests(root.get());
-        root.reset();
+        start({.role = QStringLiteral("driver"),
+               .routes = {testsupport::pageRoute<AiChatPage>(QStringLiteral("/ai-chat"))},
+               .size = {900, 700}});
     }
 
-    // Signed in, the chat pushed above home with these hot questions (as the button pushes it).
+    // Signed in, the chat pushed with these hot questions (as the assistant button pushes it).
     bool open(const HotQuestionList& hot = {})
     {
-        if (!signIn() || !waitUntil([&] { return root->router()->location() == u"/home"; }))
+        if (!signedIn())
             return false;
-        root->router()->push(QStringLiteral("/ai-chat"), QVariant::fromValue(hot));
+        router->push(QStringLiteral("/ai-chat"), QVariant::fromValue(hot));
         return waitUntil([&] { return chat() && chat()->isVisible(); });
     }
 
@@ -148,7 +78,7 @@ struct ChatWorld : ServiceWorld {
         return open() && waitUntil([&] { return chat()->speechAvailable(); });
     }
 
-    AiChatPage* page() const { return root->findChild<AiChatPage*>(); }
+    AiChatPage* page() const { return window->findChild<AiChatPage*>(); }
     AiAssistantChat* chat() const { return page() ? page()->chat() : nullptr; }
     QLineEdit* input() const { return chat()->input(); }
     QAbstractButton* button(const char* name) const
