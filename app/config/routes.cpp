@@ -33,6 +33,7 @@
 #include "pages/inspection/vehicle_locations_page.h"
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
+#include "pages/photos/photo_history_page.h"
 #include "pages/machinery/application_detail_page.h"
 #include "pages/machinery/all_applications_page.h"
 #include "pages/machinery/apply_page.h"
@@ -111,6 +112,7 @@ QList<RouteDef> personalRoutes()
     return {
         pageRoute<NotificationPage>(QStringLiteral("/notifications")),
         pageRoute<AiChatPage>(QStringLiteral("/ai-chat")),
+        pageRoute<PhotoHistoryPage>(QStringLiteral("/photos")),
     };
 }
 

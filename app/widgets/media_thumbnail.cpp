@@ -8,6 +8,7 @@
 #include "services/http_client.h"
 #include "services/local_media_store.h"
 #include "services/http_hooks.h"
+#include "widgets/full_window.h"
 #include "widgets/media_picker.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/ui/app_icons.h"
@@ -57,34 +58,6 @@ QRectF coverSource(const QSize& image, const QSizeF& box)
     return QRectF(QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown);
 }
 
-// A view that takes the whole window (the viewer, the local photo, the video preview) and
-// goes when it asks to close.
-class FullWindowEntry : public OverlayEntry {
-public:
-    explicit FullWindowEntry(QWidget* content)
-    {
-        setObjectName(QStringLiteral("mediaViewEntry"));
-        auto* layout = new QVBoxLayout(panel());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        setBarrierDismissible(false);
-    }
-
-protected:
-    QRect panelGeometry(const QRect& area) const override { return area; }
-    bool hasScrim() const override { return false; }
-    std::array<qreal, 4> panelRadii() const override { return {0, 0, 0, 0}; }
-};
-
-template<class W>
-OverlayEntry* showFullWindow(QWidget* from, W* content)
-{
-    auto* entry = new FullWindowEntry(content);
-    QObject::connect(content, &W::closeRequested, entry, [entry] { entry->dismiss(); });
-    OverlayHost::of(from)->push(entry);
-    return entry;
-}
-
 // The white-on-black corner button of a tile.
 class RemoveButton : public QAbstractButton {
 public:
@@ -132,8 +105,13 @@ void clearMediaTiles(QWidget* row, QLayout* flow)
 
 QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(30000);
+    return loadRemoteImage(network, QNetworkRequest(QUrl(url)), edge);
+}
+
+QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QNetworkRequest request, int edge)
+{
+    if (request.transferTimeout() == 0)
+        request.setTransferTimeout(30000);
     QPointer<QNetworkReply> reply = network->get(request);
     co_await reply.data();
     if (!reply)

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QNetworkRequest>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,9 @@ APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
 // The image at `url`, decoded on a worker and, for `edge` above 0, scaled down to what a
 // square of that edge shows on a sharp screen; a null image when it cannot be had.
 APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge = 0);
+// The same for a request the caller prepared (cache policy, ...); 30 s without data fails it
+// unless the request sets its own limit.
+APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QNetworkRequest request, int edge);
 
 // Empties a form's tile row before it is built again: the layout items go now, the tiles
 // (direct children of `row`) are hidden and deleted later, since the remove button of one of

@@ -30,7 +30,7 @@ QAccessibleInterface* badgeAccessibleFactory(const QString& className, QObject* 
     return nullptr;
 }
 
-using Row = std::pair<std::initializer_list<const char16_t*>, ColorRole>;
+using Row = std::pair<std::initializer_list<const char16_t*>, PaletteColor>;
 
 // First row holding the code wins; no row gives the secondary text colour.
 PaletteColor lookup(const QString& code, std::initializer_list<Row> rows)
@@ -156,6 +156,18 @@ PaletteColor partsRequisitionStatusColor(const QString& code)
     return lookup(code, {{{u"pending"}, ColorRole::Warning},
                          {{u"completed"}, ColorRole::Success},
                          {{u"rejected"}, ColorRole::Danger}});
+}
+
+PaletteColor photoSourceColor(const QString& sourceType)
+{
+    const QColor purple(0x8B, 0x5C, 0xF6);
+    return lookup(sourceType, {{{u"repair", u"external"}, ColorRole::Danger},
+                               {{u"inspection"}, ColorRole::Success},
+                               {{u"hazard_before", u"hazard_after"}, ColorRole::Warning},
+                               {{u"assessment"}, QColor(0xD4, 0xA0, 0x17)},
+                               {{u"vehicle"}, QColor(0x5B, 0x8D, 0xEF)},
+                               {{u"progress", u"ext_progress", u"quote_damage", u"quote_new"}, purple},
+                               {{u"machinery"}, QColor(0xE0, 0x7B, 0x3C)}});
 }
 
 #include "moc_status_badge.cpp"

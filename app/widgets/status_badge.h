@@ -53,3 +53,5 @@ APP_EXPORT PaletteColor assessmentStatusColor(const QString& code);
 APP_EXPORT PaletteColor assessmentTypeColor(const QString& type);
 APP_EXPORT QString assessmentTypeLabel(const QString& type);
 APP_EXPORT PaletteColor partsRequisitionStatusColor(const QString& code);
+// The kind of record a collected photo comes from ("repair", "hazard_before" ...).
+APP_EXPORT PaletteColor photoSourceColor(const QString& sourceType);

@@ -12,6 +12,7 @@
 #include "models/ledger.h"
 #include "models/notification.h"
 #include "models/part.h"
+#include "models/photo_history.h"
 #include "models/rating.h"
 #include "models/machinery.h"
 #include "models/maintenance.h"
@@ -226,6 +227,16 @@ const Reader kReaders[] = {
     [](const Json& json) {
         try {
             (void)DispatchedList::applicationsOf(json);
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            for (const PhotoItem& p : PhotoHistoryAnswer::fromJson(json).items) {
+                (void)p.headerLine();
+                (void)p.dateMd();
+                (void)p.detailCaption();
+            }
         } catch (const AppError&) {
         }
     },
