@@ -179,3 +179,5 @@ QCoro::Task<std::optional<DateRange>> showDateRangePicker(QWidget* context, Date
         co_return std::nullopt;
     co_return DateRange{ends[0].toDate(), ends[1].toDate()};
 }
+
+#include "moc_date_range_picker.cpp"

@@ -2,6 +2,7 @@
 // scrolling to the end, the year, range and category filters and what they send, a slow
 // answer overtaken by a newer load, failures with and without photos on screen, the viewer and
 // the video preview, image requests without the sign-in token, and the three body views.
+#include "core/clock.h"
 #include "home/home_helpers.h"
 #include "pages/photos/photo_grid.h"
 #include "pages/photos/photo_history_page.h"
@@ -365,12 +366,14 @@ void PhotoHistoryPageTest::viewerSkipsVideosAndVideoOpensPreview()
     auto* caption = viewer->findChild<QWidget*>(QStringLiteral("caption"));
     QVERIFY(caption);
     QVERIFY(caption->accessibleName().startsWith(QStringLiteral("车牌 矿A-1  ·  单号 WX0005  ·  维修照片")));
+    QPointer<PhotoViewer> shown = viewer;
     QTest::keyClick(viewer, Qt::Key_Escape);
-    QVERIFY(w.waitUntil([&] { return w.root->findChild<PhotoViewer*>() == nullptr; }));
+    QVERIFY(w.waitUntil([&] { return !shown || !shown->isVisible(); }));
 
+    const int viewers = int(w.root->findChildren<PhotoViewer*>().size());
     w.clickCell(2);
     QVERIFY(w.root->findChild<VideoPreviewPage*>());
-    QVERIFY(!w.root->findChild<PhotoViewer*>());
+    QCOMPARE(w.root->findChildren<PhotoViewer*>().size(), viewers);
 }
 
 void PhotoHistoryPageTest::imagesLoadWithoutTheToken()

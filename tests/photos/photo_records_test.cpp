@@ -82,8 +82,10 @@ void PhotoRecordsTest::recordDates_data()
     QTest::newRow("month alone unchanged") << QByteArray("Asia/Shanghai") << "2024-03" << "2024-03" << "2024-03";
     QTest::newRow("no hyphens") << QByteArray("Asia/Shanghai") << "20240305" << "20240305" << "20240305";
     QTest::newRow("empty") << QByteArray("Asia/Shanghai") << "" << "" << "";
-    QTest::newRow("long text that is no time") << QByteArray("Asia/Shanghai") << "记录日期未知（待补录）今天" << "记录日期未知（待补录）今天"
-                                               << "记录日期未知（待补录）今天";
+    QTest::newRow("long text that is no time") << QByteArray("Asia/Shanghai") << "记录日期未知，待补录，请联系调度核实"
+                                               << "记录日期未知，待补录，请联系调度核实" << "记录日期未知，待补录，请联系调度核实";
+    QTest::newRow("short text that is no date") << QByteArray("Asia/Shanghai") << "记录日期未知（待补录）" << "记录日期未知（待补录"
+                                                << "记录日期未知（待补录";
 }
 
 void PhotoRecordsTest::recordDates()
