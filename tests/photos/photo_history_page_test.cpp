@@ -248,6 +248,7 @@ void PhotoHistoryPageTest::pickedRangeAndCloseMarkClearTheYear()
     QCOMPARE(w.page()->yearChips()->currentIndex(), -1);
     QVERIFY(w.page()->rangeChip()->isChecked());
     QVERIFY(w.page()->rangeClear()->isVisible());
+    w.page()->grab().save(testsupport::outputDir() + QStringLiteral("/photo_history_range.png"));
 
     // The same range again changes nothing.
     w.click(w.page()->rangeChip());

@@ -27,20 +27,31 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace photohistory {
 
-// A filter row: its icon and label, then what it filters with.
+constexpr int kChipLine = 30; // the height of one line of chips
+
+// A filter row: its icon and label (when given), centred on the first line of chips, then
+// what it filters with.
 QHBoxLayout* filterRow(QWidget* row, const QString& icon, const QString& label)
 {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 2);
     line->setSpacing(6);
-    line->addWidget(new IconView(icon, 16, ColorRole::Text2, row), 0, Qt::AlignTop);
-    if (!label.isEmpty())
-        line->addWidget(roleLabel(label, 13, "text2", row), 0, Qt::AlignTop);
+    if (!icon.isEmpty()) {
+        auto* picture = new IconView(icon, 16, ColorRole::Text2, row);
+        picture->setFixedHeight(kChipLine);
+        line->addWidget(picture, 0, Qt::AlignTop);
+    }
+    if (!label.isEmpty()) {
+        QLabel* text = roleLabel(label, 13, "text2", row);
+        text->setFixedHeight(kChipLine);
+        line->addWidget(text, 0, Qt::AlignTop);
+    }
     return line;
 }
 
@@ -59,6 +70,16 @@ class RangeChip : public ChipButton {
 public:
     explicit RangeChip(QWidget* parent) : ChipButton(QString(), parent, ChipStyle::Filled) {}
     void setCloseMark(QWidget* mark) { m_mark = mark; }
+    // A chosen range is written in the heavier weight of a chosen chip, which the style's
+    // measure (taken in the normal weight) leaves no room for.
+    QSize sizeHint() const override
+    {
+        QSize size = ChipButton::sizeHint();
+        QFont heavy = font();
+        heavy.setWeight(QFont::DemiBold);
+        size.rwidth() += std::max(0, QFontMetrics(heavy).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text())) + 2;
+        return size;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
@@ -115,7 +136,7 @@ PhotoHistoryPage::PhotoHistoryPage(const PageContext& ctx, QWidget* parent) : QW
     head.column->addWidget(yearRow);
 
     auto* dateRow = new QWidget(this);
-    QHBoxLayout* dateLine = filterRow(dateRow, QStringLiteral("date_range"), QString());
+    QHBoxLayout* dateLine = filterRow(dateRow, QString(), QString());
     auto* rangeChip = new RangeChip(dateRow);
     m_rangeChip = rangeChip;
     m_rangeChip->setObjectName(QStringLiteral("photoRangeChip"));
