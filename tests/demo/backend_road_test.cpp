@@ -1,6 +1,7 @@
 // The demo backend driven through the program's own services: an order's whole road from the
 // driver's report to "accepted", every change pushed as order_updated, and the refusals that
 // keep the demo honest.
+#include "support/images.h"
 #include "support/test_main.h"
 
 #include "demo/backend_helpers.h"
@@ -51,13 +52,7 @@ QString errorOf(QCoro::Task<T> task)
 
 QByteArray pngBytes()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(Qt::darkGreen);
 }
 
 QByteArray fetch(const QUrl& url, int* status)

@@ -1,3 +1,4 @@
+#include "support/images.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
@@ -13,13 +14,7 @@ namespace {
 
 QByteArray pngBytes()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(Qt::red);
 }
 
 } // namespace

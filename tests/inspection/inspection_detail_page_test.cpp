@@ -1,3 +1,4 @@
+#include "support/images.h"
 #include "support/test_main.h"
 
 #include "config/app_theme.h"
@@ -26,13 +27,7 @@ QByteArray detailAnswer(const QByteArray& fields)
 
 QByteArray detailPng()
 {
-    QImage image(24, 24, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(Qt::darkGreen, QSize(24, 24));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/images.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
@@ -23,13 +24,7 @@ namespace {
 
 QByteArray pngOf(QColor color, QSize size = QSize(120, 90))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return testsupport::pngOf(color, size);
 }
 
 } // namespace

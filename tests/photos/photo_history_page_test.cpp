@@ -6,6 +6,7 @@
 #include "home/home_helpers.h"
 #include "pages/photos/photo_grid.h"
 #include "pages/photos/photo_history_page.h"
+#include "support/images.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
@@ -65,13 +66,7 @@ FakeResponse refusal(const char* msg)
 
 QByteArray pngBytes()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(Qt::darkGreen);
 }
 
 struct PageWorld : hometest::World {

@@ -1,3 +1,4 @@
+#include "support/images.h"
 #include "ratings/ratings_helpers.h"
 
 #include "pages/repair/update_progress_page.h"
@@ -23,13 +24,7 @@ QList<RouteDef> routes()
 
 QByteArray png()
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(Qt::darkCyan, QSize(40, 30));
 }
 
 struct ProgressWorld : World {

@@ -1,3 +1,4 @@
+#include "support/images.h"
 #include "archive_page_world.h"
 
 #include "widgets/ui/async_view.h"
@@ -25,13 +26,7 @@ std::optional<ArchiveInfoRow> detailRowLabelled(const QList<ArchiveInfoRow>& row
 
 QByteArray detailPng(QColor color)
 {
-    QImage image(60, 30, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngOf(color, QSize(60, 30));
 }
 
 } // namespace
