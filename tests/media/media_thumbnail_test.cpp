@@ -1,6 +1,6 @@
-#include "support/images.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/images.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 

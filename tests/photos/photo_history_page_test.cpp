@@ -18,7 +18,6 @@
 #include "widgets/ui/icon_button.h"
 #include "widgets/video_preview_page.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>

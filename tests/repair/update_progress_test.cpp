@@ -1,5 +1,5 @@
-#include "support/images.h"
 #include "ratings/ratings_helpers.h"
+#include "support/images.h"
 
 #include "pages/repair/update_progress_page.h"
 #include "widgets/media_thumbnail.h"

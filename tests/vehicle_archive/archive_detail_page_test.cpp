@@ -1,5 +1,5 @@
-#include "support/images.h"
 #include "archive_page_world.h"
+#include "support/images.h"
 
 #include "widgets/ui/async_view.h"
 
