@@ -1,12 +1,12 @@
-// The photo history page against the fake server, signed in through the real root: paging by
+// The photo history page against the fake server, signed in as a leader: paging by
 // scrolling to the end, the year, range and category filters and what they send, a slow
 // answer overtaken by a newer load, failures with and without photos on screen, the viewer and
 // the video preview, image requests without the sign-in token, and the three body views.
 #include "core/clock.h"
-#include "home/home_helpers.h"
 #include "pages/photos/photo_grid.h"
 #include "pages/photos/photo_history_page.h"
 #include "support/images.h"
+#include "support/page_world.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
 namespace photopage {
@@ -68,22 +69,23 @@ QByteArray pngBytes()
     return testsupport::pngOf(Qt::darkGreen);
 }
 
-struct PageWorld : hometest::World {
+struct HistoryWorld : testsupport::PageWorld {
     bool ok = false;
 
-    // Signed in as a leader; the history answers in turn as `answers` say.
-    explicit PageWorld(QList<FakeResponse> answers)
+    // The page open for a leader; the history answers in turn as `answers` say.
+    explicit HistoryWorld(QList<FakeResponse> answers)
     {
-        root->resize(900, 640);
         server.onSequence("GET", kHistoryPath, std::move(answers));
         server.on("GET", QStringLiteral("/uploads/*"), FakeResponse::bytes(pngBytes(), "image/png"));
-        ok = signInAs(QStringLiteral("leader"));
-        router()->push(QStringLiteral("/photos"));
+        ok = start({.role = QStringLiteral("leader"),
+                    .routes = {testsupport::pageRoute<PhotoHistoryPage>(QStringLiteral("/photos"))},
+                    .size = {900, 640}})
+             && signedIn();
+        router->push(QStringLiteral("/photos"));
         ok = ok && waitUntil([&] { return page() && page()->isVisible(); });
     }
-    ~PageWorld() { testsupport::finishRequests(root.get()); }
 
-    PhotoHistoryPage* page() const { return root->findChild<PhotoHistoryPage*>(); }
+    PhotoHistoryPage* page() const { return window->findChild<PhotoHistoryPage*>(); }
     PhotoGridView* grid() const { return page()->grid(); }
     QList<FakeRequest> sent() const { return server.requests("GET", kHistoryPath); }
     QString lastQuery(const QString& key) const { return sent().constLast().queryValue(key); }
@@ -103,7 +105,7 @@ struct PageWorld : hometest::World {
     void clickYear(int index) { click(page()->yearChips()->chip(index)); }
     DateRangePickerDialog* picker() const
     {
-        for (auto* d : root->findChildren<DateRangePickerDialog*>())
+        for (auto* d : window->findChildren<DateRangePickerDialog*>())
             if (!d->isClosed())
                 return d;
         return nullptr;
@@ -148,7 +150,7 @@ void PhotoHistoryPageTest::pagingEndsOnShortAnswers()
 {
     QFETCH(int, first);
     QFETCH(int, second);
-    PageWorld w({historyAnswer(photoItems(first)), historyAnswer(photoItems(std::max(second, 0), 51))});
+    HistoryWorld w({historyAnswer(photoItems(first)), historyAnswer(photoItems(std::max(second, 0), 51))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     QCOMPARE(w.page()->photos().size(), first);
@@ -174,7 +176,7 @@ void PhotoHistoryPageTest::pagingEndsOnShortAnswers()
 
 void PhotoHistoryPageTest::nextPageFollowsTheServersPage()
 {
-    PageWorld w({historyAnswer(photoItems(50), 3), historyAnswer(photoItems(50, 51))});
+    HistoryWorld w({historyAnswer(photoItems(50), 3), historyAnswer(photoItems(50, 51))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     QCOMPARE(w.page()->nextPage(), 4);
@@ -190,7 +192,7 @@ void PhotoHistoryPageTest::nextPageFollowsTheServersPage()
 
 void PhotoHistoryPageTest::yearChipSendsItsYearAndTogglesOff()
 {
-    PageWorld w({historyAnswer(photoItems(3))});
+    HistoryWorld w({historyAnswer(photoItems(3))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     ChipRow* years = w.page()->yearChips();
@@ -220,7 +222,7 @@ void PhotoHistoryPageTest::yearChipSendsItsYearAndTogglesOff()
 
 void PhotoHistoryPageTest::pickedRangeAndCloseMarkClearTheYear()
 {
-    PageWorld w({historyAnswer(photoItems(3))});
+    HistoryWorld w({historyAnswer(photoItems(3))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     w.clickYear(1);
@@ -266,7 +268,7 @@ void PhotoHistoryPageTest::pickedRangeAndCloseMarkClearTheYear()
 
 void PhotoHistoryPageTest::allCategorySendsNoKey()
 {
-    PageWorld w({historyAnswer(photoItems(3))});
+    HistoryWorld w({historyAnswer(photoItems(3))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     QVERIFY(!w.lastHas(QStringLiteral("category")));
@@ -287,7 +289,7 @@ void PhotoHistoryPageTest::allCategorySendsNoKey()
 void PhotoHistoryPageTest::slowAnswerOvertakenIsDropped()
 {
     auto gate = FakeGate::create();
-    PageWorld w({historyAnswer(photoItems(50, 1)).heldBy(gate), historyAnswer(photoItems(2, 900))});
+    HistoryWorld w({historyAnswer(photoItems(50, 1)).heldBy(gate), historyAnswer(photoItems(2, 900))});
     QVERIFY(w.ok);
     QVERIFY(w.waitUntil([&] { return w.sent().size() == 1; }));
     w.click(w.page()->categoryChips()->chip(1));
@@ -304,7 +306,7 @@ void PhotoHistoryPageTest::slowAnswerOvertakenIsDropped()
 
 void PhotoHistoryPageTest::failedFurtherPageKeepsPhotosAndRetries()
 {
-    PageWorld w({historyAnswer(photoItems(50)), refusal("服务器忙"), historyAnswer(photoItems(10, 51))});
+    HistoryWorld w({historyAnswer(photoItems(50)), refusal("服务器忙"), historyAnswer(photoItems(10, 51))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     w.scrollToEnd();
@@ -329,7 +331,7 @@ void PhotoHistoryPageTest::failedFurtherPageKeepsPhotosAndRetries()
 
 void PhotoHistoryPageTest::failureWithNothingShownOffersRetry()
 {
-    PageWorld w({FakeResponse::json(R"({"code":200,"data":[]})"), historyAnswer(photoItems(4))});
+    HistoryWorld w({FakeResponse::json(R"({"code":200,"data":[]})"), historyAnswer(photoItems(4))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     AsyncView* body = w.page()->body();
@@ -344,11 +346,11 @@ void PhotoHistoryPageTest::failureWithNothingShownOffersRetry()
 void PhotoHistoryPageTest::viewerSkipsVideosAndVideoOpensPreview()
 {
     // Photos 1, 2, 4, 5; videos 3 and 6.
-    PageWorld w({historyAnswer(photoItems(6, 1, 3))});
+    HistoryWorld w({historyAnswer(photoItems(6, 1, 3))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     w.clickCell(3); // the fourth item, the third photo
-    auto* viewer = w.root->findChild<PhotoViewer*>();
+    auto* viewer = w.window->findChild<PhotoViewer*>();
     QVERIFY(viewer);
     QCOMPARE(viewer->count(), 4);
     QCOMPARE(viewer->currentIndex(), 2);
@@ -365,15 +367,15 @@ void PhotoHistoryPageTest::viewerSkipsVideosAndVideoOpensPreview()
     QTest::keyClick(viewer, Qt::Key_Escape);
     QVERIFY(w.waitUntil([&] { return !shown || !shown->isVisible(); }));
 
-    const int viewers = int(w.root->findChildren<PhotoViewer*>().size());
+    const int viewers = int(w.window->findChildren<PhotoViewer*>().size());
     w.clickCell(2);
-    QVERIFY(w.root->findChild<VideoPreviewPage*>());
-    QCOMPARE(w.root->findChildren<PhotoViewer*>().size(), viewers);
+    QVERIFY(w.window->findChild<VideoPreviewPage*>());
+    QCOMPARE(w.window->findChildren<PhotoViewer*>().size(), viewers);
 }
 
 void PhotoHistoryPageTest::imagesLoadWithoutTheToken()
 {
-    PageWorld w({historyAnswer(photoItems(2, 1, 0, QStringLiteral("/uploads/shown.png")))});
+    HistoryWorld w({historyAnswer(photoItems(2, 1, 0, QStringLiteral("/uploads/shown.png")))});
     QVERIFY(w.ok);
     QVERIFY(w.waitSettled(1));
     QVERIFY(w.waitUntil([&] { return w.server.count("GET", QStringLiteral("/uploads/shown.png")) >= 1; }));
@@ -391,7 +393,7 @@ void PhotoHistoryPageTest::imagesLoadWithoutTheToken()
 void PhotoHistoryPageTest::bodyViewsRender()
 {
     auto gate = FakeGate::create();
-    PageWorld w({historyAnswer(Json::array()).heldBy(gate), refusal("照片服务维护中")});
+    HistoryWorld w({historyAnswer(Json::array()).heldBy(gate), refusal("照片服务维护中")});
     QVERIFY(w.ok);
     QVERIFY(w.waitUntil([&] { return w.sent().size() == 1; }));
     QCOMPARE(w.page()->body()->state(), AsyncView::State::Loading);

@@ -3,20 +3,16 @@
 // failures of GET "/photos/history".
 #include "config/app_palette.h"
 #include "config/color_constants.h"
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "models/photo_history.h"
 #include "services/photo_history_service.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/page_world.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/status_badge.h"
 
-#include <QTemporaryDir>
 #include <ctime>
-#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace photorecords {
@@ -193,35 +189,9 @@ void PhotoRecordsTest::sourceColours()
     QCOMPARE(photoSourceColor(type).resolve(), color);
 }
 
-namespace photorecords {
-
-struct ServiceWorld {
-    FakeServer server;
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> app;
-
-    ServiceWorld()
-    {
-        AppContext::Options o;
-        o.apiHost = server.origin();
-        o.dataDir = dir.path();
-        o.secureStorage = &platform.secureStorage;
-        o.timeouts = {5000, 5000, 5000};
-        app = std::make_unique<AppContext>(o);
-    }
-    ~ServiceWorld()
-    {
-        testsupport::finishRequests(*app);
-        app.reset();
-    }
-};
-
-} // namespace photorecords
-
 void PhotoRecordsTest::queryCarriesOnlyGivenFilters()
 {
-    ServiceWorld w;
+    testsupport::AppWorld w(testsupport::WorldOptions{});
     w.server.on("GET", QStringLiteral("/api/photos/history"), FakeResponse::json(R"({"code":200,"data":{"items":[]}})"));
     PhotoHistoryService service(w.app->http());
     QVERIFY(!testsupport::outcomeOf(service.getHistory(3)).error);
@@ -255,7 +225,7 @@ void PhotoRecordsTest::answersAndRefusals()
     QFETCH(QByteArray, body);
     QFETCH(int, count);
     QFETCH(QString, error);
-    ServiceWorld w;
+    testsupport::AppWorld w(testsupport::WorldOptions{});
     w.server.on("GET", QStringLiteral("/api/photos/history"), FakeResponse::json(body));
     PhotoHistoryService service(w.app->http());
     auto out = testsupport::outcomeOf(service.getHistory(1));
