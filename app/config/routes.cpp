@@ -5,6 +5,7 @@
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
+#include "pages/dev/icon_export_page.h"
 #include "pages/ledger/budget_config_page.h"
 #include "pages/ledger/budget_import_page.h"
 #include "pages/ledger/budget_page.h"
@@ -47,6 +48,7 @@
 #include "pages/machinery/my_applications_page.h"
 #include "pages/machinery/pending_list_page.h"
 #include "pages/machinery/public_apply_page.h"
+#include "pages/rating/my_reputation_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
@@ -113,6 +115,7 @@ QList<RouteDef> personalRoutes()
         pageRoute<NotificationPage>(QStringLiteral("/notifications")),
         pageRoute<AiChatPage>(QStringLiteral("/ai-chat")),
         pageRoute<PhotoHistoryPage>(QStringLiteral("/photos")),
+        pageRoute<MyReputationPage>(QStringLiteral("/rating/mine")),
     };
 }
 
@@ -215,6 +218,14 @@ QList<RouteDef> vehicleArchiveRoutes()
     };
 }
 
+// Developer pages; the role guard keeps them to admin, ops and dept_leader.
+QList<RouteDef> devRoutes()
+{
+    return {
+        pageRoute<IconExportPage>(QStringLiteral("/dev/export-icon")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -228,5 +239,6 @@ QList<RouteDef> appRoutes()
     routes << ledgerRoutes();
     routes << inspectionRoutes();
     routes << vehicleArchiveRoutes();
+    routes << devRoutes();
     return routes;
 }

@@ -1,7 +1,10 @@
 // The rating board of the dispatch office (ratings.json): the rankings of repair shops,
-// drivers and using units, what each ranked party was told, and the dispatches whose ratings
-// are overdue. Read-only: giving a rating lives with the repair orders.
+// drivers and using units, what each ranked party was told, the dispatches whose ratings are
+// overdue, and what each account has received. Read-only: giving a rating lives with the
+// repair orders.
 #include "demo_core.h"
+
+#include <cmath>
 
 using namespace demo;
 
@@ -12,6 +15,7 @@ public:
     DJson ranking = DJson::object(); // biz → entries of the month
     DJson details = DJson::object(); // "<biz>:<target id>" → received ratings
     DJson unrated = DJson::array();
+    DJson mine = DJson::object(); // user id → received ratings, newest first
 };
 
 // The quarter holds the month and the two before it: the same parties with more ratings.
@@ -25,6 +29,16 @@ DJson ratingsOfQuarter(const DJson& month)
     return out;
 }
 
+// The average and count follow from the ratings themselves; an account nobody rated has zeros.
+DJson receivedBy(const DJson& received)
+{
+    double sum = 0;
+    for (const DJson& r : received)
+        sum += r.value("avg", 0.0);
+    const double avg = received.empty() ? 0.0 : std::round(sum / double(received.size()) * 100) / 100;
+    return DJson{{"avg", avg}, {"count", received.size()}, {"comments", received}};
+}
+
 } // namespace
 
 std::shared_ptr<DemoFeature> makeRatingsDemo(DemoCore& core)
@@ -34,23 +48,30 @@ std::shared_ptr<DemoFeature> makeRatingsDemo(DemoCore& core)
     feature->ranking = data.value("ranking", DJson::object());
     feature->details = data.value("details", DJson::object());
     feature->unrated = data.value("unrated", DJson::array());
+    feature->mine = data.value("mine", DJson::object());
     std::weak_ptr<DemoRatings> weak = feature;
-    auto route = [&core, weak](const QString& path, std::function<FakeResponse(DemoRatings&, const FakeRequest&)> h) {
-        core.route("GET", path, [weak, h](const DJson&, const FakeRequest& req) {
+    auto route = [&core, weak](const QString& path,
+                               std::function<FakeResponse(DemoRatings&, const DJson& user, const FakeRequest&)> h) {
+        core.route("GET", path, [weak, h](const DJson& user, const FakeRequest& req) {
             auto self = weak.lock();
-            return self ? h(*self, req) : envelope(nullptr, 500, QStringLiteral("服务不可用"));
+            return self ? h(*self, user, req) : envelope(nullptr, 500, QStringLiteral("服务不可用"));
         });
     };
-    route(QStringLiteral("/ratings/ranking"), [](DemoRatings& r, const FakeRequest& req) {
+    route(QStringLiteral("/ratings/ranking"), [](DemoRatings& r, const DJson&, const FakeRequest& req) {
         const std::string biz = utf8(req.queryValue(QStringLiteral("biz")));
         const DJson month = r.ranking.value(biz, DJson::array());
         return envelope(req.queryValue(QStringLiteral("period")) == u"quarter" ? ratingsOfQuarter(month) : month);
     });
-    route(QStringLiteral("/ratings/ranking-detail"), [](DemoRatings& r, const FakeRequest& req) {
+    route(QStringLiteral("/ratings/ranking-detail"), [](DemoRatings& r, const DJson&, const FakeRequest& req) {
         const QString key = req.queryValue(QStringLiteral("biz")) + QLatin1Char(':')
                             + req.queryValue(QStringLiteral("target_id"));
         return envelope(r.details.value(utf8(key), DJson::array()));
     });
-    route(QStringLiteral("/ratings/unrated"), [](DemoRatings& r, const FakeRequest&) { return envelope(r.unrated); });
+    route(QStringLiteral("/ratings/unrated"), [](DemoRatings& r, const DJson&, const FakeRequest&) {
+        return envelope(r.unrated);
+    });
+    route(QStringLiteral("/ratings/mine"), [](DemoRatings& r, const DJson& user, const FakeRequest&) {
+        return envelope(receivedBy(r.mine.value(std::to_string(integer(user, "id")), DJson::array())));
+    });
     return feature;
 }

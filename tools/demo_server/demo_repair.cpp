@@ -488,9 +488,6 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
         s.rated.insert(id);
         return envelope(nullptr, 200, QStringLiteral("评价成功"));
     });
-    route("GET", QStringLiteral("/ratings/mine"), [](RepairData&, const DJson&, const FakeRequest&) {
-        return envelope(DJson{{"avg", 0}, {"count", 0}, {"comments", DJson::array()}});
-    });
 
     return std::make_shared<DemoRepair>(core, data);
 }
