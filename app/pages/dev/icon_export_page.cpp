@@ -7,6 +7,7 @@
 #include "utils/save_icon_io.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QBuffer>
@@ -96,15 +97,9 @@ IconExportPage::IconExportPage(const PageContext& ctx, QWidget* parent) : QWidge
     m_bar = new AppBar(QStringLiteral("Export App Icon"), m_ctx.router, this);
     column->addWidget(m_bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("iconExportScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(24, 24, 24, 32);
-    body->setSpacing(8);
+    const ScrollColumn area = pageScrollColumn(QStringLiteral("iconExportScroll"), 8, QMargins(24, 24, 24, 32));
+    QVBoxLayout* body = area.column;
+    QWidget* content = body->parentWidget();
     for (const int edge : {kExportEdge, 256, 64}) {
         const QString caption = edge == kExportEdge ? QStringLiteral("1024×1024  source")
                                                     : QStringLiteral("%1×%1").arg(edge);
@@ -125,8 +120,7 @@ IconExportPage::IconExportPage(const PageContext& ctx, QWidget* parent) : QWidge
     connect(m_saveButton, &QPushButton::clicked, this, [this] { spawn(this, save()); });
     body->addWidget(m_saveButton, 0, Qt::AlignHCenter);
     body->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    column->addWidget(area.scroll, 1);
 }
 
 QCoro::Task<void> IconExportPage::save()

@@ -4,6 +4,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/scroll_column.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,23 +26,10 @@ inline QPushButton* machineryTextButton(const QString& icon, const QString& text
 }
 
 // The page's scrolling column over the page background, 16 px from the edges.
-struct MachineryScrollColumn {
-    QScrollArea* scroll;
-    QVBoxLayout* column;
-};
+using MachineryScrollColumn = ScrollColumn;
 inline MachineryScrollColumn machineryScrollColumn(const QString& objectName, int spacing)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(spacing);
-    scroll->setWidget(content);
-    return {scroll, column};
+    return pageScrollColumn(objectName, spacing);
 }
 
 // Takes every item out of `layout` before the data is drawn again; the widgets leave the screen

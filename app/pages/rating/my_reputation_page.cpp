@@ -10,12 +10,12 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/section_header.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 
 namespace {
 
@@ -100,18 +100,9 @@ MyReputationPage::MyReputationPage(const PageContext& ctx, QWidget* parent) : QW
     m_bar = new AppBar(QStringLiteral("我的口碑"), m_ctx.router, this);
     column->addWidget(m_bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("reputationScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(16, 16, 16, 16);
-    m_column->setSpacing(12);
-    scroll->setWidget(content);
-
-    m_view = new AsyncView(scroll, this);
+    const ScrollColumn area = pageScrollColumn(QStringLiteral("reputationScroll"), 12);
+    m_column = area.column;
+    m_view = new AsyncView(area.scroll, this);
     m_view->setObjectName(QStringLiteral("reputationArea"));
     column->addWidget(m_view, 1);
 

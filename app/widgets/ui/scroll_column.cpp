@@ -1,0 +1,20 @@
+#include "widgets/ui/scroll_column.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ScrollColumn pageScrollColumn(const QString& objectName, int spacing, QMargins margins)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setProperty("transparentViewport", true);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll->setWidget(content);
+    return {scroll, column};
+}
