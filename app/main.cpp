@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
 #include "providers/duty_provider.h"
+#include "providers/hazard_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/ledger_provider.h"
 #include "providers/machinery_provider.h"
@@ -13,6 +14,7 @@
 #include "providers/notification_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
+#include "providers/safety_provider.h"
 #include "providers/theme_provider.h"
 #include "providers/vehicle_archive_provider.h"
 #include "root_overlays.h"
@@ -152,8 +154,10 @@ void startApp(AppHost& host)
     registerDutyFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
     registerMaintenanceFeature(*runtime->store);
+    registerSafetyFeature(*runtime->store);
     registerMachineryFeature(*runtime->store);
     registerAdminFeature(*runtime->store);
+    registerHazardFeature(*runtime->store);
     registerVehicleArchiveFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".

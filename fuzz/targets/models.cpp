@@ -8,6 +8,7 @@
 #include "models/attendance.h"
 #include "models/budget.h"
 #include "models/duty.h"
+#include "models/hazard.h"
 #include "models/inspection.h"
 #include "models/ledger.h"
 #include "models/notification.h"
@@ -17,6 +18,7 @@
 #include "models/machinery.h"
 #include "models/maintenance.h"
 #include "models/repair_order.h"
+#include "models/safety.h"
 #include "models/user.h"
 #include "models/vehicle.h"
 #include "models/vehicle_archive.h"
@@ -239,6 +241,29 @@ const Reader kReaders[] = {
             }
         } catch (const AppError&) {
         }
+    },
+    [](const Json& json) {
+        try {
+            for (const Assessment& a : Assessment::listFromJson(json)) {
+                (void)a.statusLabel();
+                (void)a.isRejected();
+            }
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            for (const Hazard& h : Hazard::listFromJson(json)) {
+                (void)h.statusLabel();
+                check(!(h.canAssign() && h.canRectify()) && !(h.canRectify() && h.canVerify()),
+                      "a hazard offers one step of its workflow at a time");
+            }
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        const std::optional<QStringList> paths = Assessment::parsePhotos(json);
+        check(paths.has_value() == (json.is_array() || json.is_string()), "only a list or a text gives photo paths");
     },
 };
 

@@ -3,8 +3,10 @@
 #include "config/app_theme.h"
 #include "models/user.h"
 #include "providers/admin_provider.h"
+#include "providers/hazard_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/repair_provider.h"
+#include "providers/safety_provider.h"
 #include "state/store.h"
 #include "providers/machinery_provider.h"
 #include "utils/money.h"
@@ -112,9 +114,9 @@ const QList<HomeRefreshTarget>& homeRefreshTargets()
         {"adminDashboardProvider", &invalidateAll<adminDashboardProvider>},
         {"shopOrdersProvider", &invalidateAll<shopOrdersProvider>},
         {"pendingAcceptProvider", &invalidateAll<pendingAcceptProvider>},
-        {"hazardListProvider", nullptr},                  // hazards
-        {"assessmentListProvider", nullptr},              // safety assessments
-        {"approvedAssessmentsProvider", nullptr},         // safety assessments
+        {"hazardListProvider", &invalidateAll<hazardListProvider>},
+        {"assessmentListProvider", &invalidateAll<assessmentListProvider>},
+        {"approvedAssessmentsProvider", &invalidateAll<approvedAssessmentsProvider>},
         {"myVehiclesProvider", &invalidateAll<myVehiclesProvider>},
         {"myOrdersProvider", &invalidateAll<myOrdersProvider>},
         {"myRecordsProvider", &invalidateAll<myRecordsProvider>},
