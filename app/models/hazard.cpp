@@ -1,6 +1,5 @@
 #include "models/hazard.h"
 
-#include "models/safety.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
 

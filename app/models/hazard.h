@@ -1,11 +1,10 @@
 #pragma once
 // Hazard reports ("隐患") as the server describes them, the status tests that decide which
 // step of the workflow the client offers, and the state of the hazard actions object.
-//
-// Integers are JSON integers only, texts JSON strings only; absent or null gives the default.
-// Any other JSON type fails the record (FormatError), and with it the whole list. The server
-// sets every status; the client only reads it.
+// Fields are read as the notices' are (models/safety.h), photo lists by the same rule; the
+// server sets every status and the client only reads it.
 #include "app_export.h"
+#include "models/safety.h"
 #include "utils/json.h"
 
 #include <QList>
@@ -48,25 +47,5 @@ struct APP_EXPORT Hazard {
     bool operator==(const Hazard&) const = default;
 };
 
-class APP_EXPORT HazardActionsState {
-public:
-    HazardActionsState() = default;
-    HazardActionsState(bool loading, std::optional<QString> error, std::optional<QString> successMsg)
-        : loading(loading), error(std::move(error)), successMsg(std::move(successMsg))
-    {
-    }
-
-    // A new state: `loading` kept unless given; both texts none unless given, so every change
-    // clears the messages it does not set.
-    HazardActionsState copyWith(std::optional<bool> loading = std::nullopt, std::optional<QString> error = std::nullopt,
-                                std::optional<QString> successMsg = std::nullopt) const
-    {
-        return HazardActionsState(loading.value_or(this->loading), std::move(error), std::move(successMsg));
-    }
-
-    bool loading = false;
-    std::optional<QString> error;
-    std::optional<QString> successMsg;
-
-    bool operator==(const HazardActionsState&) const = default;
-};
+// The hazard actions object keeps the same state as the assessment one.
+using HazardActionsState = SafetyActionsState;

@@ -52,8 +52,10 @@ struct APP_EXPORT Assessment {
     bool operator==(const Assessment&) const = default;
 };
 
-// The assessment actions' state. Every change replaces all three fields: starting clears both
-// texts, a success sets its text and clears the error, a failure the other way round.
+// The state of the assessment and of the hazard actions objects: loading while an action runs,
+// then the last action's failure text or success text. Every change replaces all three fields:
+// starting clears both texts, a success sets its text and clears the error, a failure the
+// other way round.
 class APP_EXPORT SafetyActionsState {
 public:
     SafetyActionsState() = default;
@@ -65,6 +67,14 @@ public:
     static SafetyActionsState started() { return SafetyActionsState(true, std::nullopt, std::nullopt); }
     static SafetyActionsState succeeded(QString text) { return SafetyActionsState(false, std::nullopt, std::move(text)); }
     static SafetyActionsState failed(QString text) { return SafetyActionsState(false, std::move(text), std::nullopt); }
+
+    // A new state: `loading` kept unless given; both texts none unless given, so every change
+    // clears the messages it does not set.
+    SafetyActionsState copyWith(std::optional<bool> loading = std::nullopt, std::optional<QString> error = std::nullopt,
+                                std::optional<QString> successMsg = std::nullopt) const
+    {
+        return SafetyActionsState(loading.value_or(this->loading), std::move(error), std::move(successMsg));
+    }
 
     bool loading = false;
     std::optional<QString> error;

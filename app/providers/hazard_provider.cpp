@@ -121,9 +121,8 @@ QCoro::Task<HazardActionOutcome> HazardActionsNotifier::settle(QPointer<HazardAc
     } catch (...) {
         failure = std::current_exception();
     }
-    const HazardActionOutcome outcome(failure ? HazardActionsState(false, errorText(failure), std::nullopt)
-                                              : HazardActionsState(false, std::nullopt, successText),
-                                      queued);
+    const HazardActionOutcome outcome(
+        failure ? HazardActionsState::failed(errorText(failure)) : HazardActionsState::succeeded(successText), queued);
     if (self)
         self->setState(outcome.state);
     if (!failure && store) {

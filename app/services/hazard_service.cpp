@@ -1,7 +1,7 @@
 #include "services/hazard_service.h"
 
 #include "core/app_error.h"
-#include "services/http_client.h"
+#include "services/api_data.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -12,15 +12,6 @@ HazardReportResult::HazardReportResult(const Json& data, bool queued)
 }
 
 namespace {
-
-// The successful answer's data; a refusal throws the server's msg or `failure`.
-QCoro::Task<Json> hazardData(HttpClient* client, QString path, QueryParams query, QString failure)
-{
-    const ApiResponse res = co_await client->get(std::move(path), std::move(query));
-    if (!res.isSuccess())
-        throw AppError(res.msgOr(failure));
-    co_return res.data();
-}
 
 // A change posted to "/hazards/<action>/<id>"; a refusal throws the server's msg or `failure`.
 QCoro::Task<void> hazardChange(HttpClient* client, QString action, qint64 id, Json body, QString failure)
@@ -47,14 +38,14 @@ QCoro::Task<QList<Hazard>> HazardService::getHazardList(std::optional<QString> s
         query.append({QStringLiteral("status"), *status});
     if (my)
         query.append({QStringLiteral("my"), QStringLiteral("1")});
-    const Json data = co_await hazardData(m_client, QStringLiteral("/hazards/list"), std::move(query),
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/hazards/list"), std::move(query),
                                           QStringLiteral("获取列表失败"));
     co_return Hazard::listFromJson(data);
 }
 
 QCoro::Task<std::optional<Hazard>> HazardService::getHazardDetail(qint64 id)
 {
-    const Json data = co_await hazardData(m_client, QStringLiteral("/hazards/detail/") + QString::number(id), {},
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/hazards/detail/") + QString::number(id), {},
                                           QStringLiteral("获取详情失败"));
     if (data.is_null())
         co_return std::nullopt;
@@ -63,7 +54,7 @@ QCoro::Task<std::optional<Hazard>> HazardService::getHazardDetail(qint64 id)
 
 QCoro::Task<Json> HazardService::getAlerts()
 {
-    const Json data = co_await hazardData(m_client, QStringLiteral("/hazards/alerts"), {},
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/hazards/alerts"), {},
                                           QStringLiteral("获取隐患预警失败"));
     if (data.is_null())
         co_return Json::object();

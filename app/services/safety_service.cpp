@@ -1,23 +1,14 @@
 #include "services/safety_service.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/download_service.h"
-#include "services/http_client.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// The successful answer's data; a refusal throws the server's msg or `failure`.
-QCoro::Task<Json> safetyData(HttpClient* client, QString path, QueryParams query, QString failure)
-{
-    const ApiResponse res = co_await client->get(std::move(path), std::move(query));
-    if (!res.isSuccess())
-        throw AppError(res.msgOr(failure));
-    co_return res.data();
-}
 
 QString assessmentPath(qint64 id)
 {
@@ -47,7 +38,7 @@ const QString kAssessmentListFailure = QStringLiteral("获取列表失败");
 
 QCoro::Task<QList<Json>> SafetyService::getAllUsers()
 {
-    const Json data = co_await safetyData(m_client, QStringLiteral("/inspection/all-users"), {},
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/inspection/all-users"), {},
                                           QStringLiteral("获取人员列表失败"));
     co_return jr::objectList(data, QStringLiteral("数据格式错误: 人员列表应为列表"), "人员");
 }
@@ -61,21 +52,21 @@ QCoro::Task<QList<Assessment>> SafetyService::getAssessments(bool my, bool issue
         query.append({QStringLiteral("issuer"), QStringLiteral("me")});
     if (status && !status->isEmpty())
         query.append({QStringLiteral("status"), *status});
-    const Json data = co_await safetyData(m_client, QStringLiteral("/safety/assessments"), std::move(query),
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/safety/assessments"), std::move(query),
                                           kAssessmentListFailure);
     co_return Assessment::listFromJson(data);
 }
 
 QCoro::Task<QList<Assessment>> SafetyService::getPendingAssessments()
 {
-    const Json data = co_await safetyData(m_client, QStringLiteral("/safety/pending-assessments"), {},
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/safety/pending-assessments"), {},
                                           kAssessmentListFailure);
     co_return Assessment::listFromJson(data);
 }
 
 QCoro::Task<std::optional<Assessment>> SafetyService::getAssessmentDetail(qint64 id)
 {
-    const Json data = co_await safetyData(m_client, assessmentPath(id), {}, QStringLiteral("获取详情失败"));
+    const Json data = co_await grantedData(*m_client, assessmentPath(id), {}, QStringLiteral("获取详情失败"));
     if (data.is_null())
         co_return std::nullopt;
     co_return Assessment::fromJson(data);

@@ -12,10 +12,10 @@ using namespace safetytest;
 
 namespace {
 
-struct HazardEnv : Env {
-    using Env::Env;
-    HazardService service() { return HazardService(http()); }
-};
+HazardService hazardOver(Env& env)
+{
+    return HazardService(env.http());
+}
 
 template<class T>
 QCoro::Task<void> dropHazardResult(QCoro::Task<T> task)
@@ -54,12 +54,6 @@ QCoro::Task<void> runHazardOp(HazardService& service, const QString& op)
     return service.rejectRectify(48, "仍有积水");
 }
 
-QString hazardFailure(QCoro::Task<void> task)
-{
-    const auto out = run(std::move(task));
-    return out.error.value_or(QString());
-}
-
 } // namespace
 
 class HazardServiceTest : public QObject {
@@ -67,13 +61,11 @@ class HazardServiceTest : public QObject {
 private Q_SLOTS:
     void requests_data();
     void requests();
-    void writeAnswers_data();
-    void writeAnswers();
+    void answers_data();
+    void answers();
     void reportResults_data();
     void reportResults();
     void reportWhileUnreachableIsQueued();
-    void readRefusalsFailWithTheirMessage_data();
-    void readRefusalsFailWithTheirMessage();
     void successWithoutDataIsNothingThere();
     void wrongShapesFailTheRead_data();
     void wrongShapesFailTheRead();
@@ -121,20 +113,13 @@ void HazardServiceTest::requests()
     QFETCH(QString, path);
     QFETCH(QStringList, query);
     QFETCH(QString, body);
-    FakeServer server;
-    server.setFallback([](const FakeRequest&) { return FakeResponse::json(R"({"code":200,"data":null})"); });
-    HazardEnv env(server.origin());
-    HazardService service = env.service();
-    (void)run(runHazardOp(service, op));
-    const QList<FakeRequest> sent = server.requests();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].method, method);
-    QCOMPARE(sent[0].path, path);
-    QCOMPARE(queryPairs(sent[0]), query);
-    QCOMPARE(canonical(sent[0].body), body);
+    const AnsweredOp out = runAnswered(FakeResponse::json(R"({"code":200,"data":null})"), &hazardOver, &runHazardOp, op);
+    QCOMPARE(out.sent.size(), 1);
+    QCOMPARE(requestLine(out.sent[0]), QStringList({QString::fromLatin1(method), path, query.join('&'), body}).join(' '));
+    QVERIFY(!out.sent[0].target.contains('?') || !query.isEmpty());
 }
 
-void HazardServiceTest::writeAnswers_data()
+void HazardServiceTest::answers_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<FakeResponse>("answer");
@@ -155,18 +140,22 @@ void HazardServiceTest::writeAnswers_data()
     QTest::newRow("reject without msg") << "reject" << bare << "驳回失败";
     QTest::newRow("assign refused with HTTP 409") << "assign"
                                                   << FakeResponse::json(R"({"code":409,"msg":"已指派"})", 409) << "已指派";
+    // A refused read never reads as "no hazards", "隐患不存在" or an empty summary.
+    const FakeResponse readRefused = FakeResponse::json(R"({"code":403,"msg":"无权查看隐患","data":null})");
+    const FakeResponse readBare = FakeResponse::json(R"({"code":500,"data":null})");
+    for (const char* op : {"list", "list my", "detail", "alerts"})
+        QTest::addRow("%s refused with msg", op) << op << readRefused << "无权查看隐患";
+    QTest::newRow("list without msg") << "list" << readBare << "获取列表失败";
+    QTest::newRow("detail without msg") << "detail" << readBare << "获取详情失败";
+    QTest::newRow("alerts without msg") << "alerts" << readBare << "获取隐患预警失败";
 }
 
-void HazardServiceTest::writeAnswers()
+void HazardServiceTest::answers()
 {
     QFETCH(QString, op);
     QFETCH(FakeResponse, answer);
     QFETCH(QString, failure);
-    FakeServer server;
-    server.setFallback([answer](const FakeRequest&) { return answer; });
-    HazardEnv env(server.origin());
-    HazardService service = env.service();
-    QCOMPARE(hazardFailure(runHazardOp(service, op)), failure);
+    QCOMPARE(runAnswered(answer, &hazardOver, &runHazardOp, op).failure, failure);
 }
 
 void HazardServiceTest::reportResults_data()
@@ -191,8 +180,8 @@ void HazardServiceTest::reportResults()
     QFETCH(bool, queued);
     FakeServer server;
     server.on("POST", "/api/hazards/report", FakeResponse::json(answer));
-    HazardEnv env(server.origin());
-    const auto out = run(env.service().reportHazard("地点", "描述", "一般", std::nullopt, QString(), {}));
+    Env env(server.origin());
+    const auto out = run(hazardOver(env).reportHazard("地点", "描述", "一般", std::nullopt, QString(), {}));
     QVERIFY2(out.value, qPrintable(out.error.value_or(QString())));
     QCOMPARE(QString::fromUtf8(jr::dump(out.value->data())), data);
     QCOMPARE(out.value->queued(), queued);
@@ -200,9 +189,9 @@ void HazardServiceTest::reportResults()
 
 void HazardServiceTest::reportWhileUnreachableIsQueued()
 {
-    HazardEnv env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     env.ctx->offlineQueue().setCurrentUserId(7);
-    HazardService s = env.service();
+    HazardService s = hazardOver(env);
     const auto out = run(s.reportHazard("北采场", "路面塌陷", "紧急", qint64(3), "2025-03-05", {"/uploads/a.jpg"}));
     QVERIFY2(out.value, qPrintable(out.error.value_or(QString())));
     QCOMPARE(QString::fromUtf8(jr::dump(out.value->data())), QString(R"({"queued":true})"));
@@ -213,7 +202,7 @@ void HazardServiceTest::reportWhileUnreachableIsQueued()
 
     // The changes are never kept for later: they fail.
     for (const char* op : {"assign", "rectify", "verify", "reject", "list", "detail", "alerts"})
-        QVERIFY2(!hazardFailure(runHazardOp(s, QString::fromLatin1(op))).isEmpty(), op);
+        QVERIFY2(!failureOf(runHazardOp(s, QString::fromLatin1(op))).isEmpty(), op);
     QCOMPARE(env.ctx->offlineQueue().entries().size(), 1);
 
     // Nor is a report made while nobody is signed in.
@@ -221,40 +210,13 @@ void HazardServiceTest::reportWhileUnreachableIsQueued()
     QVERIFY(run(s.reportHazard(QString(), "描述", "一般", std::nullopt, QString(), {})).error);
 }
 
-void HazardServiceTest::readRefusalsFailWithTheirMessage_data()
-{
-    QTest::addColumn<QString>("op");
-    QTest::addColumn<FakeResponse>("answer");
-    QTest::addColumn<QString>("failure");
-    // A refusal never reads as "no hazards", "隐患不存在" or an empty summary.
-    const FakeResponse refused = FakeResponse::json(R"({"code":403,"msg":"无权查看隐患","data":null})");
-    const FakeResponse bare = FakeResponse::json(R"({"code":500,"data":null})");
-    for (const char* op : {"list", "list my", "detail", "alerts"})
-        QTest::addRow("%s with msg", op) << op << refused << "无权查看隐患";
-    QTest::newRow("list without msg") << "list" << bare << "获取列表失败";
-    QTest::newRow("detail without msg") << "detail" << bare << "获取详情失败";
-    QTest::newRow("alerts without msg") << "alerts" << bare << "获取隐患预警失败";
-}
-
-void HazardServiceTest::readRefusalsFailWithTheirMessage()
-{
-    QFETCH(QString, op);
-    QFETCH(FakeResponse, answer);
-    QFETCH(QString, failure);
-    FakeServer server;
-    server.setFallback([answer](const FakeRequest&) { return answer; });
-    HazardEnv env(server.origin());
-    HazardService service = env.service();
-    QCOMPARE(hazardFailure(runHazardOp(service, op)), failure);
-}
-
 void HazardServiceTest::successWithoutDataIsNothingThere()
 {
     for (const QByteArray& answer : {QByteArray(R"({"code":200,"data":null})"), QByteArray(R"({"code":202})")}) {
         FakeServer server;
         server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
-        HazardEnv env(server.origin());
-        HazardService s = env.service();
+        Env env(server.origin());
+        HazardService s = hazardOver(env);
         QCOMPARE(run(s.getHazardList(std::nullopt)).value, std::optional<QList<Hazard>>(QList<Hazard>()));
         const auto detail = run(s.getHazardDetail(48));
         QVERIFY(detail.value && !detail.value->has_value());
@@ -279,19 +241,15 @@ void HazardServiceTest::wrongShapesFailTheRead()
 {
     QFETCH(QString, op);
     QFETCH(QByteArray, data);
-    FakeServer server;
-    server.setFallback([data](const FakeRequest&) { return FakeResponse::json(okEnvelope(data)); });
-    HazardEnv env(server.origin());
-    HazardService service = env.service();
-    QVERIFY(run(runHazardOp(service, op)).formatError);
+    QVERIFY(runAnswered(FakeResponse::json(okEnvelope(data)), &hazardOver, &runHazardOp, op).formatError);
 }
 
 void HazardServiceTest::listReadInTheServersOrder()
 {
     FakeServer server;
     serveSafetyReads(server);
-    HazardEnv env(server.origin());
-    HazardService s = env.service();
+    Env env(server.origin());
+    HazardService s = hazardOver(env);
     const auto list = run(s.getHazardList(std::nullopt));
     QVERIFY(list.value);
     QStringList numbers;

@@ -43,6 +43,41 @@ inline QStringList queryPairs(const FakeRequest& r)
     return pairs;
 }
 
+// The failure's text; empty when the task succeeded.
+inline QString failureOf(QCoro::Task<void> task)
+{
+    return repairtest::run(std::move(task)).error.value_or(QString());
+}
+
+// What one operation did against a server that gives every request the same answer.
+struct AnsweredOp {
+    QList<FakeRequest> sent;
+    QString failure; // empty: it succeeded
+    bool formatError = false;
+};
+
+// Runs the operation `name` of a service made over a fresh program; the service lives while its
+// call runs.
+template<class Service>
+AnsweredOp runAnswered(const FakeResponse& answer, Service (*make)(repairtest::Env&),
+                       QCoro::Task<void> (*op)(Service&, const QString&), const QString& name)
+{
+    FakeServer server;
+    server.setFallback([answer](const FakeRequest&) { return answer; });
+    repairtest::Env env(server.origin());
+    Service service = make(env);
+    const auto out = repairtest::run(op(service, name));
+    return {server.requests(), out.error.value_or(QString()), out.formatError};
+}
+
+// A request on one line: method, path, query pairs and the body in canonical form.
+inline QString requestLine(const FakeRequest& r)
+{
+    return QStringList{QString::fromLatin1(r.method), r.path, queryPairs(r).join(QLatin1Char('&')),
+                       repairtest::canonical(r.body)}
+        .join(QLatin1Char(' '));
+}
+
 // Serves every safety and hazard read from the fixtures and accepts every change.
 inline void serveSafetyReads(FakeServer& server)
 {

@@ -15,10 +15,10 @@ using namespace safetytest;
 
 namespace {
 
-struct SafetyEnv : Env {
-    using Env::Env;
-    SafetyService service() { return SafetyService(http(), ctx->downloads()); }
-};
+SafetyService safetyOver(Env& env)
+{
+    return SafetyService(env.http(), env.ctx->downloads());
+}
 
 template<class T>
 QCoro::Task<void> dropSafetyResult(QCoro::Task<T> task)
@@ -61,12 +61,6 @@ QCoro::Task<void> runSafetyOp(SafetyService& service, const QString& op)
     return dropSafetyResult(service.downloadAssessmentPdf(31, "考核通报_KH1.pdf"));
 }
 
-QString safetyFailure(QCoro::Task<void> task)
-{
-    const auto out = run(std::move(task));
-    return out.error.value_or(QString());
-}
-
 } // namespace
 
 class SafetyServiceTest : public QObject {
@@ -74,10 +68,8 @@ class SafetyServiceTest : public QObject {
 private Q_SLOTS:
     void requests_data();
     void requests();
-    void writeAnswers_data();
-    void writeAnswers();
-    void readRefusalsFailWithTheirMessage_data();
-    void readRefusalsFailWithTheirMessage();
+    void answers_data();
+    void answers();
     void successWithoutDataIsNothingThere();
     void readsKeepWhatTheServerSent();
     void wrongShapesFailTheRead_data();
@@ -135,21 +127,13 @@ void SafetyServiceTest::requests()
     QFETCH(QString, path);
     QFETCH(QStringList, query);
     QFETCH(QString, body);
-    FakeServer server;
-    server.setFallback([](const FakeRequest&) { return FakeResponse::json(R"({"code":200,"data":null})"); });
-    SafetyEnv env(server.origin());
-    SafetyService service = env.service();
-    (void)run(runSafetyOp(service, op));
-    const QList<FakeRequest> sent = server.requests();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].method, method);
-    QCOMPARE(sent[0].path, path);
-    QCOMPARE(queryPairs(sent[0]), query);
-    QCOMPARE(canonical(sent[0].body), body);
-    QVERIFY(!sent[0].target.contains('?') || !query.isEmpty());
+    const AnsweredOp out = runAnswered(FakeResponse::json(R"({"code":200,"data":null})"), &safetyOver, &runSafetyOp, op);
+    QCOMPARE(out.sent.size(), 1);
+    QCOMPARE(requestLine(out.sent[0]), QStringList({QString::fromLatin1(method), path, query.join('&'), body}).join(' '));
+    QVERIFY(!out.sent[0].target.contains('?') || !query.isEmpty());
 }
 
-void SafetyServiceTest::writeAnswers_data()
+void SafetyServiceTest::answers_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<FakeResponse>("answer");
@@ -172,47 +156,25 @@ void SafetyServiceTest::writeAnswers_data()
     // The server has taken the notice: whatever its data, issuing again would make a second one.
     QTest::newRow("issue 200, data a list") << "issue" << FakeResponse::json(R"({"code":200,"data":[]})") << "";
     QTest::newRow("issue 202, data a text") << "issue" << FakeResponse::json(R"({"code":202,"data":"ok"})") << "";
-}
-
-void SafetyServiceTest::writeAnswers()
-{
-    QFETCH(QString, op);
-    QFETCH(FakeResponse, answer);
-    QFETCH(QString, failure);
-    FakeServer server;
-    server.setFallback([answer](const FakeRequest&) { return answer; });
-    SafetyEnv env(server.origin());
-    SafetyService service = env.service();
-    QCOMPARE(safetyFailure(runSafetyOp(service, op)), failure);
-}
-
-void SafetyServiceTest::readRefusalsFailWithTheirMessage_data()
-{
-    QTest::addColumn<QString>("op");
-    QTest::addColumn<FakeResponse>("answer");
-    QTest::addColumn<QString>("failure");
-    const FakeResponse refused = FakeResponse::json(R"({"code":403,"msg":"无权查看","data":null})");
-    const FakeResponse bare = FakeResponse::json(R"({"code":401001,"data":[]})");
+    // A refused read never reads as an empty list or no record.
+    const FakeResponse readRefused = FakeResponse::json(R"({"code":403,"msg":"无权查看","data":null})");
+    const FakeResponse readBare = FakeResponse::json(R"({"code":401001,"data":[]})");
     for (const char* op : {"users", "list", "list approved", "pending", "detail"})
-        QTest::addRow("%s with msg", op) << op << refused << "无权查看";
-    QTest::newRow("users without msg") << "users" << bare << "获取人员列表失败";
-    QTest::newRow("list without msg") << "list" << bare << "获取列表失败";
-    QTest::newRow("pending without msg") << "pending" << bare << "获取列表失败";
-    QTest::newRow("detail without msg") << "detail" << bare << "获取详情失败";
+        QTest::addRow("%s refused with msg", op) << op << readRefused << "无权查看";
+    QTest::newRow("users without msg") << "users" << readBare << "获取人员列表失败";
+    QTest::newRow("list without msg") << "list" << readBare << "获取列表失败";
+    QTest::newRow("pending without msg") << "pending" << readBare << "获取列表失败";
+    QTest::newRow("detail without msg") << "detail" << readBare << "获取详情失败";
     QTest::newRow("list refused with HTTP 403") << "list" << FakeResponse::json(R"({"code":403,"msg":"无权"})", 403)
                                                 << "无权";
 }
 
-void SafetyServiceTest::readRefusalsFailWithTheirMessage()
+void SafetyServiceTest::answers()
 {
     QFETCH(QString, op);
     QFETCH(FakeResponse, answer);
     QFETCH(QString, failure);
-    FakeServer server;
-    server.setFallback([answer](const FakeRequest&) { return answer; });
-    SafetyEnv env(server.origin());
-    SafetyService service = env.service();
-    QCOMPARE(safetyFailure(runSafetyOp(service, op)), failure);
+    QCOMPARE(runAnswered(answer, &safetyOver, &runSafetyOp, op).failure, failure);
 }
 
 void SafetyServiceTest::successWithoutDataIsNothingThere()
@@ -220,8 +182,8 @@ void SafetyServiceTest::successWithoutDataIsNothingThere()
     for (const QByteArray& answer : {QByteArray(R"({"code":200,"data":null})"), QByteArray(R"({"code":202})")}) {
         FakeServer server;
         server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
-        SafetyEnv env(server.origin());
-        SafetyService s = env.service();
+        Env env(server.origin());
+        SafetyService s = safetyOver(env);
         QCOMPARE(run(s.getAllUsers()).value, std::optional<QList<Json>>(QList<Json>()));
         QCOMPARE(run(s.getAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
         QCOMPARE(run(s.getPendingAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
@@ -236,8 +198,8 @@ void SafetyServiceTest::readsKeepWhatTheServerSent()
     serveSafetyReads(server);
     server.on("GET", "/api/safety/assessment/31",
               FakeResponse::json(okEnvelope(R"({"id":31,"assess_no":"KH1","photos":"[\"/a.jpg\"]"})")));
-    SafetyEnv env(server.origin());
-    SafetyService s = env.service();
+    Env env(server.origin());
+    SafetyService s = safetyOver(env);
 
     // Each person as sent: every key, in the server's order.
     const auto users = run(s.getAllUsers());
@@ -275,12 +237,7 @@ void SafetyServiceTest::wrongShapesFailTheRead()
 {
     QFETCH(QString, op);
     QFETCH(QByteArray, data);
-    FakeServer server;
-    server.setFallback([data](const FakeRequest&) { return FakeResponse::json(okEnvelope(data)); });
-    SafetyEnv env(server.origin());
-    SafetyService service = env.service();
-    const auto out = run(runSafetyOp(service, op));
-    QVERIFY(out.formatError);
+    QVERIFY(runAnswered(FakeResponse::json(okEnvelope(data)), &safetyOver, &runSafetyOp, op).formatError);
 }
 
 void SafetyServiceTest::savedSignature_data()
@@ -303,19 +260,19 @@ void SafetyServiceTest::savedSignature()
     QFETCH(QString, signature);
     FakeServer server;
     server.on("GET", "/api/repair/dispatcher-signature", FakeResponse::json(answer));
-    SafetyEnv env(server.origin());
-    const auto out = run(env.service().getSavedSignature());
+    Env env(server.origin());
+    const auto out = run(safetyOver(env).getSavedSignature());
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(*out.value, signature);
 }
 
 void SafetyServiceTest::transportFailuresPassOn()
 {
-    SafetyEnv env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     env.ctx->offlineQueue().setCurrentUserId(7);
     for (const char* op : {"users", "list", "pending", "detail", "issue", "resubmit", "approve", "signature"}) {
-        SafetyService service = env.service();
-        const QString failure = safetyFailure(runSafetyOp(service, QString::fromLatin1(op)));
+        SafetyService service = safetyOver(env);
+        const QString failure = failureOf(runSafetyOp(service, QString::fromLatin1(op)));
         QVERIFY2(!failure.isEmpty(), op);
     }
     // None of these paths is kept for later.
@@ -330,11 +287,11 @@ void SafetyServiceTest::localPhotosUploadedForIssueAndResubmit()
                        FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/s2.jpg"}})")});
     server.on("POST", "/api/safety/assessment", FakeResponse::json(R"({"code":200,"data":{"id":40}})"));
     server.on("PUT", "/api/safety/assessment/31", FakeResponse::json(R"({"code":200})"));
-    SafetyEnv env(server.origin());
+    Env env(server.origin());
     const auto first = QCoro::waitFor(env.ctx->localMedia().save("FIRST", "a.jpg"));
     const auto second = QCoro::waitFor(env.ctx->localMedia().save("SECOND", "b.jpg"));
     QVERIFY(first && second);
-    SafetyService s = env.service();
+    SafetyService s = safetyOver(env);
     QVERIFY(!run(s.issueAssessment("t", "c", "通报", {*first, "/uploads/kept.jpg"}, 1, QString())).error);
     QVERIFY(!run(s.resubmitAssessment(31, "t", "c", "通报", {*second}, 1, QString())).error);
 
@@ -351,11 +308,11 @@ void SafetyServiceTest::pdfSavedUnderTheGivenName()
     FakeServer server;
     server.on("GET", "/api/safety/assessment/31/pdf", FakeResponse::bytes("%PDF-1.4 notice", "application/pdf"));
     server.on("GET", "/api/safety/assessment/32/pdf", FakeResponse::json(R"({"code":404,"msg":"无此通报"})", 404));
-    SafetyEnv env(server.origin());
+    Env env(server.origin());
     QTemporaryDir downloads;
     env.ctx->fileSaver().init(
         std::make_unique<DesktopFileSaver>(&env.platform.shareSheet, downloads.path(), std::make_shared<QuietRevealer>()));
-    SafetyService s = env.service();
+    SafetyService s = safetyOver(env);
     const auto saved = run(s.downloadAssessmentPdf(31, "考核通报_KH1.pdf"));
     QVERIFY2(saved.value, qPrintable(saved.error.value_or(QString())));
     QCOMPARE(QFileInfo(*saved.value).fileName(), QString("考核通报_KH1.pdf"));

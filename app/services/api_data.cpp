@@ -1,0 +1,13 @@
+#include "services/api_data.h"
+
+#include "core/app_error.h"
+
+#include <nlohmann/json.hpp>
+
+QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams query, QString failure)
+{
+    const ApiResponse res = co_await client.get(std::move(path), std::move(query));
+    if (!res.isSuccess())
+        throw AppError(res.msgOr(failure));
+    co_return res.data();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The data of a read that the server granted.
+#include "app_export.h"
+#include "services/http_client.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+// GET of `path`: the answer's data (null when it has none) for code 200 or 202; any other code
+// throws AppError with the server's msg, or `failure` when it sent none, so a refusal never
+// reads as "nothing there". Transport failures pass through.
+APP_EXPORT QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams query, QString failure);
