@@ -12,6 +12,7 @@
 #include "providers/machinery_provider.h"
 #include "providers/maintenance_provider.h"
 #include "providers/notification_provider.h"
+#include "providers/quiz_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/safety_provider.h"
@@ -148,6 +149,7 @@ void startApp(AppHost& host)
     // maintenance, safety assessments, administration, hazards, vehicle archive, weather.
     // A new feature registers at its group's place in this list.
     registerNotificationFeature(*runtime->store);
+    registerQuizFeature(*runtime->store);
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);

@@ -35,6 +35,9 @@
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/photos/photo_history_page.h"
+#include "pages/quiz/quiz_daily_page.h"
+#include "pages/quiz/quiz_leaderboard_page.h"
+#include "pages/quiz/quiz_page.h"
 #include "pages/machinery/application_detail_page.h"
 #include "pages/machinery/all_applications_page.h"
 #include "pages/machinery/apply_page.h"
@@ -116,6 +119,16 @@ QList<RouteDef> personalRoutes()
         pageRoute<AiChatPage>(QStringLiteral("/ai-chat")),
         pageRoute<PhotoHistoryPage>(QStringLiteral("/photos")),
         pageRoute<MyReputationPage>(QStringLiteral("/rating/mine")),
+    };
+}
+
+// The daily quiz and its leaderboard; "/admin/quiz" is open to every role.
+QList<RouteDef> quizRoutes()
+{
+    return {
+        pageRoute<QuizLeaderboardPage>(QStringLiteral("/quiz/leaderboard")),
+        pageRoute<QuizDailyPage>(QStringLiteral("/quiz/daily")),
+        pageRoute<QuizPage>(QStringLiteral("/admin/quiz")),
     };
 }
 
@@ -234,6 +247,7 @@ QList<RouteDef> appRoutes()
     routes << coreRoutes();
     routes << repairRoutes();
     routes << personalRoutes();
+    routes << quizRoutes();
     routes << adminRoutes();
     routes << machineryRoutes();
     routes << ledgerRoutes();

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "utils/json_read.h"
 #include "utils/money.h"
+#include "utils/rank_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -183,16 +184,7 @@ QString KpiScore::vehicleDisplay() const
 
 QString KpiScore::rankDisplay() const
 {
-    switch (rank) {
-    case 1:
-        return QStringLiteral("🥇");
-    case 2:
-        return QStringLiteral("🥈");
-    case 3:
-        return QStringLiteral("🥉");
-    default:
-        return QString::number(rank);
-    }
+    return rankText(rank);
 }
 
 KpiThreshold KpiThreshold::fromJson(const Json& j)

@@ -45,16 +45,6 @@ double archiveRealOr(const Json& j, std::string_view key)
     return ok && std::isfinite(d) ? d : 0;
 }
 
-bool archiveFlag(const Json& j, std::string_view key)
-{
-    const Json* v = jr::member(j, key);
-    if (!v)
-        return false;
-    if (v->is_boolean())
-        return v->get<bool>();
-    return v->is_number() && v->get<double>() == 1.0;
-}
-
 QStringList archivePhotos(const Json* v)
 {
     QStringList out;
@@ -114,8 +104,8 @@ VehicleArchive VehicleArchive::fromJson(const Json& j)
     a.maintenanceIntervalMonths = archiveWholeOr(j, "maintenance_interval_months", 0);
     a.nextMaintenanceDate = jr::readText(j, "next_maintenance_date");
     a.hourlyRate = archiveRealOr(j, "hourly_rate");
-    a.hasBehaviorMonitor = archiveFlag(j, "has_behavior_monitor");
-    a.has360Camera = archiveFlag(j, "has_360_camera");
+    a.hasBehaviorMonitor = jr::isTrueOrOne(j, "has_behavior_monitor");
+    a.has360Camera = jr::isTrueOrOne(j, "has_360_camera");
     a.assetValue = archiveRealOr(j, "asset_value");
     a.photos = archivePhotos(jr::member(j, "photos"));
     a.vehicleStatus = archiveOptionalText(j, "vehicle_status");

@@ -292,6 +292,16 @@ bool isTrue(const Json& obj, std::string_view key)
     return v && v->is_boolean() && v->get<bool>();
 }
 
+bool isTrueOrOne(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return false;
+    if (v->is_boolean())
+        return v->get<bool>();
+    return v->is_number() && v->get<double>() == 1.0;
+}
+
 bool flagOr(const Json& obj, std::string_view key, bool def)
 {
     const Json* v = present(obj, key);

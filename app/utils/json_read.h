@@ -64,6 +64,9 @@ APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& 
 APP_EXPORT bool flagOr(const Json& obj, std::string_view key, bool def = false);
 // True only for the JSON boolean true (the number 1 is not); never fails.
 APP_EXPORT bool isTrue(const Json& obj, std::string_view key);
+// True for the JSON boolean true and the number 1 (1.0 too); anything else, the text "1"
+// included, is false; never fails.
+APP_EXPORT bool isTrueOrOne(const Json& obj, std::string_view key);
 APP_EXPORT QStringList textListOr(const Json& obj, std::string_view key, const QStringList& def = {});
 
 // Photo and video lists never fail: a JSON array gives each element's text form; a text is

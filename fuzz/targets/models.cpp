@@ -14,6 +14,7 @@
 #include "models/notification.h"
 #include "models/part.h"
 #include "models/photo_history.h"
+#include "models/quiz.h"
 #include "models/rating.h"
 #include "models/machinery.h"
 #include "models/maintenance.h"
@@ -265,6 +266,21 @@ const Reader kReaders[] = {
         const std::optional<QStringList> paths = Assessment::parsePhotos(json);
         check(paths.has_value() == (json.is_array() || json.is_string()), "only a list or a text gives photo paths");
     },
+    [](const Json& json) {
+        try {
+            const QuizQuestion q = QuizQuestion::fromJson(json);
+            const QString letter = q.answerLetter();
+            check(letter.isEmpty() || letter == letter.toUpper(), "an answer letter is upper case");
+            (void)q.optionLabel();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<TodayQuiz>,
+    readOnly<QuizResult>,
+    readOnly<QuizGradeResult>,
+    readOnly<QuizWrongList>,
+    readOnly<QuizCategory>,
+    readOnly<QuizLeaderboardEntry>,
 };
 
 } // namespace

@@ -240,6 +240,8 @@ void DemoWriteRolesTest::eachRoleAsTheProgramOffers_data()
     row("archive export", "POST", "/vehicle-archives/export-xlsx", "{}", kEveryRole, "");
     row("read all notifications", "PUT", "/notifications/read-all", "", kEveryRole, "");
     row("rate", "POST", "/ratings", R"({"biz_type":"repair","biz_id":1})", kEveryRole, "");
+    row("like on the quiz leaderboard", "POST", "/quiz/like", R"({"target_user_id":3,"month":"2026-03"})", kEveryRole,
+        "");
 }
 
 void DemoWriteRolesTest::eachRoleAsTheProgramOffers()

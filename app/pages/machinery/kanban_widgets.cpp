@@ -2,6 +2,7 @@
 
 #include "config/app_theme.h"
 #include "config/router.h"
+#include "utils/rank_text.h"
 #include "widgets/charts/bar_track.h"
 #include "widgets/charts/donut_chart.h"
 #include "widgets/charts/line_chart.h"
@@ -938,12 +939,7 @@ QStringList KanbanTrendCard::legendTexts() const
 
 QString kanbanRankText(int rank)
 {
-    switch (rank) {
-    case 1: return QStringLiteral("🥇");
-    case 2: return QStringLiteral("🥈");
-    case 3: return QStringLiteral("🥉");
-    default: return QString::number(rank);
-    }
+    return rankText(rank);
 }
 
 KanbanRankEntry::KanbanRankEntry(const KanbanRankEntryData& data, QWidget* parent) : QWidget(parent), m_data(data)

@@ -12,6 +12,7 @@ EmptyState::EmptyState(const QString& text, const QString& icon, QWidget* parent
 {
     installKitAccessibility();
     auto* col = new QVBoxLayout(this);
+    m_column = col;
     col->setContentsMargins(24, 32, 24, 32);
     col->setSpacing(8);
     col->addStretch(1);
@@ -53,6 +54,13 @@ void EmptyState::setIcon(const QString& icon)
 {
     m_icon->setIconName(icon);
     m_icon->setVisible(!icon.isEmpty());
+}
+
+void EmptyState::addAction(QWidget* action)
+{
+    // Above the closing stretch, so the block stays centred.
+    m_column->insertSpacing(m_column->count() - 1, 8);
+    m_column->insertWidget(m_column->count() - 1, action, 0, Qt::AlignHCenter);
 }
 
 #include "moc_empty_state.cpp"

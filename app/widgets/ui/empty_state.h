@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 class IconView;
 
 class APP_EXPORT EmptyState : public QWidget {
@@ -17,9 +18,12 @@ public:
     QString text() const;
     void setHint(const QString& hint); // empty hides it
     void setIcon(const QString& icon); // empty hides it
+    // A control centred below the text (a "重试" button); the placeholder takes ownership.
+    void addAction(QWidget* action);
 
 private:
     IconView* m_icon;
     QLabel* m_text;
     QLabel* m_hint;
+    QVBoxLayout* m_column;
 };

@@ -1,0 +1,30 @@
+#pragma once
+// What the quiz pages share beside the components: the scrolling column their lists and the
+// question body sit in, and the failure snack bar.
+#include "app_export.h"
+
+#include <QString>
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+struct QuizScrollColumn {
+    QScrollArea* scroll;
+    QVBoxLayout* column; // 16 from the sides, 12 from the top and bottom
+};
+// A frameless vertical scroll area over the page's background, with a column as its content.
+APP_EXPORT QuizScrollColumn quizScrollColumn(const QString& objectName, QWidget* parent);
+
+// Deletes what `column` holds (widgets later, as one of them may be running a handler).
+APP_EXPORT void clearQuizColumn(QVBoxLayout* column);
+
+// A centred busy indicator: a query's first load.
+APP_EXPORT QWidget* quizLoadingPart(QWidget* parent);
+// Where a failed query's error view goes; showQuizError puts a new one in for each failure.
+APP_EXPORT QWidget* quizErrorHolder(QWidget* parent);
+APP_EXPORT void showQuizError(QWidget* holder, const QString& message, std::function<void()> retry);
+
+// A failure's message alone, on the danger colour, in the window of `page` (none: nothing).
+APP_EXPORT void showQuizFailure(QWidget* page, const QString& message);
