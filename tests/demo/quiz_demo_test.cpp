@@ -38,7 +38,7 @@ void QuizDemoTest::everyAccountHasAQuizAndABook()
         QVERIFY(!env.signIn(account.role).isEmpty());
         QString error;
         const std::optional<TodayQuiz> today = demoRead(quiz.getTodayQuiz(), &error);
-        QVERIFY2(today, qPrintable(account.role + u": " + error));
+        QVERIFY2(today, qPrintable(account.role + QStringLiteral(": ") + error));
         if (today->done)
             QCOMPARE(today->result->answers.size(), today->result->total);
         else

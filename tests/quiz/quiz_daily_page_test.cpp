@@ -7,8 +7,10 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void submittingShowsProgressAndAFailureKeepsTheAnswers();
     void successShowsTheReloadedReviewAndReloadsTheLeaderboard();
     void reviewOpensTheLeaderboardOnTop();
+    void successAfterThePageClosedStillReloads();
     void emptyDayAndRetry();
     void entriesPushTheirRoutesInEveryState_data();
     void entriesPushTheirRoutesInEveryState();
@@ -242,10 +245,14 @@ void QuizDailyPageTest::successShowsTheReloadedReviewAndReloadsTheLeaderboard()
 
     clickOn(tileOf(view, "A"));
     clickOn(view->nextButton());
+    clickOn(tileOf(view, "B"));
     clickOn(view->submitButton());
     QVERIFY(w.waitUntil([&] { return view->currentPart() == view->reviewPart(); }));
+    w.settle();
     QVERIFY(w.waitUntil([&] { return w.gets(QStringLiteral("/api/quiz/leaderboard")) == 2; }));
-    QCOMPARE(view->answers(), (QList<std::optional<QString>>()));
+    // Emptied (and one empty place per question again while the quiz reloaded).
+    QVERIFY(std::none_of(view->answers().cbegin(), view->answers().cend(),
+                         [](const std::optional<QString>& a) { return a.has_value(); }));
     QCOMPARE(view->currentIndex(), 0);
     const QStringList texts = visibleTexts(view->reviewPart());
     QVERIFY2(texts.contains(QStringLiteral("正确率 50% · 2026-03-15 · 今日已完成")), qPrintable(texts.join(u'|')));
@@ -267,13 +274,40 @@ void QuizDailyPageTest::reviewOpensTheLeaderboardOnTop()
     QuizWorld w(doneQuiz(3, 3, "2026-03-15"));
     QuizDailyView* view = w.openDaily();
     QVERIFY(view && view->currentPart() == view->reviewPart());
+    w.settle();
     auto* card = view->reviewPart()->findChild<QuizScoreCard*>();
     QVERIFY(card);
     QCOMPARE(card->color(), ColorRole::Success);
-    QVERIFY(visibleTexts(view->reviewPart()).contains(QStringLiteral("正确率 100% · 2026-03-15 · 今日已完成")));
+    QVERIFY2(visibleTexts(view->reviewPart()).contains(QStringLiteral("正确率 100% · 2026-03-15 · 今日已完成")),
+             qPrintable(visibleTexts(view->reviewPart()).join(u'|')));
     clickOn(view->reviewPart()->findChild<QPushButton*>(QStringLiteral("quizShowLeaderboard")));
     QVERIFY(w.waitUntil([&] { return qobject_cast<QuizLeaderboardPage*>(w.router->currentPage()) != nullptr; }));
     QCOMPARE(w.router->location(), QString("/quiz/leaderboard"));
+}
+
+void QuizDailyPageTest::successAfterThePageClosedStillReloads()
+{
+    QuizWorld w(openQuiz({2}));
+    auto gate = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/quiz/submit"), FakeResponse::json(quizOk(Json{{"score", 1}})).heldBy(gate));
+    QuizDailyView* view = w.openDaily();
+    QVERIFY(view);
+    clickOn(tileOf(view, "A"));
+    clickOn(view->submitButton());
+    QVERIFY(w.server.waitFor([&] { return w.posts(QStringLiteral("/api/quiz/submit")) == 1; }));
+    QPointer<QuizDailyView> gone(view);
+    QVERIFY(w.router->pop());
+    QVERIFY(w.waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }));
+    gate->open();
+    // Once dropped, the next read of today's quiz asks the server again.
+    QVERIFY(w.waitUntil([&] {
+        (void)w.store->read(todayQuizProvider);
+        return w.gets(QStringLiteral("/api/quiz/today")) == 2;
+    }));
+    QVERIFY(w.snacks.isEmpty());
 }
 
 void QuizDailyPageTest::emptyDayAndRetry()

@@ -1,7 +1,8 @@
 // The daily quiz and its leaderboard for the driver and the administrator, who have not
 // answered today's set when the demo starts: the question flow first, the unanswered-question
 // dialog, then a whole set answered and submitted (the review, which every later shot of the
-// run shows). Three accounts that answered already show their reviews.
+// run shows). Three accounts that answered already show their reviews, and one turns from its
+// review to the leaderboard tab.
 #include "shot.h"
 
 namespace {
@@ -16,19 +17,19 @@ QList<Shot> quizShots(const DemoBackend&)
 {
     QList<Shot> shots;
     for (const char* role : {"driver", "admin"}) {
-        shots.append({.role = role, .route = "/quiz/daily"});
-        shots.append({.role = role, .route = "/admin/quiz"});
-        shots.append({.role = role, .route = "/quiz/leaderboard"});
+        shots.append(Shot{.role = role, .route = "/quiz/daily"});
+        shots.append(Shot{.role = role, .route = "/admin/quiz"});
+        shots.append(Shot{.role = role, .route = "/quiz/leaderboard"});
     }
-    shots.append({.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizOption_E"});
-    shots.append({.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizOption_E", .size = QSize(420, 820)});
-    shots.append({.role = "admin", .route = "/admin/quiz", .click = "quizNext", .palette = "light"});
-    shots.append({.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizNext,quizNext,quizNext,quizSubmit"});
-    shots.append({.role = "driver", .route = "/quiz/daily", .click = kAnswerAll, .size = QSize(1280, 1400)});
-    shots.append({.role = "admin", .route = "/admin/quiz", .click = kAnswerAll, .size = QSize(1280, 1400)});
-    shots.append({.role = "admin", .route = "/admin/quiz", .click = "quizShowLeaderboard"});
-    shots.append({.role = "driver", .route = "/quiz/leaderboard", .size = QSize(420, 820)});
+    shots.append(Shot{.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizOption_E"});
+    shots.append(Shot{.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizOption_E", .size = QSize(420, 820)});
+    shots.append(Shot{.role = "admin", .route = "/admin/quiz", .click = "quizNext", .palette = "light"});
+    shots.append(Shot{.role = "driver", .route = "/quiz/daily", .click = "quizNext,quizNext,quizNext,quizNext,quizSubmit"});
+    shots.append(Shot{.role = "driver", .route = "/quiz/daily", .click = kAnswerAll, .size = QSize(1280, 1400)});
+    shots.append(Shot{.role = "admin", .route = "/admin/quiz", .click = kAnswerAll, .size = QSize(1280, 1400)});
+    shots.append(Shot{.role = "dispatcher", .route = "/admin/quiz", .click = "quizShowLeaderboard"});
+    shots.append(Shot{.role = "driver", .route = "/quiz/leaderboard", .size = QSize(420, 820)});
     for (const char* role : {"dispatcher", "leader", "safety_officer"})
-        shots.append({.role = role, .route = "/quiz/daily", .size = QSize(1280, 1400)});
+        shots.append(Shot{.role = role, .route = "/quiz/daily", .size = QSize(1280, 1400)});
     return shots;
 }

@@ -1,5 +1,6 @@
 #include "pages/quiz/quiz_daily_page.h"
 
+#include "config/app_styles.h"
 #include "config/app_theme.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
@@ -12,6 +13,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 
 #include <QHBoxLayout>
@@ -121,6 +123,9 @@ QuizDailyView::QuizDailyView(const PageContext& ctx, std::function<void()> onLea
     area.column->addSpacing(6);
     m_options = new QVBoxLayout;
     m_options->setSpacing(0);
+    // Lined up with the question card's box, inside the room its shadows take.
+    const QMargins shadow = AppStyles::card().shadowExtent();
+    m_options->setContentsMargins(shadow.left(), 0, shadow.right(), 0);
     area.column->addLayout(m_options);
     area.column->addStretch(1);
     flowCol->addWidget(area.scroll, 1);
@@ -245,6 +250,7 @@ void QuizDailyView::showFlow(const QList<QuizQuestion>& questions)
                                                     [this, letter] { choose(letter); }, m_options->parentWidget()));
         }
         m_shownQuestion = key;
+        orderTabByLayout(this);
     } else {
         for (QuizOptionTile* tile : optionTiles())
             tile->setState(stateOf(tile->letter()));
@@ -287,6 +293,7 @@ void QuizDailyView::showReview(const QuizResult& result)
     });
     m_reviewColumn->addWidget(toBoard);
     m_reviewColumn->addStretch(1);
+    orderTabByLayout(this);
 }
 
 void QuizDailyView::choose(const QString& letter)

@@ -10,6 +10,7 @@
 #include "widgets/quiz/quiz_components.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ QuizLeaderboardView::QuizLeaderboardView(Store* store, QWidget* parent) : QWidge
     auto* header = new QWidget(m_listPage);
     header->setObjectName(QStringLiteral("quizLeaderboardHeader"));
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 12, 16, 4);
+    headerRow->setContentsMargins(20, 12, 20, 4);
     headerRow->setSpacing(8);
     headerRow->addWidget(new IconView(QStringLiteral("emoji_events"), 22, ColorRole::Gold, header));
     m_title = roleLabel(QString(), 16, "text", header, QFont::DemiBold);
@@ -53,6 +54,7 @@ QuizLeaderboardView::QuizLeaderboardView(Store* store, QWidget* parent) : QWidge
     listCol->addWidget(header);
     const QuizScrollColumn area = quizScrollColumn(QStringLiteral("quizLeaderboardList"), m_listPage);
     m_column = area.column;
+    m_column->setSpacing(0); // the cards' shadows keep them apart
     listCol->addWidget(area.scroll, 1);
     m_stack->addWidget(m_listPage);
 
@@ -124,6 +126,7 @@ void QuizLeaderboardView::showEntries(const QList<QuizLeaderboardEntry>& entries
             tile->likeChip()->setFocus(Qt::OtherFocusReason);
     }
     m_column->addStretch(1);
+    orderTabByLayout(this);
     m_stack->setCurrentWidget(m_listPage);
 }
 
