@@ -184,14 +184,7 @@ QString QuizDailyView::unansweredText(const QList<int>& numbers)
 
 QWidget* QuizDailyView::currentPart() const { return m_stack->currentWidget(); }
 
-QList<QuizOptionTile*> QuizDailyView::optionTiles() const
-{
-    QList<QuizOptionTile*> out;
-    for (int i = 0; i < m_options->count(); ++i)
-        if (auto* tile = qobject_cast<QuizOptionTile*>(m_options->itemAt(i)->widget()))
-            out << tile;
-    return out;
-}
+QList<QuizOptionTile*> QuizDailyView::optionTiles() const { return quizWidgetsIn<QuizOptionTile>(m_options); }
 
 void QuizDailyView::render()
 {

@@ -70,14 +70,7 @@ QString QuizLeaderboardView::monthText(const QDateTime& localNow)
 
 QWidget* QuizLeaderboardView::currentPart() const { return m_stack->currentWidget(); }
 
-QList<QuizLeaderboardTile*> QuizLeaderboardView::tiles() const
-{
-    QList<QuizLeaderboardTile*> out;
-    for (int i = 0; i < m_column->count(); ++i)
-        if (auto* tile = qobject_cast<QuizLeaderboardTile*>(m_column->itemAt(i)->widget()))
-            out << tile;
-    return out;
-}
+QList<QuizLeaderboardTile*> QuizLeaderboardView::tiles() const { return quizWidgetsIn<QuizLeaderboardTile>(m_column); }
 
 void QuizLeaderboardView::render()
 {

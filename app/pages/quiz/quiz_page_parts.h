@@ -3,6 +3,8 @@
 // question body sit in, and the failure snack bar.
 #include "app_export.h"
 
+#include <QLayout>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -16,6 +18,17 @@ struct QuizScrollColumn {
 };
 // A frameless vertical scroll area over the page's background, with a column as its content.
 APP_EXPORT QuizScrollColumn quizScrollColumn(const QString& objectName, QWidget* parent);
+
+// The widgets of type T that `layout` holds directly, in order.
+template<class T>
+QList<T*> quizWidgetsIn(const QLayout* layout)
+{
+    QList<T*> out;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* w = qobject_cast<T*>(layout->itemAt(i)->widget()))
+            out << w;
+    return out;
+}
 
 // Deletes what `column` holds (widgets later, as one of them may be running a handler).
 APP_EXPORT void clearQuizColumn(QVBoxLayout* column);
