@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
 #include "providers/duty_provider.h"
+#include "providers/external_repair_provider.h"
 #include "providers/hazard_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/ledger_provider.h"
@@ -153,6 +154,7 @@ void startApp(AppHost& host)
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);
+    registerExternalRepairFeature(*runtime->store);
     registerDutyFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
     registerMaintenanceFeature(*runtime->store);

@@ -13,6 +13,7 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/external_repair/report_external_page.h"
 #include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
 #include "pages/inspection/attendance_report_page.h"
@@ -150,6 +151,14 @@ QList<RouteDef> repairRoutes()
     };
 }
 
+// Repairs at outside shops; the request form is open without signing in.
+QList<RouteDef> externalRepairRoutes()
+{
+    return {
+        pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
+    };
+}
+
 QList<RouteDef> adminRoutes()
 {
     return {
@@ -254,5 +263,6 @@ QList<RouteDef> appRoutes()
     routes << inspectionRoutes();
     routes << vehicleArchiveRoutes();
     routes << devRoutes();
+    routes << externalRepairRoutes();
     return routes;
 }

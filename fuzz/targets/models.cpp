@@ -8,6 +8,7 @@
 #include "models/attendance.h"
 #include "models/budget.h"
 #include "models/duty.h"
+#include "models/external_repair.h"
 #include "models/hazard.h"
 #include "models/inspection.h"
 #include "models/ledger.h"
@@ -281,6 +282,22 @@ const Reader kReaders[] = {
     readOnly<QuizWrongList>,
     readOnly<QuizCategory>,
     readOnly<QuizLeaderboardEntry>,
+    [](const Json& json) {
+        try {
+            const ExternalRepairOrder o = ExternalRepairOrder::fromJson(json);
+            (void)o.canQuote();
+            (void)o.canUpdateProgress();
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            (void)ExternalRepairProgress::fromJson(json).actionLabel();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<ExternalOrderListResult>,
+    readOnly<ExternalOrderDetailResult>,
 };
 
 } // namespace

@@ -294,10 +294,14 @@ void LoginPageTest::publicFormsOpenSignedOut()
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/login", "/external-repair/report"}));
     QVERIFY(!w.auth().state().isLoggedIn);
     // Signed out, the forms read only what the server publishes to anyone, and send no token.
-    QTRY_COMPARE(w.server.requests().size(), 1);
-    const FakeRequest request = w.server.requests().first();
-    QCOMPARE(request.path, QStringLiteral("/api/machinery/public-vehicle-types"));
-    QVERIFY(!request.hasHeader("Authorization"));
+    QTRY_COMPARE(w.server.requests().size(), 2);
+    QStringList paths;
+    for (const FakeRequest& request : w.server.requests()) {
+        paths << request.path;
+        QVERIFY(!request.hasHeader("Authorization"));
+    }
+    paths.sort();
+    QCOMPARE(paths, (QStringList{"/api/external-repair/shops", "/api/machinery/public-vehicle-types"}));
 }
 
 void LoginPageTest::filingFooter()

@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "models/user.h"
 #include "providers/admin_provider.h"
+#include "providers/external_repair_provider.h"
 #include "providers/hazard_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/repair_provider.h"
@@ -124,7 +125,7 @@ const QList<HomeRefreshTarget>& homeRefreshTargets()
         {"machineryAllApplicationsProvider", &invalidateAll<machineryAllApplicationsProvider>},
         {"machineryCostStatsProvider", &invalidateAll<machineryCostStatsProvider>},
         {"activeMachineryApplicationsProvider", &invalidateAll<activeMachineryApplicationsProvider>},
-        {"externalMyRequestsProvider", nullptr},          // external repair
+        {"externalMyRequestsProvider", &invalidateAll<externalMyRequestsProvider>},
     };
     return targets;
 }

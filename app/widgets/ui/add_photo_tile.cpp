@@ -15,6 +15,14 @@ AddPhotoTile::AddPhotoTile(const QString& icon, const QString& text, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void AddPhotoTile::setContent(const QString& icon, const QString& text)
+{
+    m_icon = icon;
+    setText(text);
+    setAccessibleName(text);
+    update();
+}
+
 void AddPhotoTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -10,6 +10,10 @@ class APP_EXPORT AddPhotoTile : public QAbstractButton {
 public:
     AddPhotoTile(const QString& icon, const QString& text, QWidget* parent = nullptr, int size = 80);
 
+    // Another icon and label, the accessible name with it (a tile that shows a running upload).
+    void setContent(const QString& icon, const QString& text);
+    QString iconName() const { return m_icon; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
