@@ -78,6 +78,19 @@ struct WriteRolesEnv : DemoBackendEnv {
             });
         }
         const QString admin = QStringLiteral("admin");
+        if (name.startsWith(u"external")) { // external orders in the state the write applies to
+            const Json page = read(admin, QStringLiteral("/external-repair/all-orders"));
+            const Json list = page.is_object() ? page.value("list", Json::array()) : Json::array();
+            const std::string status = name == u"externalNew"         ? "pending_dispatcher"
+                                     : name == u"externalReview"      ? "pending_dispatcher_review"
+                                     : name == u"externalToAccept"    ? "pending_accept"
+                                     : name == u"externalQuoting"     ? "pending_quote"
+                                     : name == u"externalSection"     ? "pending_approval"
+                                     : name == u"externalRepairing"   ? "repairing"
+                                     : name == u"externalCompleted"   ? "completed"
+                                                                      : "pending_dept_approval";
+            return first(list, [&status](const Json& o) { return o.value("status", "") == status; });
+        }
         if (name == u"vehicle")
             return first(read(admin, QStringLiteral("/vehicles")), any);
         if (name == u"part")
@@ -178,6 +191,28 @@ void DemoWriteRolesTest::eachRoleAsTheProgramOffers_data()
         "dept_leader ops admin", "无权操作此工单");
     row("mark urgent", "POST", "/repair/urgent/<order>", "", "leader admin ops", "无权操作此工单");
     row("trial acceptance", "POST", "/repair/accept/<order>", R"({"content":"合格"})", driverForms, "无权操作此工单");
+
+    // External orders: the requester's own, the demo shop's own.
+    row("external: dispatcher approves", "POST", "/external-repair/dispatcher-approve/<externalNew>",
+        R"({"approved":true})", "dispatcher", "无权操作此工单");
+    row("external: dispatcher reviews the quote", "POST", "/external-repair/dispatcher-review-quote/<externalReview>",
+        R"({"approved":false,"reject_reason":"价高"})", "dispatcher", "无权操作此工单");
+    row("external: shop accepts", "POST", "/external-repair/accept-order/<externalToAccept>", "", "repair_shop",
+        "无权操作此工单");
+    row("external: shop quotes", "POST", "/external-repair/submit-quote/<externalQuoting>", R"({"quote_amount":100.0})",
+        "repair_shop", "无权操作此工单");
+    row("external: shop records progress", "POST", "/external-repair/update-progress/<externalRepairing>",
+        R"({"content":"拆检"})", "repair_shop", "无权操作此工单");
+    row("external: shop completes", "POST", "/external-repair/complete/<externalRepairing>", "", "repair_shop",
+        "无权操作此工单");
+    row("external: section approves", "POST", "/external-repair/approve/<externalSection>", R"({"approved":true})",
+        "external_repair leader admin ops", "无权操作此工单");
+    row("external: division approves", "POST", "/external-repair/approve/<externalDivision>", R"({"approved":true})",
+        "dept_leader ops", "无权操作此工单");
+    row("external: requester accepts the work", "POST", "/external-repair/accept-completion/<externalCompleted>", "",
+        "external_repair", "无权操作此工单");
+    row("external: mark urgent", "POST", "/external-repair/urgent/<externalToAccept>", "", "leader admin ops",
+        "无权操作此工单");
 
     row("morning check", "POST", "/inspection/morning-check", R"({"vehicle_id":<vehicle>})", driverForms, "无权提交点检");
     row("mid check", "POST", "/inspection/mid-check", R"({"vehicle_id":<vehicle>})", driverForms, "无权提交点检");

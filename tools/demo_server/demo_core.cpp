@@ -414,8 +414,9 @@ void DemoCore::install()
     route("GET", QStringLiteral("/vehicles"), [this](const DJson& user, const FakeRequest&) {
         return envelope(text(user, "role") == u"driver" ? vehiclesOf(integer(user, "id")) : m_vehicles);
     });
-    route("GET", QStringLiteral("/external-repair/shops"),
-          [this](const DJson&, const FakeRequest&) { return envelope(m_shops); });
+    // Public: the external repair request is sent without signing in too.
+    publicRoute("GET", QStringLiteral("/external-repair/shops"),
+                [this](const DJson*, const FakeRequest&) { return envelope(m_shops); });
 
     // Everything else the program may poll: an empty success for a signed-in caller.
     m_server.setFallback([weak](const FakeRequest& req) {
