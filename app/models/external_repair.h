@@ -14,7 +14,8 @@
 
 // Immutable once read. A value of the wrong JSON type fails the whole record (FormatError),
 // also in the keys the record checks but does not keep; absent or null keys take the defaults.
-struct APP_EXPORT ExternalRepairOrder {
+// The status tests are the repair orders' (RepairStatusTests).
+struct APP_EXPORT ExternalRepairOrder : RepairStatusTests<ExternalRepairOrder> {
     qint64 id = 0;
     QString orderNo;
     qint64 userId = 0; // the requester
@@ -44,20 +45,6 @@ struct APP_EXPORT ExternalRepairOrder {
     std::optional<QString> createdAt;
 
     static ExternalRepairOrder fromJson(const Json& json);
-
-    bool isPendingDispatcher() const { return status == QLatin1String(RepairStatus::PendingDispatcher); }
-    bool isPendingDispatcherReview() const { return status == QLatin1String(RepairStatus::PendingDispatcherReview); }
-    bool isPendingAccept() const { return status == QLatin1String(RepairStatus::PendingAccept); }
-    bool isPendingQuote() const { return status == QLatin1String(RepairStatus::PendingQuote); }
-    bool isPendingApproval() const { return status == QLatin1String(RepairStatus::PendingApproval); }
-    bool isPendingDeptApproval() const { return status == QLatin1String(RepairStatus::PendingDeptApproval); }
-    bool isApproved() const { return status == QLatin1String(RepairStatus::Approved); }
-    bool isRejected() const { return status == QLatin1String(RepairStatus::Rejected); }
-    bool isRepairing() const { return status == QLatin1String(RepairStatus::Repairing); }
-    bool isCompleted() const { return status == QLatin1String(RepairStatus::Completed); }
-    // A rejected quote is quoted again.
-    bool canQuote() const { return isPendingQuote() || isRejected(); }
-    bool canUpdateProgress() const { return isApproved() || isRepairing(); }
 
     bool operator==(const ExternalRepairOrder&) const = default;
 };

@@ -28,9 +28,33 @@ inline constexpr const char* Accepted = "accepted";
 inline constexpr const char* Cancelled = "cancelled";
 } // namespace RepairStatus
 
+// The status tests of every repair order, internal or external: each compares the order's
+// `status` with one code.
+template<class Order>
+struct RepairStatusTests {
+    bool isPendingDispatcher() const { return is(RepairStatus::PendingDispatcher); }
+    bool isPendingDispatcherReview() const { return is(RepairStatus::PendingDispatcherReview); }
+    bool isPendingAccept() const { return is(RepairStatus::PendingAccept); }
+    bool isPendingQuote() const { return is(RepairStatus::PendingQuote); }
+    bool isPendingApproval() const { return is(RepairStatus::PendingApproval); }
+    bool isPendingDeptApproval() const { return is(RepairStatus::PendingDeptApproval); }
+    bool isApproved() const { return is(RepairStatus::Approved); }
+    bool isRejected() const { return is(RepairStatus::Rejected); }
+    bool isRepairing() const { return is(RepairStatus::Repairing); }
+    bool isCompleted() const { return is(RepairStatus::Completed); }
+    // A rejected quote is quoted again.
+    bool canQuote() const { return isPendingQuote() || isRejected(); }
+    bool canUpdateProgress() const { return isApproved() || isRepairing(); }
+
+    bool operator==(const RepairStatusTests&) const = default;
+
+private:
+    bool is(const char* code) const { return static_cast<const Order&>(*this).status == QLatin1String(code); }
+};
+
 // Immutable once read. Every wrongly typed value fails the whole record (FormatError), and
 // with it the request that carried it; missing keys take the defaults below.
-struct APP_EXPORT RepairOrder {
+struct APP_EXPORT RepairOrder : RepairStatusTests<RepairOrder> {
     qint64 id = 0;
     QString orderNo;
     QString faultDescription;
@@ -67,20 +91,6 @@ struct APP_EXPORT RepairOrder {
 
     // Photo lists never fail the order (jr::photoList).
     static RepairOrder fromJson(const Json& json);
-
-    bool isPendingDispatcher() const { return status == QLatin1String(RepairStatus::PendingDispatcher); }
-    bool isPendingDispatcherReview() const { return status == QLatin1String(RepairStatus::PendingDispatcherReview); }
-    bool isPendingAccept() const { return status == QLatin1String(RepairStatus::PendingAccept); }
-    bool isPendingQuote() const { return status == QLatin1String(RepairStatus::PendingQuote); }
-    bool isPendingApproval() const { return status == QLatin1String(RepairStatus::PendingApproval); }
-    bool isPendingDeptApproval() const { return status == QLatin1String(RepairStatus::PendingDeptApproval); }
-    bool isApproved() const { return status == QLatin1String(RepairStatus::Approved); }
-    bool isRejected() const { return status == QLatin1String(RepairStatus::Rejected); }
-    bool isRepairing() const { return status == QLatin1String(RepairStatus::Repairing); }
-    bool isCompleted() const { return status == QLatin1String(RepairStatus::Completed); }
-    // A rejected quote is quoted again.
-    bool canQuote() const { return isPendingQuote() || isRejected(); }
-    bool canUpdateProgress() const { return isApproved() || isRepairing(); }
 
     bool operator==(const RepairOrder&) const = default;
 };

@@ -259,6 +259,7 @@ private Q_SLOTS:
         const QList<FakeRequest> uploads = server.requests("POST", kUploadApi);
         QCOMPARE(uploads.size(), 3);
         QCOMPARE(QImage::fromData(uploads[1].uploadFileBytes()).size(), QSize(1920, 960));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the tiles of earlier rows
         QCOMPARE(page->findChildren<MediaThumbnail*>().size(), 3);
         QCOMPARE(find<MediaThumbnail>(page, "photo_1")->accessibleName(), QStringLiteral("现场照片 2"));
         QCOMPARE(addTile(page)->text(), QStringLiteral("添加照片"));

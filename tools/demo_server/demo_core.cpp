@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace demo {
@@ -87,6 +88,18 @@ FakeResponse envelope(const DJson& data, int code, const QString& msg)
 {
     const DJson body{{"code", code}, {"msg", utf8(msg)}, {"data", data}};
     return FakeResponse::json(QByteArray::fromStdString(body.dump()));
+}
+
+DJson pageOf(const DJson& all, const FakeRequest& req)
+{
+    const qint64 page = std::max<qint64>(1, req.queryValue(QStringLiteral("page")).toLongLong());
+    qint64 pageSize = req.queryValue(QStringLiteral("pageSize")).toLongLong();
+    if (pageSize <= 0)
+        pageSize = 20;
+    DJson list = DJson::array();
+    for (qint64 i = (page - 1) * pageSize; i < qint64(all.size()) && i < page * pageSize; ++i)
+        list.push_back(all[size_t(i)]);
+    return DJson{{"list", list}, {"total", all.size()}, {"page", page}, {"pageSize", pageSize}};
 }
 
 } // namespace demo

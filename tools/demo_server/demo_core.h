@@ -41,6 +41,10 @@ DJson bodyOf(const FakeRequest& req);
 // day is written yyyyMMdd and a month yyyyMM.
 void resolveDates(DJson& value, const QDate& today);
 
+// One page of a list as the paged reads answer it ({"list", "total", "page", "pageSize"}), by
+// the request's "page" (from 1) and "pageSize" (20 when absent).
+DJson pageOf(const DJson& all, const FakeRequest& req);
+
 // The server's envelope {code, msg, data} with HTTP 200 (the code carries the refusal).
 FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QStringLiteral("success"));
 

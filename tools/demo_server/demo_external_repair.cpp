@@ -212,14 +212,7 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                     return true;
             return false;
         });
-        const qint64 page = std::max<qint64>(1, req.queryValue(QStringLiteral("page")).toLongLong());
-        qint64 pageSize = req.queryValue(QStringLiteral("pageSize")).toLongLong();
-        if (pageSize <= 0)
-            pageSize = 20;
-        DJson list = DJson::array();
-        for (qint64 i = (page - 1) * pageSize; i < qint64(all.size()) && i < page * pageSize; ++i)
-            list.push_back(all[size_t(i)]);
-        return envelope(DJson{{"list", list}, {"total", all.size()}, {"page", page}, {"pageSize", pageSize}});
+        return envelope(pageOf(all, req));
     });
     route("GET", QStringLiteral("/external-repair/detail/*"), [](Data& s, const DJson& u, const FakeRequest& req) {
         const qint64 id = req.path.section(u'/', -1).toLongLong();

@@ -11,10 +11,10 @@
 #include "services/network_status.h"
 #include "services/upload_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/cost_center_picker.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
+#include "widgets/repair/shop_choices.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
@@ -184,16 +184,7 @@ void ReportExternalPage::renderShops()
     m_shopFailure->setVisible(failed);
     m_shopRetry->setEnabled(!q.isFetching());
     const QSignalBlocker block(m_shopCombo);
-    m_shopCombo->clear();
-    if (!failed && q.hasValue()) {
-        for (const Json& shop : q.value()) {
-            const Json* id = jr::member(shop, "id");
-            if (!id || !id->is_number_integer())
-                continue; // a shop without a usable id cannot be chosen
-            const Json* name = jr::member(shop, "name");
-            m_shopCombo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(id->get<qint64>()));
-        }
-    }
+    fillShopChoices(m_shopCombo, !failed && q.hasValue() ? q.value() : QList<Json>());
     const int index = m_shopId ? m_shopCombo->findData(QVariant::fromValue(*m_shopId)) : -1;
     if (index < 0)
         m_shopId.reset(); // a shop no longer offered is no choice

@@ -18,6 +18,7 @@
 #include "utils/json_read.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
+#include "widgets/repair/shop_choices.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -368,14 +369,7 @@ void ReportFaultPage::renderShops()
         return;
     }
     const QSignalBlocker block(m_shopCombo);
-    m_shopCombo->clear();
-    for (const Json& shop : q.value()) {
-        const Json* id = jr::member(shop, "id");
-        if (!id || !id->is_number_integer())
-            continue; // a shop without a usable id cannot be chosen
-        const Json* name = jr::member(shop, "name");
-        m_shopCombo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(id->get<qint64>()));
-    }
+    fillShopChoices(m_shopCombo, q.value());
     m_shopCombo->setCurrentIndex(m_shopId ? m_shopCombo->findData(QVariant::fromValue(*m_shopId)) : -1);
     m_shopField->setVisible(m_shopCombo->count() > 0);
 }

@@ -1,0 +1,23 @@
+#include "widgets/repair/shop_choices.h"
+
+#include "utils/json_read.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+void fillShopChoices(QComboBox* combo, const QList<Json>& shops)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const Json& shop : shops) {
+        const Json* id = jr::member(shop, "id");
+        if (!id || !id->is_number_integer())
+            continue;
+        const Json* name = jr::member(shop, "name");
+        combo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(id->get<qint64>()));
+    }
+    combo->setCurrentIndex(-1);
+}
