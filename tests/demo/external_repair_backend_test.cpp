@@ -181,7 +181,7 @@ void ExternalRepairDemoBackendTest::visitorRequestsWithoutSigningIn()
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "JPEG");
     }
-    const QString photo = env.read(UploadService(env.http()).uploadImage(bytes, QStringLiteral("fault.jpg")));
+    const QString photo = env.read(env.ctx->uploads().uploadImage(bytes, QStringLiteral("fault.jpg")));
     QVERIFY2(photo.startsWith(QStringLiteral("/uploads/")), qPrintable(photo));
     const QString number = env.read(service.reportFault(QStringLiteral("日立210 自编号：W23"), QStringLiteral("示例选矿车间"),
                                                         QStringLiteral("2566300300 示例选矿车间"),

@@ -6,6 +6,7 @@
 #include "pages/login/login_page.h"
 #include "providers/external_repair_provider.h"
 #include "services/network_status.h"
+#include "services/offline_queue.h"
 #include "state/store.h"
 #include "support/page_world.h"
 #include "utils/json_read.h"
@@ -15,6 +16,7 @@
 #include "widgets/ui/card.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,7 +73,8 @@ class ReportExternalPageTest : public QObject, testsupport::PageWorld {
                           testsupport::pageRoute<ReportExternalPage>(kPath)},
                .size = {480, 1100},
                .startPath = role.isEmpty() ? QStringLiteral("/login") : QStringLiteral("/home"),
-               .requestTimeoutMs = 3000});
+               .requestTimeoutMs = 3000,
+               .redirectBySignIn = role.isEmpty()});
     }
 
     // Opens the form and lets its shop list load.
@@ -231,7 +236,8 @@ private Q_SLOTS:
         ReportExternalPage* page = openPage();
         QVERIFY(page);
         auto* picker = find<CostCenterPicker>(page, "costCenterPicker");
-        picker->choose(1);
+        QTest::keyClicks(picker->field(), "2566100110");
+        picker->choose(0);
         QCOMPARE(page->costCenter(), QStringLiteral("2566100110 示例选矿一厂-破碎工段"));
         if (cleared)
             picker->clearAction()->trigger();
@@ -247,6 +253,16 @@ private Q_SLOTS:
     // One picture per pick, uploaded at once; a remove takes the first occurrence of its path.
     void photosAddAndRemove()
     {
+        // The stored photos, for the thumbnails to show.
+        QImage stored(120, 90, QImage::Format_RGB32);
+        stored.fill(QColor(0x4a, 0x7a, 0x8c));
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            stored.save(&buffer, "JPEG");
+        }
+        server.on("GET", QStringLiteral("/uploads/*"), FakeResponse::bytes(jpeg, "image/jpeg"));
         startAs(QStringLiteral("external_repair"));
         ReportExternalPage* page = openPage();
         QVERIFY(page);
@@ -263,7 +279,11 @@ private Q_SLOTS:
         QCOMPARE(page->findChildren<MediaThumbnail*>().size(), 3);
         QCOMPARE(find<MediaThumbnail>(page, "photo_1")->accessibleName(), QStringLiteral("现场照片 2"));
         QCOMPARE(addTile(page)->text(), QStringLiteral("添加照片"));
-        settle();
+        QVERIFY(waitUntil([page] {
+            const QList<MediaThumbnail*> tiles = page->findChildren<MediaThumbnail*>();
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [](MediaThumbnail* t) { return t->content() == MediaThumbnail::Content::Image; });
+        }));
         snapshot(QStringLiteral("report_external_photos"));
 
         // The last tile is the second "a.jpg": its remove takes the first one out.
@@ -309,9 +329,10 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return page->uploadsInProgress() == 1; }));
         QCOMPARE(page->photos(), QStringList{"/uploads/one.jpg"});
         QCOMPARE(addTile(page)->text(), QStringLiteral("上传中"));
+        dropSnacks();
         QCoro::waitFor(page->submit());
         QCOMPARE(server.count("POST", kReportApi), 0);
-        QCOMPARE(snacks.size(), 2);
+        QCOMPARE(snacks, QStringList{QStringLiteral("照片上传中，请稍候")});
 
         second->open();
         QVERIFY(waitUntil([&] { return page->uploadsInProgress() == 0; }));

@@ -116,6 +116,13 @@ void PageWorld::showPages(const WorldOptions& options)
     ro.store = store.get();
     // Whoever the store knows, the pages open: a test without a user sees what such a user sees.
     ro.signIn = [] { return SignInSnapshot{true, std::nullopt}; };
+    if (options.redirectBySignIn) {
+        Store* s = store.get();
+        ro.signIn = [s] {
+            const AuthState& auth = s->read(authProvider).state();
+            return SignInSnapshot{auth.isLoggedIn, auth.user};
+        };
+    }
     router = new Router(std::move(ro), window.get());
     router->resize(window->size());
     window->show();

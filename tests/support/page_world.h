@@ -83,6 +83,10 @@ struct WorldOptions {
     // Dialogs, sheets and drawers become entries of the router's stack, as in the program;
     // false: they stay in the window's overlay host.
     bool dialogsInRouter = true;
+    // The router redirects by the store's sign-in as the program's does (signed out, only
+    // "/login" and the public forms open; signed in, "/login" leads home); false: every page
+    // opens, whoever is signed in.
+    bool redirectBySignIn = false;
 };
 
 class AppWorld {
