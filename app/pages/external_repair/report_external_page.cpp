@@ -45,12 +45,14 @@ namespace {
 const QString kAddPhotoIcon = QStringLiteral("add_a_photo");
 const QString kUploadingIcon = QStringLiteral("hourglass_empty");
 
-// A card of the form: its title over the body.
-Card* formCard(const QString& title, const QString& name, QWidget* parent)
+// A card of the form: its title over the body; the title labels `field` for screen readers.
+Card* formCard(const QString& title, const QString& name, QWidget* parent, QWidget* field = nullptr)
 {
     auto* card = new Card(parent);
     card->setObjectName(name);
-    card->setTitle(title);
+    QLabel* label = card->setTitle(title);
+    if (field)
+        label->setBuddy(field);
     card->body()->setSpacing(8);
     return card;
 }
@@ -58,8 +60,10 @@ Card* formCard(const QString& title, const QString& name, QWidget* parent)
 // A one-line field under its label; the label is also its accessible name.
 QLineEdit* labelledField(Card* card, const QString& label, const QString& hint, const QString& name)
 {
-    card->body()->addWidget(roleLabel(label, 13, "text2", card));
+    QLabel* caption = roleLabel(label, 13, "text2", card);
+    card->body()->addWidget(caption);
     auto* field = new QLineEdit(card);
+    caption->setBuddy(field);
     field->setObjectName(name);
     field->setPlaceholderText(hint);
     field->setAccessibleName(label);
@@ -114,8 +118,8 @@ void ReportExternalPage::buildSkeleton()
     col->addWidget(vehicleCard);
 
     // 2. The shop: a choice once the list is there, a retry after a failed load.
-    m_shopCard = formCard(QStringLiteral("选择修理厂"), QStringLiteral("shopCard"), body);
-    m_shopCombo = new QComboBox(m_shopCard);
+    m_shopCombo = new QComboBox(body);
+    m_shopCard = formCard(QStringLiteral("选择修理厂"), QStringLiteral("shopCard"), body, m_shopCombo);
     m_shopCombo->setObjectName(QStringLiteral("shopCombo"));
     m_shopCombo->setAccessibleName(QStringLiteral("选择修理厂"));
     m_shopCombo->setPlaceholderText(QStringLiteral("请选择修理厂"));
@@ -141,8 +145,8 @@ void ReportExternalPage::buildSkeleton()
     col->addWidget(m_shopCard);
 
     // 3. The fault.
-    Card* faultCard = formCard(QStringLiteral("故障描述"), QStringLiteral("faultCard"), body);
-    m_description = new QPlainTextEdit(faultCard);
+    m_description = new QPlainTextEdit(body);
+    Card* faultCard = formCard(QStringLiteral("故障描述"), QStringLiteral("faultCard"), body, m_description);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setAccessibleName(QStringLiteral("故障描述"));
     m_description->setPlaceholderText(QStringLiteral("请详细描述故障情况..."));
