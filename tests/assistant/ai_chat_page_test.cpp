@@ -294,7 +294,10 @@ void AiChatPageTest::feedbackWithAndWithoutChatLogId()
     QStringList sent;
     for (const FakeRequest& r : w.feedbacks())
         sent << r.path + u' ' + QString::fromUtf8(r.body);
-    QCOMPARE(sent, (QStringList{R"(/api/kb/feedback/77 {"feedback":"useful"})", R"(/api/kb/feedback/77 {"feedback":"not_useful"})",
+    // The first answer was awaited; the last two travel side by side and may arrive either way.
+    QCOMPARE(sent.first(), QStringLiteral(R"(/api/kb/feedback/77 {"feedback":"useful"})"));
+    sent.sort();
+    QCOMPARE(sent, (QStringList{R"(/api/kb/feedback/77 {"feedback":"not_useful"})", R"(/api/kb/feedback/77 {"feedback":"useful"})",
                                 R"(/api/kb/feedback/77 {"feedback":"useful"})"}));
     QVERIFY(w.waitUntil([&] {
         testsupport::showQueuedSnackNow(w.window.get());

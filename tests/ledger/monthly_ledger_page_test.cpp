@@ -527,8 +527,14 @@ void MonthlyLedgerPageTest::generateIsOfferedOnlyToLedgerManagers()
     QCOMPARE(w.page->generateButton()->isVisible(), offered);
     QVERIFY(w.page->monthlyExportButton()->isVisible()); // exports stay open to all
     w.page->startGenerate();
-    w.server.waitFor([] { return false; }, 50);
-    QCOMPARE(w.server.requests("POST", QStringLiteral("/api/ledger/monthly/generate")).isEmpty(), !offered);
+    const auto generated = [&] { return !w.server.requests("POST", QStringLiteral("/api/ledger/monthly/generate")).isEmpty(); };
+    if (offered) {
+        // Under load the request can take longer than any fixed pause: wait for it.
+        QVERIFY(w.server.waitFor(generated));
+    } else {
+        w.server.waitFor([] { return false; }, 50);
+        QVERIFY(!generated());
+    }
 }
 
 void MonthlyLedgerPageTest::exportsSaveTheBodyUnchanged()

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,12 @@ PhotoImageLoader::PhotoImageLoader(const QString& cacheDir, QObject* parent)
 PhotoImageLoader::~PhotoImageLoader()
 {
     *m_alive = false;
+    // The network goes with the loader, and a reply deleted with it never says it finished: the
+    // load waiting on it would stay suspended for good, holding its memory. Aborting ends every
+    // load now; their continuations find the loader gone.
+    const QList<QNetworkReply*> replies = m_network->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies)
+        reply->abort();
 }
 
 PhotoImageLoader::Status PhotoImageLoader::request(const QString& url, int edge)
@@ -83,7 +90,9 @@ void PhotoImageLoader::startNext()
         QNetworkRequest request{QUrl(url)};
         // Stored files never change: a copy on disk is as good as the server's.
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-        spawn(this, loadRemoteImage(m_network, request, edge), [this, url](QImage image) {
+        spawn(this, loadRemoteImage(m_network, request, edge), [this, url, alive = m_alive](QImage image) {
+            if (!*alive)
+                return;
             --m_running;
             m_underWay.remove(url);
             if (image.isNull()) {
