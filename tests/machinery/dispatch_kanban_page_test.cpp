@@ -331,7 +331,7 @@ void DispatchKanbanPageTest::sectionsOfOneSnapshot()
     QCOMPARE(leave->countText(), QString("2"));
     QStringList leaveTexts;
     for (QWidget* row : leave->entryWidgets())
-        for (KanbanText* text : row->findChildren<KanbanText*>())
+        for (PaintedText* text : row->findChildren<PaintedText*>())
             leaveTexts << text->text();
     QCOMPARE(leaveTexts, (QStringList{"周平（☆）", "孙伟（请假）"}));
     auto* repairing = qobject_cast<KanbanSectionBlock*>(page->sectionWidget("维修车辆"));

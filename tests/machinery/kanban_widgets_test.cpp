@@ -291,7 +291,7 @@ void KanbanWidgetsTest::onlyBusyAndPendingEntriesOpenPages()
     QTest::mouseClick(idle, Qt::LeftButton);
     QCOMPARE(w.router->location(), start);
     // A click on a child text reaches the card.
-    QTest::mouseClick(busy->findChild<KanbanText*>(), Qt::LeftButton);
+    QTest::mouseClick(busy->findChild<PaintedText*>(), Qt::LeftButton);
     QCOMPARE(w.router->location(), QString("/machinery/detail/31"));
     w.router->pop();
     QTest::mouseClick(busyDriver, Qt::LeftButton);

@@ -56,7 +56,7 @@ KanbanAnalysisBlock::KanbanAnalysisBlock(Store& store, QString period, int bodyW
     auto* progressRow = new QHBoxLayout(m_progress);
     progressRow->addWidget(new BusyIndicator(28, m_progress), 0, Qt::AlignCenter);
     column->addWidget(m_progress);
-    m_error = new KanbanText({}, 13, ColorRole::Danger, 400, this);
+    m_error = new PaintedText({}, 13, ColorRole::Danger, 400, this);
     m_error->setObjectName(QStringLiteral("analysisError"));
     column->addWidget(m_error);
 

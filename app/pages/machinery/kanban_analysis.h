@@ -19,7 +19,7 @@ class KanbanBarList;
 class KanbanCollapsibleSection;
 class KanbanSectionBlock;
 class KanbanStatCard;
-class KanbanText;
+class PaintedText;
 class KanbanTrendCard;
 
 class APP_EXPORT KanbanAnalysisBlock : public QWidget {
@@ -58,7 +58,7 @@ private:
     int m_width;
     ChipRow* m_chips;
     QWidget* m_progress;
-    KanbanText* m_error;
+    PaintedText* m_error;
     QWidget* m_content;
     QList<KanbanStatCard*> m_counters;
     QBoxLayout* m_columns;

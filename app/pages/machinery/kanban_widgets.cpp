@@ -8,6 +8,7 @@
 #include "widgets/charts/line_chart.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/painted_text.h"
 #include "widgets/ui/value_unit_text.h"
 
 #include <QEvent>
@@ -156,57 +157,6 @@ BoxDecoration kanbanCardDecoration(const QColor& accent)
     return d;
 }
 
-// ---- KanbanText ----
-
-KanbanText::KanbanText(const QString& text, int px, PaletteColor color, int weight, QWidget* parent)
-    : QWidget(parent), m_text(text), m_color(color)
-{
-    setFont(appFont(px, weight));
-    setAccessibleName(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void KanbanText::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void KanbanText::setColor(PaletteColor color)
-{
-    m_color = color;
-    update();
-}
-
-void KanbanText::setAlignment(Qt::Alignment alignment)
-{
-    m_alignment = alignment;
-    update();
-}
-
-QSize KanbanText::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text) + 2, fm.height()};
-}
-
-QSize KanbanText::minimumSizeHint() const
-{
-    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("…")) + 2, QFontMetrics(font()).height()};
-}
-
-void KanbanText::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(m_color.resolve());
-    p.setFont(font());
-    p.drawText(rect(), int(m_alignment), QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width()));
-}
-
 // ---- KanbanCard ----
 
 KanbanCard::KanbanCard(PaletteColor accent, QWidget* parent)
@@ -296,7 +246,7 @@ KanbanStatCard::KanbanStatCard(const QString& icon, const QString& value, const 
     top->addStretch();
     top->addWidget(new IconView(icon, 18, accent(), this), 0, Qt::AlignTop);
     body()->addLayout(top);
-    body()->addWidget(new KanbanText(label, 11, ColorRole::Text2, 400, this));
+    body()->addWidget(new PaintedText(label, 11, ColorRole::Text2, 400, this));
     setAccessibleDescription(value + unit);
 }
 
@@ -341,9 +291,9 @@ KanbanDonutCard::KanbanDonutCard(const QString& title, const QList<KanbanDonutSe
 {
     setObjectName(QStringLiteral("kanbanDonutCard"));
     auto* header = new QHBoxLayout;
-    header->addWidget(new KanbanText(title, 14, ColorRole::Text, QFont::DemiBold, this));
+    header->addWidget(new PaintedText(title, 14, ColorRole::Text, QFont::DemiBold, this));
     header->addStretch();
-    header->addWidget(new KanbanText(QStringLiteral("实时"), 11, ColorRole::Text2, 400, this));
+    header->addWidget(new PaintedText(QStringLiteral("实时"), 11, ColorRole::Text2, 400, this));
     body()->addLayout(header);
     m_chart->setTitle(title);
     m_chart->setAnimationDuration(600);
@@ -391,8 +341,8 @@ KanbanSectionBlock::KanbanSectionBlock(const QString& title, qint64 count, Palet
     header->setSpacing(8);
     auto* dot = new KanbanPulseDot(nullptr, color, 4, this);
     header->addWidget(dot);
-    header->addWidget(new KanbanText(title, 14, ColorRole::Text, QFont::DemiBold, this), 1);
-    m_count = new KanbanText({}, 12, color, QFont::DemiBold, this);
+    header->addWidget(new PaintedText(title, 14, ColorRole::Text, QFont::DemiBold, this), 1);
+    m_count = new PaintedText({}, 12, color, QFont::DemiBold, this);
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setObjectName(QStringLiteral("sectionCount"));
     header->addWidget(m_count);
@@ -401,7 +351,7 @@ KanbanSectionBlock::KanbanSectionBlock(const QString& title, qint64 count, Palet
     m_entries = new QVBoxLayout;
     m_entries->setSpacing(6);
     body()->addLayout(m_entries);
-    auto* empty = new KanbanText(QStringLiteral("暂无"), 12, PaletteColor(ColorRole::Text2, 0.6), 400, this);
+    auto* empty = new PaintedText(QStringLiteral("暂无"), 12, PaletteColor(ColorRole::Text2, 0.6), 400, this);
     empty->setAlignment(Qt::AlignCenter);
     m_empty = empty;
     body()->addWidget(m_empty);
@@ -466,13 +416,13 @@ void KanbanEntryShell::build(const QString& icon, PaletteColor color, const QStr
     text->setSpacing(2);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
-    title->addWidget(kanbanPassive(new KanbanText(bold, 14, ColorRole::Text, QFont::Bold, this)));
-    title->addWidget(kanbanPassive(new KanbanText(small, 11, ColorRole::Text2, 400, this)), 1);
+    title->addWidget(kanbanPassive(new PaintedText(bold, 14, ColorRole::Text, QFont::Bold, this)));
+    title->addWidget(kanbanPassive(new PaintedText(small, 11, ColorRole::Text2, 400, this)), 1);
     text->addLayout(title);
-    m_subtitle = kanbanPassive(new KanbanText(subtitle, 11, ColorRole::Text2, 400, this));
+    m_subtitle = kanbanPassive(new PaintedText(subtitle, 11, ColorRole::Text2, 400, this));
     text->addWidget(m_subtitle);
     row->addLayout(text, 1);
-    auto* tag = kanbanPassive(new KanbanText(QStringLiteral("忙碌"), 11, color, QFont::DemiBold, this));
+    auto* tag = kanbanPassive(new PaintedText(QStringLiteral("忙碌"), 11, color, QFont::DemiBold, this));
     tag->setAlignment(Qt::AlignCenter);
     tag->setFixedWidth(tag->sizeHint().width() + 12);
     tag->setObjectName(QStringLiteral("busyTag"));
@@ -603,8 +553,8 @@ KanbanIdleRow::KanbanIdleRow(QWidget* leading, const QString& title, const QStri
     row->addWidget(leading);
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
-    text->addWidget(new KanbanText(title, 13, ColorRole::Text, QFont::DemiBold, this));
-    text->addWidget(new KanbanText(subtitle, 11, ColorRole::Text2, 400, this));
+    text->addWidget(new PaintedText(title, 13, ColorRole::Text, QFont::DemiBold, this));
+    text->addWidget(new PaintedText(subtitle, 11, ColorRole::Text2, 400, this));
     row->addLayout(text, 1);
     row->addWidget(new KanbanDotPill(pill, pillColor, this));
 }
@@ -651,7 +601,7 @@ KanbanRepairingRow::KanbanRepairingRow(const QStringList& texts, QWidget* parent
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(4);
         row->addWidget(new IconView(QStringLiteral("build"), 13, ColorRole::Warning, cell));
-        row->addWidget(new KanbanText(texts[i], 12, ColorRole::Warning, 400, cell), 1);
+        row->addWidget(new PaintedText(texts[i], 12, ColorRole::Warning, 400, cell), 1);
         grid->addWidget(cell, i / 2, i % 2);
     }
     grid->setColumnStretch(0, 1);
@@ -667,7 +617,7 @@ KanbanLeaveRow::KanbanLeaveRow(const QStringList& texts, QWidget* parent) : QWid
     auto* flow = new FlowLayout(this, 10, 4);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString& t : texts)
-        flow->addWidget(new KanbanText(t, 12, ColorRole::Info, 400, this));
+        flow->addWidget(new PaintedText(t, 12, ColorRole::Info, 400, this));
 }
 
 // ---- pending entry ----
@@ -694,17 +644,17 @@ KanbanPendingEntry::KanbanPendingEntry(const MachineryApplication& a, Router* ro
     lines->setSpacing(3);
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
-    first->addWidget(kanbanPassive(new KanbanText(a.applicationNo, 14, ColorRole::Text, QFont::DemiBold, this)));
-    auto* tag = kanbanPassive(new KanbanText(m_tag, 11, m_urgencyColor, QFont::DemiBold, this));
+    first->addWidget(kanbanPassive(new PaintedText(a.applicationNo, 14, ColorRole::Text, QFont::DemiBold, this)));
+    auto* tag = kanbanPassive(new PaintedText(m_tag, 11, m_urgencyColor, QFont::DemiBold, this));
     tag->setObjectName(QStringLiteral("urgencyTag"));
     tag->setAlignment(Qt::AlignCenter);
     tag->setFixedWidth(tag->sizeHint().width() + 12);
     first->addWidget(tag);
     first->addStretch();
     lines->addLayout(first);
-    lines->addWidget(kanbanPassive(new KanbanText(
+    lines->addWidget(kanbanPassive(new PaintedText(
         QStringList{a.vehicleType, a.applicantName, a.applicantDept}.join(kKanbanDot), 12, ColorRole::Text2, 400, this)));
-    lines->addWidget(kanbanPassive(new KanbanText(QStringLiteral("地点 ") + a.workLocation + kKanbanDot
+    lines->addWidget(kanbanPassive(new PaintedText(QStringLiteral("地点 ") + a.workLocation + kKanbanDot
                                                       + QStringLiteral("时间 ") + a.workTimeDisplay(),
                                                   12, ColorRole::Text2, 400, this)));
     row->addLayout(lines, 1);
@@ -777,7 +727,7 @@ void KanbanBarList::setItems(const QList<KanbanBarItem>& items)
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        auto* label = new KanbanText(i.label, 12, ColorRole::Text, 400, row);
+        auto* label = new PaintedText(i.label, 12, ColorRole::Text, 400, row);
         label->setFixedWidth(84);
         h->addWidget(label);
         auto* track = new BarTrack(row);
@@ -787,7 +737,7 @@ void KanbanBarList::setItems(const QList<KanbanBarItem>& items)
         track->setColor(i.color);
         track->setValue(i.value, scale);
         h->addWidget(track, 1);
-        auto* value = new KanbanText(i.valueText, 12, i.color, QFont::DemiBold, row);
+        auto* value = new PaintedText(i.valueText, 12, i.color, QFont::DemiBold, row);
         value->setFixedWidth(40);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(value);
@@ -869,8 +819,8 @@ KanbanTrendCard::KanbanTrendCard(QWidget* parent)
     setObjectName(QStringLiteral("kanbanTrendCard"));
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new KanbanText(QStringLiteral("📈"), 14, ColorRole::Text, 400, this));
-    m_title = new KanbanText(QStringLiteral("申请趋势"), 14, ColorRole::Text, QFont::DemiBold, this);
+    header->addWidget(new PaintedText(QStringLiteral("📈"), 14, ColorRole::Text, 400, this));
+    m_title = new PaintedText(QStringLiteral("申请趋势"), 14, ColorRole::Text, QFont::DemiBold, this);
     header->addWidget(m_title, 1);
     body()->addLayout(header);
     m_chart->setLineWidth(2.2);
@@ -878,7 +828,7 @@ KanbanTrendCard::KanbanTrendCard(QWidget* parent)
     m_chart->setAnimationDuration(300);
     m_chart->setFixedHeight(150);
     body()->addWidget(m_chart);
-    auto* empty = new KanbanText(QStringLiteral("暂无趋势数据"), 12, ColorRole::Text2, 400, this);
+    auto* empty = new PaintedText(QStringLiteral("暂无趋势数据"), 12, ColorRole::Text2, 400, this);
     empty->setAlignment(Qt::AlignCenter);
     empty->setFixedHeight(150);
     m_emptyText = empty;
@@ -916,7 +866,7 @@ void KanbanTrendCard::setData(const KanbanTrendData& data)
             auto* bar = new KanbanStatusBar(s.color, entry);
             bar->setFixedSize(12, 3);
             h->addWidget(bar);
-            h->addWidget(new KanbanText(s.name, 11, ColorRole::Text2, 400, entry));
+            h->addWidget(new PaintedText(s.name, 11, ColorRole::Text2, 400, entry));
             m_legendFlow->addWidget(entry);
         }
     m_legend->setVisible(series.size() > 1);

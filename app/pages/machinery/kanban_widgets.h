@@ -9,6 +9,7 @@
 #include "config/color_constants.h"
 #include "models/application_analysis.h"
 #include "models/machinery.h"
+#include "widgets/ui/painted_text.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -35,27 +36,6 @@ class ValueUnitText;
 APP_EXPORT DiagonalGradient cardBgGrad(const QColor& accent);
 // Every kanban card: cardBgGrad over the surface, a faint border and glow in the accent.
 APP_EXPORT BoxDecoration kanbanCardDecoration(const QColor& accent);
-
-// A painted text in a palette colour, one line, cut with an ellipsis when narrow.
-class APP_EXPORT KanbanText : public QWidget {
-    Q_OBJECT
-public:
-    KanbanText(const QString& text, int px, PaletteColor color, int weight = 400, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return m_text; }
-    void setColor(PaletteColor color);
-    void setAlignment(Qt::Alignment alignment);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_text;
-    PaletteColor m_color;
-    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
 
 // A card decorated with kanbanCardDecoration of its accent; children go into body().
 class APP_EXPORT KanbanCard : public QWidget {
@@ -159,7 +139,7 @@ public:
 
 private:
     QString m_title;
-    KanbanText* m_count;
+    PaintedText* m_count;
     QVBoxLayout* m_entries;
     QWidget* m_empty;
     QList<QWidget*> m_children;
@@ -183,7 +163,7 @@ protected:
 
 private:
     PaletteColor m_color;
-    KanbanText* m_subtitle = nullptr;
+    PaintedText* m_subtitle = nullptr;
 };
 
 // "驾驶员 <name>  ·  地点 <place>  ·  <purpose>" and "车辆 <plate>  ·  ...", "—" for a missing name.
@@ -339,7 +319,7 @@ public:
     QStringList legendTexts() const;
 
 private:
-    KanbanText* m_title;
+    PaintedText* m_title;
     LineChart* m_chart;
     QWidget* m_emptyText;
     QWidget* m_legend;

@@ -367,7 +367,7 @@ RatingOverviewCard::RatingOverviewCard(Store& store, QWidget* parent) : Card(par
     auto* progressRow = new QHBoxLayout(m_progress);
     progressRow->addWidget(new BusyIndicator(22, m_progress), 0, Qt::AlignCenter);
     m_stack->addWidget(m_progress);
-    m_text = new KanbanText({}, 13, ColorRole::Text2, 400, m_area);
+    m_text = new PaintedText({}, 13, ColorRole::Text2, 400, m_area);
     m_text->setObjectName(QStringLiteral("rankingText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_text);

@@ -11,7 +11,7 @@
 #include <QListView>
 
 class ChipRow;
-class KanbanText;
+class PaintedText;
 class QPushButton;
 class QStackedLayout;
 class QTabBar;
@@ -90,7 +90,7 @@ private:
     QWidget* m_area;
     QStackedLayout* m_stack;
     QWidget* m_progress;
-    KanbanText* m_text;
+    PaintedText* m_text;
     QListView* m_list;
     RatingRankingModel* m_model;
 };
