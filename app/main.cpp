@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/dispatch_provider.h"
 #include "providers/duty_provider.h"
 #include "providers/external_repair_provider.h"
 #include "providers/hazard_provider.h"
@@ -156,6 +157,7 @@ void startApp(AppHost& host)
     registerInspectionFeature(*runtime->store);
     registerExternalRepairFeature(*runtime->store);
     registerDutyFeature(*runtime->store);
+    registerDispatchFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
     registerMaintenanceFeature(*runtime->store);
     registerSafetyFeature(*runtime->store);

@@ -2,6 +2,8 @@
 
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
+#include "pages/dispatch/dispatch_report_page.h"
+#include "pages/dispatch/dispatch_workspace_page.h"
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
@@ -248,6 +250,14 @@ QList<RouteDef> devRoutes()
     };
 }
 
+QList<RouteDef> dispatchRoutes()
+{
+    return {
+        pageRoute<DispatchReportPage>(QStringLiteral("/dispatch/report")),
+        pageRoute<DispatchWorkspacePage>(QStringLiteral("/dispatch/workspace")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -264,5 +274,6 @@ QList<RouteDef> appRoutes()
     routes << vehicleArchiveRoutes();
     routes << devRoutes();
     routes << externalRepairRoutes();
+    routes << dispatchRoutes();
     return routes;
 }

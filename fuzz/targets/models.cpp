@@ -7,6 +7,7 @@
 #include "models/application_analysis.h"
 #include "models/attendance.h"
 #include "models/budget.h"
+#include "models/dispatch.h"
 #include "models/duty.h"
 #include "models/external_repair.h"
 #include "models/hazard.h"
@@ -298,6 +299,19 @@ const Reader kReaders[] = {
     },
     readOnly<ExternalOrderListResult>,
     readOnly<ExternalOrderDetailResult>,
+    [](const Json& json) {
+        try {
+            const DispatchReport r = DispatchReport::fromJson(json);
+            (void)DispatchReport::categoryLabel(r.category);
+            (void)DispatchReport::statusLabel(r.status);
+            (void)dispatchCategoryColor(r.category);
+            (void)dispatchStatusColor(r.status);
+            (void)r.isUrgent();
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<DispatchProgress>,
+    [](const Json& json) { (void)DispatchReport::parsePhotos(json); },
 };
 
 } // namespace
