@@ -8,6 +8,7 @@
 #include "widgets/status_badge.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/fit_scroll_area.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/painted_text.h"
 #include "widgets/ui/role_label.h"
 
@@ -80,6 +81,8 @@ DispatchDetailDialog::DispatchDetailDialog(Store& store, DispatchReport card, QW
     m_tail = new QVBoxLayout;
     m_tail->setSpacing(8);
     col->addLayout(m_tail);
+    // Room for the photos and the lines where the window has it; narrower windows still fit.
+    col->addSpacerItem(new QSpacerItem(440, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     body()->addWidget(scroll, 1);
 }
 
@@ -118,6 +121,7 @@ void DispatchDetailDialog::rerender()
     old->setParent(nullptr); // out of the dialog at once, so nothing finds it
     old->deleteLater();
     m_record->show();
+    orderTabByLayout(panel());
 }
 
 void DispatchDetailDialog::addSpinnerIfWaiting(QVBoxLayout* column, QWidget* parent) const

@@ -61,10 +61,15 @@ public:
         : ChipButton(category.label, parent), m_color(category.color), m_icon(category.icon)
     {
         setObjectName(QStringLiteral("tile_") + category.code);
+        // Drawn here entirely: the chips' stylesheet would size and letter it as a chip.
+        setProperty("chip", QVariant());
         setAutoExclusive(true);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(kReportTileHeight);
     }
+
+    QSize sizeHint() const override { return {width(), kReportTileHeight}; }
+    QSize minimumSizeHint() const override { return {60, kReportTileHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -78,7 +83,7 @@ protected:
         p.setBrush(on ? m_color.withOpacity(0.15).resolve() : AppColors::surface());
         p.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 10, 10);
         AppIcons::paint(p, QRectF((width() - 26) / 2.0, 12, 26, 26), m_icon, color);
-        p.setFont(appFont(12, on ? QFont::DemiBold : QFont::Normal));
+        p.setFont(appFont(13, on ? QFont::DemiBold : QFont::Normal));
         p.setPen(color);
         p.drawText(QRectF(4, 42, width() - 8, 20), Qt::AlignCenter,
                    QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, width() - 8));
@@ -94,11 +99,14 @@ class DispatchTabButton : public ChipButton {
 public:
     DispatchTabButton(const QString& label, QWidget* parent) : ChipButton(label, parent)
     {
+        setProperty("chip", QVariant()); // drawn here entirely
         setAutoExclusive(true);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(44);
-        setFont(appFont(14, QFont::DemiBold));
     }
+
+    QSize sizeHint() const override { return {QFontMetrics(appFont(14)).horizontalAdvance(text()) + 32, 44}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -107,7 +115,7 @@ protected:
         const bool on = isChecked();
         if (hasFocus())
             p.fillRect(rect(), PaletteColor(ColorRole::Gold, 0.08).resolve());
-        p.setFont(font());
+        p.setFont(appFont(14, on ? QFont::DemiBold : QFont::Normal));
         p.setPen(on ? AppColors::gold() : AppColors::text2());
         p.drawText(rect(), Qt::AlignCenter, text());
         p.fillRect(QRect(0, height() - 2, width(), 2), on ? AppColors::gold() : AppColors::border());

@@ -59,9 +59,9 @@ public:
         : ChipButton(label, parent)
     {
         setObjectName(QStringLiteral("chip_") + workspaceKeyName(category));
+        setProperty("chip", QVariant()); // drawn here entirely
         setAutoExclusive(true);
         setFocusPolicy(Qt::StrongFocus);
-        setFont(appFont(12, QFont::DemiBold));
     }
 
     void setCount(std::optional<qsizetype> count)
@@ -75,7 +75,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics fm(font());
+        const QFontMetrics fm(chipFont());
         int w = fm.horizontalAdvance(text()) + 28;
         if (m_count)
             w += fm.horizontalAdvance(QString::number(*m_count)) + 6;
@@ -94,8 +94,8 @@ protected:
         p.setBrush(on ? PaletteColor(ColorRole::Gold, 0.2).resolve() : AppColors::surface());
         const QRectF box = QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.setFont(font());
-        const QFontMetrics fm(font());
+        p.setFont(chipFont());
+        const QFontMetrics fm(chipFont());
         const QString number = m_count ? QString::number(*m_count) : QString();
         const int textWidth = fm.horizontalAdvance(text());
         const int total = textWidth + (m_count ? fm.horizontalAdvance(number) + 6 : 0);
@@ -110,6 +110,8 @@ protected:
     }
 
 private:
+    static QFont chipFont() { return appFont(12, QFont::DemiBold); }
+
     std::optional<qsizetype> m_count;
 };
 
@@ -541,7 +543,6 @@ void DispatchWorkspaceDialog::renderActions()
     m_sendBack->setEnabled(!m_busy);
     m_assign->setAccessibleName(QStringLiteral("指派"));
     m_sendBack->setAccessibleName(QStringLiteral("退回待处理"));
-    orderTabByLayout(panel());
 }
 
 void DispatchWorkspaceDialog::setBusy(bool busy)
@@ -661,7 +662,7 @@ DispatchWorkspacePage::DispatchWorkspacePage(const PageContext& ctx, QWidget* pa
     auto* chipStrip = new QWidget(chipScroll);
     chipStrip->setProperty("transparentViewport", true);
     auto* chipRow = new QHBoxLayout(chipStrip);
-    chipRow->setContentsMargins(12, 6, 12, 6);
+    chipRow->setContentsMargins(12, 4, 12, 10); // the bottom room takes the scroll bar of a narrow window
     chipRow->setSpacing(8);
     QList<std::pair<QString, std::optional<QString>>> chips{{QStringLiteral("总览"), std::nullopt}};
     for (const DispatchCategory& c : dispatchCategories())
