@@ -103,6 +103,29 @@ void clearMediaTiles(QWidget* row, QLayout* flow)
     }
 }
 
+void fillPhotoTiles(QWidget* row, QLayout* flow, const MediaServices& services, QStringList* photos,
+                    std::function<void()> removed)
+{
+    clearMediaTiles(row, flow);
+    for (qsizetype i = 0; i < photos->size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = *photos;
+        options.index = int(i);
+        const QString path = photos->at(i);
+        options.onRemove = [photos, path, i, removed] {
+            if (i < photos->size() && photos->at(i) == path)
+                photos->removeAt(i);
+            removed();
+        };
+        auto* tile = new MediaThumbnail(path, services, options, row);
+        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
+        tile->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
+        flow->addWidget(tile);
+        tile->show();
+    }
+}
+
 QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge)
 {
     return loadRemoteImage(network, QNetworkRequest(QUrl(url)), edge);

@@ -45,6 +45,13 @@ APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, Q
 // them may be what asked for the rebuild.
 APP_EXPORT void clearMediaTiles(QWidget* row, QLayout* flow);
 
+// A form's photos as tiles in `row` (laid out by `flow`), after emptying it: one 80-pixel tile
+// per path, named "photo_<i>" and read as "照片 <i+1>", opening the viewer on all of them. Its
+// corner takes that photo out of `*photos` by place (of two equal references only the tapped one
+// goes), then calls `removed`, which redraws the row. The form adds its add tiles after them.
+APP_EXPORT void fillPhotoTiles(QWidget* row, QLayout* flow, const MediaServices& services, QStringList* photos,
+                               std::function<void()> removed);
+
 struct MediaThumbnailOptions {
     bool isVideo = false;
     int size = 80;                  // edge of the square (80 in forms, 72 in compact lists)

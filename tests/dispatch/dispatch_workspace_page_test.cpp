@@ -55,6 +55,19 @@ DispatchWorkspaceDialog* openMatter(DispatchWorld& w, DispatchWorkspacePage* pag
     return dialog;
 }
 
+// The board holding matter 5 as `listed`, its detail answering `detail`; the matter's dialog
+// opened from its card.
+DispatchWorkspaceDialog* openServedMatter(DispatchWorld& w, const QByteArray& listed, const QByteArray& detail,
+                                          DispatchWorkspacePage** shownPage = nullptr)
+{
+    w.server.on("GET", api("/dispatch/reports"), okJson("[" + listed + "]"));
+    w.server.on("GET", api("/dispatch/reports/5"), okJson(detail));
+    auto* page = openWorkspace(w);
+    if (shownPage)
+        *shownPage = page;
+    return page ? openMatter(w, page, 5) : nullptr;
+}
+
 // Which parts of the action area a user sees.
 QStringList shownActions(DispatchWorkspaceDialog* d)
 {
@@ -346,12 +359,8 @@ void DispatchWorkspacePageTest::actionArea()
                                               : R"(,"assignee_id":)" + QByteArray(assignee == "self" ? "7" : "9")
                                                     + R"(,"assignee_name":"某人")";
     const QByteArray record = matter(5, status.toUtf8(), who);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "pending") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(record));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
     // The card says pending; the actions follow the fetched record's status.
-    auto* dialog = openMatter(w, page, 5);
+    auto* dialog = openServedMatter(w, matter(5, "pending"), record);
     QVERIFY(dialog);
     QCOMPARE(shownActions(dialog), shown);
     // Assignees are asked for only by those who assign.
@@ -411,11 +420,8 @@ void DispatchWorkspacePageTest::dialogShowsTheCardUntilTheDetailAnswers()
 void DispatchWorkspacePageTest::claimClosesAndReloadsBoardAndStatistics()
 {
     DispatchWorld w(QStringLiteral("dispatcher"), 7);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "pending") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(matter(5, "pending")));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "pending"), matter(5, "pending"), &page);
     QVERIFY(dialog);
     const int lists = w.gets("/dispatch/reports");
     const int stats = w.gets("/dispatch/stats");
@@ -433,11 +439,8 @@ void DispatchWorkspacePageTest::progressStaysOpenAndBlankSendsNothing()
     DispatchWorld w(QStringLiteral("leader"), 7);
     const QByteArray record = matter(5, "processing", R"(,"assignee_id":7,"assignee_name":"测试用户",)"
                                                       R"("progress":[{"id":1,"content":"已到场","name":"测试用户","created_at":"2024-03-05 09:00:00"}])");
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "processing", R"(,"assignee_id":7)") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(record));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "processing", R"(,"assignee_id":7)"), record, &page);
     QVERIFY(dialog);
 
     // Blanks only: nothing is sent, nothing is said.
@@ -464,11 +467,8 @@ void DispatchWorkspacePageTest::progressStaysOpenAndBlankSendsNothing()
 void DispatchWorkspacePageTest::assignWaitsForAChoice()
 {
     DispatchWorld w(QStringLiteral("admin"), 7);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "pending") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(matter(5, "pending")));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "pending"), matter(5, "pending"), &page);
     QVERIFY(dialog);
     QVERIFY(w.waitUntil([&] { return dialog->assigneeBox()->count() == 2; }));
     QCOMPARE(dialog->assigneeBox()->currentIndex(), -1);
@@ -498,12 +498,9 @@ void DispatchWorkspacePageTest::assignWaitsForAChoice()
 void DispatchWorkspacePageTest::failedActionKeepsTheDialog()
 {
     DispatchWorld w(QStringLiteral("admin"), 7);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "processing") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(matter(5, "processing")));
     w.server.on("POST", api("/dispatch/*"), FakeResponse::json(R"({"code":400,"msg":"Exception: 事项已变更"})"));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "processing"), matter(5, "processing"), &page);
     QVERIFY(dialog);
     QVERIFY(w.waitUntil([&] { return dialog->assigneeBox()->count() == 2; }));
     const int lists = w.gets("/dispatch/reports");
@@ -535,13 +532,10 @@ void DispatchWorkspacePageTest::failedActionKeepsTheDialog()
 void DispatchWorkspacePageTest::oneRequestAtATime()
 {
     DispatchWorld w(QStringLiteral("admin"), 7);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "processing") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(matter(5, "processing")));
     auto gate = FakeGate::create();
     w.server.on("POST", api("/dispatch/*"), FakeResponse::json(R"({"code":200,"msg":"ok"})").heldBy(gate));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "processing"), matter(5, "processing"), &page);
     QVERIFY(dialog);
     QVERIFY(w.waitUntil([&] { return dialog->assigneeBox()->count() == 2; }));
     dialog->assigneeBox()->setCurrentIndex(0);
@@ -586,14 +580,11 @@ void DispatchWorkspacePageTest::closedByHandMidRequest()
 {
     QFETCH(bool, succeeds);
     DispatchWorld w(QStringLiteral("dispatcher"), 7);
-    w.server.on("GET", api("/dispatch/reports"), okJson("[" + matter(5, "pending") + "]"));
-    w.server.on("GET", api("/dispatch/reports/5"), okJson(matter(5, "pending")));
     auto gate = FakeGate::create();
     w.server.on("POST", api("/dispatch/*"),
                 FakeResponse::json(succeeds ? R"({"code":200,"msg":"ok"})" : R"({"code":400,"msg":"已被他人领取"})").heldBy(gate));
-    auto* page = openWorkspace(w);
-    QVERIFY(page);
-    auto* dialog = openMatter(w, page, 5);
+    DispatchWorkspacePage* page = nullptr;
+    auto* dialog = openServedMatter(w, matter(5, "pending"), matter(5, "pending"), &page);
     QVERIFY(dialog);
     clickOn(dialog->claimButton());
     QVERIFY(w.waitUntil([&] { return w.posts("/dispatch/reports/5/status").size() == 1; }));

@@ -133,6 +133,25 @@ void DispatchDetailDialog::addSpinnerIfWaiting(QVBoxLayout* column, QWidget* par
     column->addWidget(spinner, 0, Qt::AlignHCenter);
 }
 
+void DispatchDetailDialog::addDescription(QVBoxLayout* column, QWidget* parent) const
+{
+    if (m_shown.description.isEmpty())
+        return;
+    QLabel* description = roleLabel(m_shown.description, 13, "text", parent);
+    description->setObjectName(QStringLiteral("detailDescription"));
+    description->setWordWrap(true);
+    column->addWidget(description);
+}
+
+void DispatchDetailDialog::addAssignee(QVBoxLayout* column, int px, QWidget* parent) const
+{
+    if (!m_shown.assigneeName)
+        return;
+    QLabel* assignee = roleLabel(QStringLiteral("跟进：") + *m_shown.assigneeName, px, "gold", parent, QFont::DemiBold);
+    assignee->setObjectName(QStringLiteral("detailAssignee"));
+    column->addWidget(assignee);
+}
+
 QCoro::Task<void> DispatchDetailDialog::fetchDetail(qint64 id)
 {
     QPointer<DispatchDetailDialog> self(this);

@@ -43,6 +43,9 @@ protected:
     void rerender();
     // A small gold spinner, while the detail runs and the shown record has no progress lines.
     void addSpinnerIfWaiting(QVBoxLayout* column, QWidget* parent) const;
+    // The description when there is one; "跟进：<name>" in gold when someone follows it up.
+    void addDescription(QVBoxLayout* column, QWidget* parent) const;
+    void addAssignee(QVBoxLayout* column, int px, QWidget* parent) const;
     Store& store() const { return *m_store; }
     // The scrolling part below the record, for what is built once (the workspace's actions).
     QVBoxLayout* tail() const { return m_tail; }

@@ -29,6 +29,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/tap_card.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,14 +145,12 @@ QWidget* dispatchReportField(const QString& caption, QWidget* field, QWidget* pa
 }
 
 // One of my matters: its category, title and time, and its status at the right.
-class DispatchMineCard : public Card {
+class DispatchMineCard : public TapCard {
 public:
     DispatchMineCard(const DispatchReport& report, std::function<void()> open, QWidget* parent)
-        : Card(Style{.padding = 12}, parent), m_open(std::move(open))
+        : TapCard(Style{.padding = 12}, std::move(open), parent)
     {
         setObjectName(QStringLiteral("mineCard_%1").arg(report.id));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         const QString status = DispatchReport::statusLabel(report.status);
         setAccessibleName(report.title + QLatin1Char(' ') + status);
         auto* row = new QHBoxLayout;
@@ -176,27 +175,6 @@ public:
         row->addWidget(statusText);
         body()->addLayout(row);
     }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { m_pressed = e->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap)
-            m_open();
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-            m_open();
-        else
-            Card::keyPressEvent(e);
-    }
-
-private:
-    std::function<void()> m_open;
-    bool m_pressed = false;
 };
 
 } // namespace
@@ -226,17 +204,8 @@ void DispatchMineDialog::renderRecord(QVBoxLayout* column)
     kind->setObjectName(QStringLiteral("detailKind"));
     column->addWidget(kind);
     addSpinnerIfWaiting(column, box);
-    if (!r.description.isEmpty()) {
-        QLabel* description = roleLabel(r.description, 13, "text", box);
-        description->setObjectName(QStringLiteral("detailDescription"));
-        description->setWordWrap(true);
-        column->addWidget(description);
-    }
-    if (r.assigneeName) {
-        QLabel* assignee = roleLabel(QStringLiteral("跟进：") + *r.assigneeName, 12, "gold", box, QFont::DemiBold);
-        assignee->setObjectName(QStringLiteral("detailAssignee"));
-        column->addWidget(assignee);
-    }
+    addDescription(column, box);
+    addAssignee(column, 12, box);
     addDispatchProgress(column, r.progress, QStringLiteral("调度科尚未开始处理"), box);
 }
 
@@ -464,25 +433,7 @@ void DispatchReportPage::addPhotos(const QStringList& paths)
 void DispatchReportPage::renderPhotos()
 {
     m_photoCaption->setText(QStringLiteral("拍照/相册（最多6张，已选%1张）").arg(m_photos.size()));
-    clearMediaTiles(m_photoRow, m_photoFlow);
-    const MediaServices services = mediaServicesOf(m_store.appContext());
-    for (qsizetype i = 0; i < m_photos.size(); ++i) {
-        MediaThumbnailOptions options;
-        options.size = 80;
-        options.allPaths = m_photos;
-        options.index = int(i);
-        const QString path = m_photos[i];
-        options.onRemove = [this, path, i] {
-            if (i < m_photos.size() && m_photos[i] == path)
-                m_photos.removeAt(i);
-            renderPhotos();
-        };
-        auto* thumb = new MediaThumbnail(path, services, options, m_photoRow);
-        thumb->setObjectName(QStringLiteral("photo_%1").arg(i));
-        thumb->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
-        m_photoFlow->addWidget(thumb);
-        thumb->show();
-    }
+    fillPhotoTiles(m_photoRow, m_photoFlow, mediaServicesOf(m_store.appContext()), &m_photos, [this] { renderPhotos(); });
     m_photoFlow->addWidget(m_addPhoto);
     m_addPhoto->setVisible(m_photos.size() < kMaxPhotos);
     m_photoRow->updateGeometry();

@@ -27,6 +27,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/tap_card.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -153,14 +154,12 @@ QWidget* workspaceIconText(const QString& icon, const QString& text, QWidget* pa
 
 // One matter on the board. Urgent (and not done): a red stripe and border; done: a faded frame
 // and the title struck through.
-class WorkspaceCard : public Card {
+class WorkspaceCard : public TapCard {
 public:
     WorkspaceCard(const DispatchReport& m, bool overview, std::function<void()> open, QWidget* parent)
-        : Card(styleOf(m), parent), m_urgent(m.isUrgent()), m_open(std::move(open))
+        : TapCard(styleOf(m), std::move(open), parent), m_urgent(m.isUrgent())
     {
         setObjectName(QStringLiteral("matterCard_%1").arg(m.id));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(m.title + QLatin1Char(' ') + DispatchReport::statusLabel(m.status));
         QVBoxLayout* col = body();
         col->setSpacing(6);
@@ -219,7 +218,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override
     {
-        Card::paintEvent(e);
+        TapCard::paintEvent(e);
         if (!m_urgent)
             return;
         QPainter p(this);
@@ -229,21 +228,6 @@ protected:
         clip.addRoundedRect(QRectF(box), 8, 8);
         p.setClipPath(clip);
         p.fillRect(QRectF(box.left(), box.top(), 3, std::min(92, box.height())), AppColors::danger());
-    }
-    void mousePressEvent(QMouseEvent* e) override { m_pressed = e->button() == Qt::LeftButton; }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (tap)
-            m_open();
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-            m_open();
-        else
-            Card::keyPressEvent(e);
     }
 
 private:
@@ -258,8 +242,6 @@ private:
     }
 
     bool m_urgent;
-    std::function<void()> m_open;
-    bool m_pressed = false;
 };
 
 // A status column: its head (icon, label, count) over a box of its cards.
@@ -488,12 +470,7 @@ void DispatchWorkspaceDialog::renderRecord(QVBoxLayout* column)
     QWidget* box = column->parentWidget();
     const DispatchReport& r = shown();
     addSpinnerIfWaiting(column, box);
-    if (!r.description.isEmpty()) {
-        QLabel* description = roleLabel(r.description, 13, "text", box);
-        description->setObjectName(QStringLiteral("detailDescription"));
-        description->setWordWrap(true);
-        column->addWidget(description);
-    }
+    addDescription(column, box);
     QString reported = QStringLiteral("上报：%1 · %2").arg(r.reporterName, TimeFmt::relative(r.createdAt));
     if (!r.location.isEmpty())
         reported += QStringLiteral(" · ") + r.location;
@@ -501,11 +478,7 @@ void DispatchWorkspaceDialog::renderRecord(QVBoxLayout* column)
     reporter->setObjectName(QStringLiteral("detailReporter"));
     reporter->setWordWrap(true);
     column->addWidget(reporter);
-    if (r.assigneeName) {
-        QLabel* assignee = roleLabel(QStringLiteral("跟进：") + *r.assigneeName, 11, "gold", box, QFont::DemiBold);
-        assignee->setObjectName(QStringLiteral("detailAssignee"));
-        column->addWidget(assignee);
-    }
+    addAssignee(column, 11, box);
     if (!r.photos.isEmpty()) {
         auto* photos = new QWidget(box);
         photos->setObjectName(QStringLiteral("detailPhotos"));

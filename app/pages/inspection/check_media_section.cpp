@@ -57,26 +57,11 @@ void CheckMediaSection::render()
     const int count = int(m_photos.size() + m_videos.size());
     m_caption->setText(QStringLiteral("拍照/相册（自动压缩，最多6个，已选%1个）").arg(count));
 
-    clearMediaTiles(m_row, m_flow);
     const MediaServices services = mediaServicesOf(m_app);
-    for (qsizetype i = 0; i < m_photos.size(); ++i) {
-        MediaThumbnailOptions options;
-        options.size = 80;
-        options.allPaths = m_photos;
-        options.index = int(i);
-        const QString path = m_photos[i];
-        options.onRemove = [this, path, i] {
-            if (i < m_photos.size() && m_photos[i] == path)
-                m_photos.removeAt(i);
-            render();
-            Q_EMIT changed();
-        };
-        auto* tile = new MediaThumbnail(path, services, options, m_row);
-        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
-        tile->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
-        m_flow->addWidget(tile);
-        tile->show();
-    }
+    fillPhotoTiles(m_row, m_flow, services, &m_photos, [this] {
+        render();
+        Q_EMIT changed();
+    });
     for (qsizetype i = 0; i < m_videos.size(); ++i) {
         MediaThumbnailOptions options;
         options.isVideo = true;

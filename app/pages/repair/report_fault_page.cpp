@@ -376,25 +376,10 @@ void ReportFaultPage::renderShops()
 
 void ReportFaultPage::renderPhotos()
 {
-    clearMediaTiles(m_photoRow, m_photoFlow);
-    const MediaServices services = mediaServicesOf(m_store.appContext());
-    for (qsizetype i = 0; i < m_photos.size(); ++i) {
-        MediaThumbnailOptions options;
-        options.size = 80;
-        options.allPaths = m_photos;
-        options.index = int(i);
-        const QString path = m_photos[i];
-        options.onRemove = [this, path, i] {
-            if (i < m_photos.size() && m_photos[i] == path)
-                m_photos.removeAt(i);
-            renderPhotos();
-            scheduleDraftSave();
-        };
-        auto* tile = new MediaThumbnail(path, services, options, m_photoRow);
-        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
-        m_photoFlow->addWidget(tile);
-        tile->show();
-    }
+    fillPhotoTiles(m_photoRow, m_photoFlow, mediaServicesOf(m_store.appContext()), &m_photos, [this] {
+        renderPhotos();
+        scheduleDraftSave();
+    });
     m_photoFlow->addWidget(m_cameraButton);
     m_photoFlow->addWidget(m_galleryButton);
     m_photoRow->updateGeometry();
