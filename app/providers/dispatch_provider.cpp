@@ -13,8 +13,6 @@ DispatchService dispatchServiceOf(Deps& deps)
     return deps.read(dispatchServiceProvider);
 }
 
-// What a change of any matter makes stale, in this order: the reporter's own list, the
-// statistics, then every category list in use.
 void refreshDispatchQueries(Store& store)
 {
     store.invalidate(myDispatchReportsProvider);
@@ -49,6 +47,11 @@ const QueryDef<QList<DispatchReport>> myDispatchReportsProvider{
 const ObjectDef<DispatchActions> dispatchActionsProvider{"dispatchActionsProvider", [](Deps& deps) {
     return std::make_unique<DispatchActions>(deps.read(dispatchServiceProvider), deps.store());
 }};
+
+void DispatchActions::invalidate() const
+{
+    refreshDispatchQueries(*m_store);
+}
 
 // Each copies what it needs before the request: the store may reset the object meanwhile.
 QCoro::Task<void> DispatchActions::create(Json body)

@@ -36,6 +36,9 @@ public:
     QCoro::Task<void> updateStatus(qint64 id, QString status);
     QCoro::Task<void> assign(qint64 id, qint64 assigneeId);
     QCoro::Task<void> addProgress(qint64 id, QString content);
+    // What a change makes stale, in this order: my matters, the statistics, every list in use.
+    // The realtime event "dispatch_updated" refreshes the same.
+    void invalidate() const;
 
 private:
     DispatchService m_service;

@@ -264,6 +264,7 @@ void DispatchServiceTest::actionsRefreshAfterSuccessOnly_data()
         QTest::addRow("%s accepted", action) << action << path << true;
         QTest::addRow("%s refused", action) << action << path << false;
     }
+    QTest::newRow("invalidate alone") << "invalidate" << "" << true;
 }
 
 void DispatchServiceTest::actionsRefreshAfterSuccessOnly()
@@ -285,8 +286,10 @@ void DispatchServiceTest::actionsRefreshAfterSuccessOnly()
         out = outcomeOf(actions.updateStatus(5, QStringLiteral("done")));
     else if (action == u"assign")
         out = outcomeOf(actions.assign(5, 3));
-    else
+    else if (action == u"progress")
         out = outcomeOf(actions.addProgress(5, QStringLiteral("x")));
+    else
+        actions.invalidate();
     if (!accepted) {
         // The server's text reaches the caller unchanged, and nothing is fetched again.
         QCOMPARE(errorText(out.error), QString("不能操作"));

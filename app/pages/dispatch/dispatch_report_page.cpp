@@ -28,6 +28,7 @@
 #include "widgets/ui/painted_text.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 #include "widgets/ui/tap_card.h"
 
@@ -36,10 +37,8 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -266,16 +265,11 @@ void DispatchReportPage::buildForm(QWidget* form)
 {
     auto* outer = new QVBoxLayout(form);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(form);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    const ScrollColumn content = pageScrollColumn(QStringLiteral("formScroll"), 12, QMargins(16, 12, 16, 24));
+    content.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QVBoxLayout* col = content.column;
+    QWidget* body = col->parentWidget();
+    outer->addWidget(content.scroll);
 
     // 1. The categories, three to a row.
     auto* tiles = new QWidget(body);
@@ -362,17 +356,12 @@ void DispatchReportPage::buildMine(QWidget* mine)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     auto* stack = new QStackedLayout(content);
-    auto* scroll = new QScrollArea(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_mineList = new QWidget(scroll);
+    const ScrollColumn list = pageScrollColumn(QStringLiteral("mineScroll"), 4, QMargins(12, 8, 12, 16));
+    m_mineColumn = list.column;
+    m_mineList = m_mineColumn->parentWidget();
     m_mineList->setObjectName(QStringLiteral("mineList"));
-    m_mineColumn = new QVBoxLayout(m_mineList);
-    m_mineColumn->setContentsMargins(12, 8, 12, 16);
-    m_mineColumn->setSpacing(4);
     m_mineColumn->addStretch(1);
-    scroll->setWidget(m_mineList);
-    stack->addWidget(scroll);
+    stack->addWidget(list.scroll);
     auto* empty = new EmptyState(QStringLiteral("还没有上报过"), QStringLiteral("outbox"), content);
     empty->setObjectName(QStringLiteral("mineEmpty"));
     stack->addWidget(empty);
