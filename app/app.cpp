@@ -10,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "state/store.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QDebug>
@@ -199,6 +200,8 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
                 router->refresh();
         });
     }
+    // Asked for at the first build, signed in or not, for the assistant button.
+    m_store.watch(hotQuestionsProvider, this, [this] { passHotQuestions(); });
 }
 
 VardeloApp::~VardeloApp() = default;
@@ -214,7 +217,26 @@ void VardeloApp::setRealtimeBridge(QObject* bridge)
 
 void VardeloApp::setOfflineBanner(QWidget* banner) { OverlayHost::of(this)->setBanner(banner); }
 
-void VardeloApp::setAssistantButton(QWidget* button) { OverlayHost::of(this)->setTopmost(button); }
+void VardeloApp::setAssistantButton(AiAssistantButton* button)
+{
+    m_assistant = button;
+    if (button) {
+        button->setRouter(m_router);
+        passHotQuestions();
+    }
+    OverlayHost::of(this)->setTopmost(button);
+}
+
+AiAssistantButton* VardeloApp::assistantButton() const { return m_assistant; }
+
+void VardeloApp::passHotQuestions()
+{
+    if (!m_assistant)
+        return;
+    // Nothing while they load or after a failure.
+    const QueryState<HotQuestionList>& hot = m_store.read(hotQuestionsProvider);
+    m_assistant->setHotQuestions(hot.hasValue() && !hot.hasError() ? hot.value() : HotQuestionList{});
+}
 
 void VardeloApp::resizeEvent(QResizeEvent*) { m_router->setGeometry(rect()); }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class AiAssistantButton;
 class Store;
 
 // What the root needs of the sign-in state: read it, hear of its changes, end it.
@@ -55,17 +56,23 @@ public:
     void setRealtimeBridge(QObject* bridge);
     QObject* realtimeBridge() const { return m_realtimeBridge; }
     void setOfflineBanner(QWidget* banner);
-    void setAssistantButton(QWidget* button);
+    // The button is given the router (it opens the chat there) and the hot questions, now and
+    // whenever they change.
+    void setAssistantButton(AiAssistantButton* button);
+    AiAssistantButton* assistantButton() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
+    void passHotQuestions();
+
     Store& m_store;
     SignInAccess m_signIn;
     Router* m_router = nullptr;
     QPointer<QObject> m_realtimeBridge;
+    QPointer<AiAssistantButton> m_assistant;
     bool m_themeRestored = false;
 };
 

@@ -29,6 +29,7 @@
 #include "services/photo_saver_io.h"
 #include "services/preferences.h"
 #include "state/store.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/offline_banner.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/update_dialog.h"
@@ -180,6 +181,8 @@ void startApp(AppHost& host)
     mountRealtimeBridge(*root);
     root->setOfflineBanner(
         new OfflineBanner(&runtime->context->networkStatus(), &runtime->context->offlineQueue()));
+    // Topmost of all, on every page, signed in or not: the assistant's mascot.
+    root->setAssistantButton(new AiAssistantButton);
     if (host.window)
         host.window->setCentralWidget(root);
 }

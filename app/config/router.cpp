@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QPointer<Router> globalRouter;
 
@@ -243,16 +244,23 @@ std::optional<QString> Router::resolveLocation(const QString& location) const
     return r.location;
 }
 
-QWidget* Router::buildFrame(const Resolution& target, const QVariant& extra)
+QWidget* Router::frameAround(QWidget* page, const QString& location)
 {
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("routeEntry"));
-    frame->setProperty("location", target.location);
+    frame->setProperty("location", location);
     frame->setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    page->setParent(frame);
+    layout->addWidget(page);
+    frame->setGeometry(rect());
+    return frame;
+}
 
+QWidget* Router::buildFrame(const Resolution& target, const QVariant& extra)
+{
     QWidget* page = nullptr;
     if (!target.failure.isEmpty()) {
         page = new RouteErrorView(target.failure, target.location, this);
@@ -293,10 +301,7 @@ QWidget* Router::buildFrame(const Resolution& target, const QVariant& extra)
             }
         }
     }
-    page->setParent(frame);
-    layout->addWidget(page);
-    frame->setGeometry(rect());
-    return frame;
+    return frameAround(page, target.location);
 }
 
 void Router::go(const QString& location) { replaceStack(resolve(location)); }
@@ -341,6 +346,23 @@ void Router::push(const QString& location, QVariant extra) { pushEntry(location,
 QCoro::Task<std::optional<QVariant>> Router::pushForResult(QString location, QVariant extra)
 {
     auto slot = pushEntry(location, std::move(extra));
+    co_return co_await router_detail::SlotAwaiter{slot};
+}
+
+QCoro::Task<std::optional<QVariant>> Router::pushPageForResult(QWidget* page)
+{
+    auto slot = std::make_shared<router_detail::ResultSlot>();
+    if (!page) {
+        settle(slot, std::nullopt);
+    } else {
+        rememberFocus();
+        Entry entry;
+        entry.builtPage = true;
+        entry.result = slot;
+        entry.widget = frameAround(page, {});
+        m_entries.append(entry);
+        restack();
+    }
     co_return co_await router_detail::SlotAwaiter{slot};
 }
 
@@ -512,7 +534,7 @@ void Router::refresh()
 QString Router::location() const
 {
     for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it)
-        if (!it->overlay)
+        if (!it->overlay && !it->builtPage)
             return it->location;
     return {};
 }
@@ -521,9 +543,14 @@ QStringList Router::pageLocations() const
 {
     QStringList list;
     for (const Entry& e : m_entries)
-        if (!e.overlay)
+        if (!e.overlay && !e.builtPage)
             list << e.location;
     return list;
+}
+
+int Router::pageCount() const
+{
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const Entry& e) { return !e.overlay; }));
 }
 
 QWidget* Router::currentPage() const

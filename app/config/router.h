@@ -6,6 +6,7 @@
 //   ctx.router->go(QStringLiteral("/home"));                      // replaces the stack
 //   auto picked = co_await ctx.router->pushForResult(u"/picker"_s); // nothing when removed
 //   ctx.router->pop(value);                                       // from the pushed page
+//   auto closed = co_await router->pushPageForResult(new SomePage(ctx)); // a built page
 //
 // The stack holds entries: a page is opaque; a dialog, sheet or drawer is a translucent entry
 // above the page that opened it, so a page pushed from a dialog covers the dialog and popping
@@ -115,6 +116,11 @@ public:
     // Resolves with the value the pushed page pops with; nothing when the entry is removed
     // otherwise (back without a value, go, a redirect, the router's end).
     QCoro::Task<std::optional<QVariant>> pushForResult(QString location, QVariant extra = {});
+    // Stacks a page built by the caller (the router takes it): no route is matched and no
+    // redirect asked. The entry has no location of its own: location(), pageLocations() and
+    // the redirect after a sign-in change read the page below it, so it stays only as long as
+    // that page does. Resolves as pushForResult() does.
+    QCoro::Task<std::optional<QVariant>> pushPageForResult(QWidget* page);
     // Removes the top entry (a dialog is dismissed); false when only the first page is left.
     bool pop(QVariant result = {});
     bool canPop() const;
@@ -131,8 +137,10 @@ public:
 
     // The top page's location.
     QString location() const;
-    // Locations of the page entries, bottom to top.
+    // Locations of the page entries, bottom to top (pages pushed as built pages have none).
     QStringList pageLocations() const;
+    // Pages on the stack, those pushed as built pages included.
+    int pageCount() const;
     // The top page as its builder made it (the crash or not-found view when it failed).
     QWidget* currentPage() const;
     int entryCount() const { return int(m_entries.size()); }
@@ -158,6 +166,7 @@ protected:
 private:
     struct Entry {
         bool overlay = false;
+        bool builtPage = false; // pushed as a built page: no location of its own
         QString location;
         QPointer<QWidget> widget; // the page's frame, or the overlay entry
         std::shared_ptr<router_detail::ResultSlot> result;
@@ -172,6 +181,7 @@ private:
 
     Resolution resolve(const QString& location) const;
     QWidget* buildFrame(const Resolution& target, const QVariant& extra);
+    QWidget* frameAround(QWidget* page, const QString& location);
     std::shared_ptr<router_detail::ResultSlot> pushEntry(const QString& location, QVariant extra);
     void replaceStack(const Resolution& target);
     void removeEntry(qsizetype index, std::optional<QVariant> result, bool update = true);

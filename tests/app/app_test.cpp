@@ -15,6 +15,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/offline_banner.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/overlay_host.h"
@@ -316,16 +317,17 @@ void AppTest::overlaySlotsSitAbovePages()
     QCOMPARE(root.app->realtimeBridge(), bridge);
     auto* banner = new QLabel(QStringLiteral("网络已断开"));
     root.app->setOfflineBanner(banner);
-    auto* assistant = new QPushButton(QStringLiteral("AI"));
+    auto* assistant = new AiAssistantButton;
     root.app->setAssistantButton(assistant);
     root.router()->push(QStringLiteral("/repair/detail/1"));
     QCoreApplication::processEvents();
-    // Painting order: pages, then the banner, then the assistant button on top.
+    // Painting order: pages, then the banner, then the mascot's canvas and button on top.
     const auto children = root.app->children();
     const auto at = [&](QObject* o) { return children.indexOf(o); };
     QVERIFY(at(root.router()) < at(banner));
-    QVERIFY(at(banner) < at(assistant));
-    QVERIFY(banner->isVisible() && assistant->isVisible());
+    QVERIFY(at(banner) < at(assistant->canvas()));
+    QCOMPARE(at(assistant->canvas()) + 1, at(assistant));
+    QVERIFY(banner->isVisible() && assistant->isVisible() && assistant->canvas()->isVisible());
 }
 
 void AppTest::startAppFillsTheWindow()
@@ -340,6 +342,8 @@ void AppTest::startAppFillsTheWindow()
     QCOMPARE(globalRouter.data(), root->router());
     QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));
     QVERIFY(qobject_cast<OfflineBanner*>(OverlayHost::of(root)->banner()));
+    QVERIFY(root->assistantButton());
+    QCOMPARE(OverlayHost::of(root)->topmost(), root->assistantButton());
     QCOMPARE(root->router()->location(), QStringLiteral("/login"));
     // The window keeps its own title: nothing appended.
     QCOMPARE(window.windowTitle(), QStringLiteral("Darvenor"));

@@ -103,6 +103,11 @@ QCoro::Task<std::optional<QVariant>> awaitPush(Router* router, QString location)
     co_return co_await router->pushForResult(location);
 }
 
+QCoro::Task<std::optional<QVariant>> awaitPage(Router* router, QWidget* page)
+{
+    co_return co_await router->pushPageForResult(page);
+}
+
 } // namespace
 
 class RouterTest : public QObject {
@@ -120,6 +125,9 @@ private Q_SLOTS:
     void stackPushPopAndResults();
     void extraAndNamedRoutes();
     void dialogsAreEntriesAbovePages();
+    void builtPageOnTopOfTheStack();
+    void builtPageFollowsThePageBelow_data();
+    void builtPageFollowsThePageBelow();
 };
 
 void RouterTest::safePathDecodeCases_data()
@@ -422,6 +430,110 @@ void RouterTest::dialogsAreEntriesAbovePages()
     f.router.reset();
     QVERIFY(!QCoro::waitFor(std::move(open)).has_value());
     QVERIFY(!QCoro::waitFor(std::move(above)).has_value());
+}
+
+void RouterTest::builtPageOnTopOfTheStack()
+{
+    Fixture f(true);
+    f.router->show();
+    f.router->takeOverOverlays();
+    f.router->push(QStringLiteral("/repair/detail/3"));
+    QPointer<QWidget> below = f.router->currentPage();
+
+    // On top, with no location of its own; its value comes back when it pops.
+    QWidget* chat = textPage(QStringLiteral("聊天"));
+    auto closed = awaitPage(f.router.get(), chat);
+    QCOMPARE(f.router->currentPage(), chat);
+    QVERIFY(chat->isVisibleTo(f.router.get()));
+    QVERIFY(!below->isVisibleTo(f.router.get()));
+    QCOMPARE(f.router->location(), QStringLiteral("/repair/detail/3"));
+    QCOMPARE(f.router->pageLocations(), QStringList({"/home", "/repair/detail/3"}));
+    QCOMPARE(f.router->pageCount(), 3);
+    QVERIFY(f.router->pop(QVariant(42)));
+    auto value = QCoro::waitFor(std::move(closed));
+    QVERIFY(value.has_value());
+    QCOMPARE(value->toInt(), 42);
+    QCOMPARE(f.router->currentPage(), below.data());
+    QVERIFY(below->isVisibleTo(f.router.get()));
+    QCOMPARE(f.router->pageCount(), 2);
+
+    // Back (Esc) gives nothing.
+    auto back = awaitPage(f.router.get(), textPage(QStringLiteral("聊天")));
+    QTest::keyClick(f.router->currentPage(), Qt::Key_Escape);
+    QVERIFY(!QCoro::waitFor(std::move(back)).has_value());
+    QCOMPARE(f.router->currentPage(), below.data());
+
+    // Above an open dialog: it covers the dialog, and the dialog is back when it closes.
+    auto answer = showOverlay(f.router->currentPage(), new ModalDialog(QStringLiteral("提示")));
+    QPointer<OverlayEntry> dialog = f.router->presentedEntries().first();
+    QPointer<QWidget> over = textPage(QStringLiteral("聊天"));
+    auto overClosed = awaitPage(f.router.get(), over);
+    QVERIFY(over->isVisible());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(f.router->location(), QStringLiteral("/repair/detail/3"));
+    QVERIFY(f.router->pop());
+    QVERIFY(!QCoro::waitFor(std::move(overClosed)).has_value());
+    QVERIFY(dialog->isVisible());
+
+    // go replaces the stack: the page goes with it and its await gives nothing.
+    over = textPage(QStringLiteral("聊天"));
+    auto replaced = awaitPage(f.router.get(), over);
+    f.router->go(QStringLiteral("/repair/my-orders"));
+    QVERIFY(!QCoro::waitFor(std::move(replaced)).has_value());
+    QVERIFY(!QCoro::waitFor(std::move(answer)).has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!over);
+    QCOMPARE(f.router->pageLocations(), QStringList{"/repair/my-orders"});
+
+    // No page: nothing, at once.
+    QVERIFY(!QCoro::waitFor(awaitPage(f.router.get(), nullptr)).has_value());
+    QCOMPARE(f.router->entryCount(), 1);
+}
+
+void RouterTest::builtPageFollowsThePageBelow_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("below");
+    QTest::addColumn<bool>("signIn"); // the change: a sign-in, else a sign-out
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("sign-in page: signing in replaces it") << false << "/login" << true << false << "/home";
+    QTest::newRow("private page: signing out replaces it") << true << "/repair/my-orders" << false << false << "/login";
+    QTest::newRow("public form: signing out keeps it") << true << "/machinery/public-apply" << false << true
+                                                        << "/machinery/public-apply";
+}
+
+void RouterTest::builtPageFollowsThePageBelow()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, below);
+    QFETCH(bool, signIn);
+    QFETCH(bool, kept);
+    QFETCH(QString, after);
+    Fixture f(signedIn);
+    f.router->go(below);
+    QCOMPARE(f.router->location(), below);
+
+    // No redirect at the push, signed in or not.
+    QWidget* chat = textPage(QStringLiteral("聊天"));
+    auto closed = awaitPage(f.router.get(), chat);
+    QCOMPARE(f.router->currentPage(), chat);
+    QCOMPARE(f.router->location(), below);
+
+    if (signIn)
+        f.signIn.signInAs(QStringLiteral("driver"));
+    else
+        f.signIn.signOut();
+    QCOMPARE(f.router->location(), after);
+    QCOMPARE(f.router->currentPage() == chat, kept);
+    if (kept) {
+        QCOMPARE(f.router->pageLocations(), QStringList{below});
+        QVERIFY(f.router->pop(QVariant(1)));
+        QCOMPARE(QCoro::waitFor(std::move(closed)).value_or(QVariant()).toInt(), 1);
+    } else {
+        QCOMPARE(f.router->pageLocations(), QStringList{after});
+        QVERIFY(!QCoro::waitFor(std::move(closed)).has_value());
+    }
 }
 
 VARDELO_TEST_MAIN(RouterTest)

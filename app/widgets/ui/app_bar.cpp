@@ -92,7 +92,7 @@ void AppBar::setLeading(QWidget* leading)
 void AppBar::showEvent(QShowEvent* e)
 {
     // Shown means on top: there is somewhere to go back to when another page lies beneath.
-    m_back->setVisible(m_router && m_router->pageLocations().size() > 1);
+    m_back->setVisible(m_router && m_router->pageCount() > 1);
     QWidget::showEvent(e);
 }
 

@@ -1,0 +1,507 @@
+#include "widgets/ai_assistant_button.h"
+
+#include "config/app_styles.h"
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "config/router.h"
+#include "core/crash_view.h"
+#include "core/spawn.h"
+#include "pages/common/ai_chat_page.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+
+// Room the canvas keeps around the square: the bubble and its shadow above, the turned and
+// grown image and the shadow at the sides.
+constexpr int kCanvasSide = 10;
+constexpr int kCanvasTop = 40;
+constexpr int kCanvasBottom = 4;
+// How far one frame of the idle animations can reach beyond the square: the rise above, and
+// the turn and growth all round.
+constexpr int kIdleReach = 3;
+constexpr qreal kMaxRise = 10;
+
+constexpr int kBubbleGap = 30;   // the bubble's top above the square's
+constexpr int kBubblePadX = 6;
+constexpr int kBubblePadY = 4;
+constexpr int kBubbleFontPx = 11;
+
+// Idle periods, each way of a back-and-forth swing; one loop of the clock holds a whole number
+// of every swing.
+constexpr int kFloatMs = 3000;
+constexpr int kSwayMs = 2500;
+constexpr int kBreatheMs = 4000;
+constexpr int kIdleLoopMs = 120000;
+
+// Placement ranges: a window too small for a range gets its lower bound.
+qreal bounded(qreal value, qreal low, qreal high)
+{
+    return high < low ? low : std::clamp(value, low, high);
+}
+
+// 0 → 1 → 0 over two periods, easing in and out each way.
+qreal swing(int elapsedMs, int periodMs)
+{
+    static const QEasingCurve easeInOut = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    const int cycle = elapsedMs % (2 * periodMs);
+    const qreal t = cycle < periodMs ? qreal(cycle) / periodMs : 2.0 - qreal(cycle) / periodMs;
+    return easeInOut.valueForProgress(t);
+}
+
+QFont bubbleFont()
+{
+    return appFont(kBubbleFontPx);
+}
+
+// The bubble's box for a square at `square`: as wide as the square, as high as its text needs.
+QRect bubbleBox(const QRect& square, const QString& text)
+{
+    const QFontMetrics fm(bubbleFont());
+    const QRect textBox = fm.boundingRect(QRect(0, 0, square.width() - 2 * kBubblePadX, 1000),
+                                          Qt::AlignHCenter | Qt::TextWordWrap, text);
+    return QRect(square.left(), square.top() - kBubbleGap, square.width(), textBox.height() + 2 * kBubblePadY);
+}
+
+// Paints the mascot and its bubble; the mouse goes through it to whatever lies beneath.
+class AssistantMascotCanvas : public QWidget {
+public:
+    explicit AssistantMascotCanvas(AiAssistantButton* button) : m_button(button)
+    {
+        setObjectName(QStringLiteral("aiAssistantCanvas"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect square(m_button->geometry().topLeft() - pos(), m_button->size());
+        const QPixmap& image = imageFor(square.width());
+        if (!image.isNull()) {
+            const QSizeF shown = (QSizeF(image.size()) / image.devicePixelRatio()).scaled(square.size(), Qt::KeepAspectRatio);
+            p.save();
+            p.translate(QRectF(square).center() + QPointF(0, m_button->floatOffset()));
+            p.rotate(qRadiansToDegrees(m_button->swayAngle()));
+            p.scale(m_button->breatheScale(), m_button->breatheScale());
+            p.drawPixmap(QRectF(QPointF(-shown.width() / 2, -shown.height() / 2), shown), image, QRectF(image.rect()));
+            p.restore();
+        }
+        if (m_button->isBubbleVisible())
+            paintBubble(p, bubbleBox(square, m_button->bubbleText()), m_button->bubbleText());
+    }
+
+private:
+    static void paintBubble(QPainter& p, const QRect& box, const QString& text)
+    {
+        BoxDecoration bubble;
+        bubble.color = QColor(Qt::white);
+        bubble.radius = 14;
+        bubble.shadows = {BoxShadow{QColor(0, 0, 0, 40), QPointF(0, 2), 6}};
+        AppStyles::paint(p, QRectF(box), bubble);
+        p.setFont(bubbleFont());
+        p.setPen(QColor(0x42, 0x42, 0x42));
+        p.drawText(box.adjusted(kBubblePadX, kBubblePadY, -kBubblePadX, -kBubblePadY),
+                   Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
+
+    // The expression's image at the square's size, scaled once rather than at every frame.
+    const QPixmap& imageFor(int side)
+    {
+        const qreal dpr = devicePixelRatioF();
+        const TibboExpression expression = m_button->expression();
+        if (m_image.isNull() || expression != m_imageExpression || side != m_imageSide || dpr != m_imageDpr) {
+            QImage source(tibboImage(expression));
+            const int pixels = qCeil(side * dpr);
+            m_image = source.isNull() ? QPixmap()
+                                      : QPixmap::fromImage(source.scaled(pixels, pixels, Qt::KeepAspectRatio,
+                                                                         Qt::SmoothTransformation));
+            m_image.setDevicePixelRatio(dpr);
+            m_imageExpression = expression;
+            m_imageSide = side;
+            m_imageDpr = dpr;
+        }
+        return m_image;
+    }
+
+    AiAssistantButton* m_button;
+    QPixmap m_image;
+    TibboExpression m_imageExpression = TibboExpression::Normal;
+    int m_imageSide = 0;
+    qreal m_imageDpr = 0;
+};
+
+} // namespace
+
+QString tibboImage(TibboExpression expression)
+{
+    switch (expression) {
+    case TibboExpression::Normal:
+        return QStringLiteral(":/tibbo/tibbo_normal.png");
+    case TibboExpression::Hehe:
+        return QStringLiteral(":/tibbo/tibbo_hehe.png");
+    case TibboExpression::Waku:
+        return QStringLiteral(":/tibbo/tibbo_waku.png");
+    case TibboExpression::Sad:
+        return QStringLiteral(":/tibbo/tibbo_sad.png");
+    case TibboExpression::Alt:
+        return QStringLiteral(":/tibbo/tibbo_alt.png");
+    }
+    return {};
+}
+
+QString tibboBubbleText(TibboExpression expression)
+{
+    switch (expression) {
+    case TibboExpression::Normal:
+        return QStringLiteral("嘿嘿!");
+    case TibboExpression::Hehe:
+        return QStringLiteral("嘿嘿~");
+    case TibboExpression::Waku:
+        return QStringLiteral("waku waku!");
+    case TibboExpression::Sad:
+        return QStringLiteral("呜...");
+    case TibboExpression::Alt:
+        return QStringLiteral("?");
+    }
+    return {};
+}
+
+TibboExpression nextTibboExpression(TibboExpression expression)
+{
+    switch (expression) {
+    case TibboExpression::Normal:
+        return TibboExpression::Hehe;
+    case TibboExpression::Hehe:
+        return TibboExpression::Waku;
+    case TibboExpression::Waku:
+        return TibboExpression::Sad;
+    case TibboExpression::Sad:
+        return TibboExpression::Alt;
+    case TibboExpression::Alt:
+        return TibboExpression::Normal;
+    }
+    return TibboExpression::Normal;
+}
+
+// ---- AiAssistantButton ----------------------------------------------------------------------
+
+AiAssistantButton::AiAssistantButton(QWidget* parent)
+    : QAbstractButton(parent),
+      m_tipTimer(new QTimer(this)),
+      m_idle(new QVariantAnimation(this)),
+      m_chooseTip([](int count) { return int(QRandomGenerator::global()->bounded(count)); })
+{
+    setObjectName(QStringLiteral("aiAssistantButton"));
+    setAccessibleName(QStringLiteral("缇波"));
+    setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click leaves the keys where they were (in a dialog's field).
+    setFocusPolicy(Qt::TabFocus);
+    m_canvas = new AssistantMascotCanvas(this);
+
+    // One clock drives the three idle swings; each tick repaints the mascot's own area only.
+    m_idle->setStartValue(0.0);
+    m_idle->setEndValue(1.0);
+    m_idle->setDuration(kIdleLoopMs);
+    m_idle->setLoopCount(-1);
+    connect(m_idle, &QVariantAnimation::valueChanged, this, [this] {
+        if (m_canvas && m_canvas->isVisible())
+            m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
+    });
+    m_idle->start();
+
+    m_tipTimer->setSingleShot(true);
+    m_tipTimer->setInterval(12000);
+    connect(m_tipTimer, &QTimer::timeout, this, [this] {
+        const QStringList& tips = tipTexts();
+        const int at = m_chooseTip(int(tips.size()));
+        showBubbleTip(tips.value(std::clamp(at, 0, int(tips.size()) - 1)));
+        scheduleRandomBubble();
+    });
+    scheduleRandomBubble();
+
+    connect(this, &QAbstractButton::clicked, this, [this] { onTap(); });
+    // Tab order: whatever a page adds later, the mascot stays the last stop.
+    qApp->installEventFilter(this);
+    adoptParent();
+}
+
+AiAssistantButton::~AiAssistantButton()
+{
+    delete m_canvas;
+}
+
+const QStringList& AiAssistantButton::tipTexts()
+{
+    static const QStringList tips{QStringLiteral("waku waku!"), QStringLiteral("嘿嘿..."),
+                                  QStringLiteral("点我聊天~"), QStringLiteral("花生! 🥜")};
+    return tips;
+}
+
+int AiAssistantButton::sideFor(int windowWidth) { return windowWidth >= 600 ? 64 : 48; }
+
+void AiAssistantButton::setRouter(Router* router) { m_router = router; }
+
+void AiAssistantButton::setHotQuestions(const HotQuestionList& questions) { m_hotQuestions = questions; }
+
+QWidget* AiAssistantButton::canvas() const { return m_canvas; }
+
+void AiAssistantButton::setTipInterval(int ms)
+{
+    m_tipTimer->setInterval(ms);
+    scheduleRandomBubble();
+}
+
+void AiAssistantButton::setTipChooser(std::function<int(int)> choose) { m_chooseTip = std::move(choose); }
+
+qreal AiAssistantButton::floatOffset() const { return -kMaxRise * swing(m_idle->currentLoopTime(), kFloatMs); }
+
+qreal AiAssistantButton::swayAngle() const { return -0.035 + 0.07 * swing(m_idle->currentLoopTime(), kSwayMs); }
+
+qreal AiAssistantButton::breatheScale() const { return 1.0 + 0.03 * swing(m_idle->currentLoopTime(), kBreatheMs); }
+
+QRect AiAssistantButton::mascotPaintRect() const
+{
+    return geometry().adjusted(-kIdleReach, -qCeil(kMaxRise) - kIdleReach, kIdleReach, kIdleReach);
+}
+
+QRect AiAssistantButton::bubbleRect() const { return bubbleBox(geometry(), m_bubbleText); }
+
+bool AiAssistantButton::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::ParentChange:
+        adoptParent();
+        break;
+    case QEvent::ZOrderChange:
+        // Raised above the page's layers: the canvas follows, just beneath.
+        if (m_canvas && m_canvas->parentWidget() == parentWidget())
+            m_canvas->stackUnder(this);
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(e);
+}
+
+void AiAssistantButton::adoptParent()
+{
+    if (m_watchedParent == parentWidget())
+        return;
+    if (m_watchedParent)
+        m_watchedParent->removeEventFilter(this);
+    m_watchedParent = parentWidget();
+    if (!m_canvas)
+        return;
+    m_canvas->setParent(m_watchedParent);
+    if (!m_watchedParent)
+        return;
+    m_watchedParent->installEventFilter(this);
+    m_canvas->stackUnder(this);
+    m_canvas->setVisible(!isHidden());
+    place();
+}
+
+bool AiAssistantButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::Resize) {
+        place();
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && static_cast<QWidget*>(watched)->window() == window())
+            keepLastInTabOrder();
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void AiAssistantButton::keepLastInTabOrder()
+{
+    QWidget* top = window();
+    QWidget* last = top->previousInFocusChain();
+    if (top != this && last && last != this && last != top)
+        QWidget::setTabOrder(last, this);
+}
+
+void AiAssistantButton::showEvent(QShowEvent* e)
+{
+    QAbstractButton::showEvent(e);
+    // The first placement, once the window has its size: the right side, a little below the
+    // middle.
+    if (!m_positioned && parentWidget()) {
+        const QSize area = parentWidget()->size();
+        m_position = QPointF(area.width() - sideFor(area.width()) - 12, area.height() * 0.55);
+        m_positioned = true;
+    }
+    if (m_canvas && m_canvas->parentWidget()) {
+        m_canvas->show();
+        m_canvas->stackUnder(this);
+    }
+    place();
+}
+
+void AiAssistantButton::place()
+{
+    QWidget* area = parentWidget();
+    if (!area)
+        return;
+    const int side = sideFor(area->width());
+    // Limited for drawing only: the stored position stays, so a window that grows again puts
+    // the mascot back where it was.
+    const QPoint at(qRound(bounded(m_position.x(), 0, area->width() - side)),
+                    qRound(bounded(m_position.y(), 60, area->height() - side - 40)));
+    setGeometry(QRect(at, QSize(side, side)));
+    if (m_canvas)
+        m_canvas->setGeometry(geometry().adjusted(-kCanvasSide, -kCanvasTop, kCanvasSide, kCanvasBottom));
+}
+
+void AiAssistantButton::paintEvent(QPaintEvent*)
+{
+    // The canvas beneath paints the mascot; the button adds the keyboard's ring.
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ring = AppColors::gold();
+    p.setPen(QPen(ring, 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void AiAssistantButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_dragging = false;
+    m_pressAt = e->globalPosition();
+    m_lastAt = m_pressAt;
+    e->accept();
+}
+
+void AiAssistantButton::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_pressed)
+        return;
+    const QPointF at = e->globalPosition();
+    if (!m_dragging) {
+        if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+    }
+    QWidget* area = parentWidget();
+    if (!area)
+        return;
+    const QPointF step = at - m_lastAt;
+    m_lastAt = at;
+    const int side = sideFor(area->width());
+    m_position = QPointF(bounded(m_position.x() + step.x(), 0, area->width() - side),
+                         bounded(m_position.y() + step.y(), 60, area->height() - side - 40));
+    place();
+    e->accept();
+}
+
+void AiAssistantButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_pressed || e->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    e->accept();
+    if (m_dragging) {
+        m_dragging = false;
+        snapToEdge();
+    } else {
+        click();
+    }
+}
+
+void AiAssistantButton::snapToEdge()
+{
+    QWidget* area = parentWidget();
+    if (!area)
+        return;
+    const int side = sideFor(area->width());
+    const bool right = m_position.x() + side / 2.0 >= area->width() / 2.0;
+    m_position.setX(right ? area->width() - side - 12 : 8);
+    place();
+}
+
+void AiAssistantButton::scheduleRandomBubble() { m_tipTimer->start(); }
+
+void AiAssistantButton::showBubbleTip(const QString& text)
+{
+    if (isBubbleVisible() || m_chatOpen)
+        return;
+    showBubble(text, m_tipDurationMs);
+}
+
+void AiAssistantButton::showBubble(const QString& text, int ms)
+{
+    m_bubbleText = text;
+    m_bubbleVisible = true;
+    if (m_canvas)
+        m_canvas->update();
+    // Not cancelled by a later bubble: a hide that falls due hides whatever shows.
+    QTimer::singleShot(ms, this, [this] { hideBubble(); });
+}
+
+void AiAssistantButton::hideBubble()
+{
+    if (!m_bubbleVisible)
+        return;
+    m_bubbleVisible = false;
+    if (m_canvas)
+        m_canvas->update();
+}
+
+void AiAssistantButton::onTap()
+{
+    if (m_chatOpen)
+        return;
+    m_expression = nextTibboExpression(m_expression);
+    showBubble(tibboBubbleText(m_expression), m_tapBubbleMs);
+    spawn(this, openChat());
+}
+
+QCoro::Task<> AiAssistantButton::openChat()
+{
+    QPointer<Router> router = m_router;
+    if (m_chatOpen || !router || !router->store())
+        co_return;
+    QWidget* page = nullptr;
+    try {
+        PageContext ctx;
+        ctx.store = router->store();
+        ctx.router = router;
+        ctx.extra = QVariant::fromValue(m_hotQuestions);
+        page = new AiChatPage(ctx);
+    } catch (...) {
+        reportUiError(std::current_exception());
+        co_return;
+    }
+    m_chatOpen = true;
+    QPointer<AiAssistantButton> self(this);
+    // Until the chat closes: its back arrow, or a navigation that replaces the stack.
+    co_await router->pushPageForResult(page);
+    if (self)
+        self->m_chatOpen = false;
+}
+
+#include "moc_ai_assistant_button.cpp"

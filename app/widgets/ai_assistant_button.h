@@ -1,0 +1,119 @@
+#pragma once
+// The AI assistant's mascot "缇波", floating over every page and overlay of the window, signed
+// in or not. It idles (floats, sways, breathes), offers a short tip every 12 s, can be dragged
+// and then snaps to the nearer side, and a tap changes its expression and opens the chat above
+// whatever is open.
+//
+//   auto* mascot = new AiAssistantButton;
+//   root->setAssistantButton(mascot);   // topmost in the window; the root hands it the router
+//                                       // and the hot questions
+//
+// The widget is the mascot's square alone, so a click beside it reaches the page. The mascot
+// and its speech bubble (which lies above the square) are painted by a sibling that lets the
+// mouse through; the button keeps that sibling just below itself.
+#include "app_export.h"
+#include "services/ai_assistant_service.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <functional>
+
+class QTimer;
+class QVariantAnimation;
+class Router;
+
+// The mascot's expressions, in the order taps walk them.
+enum class TibboExpression { Normal, Hehe, Waku, Sad, Alt };
+
+// The expression's image (a resource path) and the bubble a tap that brings it up shows.
+APP_EXPORT QString tibboImage(TibboExpression expression);
+APP_EXPORT QString tibboBubbleText(TibboExpression expression);
+// After `Alt` comes `Normal`.
+APP_EXPORT TibboExpression nextTibboExpression(TibboExpression expression);
+
+class APP_EXPORT AiAssistantButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AiAssistantButton(QWidget* parent = nullptr);
+    ~AiAssistantButton() override;
+
+    // Where the chat is pushed; none: a tap only changes the expression.
+    void setRouter(Router* router);
+    // What the chat greets with (empty: no greeting).
+    void setHotQuestions(const HotQuestionList& questions);
+    const HotQuestionList& hotQuestions() const { return m_hotQuestions; }
+
+    // The four tips, one of which shows every 12 s.
+    static const QStringList& tipTexts();
+    // The square's side in a window this wide.
+    static int sideFor(int windowWidth);
+
+    // The stored position (top left, in the window), which the placement only limits for
+    // drawing.
+    QPointF storedPosition() const { return m_position; }
+    TibboExpression expression() const { return m_expression; }
+    bool isBubbleVisible() const { return m_bubbleVisible && !m_bubbleText.isEmpty(); }
+    QString bubbleText() const { return m_bubbleText; }
+    // The bubble's box in the window's coordinates.
+    QRect bubbleRect() const;
+    bool isChatOpen() const { return m_chatOpen; }
+    // What paints the mascot and the bubble (it takes no mouse).
+    QWidget* canvas() const;
+
+    // The idle animations at this moment: rise (0 to -10 px), turn (radians) and scale.
+    qreal floatOffset() const;
+    qreal swayAngle() const;
+    qreal breatheScale() const;
+    // The area one frame of the idle animations repaints, in the window's coordinates.
+    QRect mascotPaintRect() const;
+
+    // Timings (ms) and the tip chosen (given how many there are, the index to show); tests
+    // shorten and fix them.
+    void setTipInterval(int ms);
+    void setTipDuration(int ms) { m_tipDurationMs = ms; }
+    void setTapBubbleDuration(int ms) { m_tapBubbleMs = ms; }
+    void setTipChooser(std::function<int(int count)> choose);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void adoptParent();
+    void place();
+    void scheduleRandomBubble();
+    void showBubbleTip(const QString& text);
+    void showBubble(const QString& text, int ms);
+    void hideBubble();
+    void snapToEdge();
+    void onTap();
+    QCoro::Task<> openChat();
+    void keepLastInTabOrder();
+
+    QPointer<QWidget> m_canvas;
+    QPointer<QWidget> m_watchedParent;
+    QPointer<Router> m_router;
+    HotQuestionList m_hotQuestions;
+    QPointF m_position{0, 300};
+    bool m_positioned = false;
+    TibboExpression m_expression = TibboExpression::Normal;
+    QString m_bubbleText;
+    bool m_bubbleVisible = false;
+    bool m_chatOpen = false;
+    QTimer* m_tipTimer;
+    QVariantAnimation* m_idle;
+    int m_tipDurationMs = 3000;
+    int m_tapBubbleMs = 1000;
+    std::function<int(int)> m_chooseTip;
+    // A press is a tap until it moves the drag distance.
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPointF m_pressAt;
+    QPointF m_lastAt;
+};

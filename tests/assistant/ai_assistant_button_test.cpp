@@ -1,0 +1,495 @@
+// The assistant's mascot on the real root: its size and place in the window, dragging and the
+// snap to a side, taps walking the expressions and opening the chat (over a dialog, on the
+// sign-in page, closed by a sign-out), the tips' rhythm, clicks beside it reaching the page, the
+// keyboard and screen readers, and what one idle frame repaints. Renders the bubble.
+#include "assistant/assistant_helpers.h"
+
+#include "app.h"
+#include "config/app_theme.h"
+#include "providers/auth_provider.h"
+#include "widgets/ai_assistant_button.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/overlay_host.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QWindow>
+
+using namespace assistanttest;
+
+namespace {
+
+// The home page: two buttons at the top and a large one lying under the mascot's corner.
+QWidget* mascotHomePage(const PageContext&)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("testHome"));
+    const QList<std::pair<const char*, QRect>> buttons = {{"pageFirst", QRect(20, 80, 120, 32)},
+                                                          {"pageSecond", QRect(20, 130, 120, 32)},
+                                                          {"pageUnder", QRect(600, 250, 300, 300)}};
+    for (const auto& [name, place] : buttons) {
+        auto* b = new QPushButton(QString::fromLatin1(name), page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(place);
+    }
+    return page;
+}
+
+QByteArray hotAnswer()
+{
+    QStringList rows;
+    for (const HotQuestion& q : fiveHotQuestions())
+        rows << QStringLiteral(R"({"question":"%1"})").arg(q.value(QStringLiteral("question")).toString());
+    return QStringLiteral(R"({"code":200,"data":[%1]})").arg(rows.join(u',')).toUtf8();
+}
+
+// Collects the regions a widget is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// The program signed in (or not) with the real root on screen: a sign-in page, the home page
+// above, and the mascot mounted as start-up mounts it. Tips are off unless a test asks.
+struct MascotWorld : testsupport::AppWorld {
+    std::unique_ptr<VardeloApp> root;
+    QPointer<AiAssistantButton> mascot;
+
+    explicit MascotWorld(const QString& role = QStringLiteral("driver"), QSize size = {900, 720},
+                         std::optional<FakeResponse> hot = std::nullopt)
+    {
+        applyAppTheme();
+        if (hot)
+            server.on("GET", QStringLiteral("/api/kb/hot-questions"), *hot);
+        start({.role = role});
+        VardeloAppOptions options;
+        options.routes = {RouteDef::page(QStringLiteral("/login"),
+                                         [](const PageContext&) -> QWidget* { return new QLabel(QStringLiteral("登录")); }),
+                          RouteDef::page(QStringLiteral("/home"), mascotHomePage)};
+        root = std::make_unique<VardeloApp>(*store, options);
+        root->resize(size);
+        mascot = new AiAssistantButton;
+        mascot->setTipInterval(3600000);
+        root->setAssistantButton(mascot);
+        root->show();
+        root->activateWindow();
+        (void)QTest::qWaitForWindowActive(root.get());
+    }
+    ~MascotWorld()
+    {
+        if (app)
+            testsupport::finishRequests(*app);
+        root.reset();
+    }
+
+    Router* router() const { return root->router(); }
+    QWindow* window() const { return root->windowHandle(); }
+    // Through the window, as a user's click: it lands on whatever lies at that point.
+    void clickAt(QPoint at) const { QTest::mouseClick(window(), Qt::LeftButton, {}, at); }
+    void tap() const { clickAt(mascot->geometry().center()); }
+    void drag(QPoint by) const
+    {
+        const QPoint from = mascot->geometry().center();
+        QTest::mousePress(window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(window(), from + by / 2);
+        QTest::mouseMove(window(), from + by);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, from + by);
+    }
+    AiChatPage* chat() const { return qobject_cast<AiChatPage*>(router()->currentPage()); }
+    // The chat's back arrow; true once the chat is gone and the mascot knows it.
+    bool closeChat()
+    {
+        AiChatPage* page = chat();
+        if (!page)
+            return false;
+        auto* back = page->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+        if (!back || !back->isVisible())
+            return false;
+        QTest::mouseClick(back, Qt::LeftButton);
+        return waitUntil([&] { return !chat() && !mascot->isChatOpen(); });
+    }
+    QWidget* pageWidget(const char* name) const
+    {
+        return router()->currentPage()->findChild<QWidget*>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+class AiAssistantButtonTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sideFollowsTheWindow_data();
+    void sideFollowsTheWindow();
+    void placementIsLimitedForDrawingOnly();
+    void dragSnapsToTheNearerSide_data();
+    void dragSnapsToTheNearerSide();
+    void tapsWalkTheExpressions();
+    void tapWhileTheChatIsOpenChangesNothing();
+    void tipsNeverCoverABubbleOrTheChat();
+    void clicksBesideTheMascotReachThePage();
+    void chatOpensAboveAnOpenDialog();
+    void chatOpensOnTheSignInPage();
+    void signOutClosesTheChat();
+    void hotQuestionsReachTheChat_data();
+    void hotQuestionsReachTheChat();
+    void keyboardAndScreenReaders();
+    void idleFramesRepaintTheMascotOnly();
+    void destroyedWhileBusy();
+};
+
+void AiAssistantButtonTest::sideFollowsTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("side");
+    QTest::newRow("599 wide") << 599 << 48;
+    QTest::newRow("600 wide") << 600 << 64;
+}
+
+void AiAssistantButtonTest::sideFollowsTheWindow()
+{
+    QFETCH(int, width);
+    QFETCH(int, side);
+    MascotWorld w(QStringLiteral("driver"), QSize(width, 720));
+    QCOMPARE(w.mascot->size(), QSize(side, side));
+    // First placed on the right, a little below the middle.
+    QCOMPARE(w.mascot->storedPosition(), QPointF(width - side - 12, 720 * 0.55));
+    QCOMPARE(w.mascot->pos(), QPoint(width - side - 12, 396));
+    // Recomputed as the window crosses 600.
+    w.root->resize(width < 600 ? 600 : 599, 720);
+    QCOMPARE(w.mascot->width(), width < 600 ? 64 : 48);
+}
+
+void AiAssistantButtonTest::placementIsLimitedForDrawingOnly()
+{
+    MascotWorld w;
+    const QPointF stored(900 - 64 - 12, 396);
+    QCOMPARE(w.mascot->storedPosition(), stored);
+    // Smaller: drawn inside the window, 60 from the top and 40 from the bottom at most.
+    w.root->resize(500, 380);
+    QCOMPARE(w.mascot->geometry(), QRect(500 - 48, 380 - 48 - 40, 48, 48));
+    QCOMPARE(w.mascot->storedPosition(), stored);
+    // Too small for the ranges: their lower bounds.
+    w.root->resize(40, 120);
+    QCOMPARE(w.mascot->geometry(), QRect(0, 60, 48, 48));
+    // Grown again: back where it was.
+    w.root->resize(900, 720);
+    QCOMPARE(w.mascot->geometry(), QRect(824, 396, 64, 64));
+    // The canvas follows, with room for the bubble above.
+    QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->bubbleRect()));
+    QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->mascotPaintRect()));
+}
+
+void AiAssistantButtonTest::dragSnapsToTheNearerSide_data()
+{
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<QPoint>("at");
+    // From (824, 396), 64 square, in 900 x 720: the middle is 450, the centre 32 in.
+    QTest::newRow("centre at the middle") << QPoint(-406, 0) << QPoint(824, 396);
+    QTest::newRow("centre left of the middle") << QPoint(-407, 30) << QPoint(8, 426);
+    QTest::newRow("up beyond the top") << QPoint(-600, -400) << QPoint(8, 60);
+    QTest::newRow("down beyond the bottom") << QPoint(40, 280) << QPoint(824, 720 - 64 - 40);
+}
+
+void AiAssistantButtonTest::dragSnapsToTheNearerSide()
+{
+    QFETCH(QPoint, by);
+    QFETCH(QPoint, at);
+    MascotWorld w;
+    w.drag(by);
+    QCOMPARE(w.mascot->pos(), at);
+    QCOMPARE(w.mascot->storedPosition(), QPointF(at));
+    // A drag is not a tap.
+    QCOMPARE(w.mascot->expression(), TibboExpression::Normal);
+    QVERIFY(!w.mascot->isChatOpen());
+
+    // Moving less than the drag distance is a tap.
+    const QPoint from = w.mascot->geometry().center();
+    const QPoint nudge(QApplication::startDragDistance() - 1, 0);
+    QTest::mousePress(w.window(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(w.window(), from + nudge);
+    QTest::mouseRelease(w.window(), Qt::LeftButton, {}, from + nudge);
+    QCOMPARE(w.mascot->pos(), at);
+    QCOMPARE(w.mascot->expression(), TibboExpression::Hehe);
+    QVERIFY(w.chat());
+}
+
+void AiAssistantButtonTest::tapsWalkTheExpressions()
+{
+    MascotWorld w;
+    const QList<std::pair<TibboExpression, QString>> walk = {{TibboExpression::Hehe, QStringLiteral("嘿嘿~")},
+                                                             {TibboExpression::Waku, QStringLiteral("waku waku!")},
+                                                             {TibboExpression::Sad, QStringLiteral("呜...")},
+                                                             {TibboExpression::Alt, QStringLiteral("?")},
+                                                             {TibboExpression::Normal, QStringLiteral("嘿嘿!")}};
+    for (const auto& [expression, text] : walk) {
+        w.tap();
+        QCOMPARE(w.mascot->expression(), expression);
+        QVERIFY(w.mascot->isBubbleVisible());
+        QCOMPARE(w.mascot->bubbleText(), text);
+        QVERIFY(w.chat());
+        QVERIFY(w.mascot->isChatOpen());
+        QVERIFY(!QImage(tibboImage(expression)).isNull());
+        QVERIFY(w.closeChat());
+        QCOMPARE(w.router()->location(), QStringLiteral("/home"));
+    }
+}
+
+void AiAssistantButtonTest::tapWhileTheChatIsOpenChangesNothing()
+{
+    MascotWorld w;
+    w.mascot->setTapBubbleDuration(10);
+    w.tap();
+    AiChatPage* chat = w.chat();
+    QVERIFY(chat);
+    QVERIFY(w.waitUntil([&] { return !w.mascot->isBubbleVisible(); }));
+    const int pages = w.router()->pageCount();
+
+    w.tap();
+    QCOMPARE(w.mascot->expression(), TibboExpression::Hehe);
+    QVERIFY(!w.mascot->isBubbleVisible());
+    QCOMPARE(w.router()->pageCount(), pages);
+    QCOMPARE(w.chat(), chat);
+
+    // Above the chat it can still be dragged.
+    w.drag(QPoint(-500, 0));
+    QCOMPARE(w.mascot->pos().x(), 8);
+    QCOMPARE(w.chat(), chat);
+    QVERIFY(w.mascot->isChatOpen());
+}
+
+void AiAssistantButtonTest::tipsNeverCoverABubbleOrTheChat()
+{
+    MascotWorld w;
+    int chosen = 0;
+    w.mascot->setTipChooser([&chosen](int count) { return chosen++ % count; });
+    w.mascot->setTipDuration(60000);
+    w.mascot->setTipInterval(15);
+
+    // The first tip shows and stays; the ones that fall due meanwhile are not shown over it.
+    QVERIFY(w.waitUntil([&] { return w.mascot->isBubbleVisible(); }));
+    QCOMPARE(w.mascot->bubbleText(), QStringLiteral("waku waku!"));
+    QVERIFY(w.waitUntil([&] { return chosen >= 4; }));
+    QCOMPARE(w.mascot->bubbleText(), QStringLiteral("waku waku!"));
+
+    // The bubble: white, above the square, as wide as it, its text drawn inside.
+    const QRect bubble = w.mascot->bubbleRect();
+    QCOMPARE(bubble.width(), w.mascot->width());
+    QCOMPARE(bubble.top(), w.mascot->y() - 30);
+    const QImage shot = w.root->grab().toImage();
+    QVERIFY(shot.save(testsupport::outputDir() + QStringLiteral("/mascot_bubble.png")));
+    QCOMPARE(shot.pixelColor(bubble.left() + 4, bubble.center().y()), QColor(Qt::white));
+    int ink = 0;
+    for (int y = bubble.top(); y <= bubble.bottom(); ++y)
+        for (int x = bubble.left(); x <= bubble.right(); ++x)
+            ink += shot.pixelColor(x, y).lightness() < 120;
+    QVERIFY(ink > 10);
+
+    // A tap's bubble does not wait; its hide, when due, hides whatever shows.
+    w.mascot->setTapBubbleDuration(10);
+    w.tap();
+    QCOMPARE(w.mascot->bubbleText(), QStringLiteral("嘿嘿~"));
+    QVERIFY(w.waitUntil([&] { return !w.mascot->isBubbleVisible(); }));
+    // While the chat is open no tip shows, though they keep falling due.
+    const int before = chosen;
+    QVERIFY(w.waitUntil([&] { return chosen >= before + 3; }));
+    QVERIFY(!w.mascot->isBubbleVisible());
+    // Closed: the rhythm goes on.
+    QVERIFY(w.closeChat());
+    QVERIFY(w.waitUntil([&] { return w.mascot->isBubbleVisible(); }));
+    QVERIFY(AiAssistantButton::tipTexts().contains(w.mascot->bubbleText()));
+}
+
+void AiAssistantButtonTest::clicksBesideTheMascotReachThePage()
+{
+    MascotWorld w;
+    auto* under = qobject_cast<QPushButton*>(w.pageWidget("pageUnder"));
+    QVERIFY(under);
+    QSignalSpy clicked(under, &QPushButton::clicked);
+    w.mascot->setTipDuration(60000);
+    w.mascot->setTipInterval(10);
+    QVERIFY(w.waitUntil([&] { return w.mascot->isBubbleVisible(); }));
+
+    // On the bubble, beside the square (where the canvas reaches) and just below it: the page.
+    const QRect square = w.mascot->geometry();
+    const QList<QPoint> beside = {w.mascot->bubbleRect().center(), QPoint(square.left() - 4, square.center().y()),
+                                  QPoint(square.center().x(), square.bottom() + 3)};
+    for (const QPoint& at : beside) {
+        QVERIFY(w.mascot->canvas()->geometry().contains(at));
+        w.clickAt(at);
+    }
+    QCOMPARE(clicked.count(), beside.size());
+    QVERIFY(!w.mascot->isChatOpen());
+
+    // On the square: the mascot.
+    w.tap();
+    QCOMPARE(clicked.count(), beside.size());
+    QVERIFY(w.chat());
+}
+
+void AiAssistantButtonTest::chatOpensAboveAnOpenDialog()
+{
+    MascotWorld w;
+    auto answer = showOverlay(w.router()->currentPage(), new ModalDialog(QStringLiteral("提示")));
+    QPointer<OverlayEntry> dialog = OverlayHost::of(w.root.get())->top();
+    QVERIFY(dialog && dialog->isVisible());
+
+    // The dialog keeps the page from the mouse, not the mascot.
+    w.tap();
+    AiChatPage* chat = w.chat();
+    QVERIFY(chat && chat->isVisible());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(w.root->childAt(w.mascot->geometry().center()), w.mascot.data());
+
+    // Closing the chat shows the dialog again, still waiting for its answer.
+    QVERIFY(w.closeChat());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(OverlayHost::of(w.root.get())->top(), dialog.data());
+    dialog->finish(QVariant(true));
+    const auto got = QCoro::waitFor(std::move(answer));
+    QVERIFY(got.has_value());
+    QCOMPARE(got->toBool(), true);
+}
+
+void AiAssistantButtonTest::chatOpensOnTheSignInPage()
+{
+    MascotWorld w{QString()};
+    QCOMPARE(w.router()->location(), QStringLiteral("/login"));
+    w.tap();
+    QVERIFY(w.chat());
+    QCOMPARE(w.router()->location(), QStringLiteral("/login"));
+    QVERIFY(w.closeChat());
+    QVERIFY(qobject_cast<QLabel*>(w.router()->currentPage()));
+}
+
+void AiAssistantButtonTest::signOutClosesTheChat()
+{
+    MascotWorld w;
+    w.tap();
+    QVERIFY(w.chat());
+    QCoro::waitFor(w.store->read(authProvider).logout());
+    QVERIFY(w.waitUntil([&] { return w.router()->location() == u"/login"; }));
+    QVERIFY(w.waitUntil([&] { return !w.mascot->isChatOpen(); }));
+    QVERIFY(!w.chat());
+    // The flag is clear: the next tap opens it again, on the sign-in page.
+    w.tap();
+    QCOMPARE(w.mascot->expression(), TibboExpression::Waku);
+    QVERIFY(w.chat());
+}
+
+void AiAssistantButtonTest::hotQuestionsReachTheChat_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("cards");
+    QTest::newRow("served") << 200 << 5 << 4;
+    QTest::newRow("failed") << 500 << 0 << 0;
+}
+
+void AiAssistantButtonTest::hotQuestionsReachTheChat()
+{
+    QFETCH(int, status);
+    QFETCH(int, questions);
+    QFETCH(int, cards);
+    MascotWorld w(QStringLiteral("driver"), QSize(900, 720), FakeResponse::json(hotAnswer(), status));
+    QVERIFY(w.waitUntil([&] { return !w.store->read(hotQuestionsProvider).isLoading(); }));
+    QVERIFY(w.waitUntil([&] { return w.mascot->hotQuestions().size() == questions; }));
+    const int asked = w.server.count("GET", QStringLiteral("/api/kb/hot-questions"));
+    w.tap();
+    QVERIFY(w.chat());
+    QCOMPARE(w.chat()->findChildren<QAbstractButton*>(QStringLiteral("chatHotQuestion")).size(), cards);
+    // Without hot questions: no greeting, only the input.
+    QCOMPARE(w.chat()->findChild<QWidget*>(QStringLiteral("chatWelcome")) != nullptr, cards > 0);
+    // Asked for by the root, not by each opening.
+    QCOMPARE(w.server.count("GET", QStringLiteral("/api/kb/hot-questions")), asked);
+}
+
+void AiAssistantButtonTest::keyboardAndScreenReaders()
+{
+    MascotWorld w;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(w.mascot);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("缇波"));
+
+    // Last in Tab order, also after controls the page makes later.
+    auto* late = new QPushButton(QStringLiteral("later"), w.router()->currentPage());
+    late->setObjectName(QStringLiteral("pageLate"));
+    late->setGeometry(20, 180, 120, 32);
+    late->show();
+    w.pageWidget("pageFirst")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"pageSecond", "pageUnder", "pageLate", "aiAssistantButton", "pageFirst",
+                                 "pageSecond"}));
+
+    // Space on it is a tap; so is a screen reader's press.
+    w.mascot->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.mascot, Qt::Key_Space);
+    QVERIFY(w.waitUntil([&] { return w.chat() != nullptr; }));
+    QCOMPARE(w.mascot->expression(), TibboExpression::Hehe);
+    QVERIFY(w.closeChat());
+    QAccessibleActionInterface* actions = reader->actionInterface();
+    QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(w.waitUntil([&] { return w.chat() != nullptr; }));
+    QCOMPARE(w.mascot->expression(), TibboExpression::Waku);
+}
+
+void AiAssistantButtonTest::idleFramesRepaintTheMascotOnly()
+{
+    MascotWorld w;
+    QWidget* page = w.router()->currentPage();
+    QWidget* canvas = w.mascot->canvas();
+    PaintRecorder pagePaints(page);
+    PaintRecorder canvasPaints(canvas);
+    // Past the first frames (the window's own first paint), then five idle ones.
+    QVERIFY(w.waitUntil([&] { return canvasPaints.regions.size() >= 2; }));
+    pagePaints.regions.clear();
+    canvasPaints.regions.clear();
+    QVERIFY(w.waitUntil([&] { return canvasPaints.regions.size() >= 5; }));
+    const QRect frame = w.mascot->mascotPaintRect();
+    for (const QRegion& r : std::as_const(canvasPaints.regions))
+        QVERIFY(frame.contains(r.boundingRect().translated(canvas->pos())));
+    const QPoint pageAt = page->mapTo(w.root.get(), QPoint(0, 0));
+    for (const QRegion& r : std::as_const(pagePaints.regions))
+        QVERIFY(frame.contains(r.boundingRect().translated(pageAt)));
+    QVERIFY(!pagePaints.regions.isEmpty()); // the page shows through around the mascot
+}
+
+void AiAssistantButtonTest::destroyedWhileBusy()
+{
+    MascotWorld w;
+    w.mascot->setTipInterval(5);
+    w.tap(); // the chat open, the bubble's hide and the next tip due
+    QVERIFY(w.chat());
+    QPointer<QWidget> canvas = w.mascot->canvas();
+    delete w.mascot.data();
+    QVERIFY(!canvas);
+    // The chat still closes; the wait for it ends without the mascot.
+    AiChatPage* chat = w.chat();
+    QTest::mouseClick(chat->findChild<QAbstractButton*>(QStringLiteral("appBarBack")), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return !w.chat(); }));
+    QCOMPARE(w.router()->location(), QStringLiteral("/home"));
+}
+
+VARDELO_TEST_MAIN(AiAssistantButtonTest)
+#include "ai_assistant_button_test.moc"
