@@ -293,15 +293,20 @@ void LoginPageTest::publicFormsOpenSignedOut()
     QTest::mouseClick(w.child<QPushButton>("externalReportButton"), Qt::LeftButton);
     QCOMPARE(w.router()->pageLocations(), (QStringList{"/login", "/external-repair/report"}));
     QVERIFY(!w.auth().state().isLoggedIn);
-    // Signed out, the forms read only what the server publishes to anyone, and send no token.
-    QTRY_COMPARE(w.server.requests().size(), 2);
-    QStringList paths;
-    for (const FakeRequest& request : w.server.requests()) {
-        paths << request.path;
+    // Signed out, the forms read only what the server publishes to anyone, and send no token
+    // (nor does the root's one request, the assistant's hot questions).
+    const auto formPaths = [&w] {
+        QStringList paths;
+        for (const FakeRequest& request : w.server.requests())
+            if (request.path != u"/api/kb/hot-questions")
+                paths << request.path;
+        paths.sort();
+        return paths;
+    };
+    QTRY_COMPARE(formPaths().size(), 2);
+    QCOMPARE(formPaths(), (QStringList{"/api/external-repair/shops", "/api/machinery/public-vehicle-types"}));
+    for (const FakeRequest& request : w.server.requests())
         QVERIFY(!request.hasHeader("Authorization"));
-    }
-    paths.sort();
-    QCOMPARE(paths, (QStringList{"/api/external-repair/shops", "/api/machinery/public-vehicle-types"}));
 }
 
 void LoginPageTest::filingFooter()
