@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QtMath>
 #include <algorithm>
 
@@ -41,7 +40,10 @@ constexpr int kBubbleFontPx = 11;
 constexpr int kFloatMs = 3000;
 constexpr int kSwayMs = 2500;
 constexpr int kBreatheMs = 4000;
-constexpr int kIdleLoopMs = 120000;
+constexpr qint64 kIdleLoopMs = 120000;
+// 25 frames a second: the swings move the image by a fifth of a pixel a frame at most, so a
+// faster rate shows nothing more, and each frame wakes the whole program.
+constexpr int kIdleFrameMs = 40;
 
 // Placement ranges: a window too small for a range gets its lower bound.
 qreal bounded(qreal value, qreal low, qreal high)
@@ -205,7 +207,7 @@ TibboExpression nextTibboExpression(TibboExpression expression)
 AiAssistantButton::AiAssistantButton(QWidget* parent)
     : QAbstractButton(parent),
       m_tipTimer(new QTimer(this)),
-      m_idle(new QVariantAnimation(this)),
+      m_idleFrames(new QTimer(this)),
       m_chooseTip([](int count) { return int(QRandomGenerator::global()->bounded(count)); })
 {
     setObjectName(QStringLiteral("aiAssistantButton"));
@@ -215,16 +217,14 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     m_canvas = new AssistantMascotCanvas(this);
 
-    // One clock drives the three idle swings; each tick repaints the mascot's own area only.
-    m_idle->setStartValue(0.0);
-    m_idle->setEndValue(1.0);
-    m_idle->setDuration(kIdleLoopMs);
-    m_idle->setLoopCount(-1);
-    connect(m_idle, &QVariantAnimation::valueChanged, this, [this] {
+    // One clock drives the three idle swings; each frame repaints the mascot's own area only.
+    m_idleClock.start();
+    m_idleFrames->setInterval(kIdleFrameMs);
+    connect(m_idleFrames, &QTimer::timeout, this, [this] {
         if (m_canvas && m_canvas->isVisible())
             m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
     });
-    m_idle->start();
+    m_idleFrames->start();
 
     m_tipTimer->setSingleShot(true);
     m_tipTimer->setInterval(12000);
@@ -270,11 +270,13 @@ void AiAssistantButton::setTipInterval(int ms)
 
 void AiAssistantButton::setTipChooser(std::function<int(int)> choose) { m_chooseTip = std::move(choose); }
 
-qreal AiAssistantButton::floatOffset() const { return -kMaxRise * swing(m_idle->currentLoopTime(), kFloatMs); }
+int AiAssistantButton::idleTime() const { return int(m_idleClock.elapsed() % kIdleLoopMs); }
 
-qreal AiAssistantButton::swayAngle() const { return -0.035 + 0.07 * swing(m_idle->currentLoopTime(), kSwayMs); }
+qreal AiAssistantButton::floatOffset() const { return -kMaxRise * swing(idleTime(), kFloatMs); }
 
-qreal AiAssistantButton::breatheScale() const { return 1.0 + 0.03 * swing(m_idle->currentLoopTime(), kBreatheMs); }
+qreal AiAssistantButton::swayAngle() const { return -0.035 + 0.07 * swing(idleTime(), kSwayMs); }
+
+qreal AiAssistantButton::breatheScale() const { return 1.0 + 0.03 * swing(idleTime(), kBreatheMs); }
 
 QRect AiAssistantButton::mascotPaintRect() const
 {

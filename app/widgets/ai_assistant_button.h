@@ -16,11 +16,11 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 
 class QTimer;
-class QVariantAnimation;
 class Router;
 
 // The mascot's expressions, in the order taps walk them.
@@ -95,6 +95,8 @@ private:
     void onTap();
     QCoro::Task<> openChat();
     void keepLastInTabOrder();
+    // Where the idle swings are: ms into the clock's loop.
+    int idleTime() const;
 
     QPointer<QWidget> m_canvas;
     QPointer<QWidget> m_watchedParent;
@@ -107,7 +109,8 @@ private:
     bool m_bubbleVisible = false;
     bool m_chatOpen = false;
     QTimer* m_tipTimer;
-    QVariantAnimation* m_idle;
+    QTimer* m_idleFrames;
+    QElapsedTimer m_idleClock;
     int m_tipDurationMs = 3000;
     int m_tapBubbleMs = 1000;
     std::function<int(int)> m_chooseTip;
