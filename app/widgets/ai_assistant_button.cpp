@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -151,55 +152,37 @@ private:
 
 } // namespace
 
-QString tibboImage(TibboExpression expression)
+namespace {
+
+// By expression, in the order of TibboExpression: the image and a tap's bubble.
+struct TibboFace {
+    QString image;
+    QString bubble;
+};
+
+constexpr int kExpressionCount = 5;
+
+const TibboFace& faceOf(TibboExpression expression)
 {
-    switch (expression) {
-    case TibboExpression::Normal:
-        return QStringLiteral(":/tibbo/tibbo_normal.png");
-    case TibboExpression::Hehe:
-        return QStringLiteral(":/tibbo/tibbo_hehe.png");
-    case TibboExpression::Waku:
-        return QStringLiteral(":/tibbo/tibbo_waku.png");
-    case TibboExpression::Sad:
-        return QStringLiteral(":/tibbo/tibbo_sad.png");
-    case TibboExpression::Alt:
-        return QStringLiteral(":/tibbo/tibbo_alt.png");
-    }
-    return {};
+    static const std::array<TibboFace, kExpressionCount> faces{{
+        {QStringLiteral(":/tibbo/tibbo_normal.png"), QStringLiteral("嘿嘿!")},
+        {QStringLiteral(":/tibbo/tibbo_hehe.png"), QStringLiteral("嘿嘿~")},
+        {QStringLiteral(":/tibbo/tibbo_waku.png"), QStringLiteral("waku waku!")},
+        {QStringLiteral(":/tibbo/tibbo_sad.png"), QStringLiteral("呜...")},
+        {QStringLiteral(":/tibbo/tibbo_alt.png"), QStringLiteral("?")},
+    }};
+    return faces.at(std::size_t(expression));
 }
 
-QString tibboBubbleText(TibboExpression expression)
-{
-    switch (expression) {
-    case TibboExpression::Normal:
-        return QStringLiteral("嘿嘿!");
-    case TibboExpression::Hehe:
-        return QStringLiteral("嘿嘿~");
-    case TibboExpression::Waku:
-        return QStringLiteral("waku waku!");
-    case TibboExpression::Sad:
-        return QStringLiteral("呜...");
-    case TibboExpression::Alt:
-        return QStringLiteral("?");
-    }
-    return {};
-}
+} // namespace
+
+QString tibboImage(TibboExpression expression) { return faceOf(expression).image; }
+
+QString tibboBubbleText(TibboExpression expression) { return faceOf(expression).bubble; }
 
 TibboExpression nextTibboExpression(TibboExpression expression)
 {
-    switch (expression) {
-    case TibboExpression::Normal:
-        return TibboExpression::Hehe;
-    case TibboExpression::Hehe:
-        return TibboExpression::Waku;
-    case TibboExpression::Waku:
-        return TibboExpression::Sad;
-    case TibboExpression::Sad:
-        return TibboExpression::Alt;
-    case TibboExpression::Alt:
-        return TibboExpression::Normal;
-    }
-    return TibboExpression::Normal;
+    return TibboExpression((int(expression) + 1) % kExpressionCount);
 }
 
 // ---- AiAssistantButton ----------------------------------------------------------------------
