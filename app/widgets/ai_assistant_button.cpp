@@ -483,8 +483,13 @@ QCoro::Task<> AiAssistantButton::openChat()
     }
     m_chatOpen = true;
     QPointer<AiAssistantButton> self(this);
-    // Until the chat closes: its back arrow, or a navigation that replaces the stack.
-    co_await router->pushPageForResult(page);
+    // Until the chat closes: its back arrow, or a navigation that replaces the stack. A push
+    // that fails must not leave the mascot deaf to taps.
+    try {
+        co_await router->pushPageForResult(page);
+    } catch (...) {
+        reportUiError(std::current_exception());
+    }
     if (self)
         self->m_chatOpen = false;
 }
