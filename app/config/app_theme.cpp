@@ -231,7 +231,12 @@ QString buildStyleSheet(const AppPalette& pal)
              "QComboBox::down-arrow { image: url(:/theme/chevron_down_%12.svg); width: 12px;"
              " height: 12px; }\n"
              "QComboBox QAbstractItemView { background: %10; color: %3; border: 1px solid %4;"
-             " selection-background-color: %11; selection-color: %3; outline: 0; }\n")
+             " selection-background-color: %11; selection-color: %3; outline: 0; }\n"
+             // A bare drop-down in a filter line: its text alone, no field around it.
+             "QComboBox[bare=\"true\"] { background: transparent; border: none; padding: 0px 4px;"
+             " min-height: 28px; font-size: 12px; }\n"
+             "QComboBox[bare=\"true\"]:focus { background: %11; }\n"
+             "QComboBox[bare=\"true\"] QAbstractItemView { background: %2; }\n")
              .arg(inputs, surface2, text, border, gold, bg, danger, text2, rgba(pal.border(), 0.5))
              .arg(surface, rgba(pal.gold(), 0.15),
                   pal.isLight() ? QStringLiteral("light") : QStringLiteral("dark"));

@@ -1,30 +1,10 @@
 #include "support/test_main.h"
 
 #include "core/clock.h"
+#include "support/time_zone.h"
 #include "utils/time_fmt.h"
 
-#include <cstdlib>
-#include <ctime>
-
 namespace {
-
-// Switches the process time zone for one scope.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 // 2024-05-10 12:00:00 Beijing time.
 QDateTime fixedNow()
@@ -172,7 +152,7 @@ void TimeFmtTest::relativeReadsBeijingTimeInAnyZone_data()
 void TimeFmtTest::relativeReadsBeijingTimeInAnyZone()
 {
     QFETCH(QByteArray, zone);
-    ZoneScope scope(zone.constData());
+    testsupport::ZoneScope scope(zone);
     Clock::setNow(fixedNow());
     QCOMPARE(TimeFmt::relative("2024-05-10 11:01:00"), QString("59分钟前"));
     QCOMPARE(TimeFmt::relative("2024-05-09 12:01:00"), QString("23小时前"));

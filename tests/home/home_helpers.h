@@ -7,8 +7,10 @@
 #include "pages/home/home_page.h"
 #include "providers/admin_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/hazard_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/repair_provider.h"
+#include "providers/safety_provider.h"
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
@@ -41,6 +43,8 @@ struct World {
         registerNotificationFeature(*store);
         registerRepairFeature(*store);
         registerAdminFeature(*store);
+        registerSafetyFeature(*store);
+        registerHazardFeature(*store);
         // Polls only when asked.
         store->set(unreadPollPeriodMsProvider, 600000);
         server.on("GET", QStringLiteral("/api/notifications"), FakeResponse::json(unreadAnswer(0)));

@@ -297,16 +297,24 @@ void HomePageTest::withoutUserOnlyBusyAndTwoButtons()
 void HomePageTest::bulletinBoardOpensAndCloses()
 {
     World w;
+    w.server.on("GET", QStringLiteral("/api/hazards/list"),
+                FakeResponse::json(R"({"code":200,"data":[{"id":5,"hazard_no":"YH0005","status":"reported"}]})"));
     QVERIFY(w.signInAs(QStringLiteral("safety_officer")));
     auto* button = w.home()->findChild<QPushButton*>(QStringLiteral("homeBulletinButton"));
     QCOMPARE(button->accessibleName(), QStringLiteral("隐患通报公示板"));
-    QTest::mouseClick(button, Qt::LeftButton);
-    BulletinBoard* board = nullptr;
-    QVERIFY(w.waitUntil([&] {
-        board = w.root->findChild<BulletinBoard*>();
-        return board && board->isVisible();
-    }));
-    QVERIFY(!board->findChildren<QLabel*>().isEmpty());
+    const auto open = [&]() -> BulletinBoard* {
+        QTest::mouseClick(button, Qt::LeftButton);
+        BulletinBoard* board = nullptr;
+        const bool shown = w.waitUntil([&] {
+            for (BulletinBoard* b : w.root->findChildren<BulletinBoard*>()) // a closed one may linger
+                if (b->isVisible())
+                    board = b;
+            return board != nullptr;
+        });
+        return shown ? board : nullptr;
+    };
+    BulletinBoard* board = open();
+    QVERIFY(board);
     bool titled = false;
     for (QLabel* l : board->findChildren<QLabel*>())
         titled = titled || l->text() == u"隐患通报公示板";
@@ -315,6 +323,19 @@ void HomePageTest::bulletinBoardOpensAndCloses()
     QTest::keyClick(board, Qt::Key_Escape);
     QVERIFY(w.waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
     QCOMPARE(w.router()->location(), QStringLiteral("/home"));
+
+    // A card closes the board and opens the record above home; back is home again.
+    board = open();
+    QVERIFY(board);
+    guard = board;
+    auto* list = board->findChild<BulletinCardView*>(QStringLiteral("bulletinHazardList"));
+    QVERIFY(w.waitUntil([&] { return list->cards().size() == 1; }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cardRect(0).center());
+    QCOMPARE(w.router()->pageLocations(), (QStringList{"/home", "/hazard/detail/5"}));
+    QVERIFY(!guard || guard->isClosed());
+    QVERIFY(w.router()->pop());
+    QCOMPARE(w.router()->pageLocations(), QStringList{"/home"});
+    QCOMPARE(OverlayHost::of(w.home())->top(), nullptr);
 }
 
 void HomePageTest::snapshots()

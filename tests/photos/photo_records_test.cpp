@@ -8,32 +8,14 @@
 #include "services/photo_history_service.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
+#include "support/time_zone.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/status_badge.h"
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace photorecords {
-
-// Switches the process time zone for one scope.
-class Zone {
-public:
-    explicit Zone(const QByteArray& zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~Zone()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 PhotoItem itemOf(const char* json)
 {
@@ -90,7 +72,7 @@ void PhotoRecordsTest::recordDates()
     QFETCH(QString, recordDate);
     QFETCH(QString, dateShort);
     QFETCH(QString, dateMd);
-    Zone scope(zone);
+    testsupport::ZoneScope scope(zone);
     PhotoItem item;
     item.recordDate = recordDate;
     item.sourceLabel = QStringLiteral("维修照片");

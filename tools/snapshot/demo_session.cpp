@@ -16,6 +16,7 @@
 #include "state/store.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -114,7 +115,9 @@ void DemoSession::finishAnimations() const
 
 QWidget* DemoSession::visibleWidget(const QString& objectName) const
 {
-    for (QWidget* w : m_window->findChildren<QWidget*>(objectName))
+    // "<name>#<row>" is a row of the list or table named <name>: the view stands for it.
+    const QString name = objectName.section(u'#', 0, 0);
+    for (QWidget* w : m_window->findChildren<QWidget*>(name))
         if (w->isVisible())
             return w;
     return nullptr;
@@ -125,7 +128,20 @@ bool DemoSession::click(const QString& objectName)
     QWidget* w = visibleWidget(objectName);
     if (!w)
         return false;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QWidget* target = w;
+    QPoint at = w->rect().center();
+    if (objectName.contains(u'#')) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        bool ok = false;
+        const int row = objectName.section(u'#', 1).toInt(&ok);
+        if (!view || !view->model() || !ok || row < 0 || row >= view->model()->rowCount())
+            return false;
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        target = view->viewport();
+        at = view->visualRect(index).center();
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     waitSettled();
     return true;

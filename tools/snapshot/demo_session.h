@@ -54,8 +54,10 @@ public:
     bool waitSettled(int timeoutMs = 10000);
     // Clicks the first visible widget named `objectName` (a button that opens a dialog, sheet
     // or drawer) and waits until the program has settled. False when none is shown.
+    // "<name>#<row>" clicks row <row> (from 0) of the list or table named <name>.
     bool click(const QString& objectName);
-    // The first visible widget named `objectName`; null when none is shown.
+    // The first visible widget named `objectName` (for "<name>#<row>", the view); null when
+    // none is shown.
     QWidget* visibleWidget(const QString& objectName) const;
     // Makes a palette active as the palette picker does: a palette id (dark_gold, light_blue
     // ...), or "dark" / "light" for the first of that kind. Throws std::runtime_error naming

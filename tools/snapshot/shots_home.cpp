@@ -7,6 +7,14 @@ QList<Shot> homeShots(const DemoBackend&)
 {
     return {
         {.role = "safety_officer", .route = "/home", .click = "homeBulletinButton"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabHazards"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabNotices"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabClosed"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabDuty"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabDuty,dutyRange_2"},
+        {.role = "dispatcher", .route = "/home", .click = "homeBulletinButton,bulletinTabDuty,dutyRows#0"},
+        {.role = "driver", .route = "/home", .click = "homeBulletinButton", .size = QSize(400, 800)},
+        {.role = "driver", .route = "/home", .click = "homeBulletinButton,bulletinTabDuty", .size = QSize(400, 800)},
         {.role = "driver", .route = "/home", .click = "homeDrawerButton"},
         {.role = "admin", .route = "/home", .click = "homeDrawerButton"},
         {.role = "repair_shop", .route = "/home", .size = QSize(1280, 1000)},

@@ -504,7 +504,7 @@ bool HomePage::isCovered()
 void HomePage::openBulletinBoard()
 {
     if (!isCovered())
-        spawn(this, showOverlay(this, new BulletinBoard));
+        spawn(this, showOverlay(this, new BulletinBoard(m_ctx)));
 }
 
 void HomePage::openDrawer()

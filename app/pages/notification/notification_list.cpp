@@ -4,12 +4,12 @@
 #include "config/color_constants.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/elided_label.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -75,36 +75,6 @@ NotifTileGeometry notifTileGeometry(const QRect& row, const NotificationItem& it
     }
     g.textRight = right;
     return g;
-}
-
-// Up to `maxLines` lines of `text` in `width`, the last one cut with "…".
-QStringList notifWrapLines(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flat, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QFontMetrics fm(font);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << fm.elidedText(flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                   Qt::ElideRight, width);
-            break;
-        }
-        lines << flat.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 } // namespace
@@ -186,7 +156,7 @@ public:
         const NotificationItem& item = m_view->notificationModel()->item(index.row());
         const QRect row(0, 0, m_view->viewport()->width(), 100);
         const int textWidth = notifTileGeometry(row, item, m_view->isWide()).textRight - kNotifTextLeft;
-        const int lines = std::max<qsizetype>(1, notifWrapLines(item.content, appFont(kNotifContentPx), textWidth, 2).size());
+        const int lines = std::max<qsizetype>(1, wrapToLines(item.content, appFont(kNotifContentPx), textWidth, 2).size());
         const int height = kNotifPadY + 22 + 4 + lines * kNotifContentLine + kNotifPadY + 1;
         return QSize(row.width(), std::max(height, kNotifPadY * 2 + kNotifIconBox + 1));
     }
@@ -258,7 +228,7 @@ public:
         p->setFont(contentFont);
         p->setPen(AppColors::text2());
         int y = titleLine.bottom() + 1 + 4;
-        for (const QString& line : notifWrapLines(item.content, contentFont, textWidth, 2)) {
+        for (const QString& line : wrapToLines(item.content, contentFont, textWidth, 2)) {
             p->drawText(QRect(textLeft, y, textWidth, kNotifContentLine), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += kNotifContentLine;
         }

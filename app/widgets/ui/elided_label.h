@@ -6,6 +6,10 @@
 
 #include <QLabel>
 
+// `text` broken into lines of at most `width` pixels in `font`, explicit line breaks kept; the
+// last of `maxLines` lines takes the rest on one line, cut with "…". For painted rows.
+APP_EXPORT QStringList wrapToLines(const QString& text, const QFont& font, int width, int maxLines);
+
 class APP_EXPORT ElidedLabel : public QLabel {
     Q_OBJECT
 public:

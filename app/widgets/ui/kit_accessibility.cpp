@@ -17,10 +17,14 @@
 #include <QWidget>
 
 namespace {
-// A chip of a single-choice row reads as a radio button: checked state and a press action.
+// A chip of a single-choice row reads as a radio button, a tab of a tab row as a page tab: the
+// checked state and a press action.
 class ChipAccessible : public QAccessibleWidget {
 public:
-    explicit ChipAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::RadioButton) {}
+    explicit ChipAccessible(QWidget* w, QAccessible::Role role = QAccessible::RadioButton)
+        : QAccessibleWidget(w, role)
+    {
+    }
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
     QString text(QAccessible::Text t) const override
     {
@@ -33,6 +37,10 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = button()->isChecked();
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = s.checked;
+        }
         return s;
     }
     QStringList actionNames() const override
@@ -76,6 +84,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
         return nullptr;
     if (className == QLatin1String("ChipButton"))
         return new ChipAccessible(widget);
+    if (className == QLatin1String("TabButton"))
+        return new ChipAccessible(widget, QAccessible::PageTab);
     if (className == QLatin1String("QLineEditIconButton")) {
         const auto* button = qobject_cast<QToolButton*>(widget);
         if (button && button->defaultAction() && button->defaultAction()->property(kFieldPicture).toBool())
