@@ -63,6 +63,7 @@ void BM_DutyListFillAndPaint(benchmark::State& state)
     view.show();
     for (auto _ : state) {
         view.setRows(rows);
+        view.doItemsLayout(); // as the next turn of the event loop would
         widgetbench::grabFrame(view.viewport());
     }
 }
