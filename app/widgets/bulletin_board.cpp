@@ -14,6 +14,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/elided_label.h"
+#include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/tab_row.h"
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -47,12 +47,6 @@ constexpr int kBoardLineGap = 2;
 constexpr int kDutyPadX = 12;
 constexpr int kDutyPadY = 10;
 constexpr int kDutyLine = 22;
-
-QColor boardAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 
 QFont boardLineFont(const BulletinCard::Line& line)
 {
@@ -102,7 +96,7 @@ int boardCardHeight(const BulletinCard& card, int cardWidth)
 }
 
 // A small tag: text 10 px semi-bold in its colour on 12 % of it, corners 3, 5 across and 1 high.
-int paintBoardTag(QPainter* p, int left, int centreY, const QString& text, const QColor& color)
+void paintBoardTag(QPainter* p, int left, int centreY, const QString& text, const PaletteColor& color)
 {
     const QFont font = appFont(10, QFont::DemiBold);
     const QFontMetrics fm(font);
@@ -110,11 +104,10 @@ int paintBoardTag(QPainter* p, int left, int centreY, const QString& text, const
     const QRectF box(left, centreY - (fm.height() + 2) / 2.0, width, fm.height() + 2);
     QPainterPath path;
     path.addRoundedRect(box, 3, 3);
-    p->fillPath(path, boardAlpha(color, 0.12));
+    p->fillPath(path, color.withOpacity(0.12).resolve());
     p->setFont(font);
-    p->setPen(color);
+    p->setPen(color.resolve());
     p->drawText(box, Qt::AlignCenter, text);
-    return width;
 }
 
 } // namespace
@@ -160,32 +153,50 @@ QString BulletinCard::spokenText() const
 
 namespace bulletin_board_detail {
 
-class CardModel : public QAbstractListModel {
+// The rows of one of the board's lists: display text and what screen readers get.
+template<class T>
+class BoardModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using Text = QString (*)(const T&);
+    BoardModel(Text display, Text spoken, QObject* parent)
+        : QAbstractListModel(parent), m_display(display), m_spoken(spoken)
+    {
+    }
 
-    void setCards(const QList<BulletinCard>& cards)
+    void setItems(const QList<T>& items)
     {
         beginResetModel();
-        m_cards = cards;
+        m_items = items;
         endResetModel();
     }
-    const QList<BulletinCard>& cards() const { return m_cards; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_cards.size()); }
+    const QList<T>& items() const { return m_items; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_cards.size())
+        if (!index.isValid() || index.row() >= m_items.size())
             return {};
         if (role == Qt::DisplayRole)
-            return m_cards[index.row()].number;
+            return m_display(m_items[index.row()]);
         if (role == Qt::AccessibleTextRole)
-            return m_cards[index.row()].spokenText();
+            return m_spoken(m_items[index.row()]);
         return {};
     }
 
 private:
-    QList<BulletinCard> m_cards;
+    Text m_display;
+    Text m_spoken;
+    QList<T> m_items;
 };
+
+using CardModel = BoardModel<BulletinCard>;
+using DutyModel = BoardModel<DutyRow>;
+using DetailModel = BoardModel<Hazard>;
+
+QString cardNumber(const BulletinCard& card) { return card.number; }
+QString cardSpoken(const BulletinCard& card) { return card.spokenText(); }
+QString dutyName(const DutyRow& row) { return row.name; }
+QString detailTitle(const Hazard& hazard) { return hazard.description; }
+QString detailSpoken(const Hazard& hazard) { return hazard.description + QStringLiteral("，") + DutyStats::detailLine(hazard); }
 
 class CardDelegate : public QStyledItemDelegate {
 public:
@@ -195,13 +206,13 @@ public:
     {
         const int width = m_view->viewport()->width();
         const int count = m_model->rowCount();
-        const BulletinCard& card = m_model->cards()[index.row()];
+        const BulletinCard& card = m_model->items()[index.row()];
         return QSize(width, boardCardHeight(card, width - 2 * kBoardListPad) + boardRowExtra(index.row(), count));
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const BulletinCard& card = m_model->cards()[index.row()];
+        const BulletinCard& card = m_model->items()[index.row()];
         const int cardWidth = option.rect.width() - 2 * kBoardListPad;
         const QRect box = boardCardBox(option.rect, index.row(), boardCardHeight(card, cardWidth));
         p->save();
@@ -233,7 +244,7 @@ public:
                     numberMetrics.elidedText(card.number, Qt::ElideRight, numberWidth));
         if (!card.tag.isEmpty())
             paintBoardTag(p, header.left() + numberWidth + (numberWidth > 0 ? 6 : 0), header.center().y() + 1, card.tag,
-                          card.tagColor.resolve());
+                          card.tagColor);
 
         int y = header.bottom() + 1 + 4;
         const QList<QStringList> wrapped = boardWrappedLines(card, inner.width());
@@ -302,7 +313,7 @@ void BulletinListView::mouseReleaseEvent(QMouseEvent* e)
 
 BulletinCardView::BulletinCardView(QWidget* parent) : BulletinListView(parent)
 {
-    auto* model = new CardModel(this);
+    auto* model = new CardModel(&cardNumber, &cardSpoken, this);
     setModel(model);
     setItemDelegate(new CardDelegate(this, model));
     attachRows();
@@ -315,12 +326,12 @@ void BulletinCardView::tapRow(int row)
 
 void BulletinCardView::setCards(const QList<BulletinCard>& cards)
 {
-    static_cast<CardModel*>(model())->setCards(cards);
+    static_cast<CardModel*>(model())->setItems(cards);
 }
 
 const QList<BulletinCard>& BulletinCardView::cards() const
 {
-    return static_cast<const CardModel*>(model())->cards();
+    return static_cast<const CardModel*>(model())->items();
 }
 
 QRect BulletinCardView::cardRect(int row) const
@@ -334,33 +345,6 @@ QRect BulletinCardView::cardRect(int row) const
 // ---- duty rows ---------------------------------------------------------------------------------
 
 namespace bulletin_board_detail {
-
-class DutyModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    void setRows(const QList<DutyRow>& rows)
-    {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-    }
-    const QList<DutyRow>& rows() const { return m_rows; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_rows.size())
-            return {};
-        if (role == Qt::DisplayRole)
-            return m_rows[index.row()].name;
-        if (role == Qt::AccessibleTextRole)
-            return DutyRowView::spokenText(m_rows[index.row()]);
-        return {};
-    }
-
-private:
-    QList<DutyRow> m_rows;
-};
 
 int dutyCardHeight() { return kDutyPadY + kDutyLine + kDutyPadY; }
 
@@ -388,7 +372,7 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const DutyRow& row = m_model->rows()[index.row()];
+        const DutyRow& row = m_model->items()[index.row()];
         const QRect box = boardCardBox(option.rect, index.row(), dutyCardHeight());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -430,7 +414,7 @@ private:
 
 DutyRowView::DutyRowView(QWidget* parent) : BulletinListView(parent)
 {
-    auto* model = new DutyModel(this);
+    auto* model = new DutyModel(&dutyName, &DutyRowView::spokenText, this);
     setModel(model);
     setItemDelegate(new DutyDelegate(this, model));
     attachRows();
@@ -443,12 +427,12 @@ void DutyRowView::tapRow(int row)
 
 void DutyRowView::setRows(const QList<DutyRow>& rows)
 {
-    static_cast<DutyModel*>(model())->setRows(rows);
+    static_cast<DutyModel*>(model())->setItems(rows);
 }
 
 const QList<DutyRow>& DutyRowView::rows() const
 {
-    return static_cast<const DutyModel*>(model())->rows();
+    return static_cast<const DutyModel*>(model())->items();
 }
 
 QRect DutyRowView::cardRect(int row) const
@@ -482,27 +466,6 @@ int detailRowHeight()
            + kDetailRowPad;
 }
 
-class DetailModel : public QAbstractListModel {
-public:
-    DetailModel(const QList<Hazard>& hazards, QObject* parent) : QAbstractListModel(parent), m_hazards(hazards) {}
-    const Hazard& hazard(int row) const { return m_hazards[row]; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_hazards.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_hazards.size())
-            return {};
-        const Hazard& h = m_hazards[index.row()];
-        if (role == Qt::DisplayRole)
-            return h.description;
-        if (role == Qt::AccessibleTextRole)
-            return h.description + QStringLiteral("，") + DutyStats::detailLine(h);
-        return {};
-    }
-
-private:
-    QList<Hazard> m_hazards;
-};
-
 class DetailDelegate : public QStyledItemDelegate {
 public:
     DetailDelegate(DetailModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
@@ -514,7 +477,7 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const Hazard& h = m_model->hazard(index.row());
+        const Hazard& h = m_model->items()[index.row()];
         // The sheet's own margins line the rows up with the heading.
         const QRect area = option.rect.adjusted(0, kDetailRowPad, 0, -kDetailRowPad);
         const QFont title = detailTitleFont();
@@ -543,7 +506,8 @@ public:
     DetailList(const QList<Hazard>& hazards, QWidget* parent) : QListView(parent)
     {
         setObjectName(QStringLiteral("dutyDetailList"));
-        auto* model = new DetailModel(hazards, this);
+        auto* model = new DetailModel(&detailTitle, &detailSpoken, this);
+        model->setItems(hazards);
         setModel(model);
         setItemDelegate(new DetailDelegate(model, this));
         setFrameShape(QFrame::NoFrame);
@@ -714,16 +678,13 @@ void DutyStatsTab::showDetail(const DutyRow& row)
 
 namespace bulletin_board_detail {
 
-// The round gold button with a plus that starts a hazard report.
-class PublishButton : public QPushButton {
+// The round gold button with a plus, in the background colour, that starts a hazard report.
+class PublishButton : public IconButton {
 public:
-    explicit PublishButton(QWidget* parent) : QPushButton(parent)
+    explicit PublishButton(QWidget* parent)
+        : IconButton(QStringLiteral("add"), ColorRole::Bg, QStringLiteral("发布隐患"), 40, parent)
     {
         setObjectName(QStringLiteral("bulletinPublishButton"));
-        setAccessibleName(QStringLiteral("发布隐患"));
-        setToolTip(QStringLiteral("发布隐患"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(40, 40);
     }
 
 protected:
@@ -731,19 +692,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppColors::gold();
-        if (isDown())
-            fill = fill.darker(115);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        if (hasFocus()) {
-            p.setPen(QPen(AppColors::text(), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        }
-        AppIcons::paint(p, QRectF((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24), QStringLiteral("add"),
-                        AppColors::bg());
+        p.setPen(hasFocus() ? QPen(AppColors::text(), 1.5) : Qt::NoPen);
+        p.setBrush(isDown() ? AppColors::gold().darker(115) : AppColors::gold());
+        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        AppIcons::paint(p, QRectF((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24), iconName(), iconColor());
     }
 };
 
@@ -813,7 +765,7 @@ BulletinBoard::BulletinBoard(const PageContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("bulletinBoard"));
     m_publish = new PublishButton(this);
     setAction(m_publish);
-    connect(m_publish, &QPushButton::clicked, this, [this] {
+    connect(m_publish, &QAbstractButton::clicked, this, [this] {
         spawn(this, reportThenReload(m_ctx.router, m_ctx.store));
     });
 

@@ -22,7 +22,7 @@ class ChipRow;
 class Store;
 class QComboBox;
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 class QStackedWidget;
 class TabRow;
 
@@ -143,7 +143,7 @@ public:
 
     int currentTab() const;
     // Shown only to users who may report a hazard from here.
-    QPushButton* publishButton() const { return m_publish; }
+    QAbstractButton* publishButton() const { return m_publish; }
 
 private:
     void renderHazards();
@@ -159,5 +159,5 @@ private:
     BulletinCardTab* m_notices;
     BulletinCardTab* m_closed;
     DutyStatsTab* m_duty;
-    QPushButton* m_publish;
+    QAbstractButton* m_publish;
 };
