@@ -30,6 +30,13 @@ void SnapshotToolTest::rendersPage_data()
     QTest::newRow("nothing to click") << QStringList{"--role", "leader", "--route", "/repair/pending-approval",
                                                       "--click", "noSuchControl"}
                                       << 1 << QStringLiteral("no visible control named noSuchControl");
+    QTest::newRow("a list's row opens its sheet")
+        << QStringList{"--role", "dispatcher", "--route", "/home", "--click",
+                       "homeBulletinButton,bulletinTabDuty,dutyRows#0", "--size", "800x600"}
+        << 0 << QString();
+    QTest::newRow("no such row") << QStringList{"--role", "dispatcher", "--route", "/home", "--click",
+                                                 "homeBulletinButton,bulletinTabDuty,dutyRows#99"}
+                                 << 1 << QStringLiteral("no visible control named dutyRows#99");
     QTest::newRow("unknown palette") << QStringList{"--role", "driver", "--route", "/home", "--palette", "sepia"} << 1
                                      << QStringLiteral("no palette sepia");
     QTest::newRow("unknown role") << QStringList{"--role", "nobody", "--route", "/repair/my-orders"} << 1
