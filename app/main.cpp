@@ -18,6 +18,7 @@
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
 #include "providers/safety_provider.h"
+#include "providers/task_provider.h"
 #include "providers/theme_provider.h"
 #include "providers/vehicle_archive_provider.h"
 #include "root_overlays.h"
@@ -153,6 +154,7 @@ void startApp(AppHost& host)
     // A new feature registers at its group's place in this list.
     registerNotificationFeature(*runtime->store);
     registerQuizFeature(*runtime->store);
+    registerTaskFeature(*runtime->store);
     registerRatingsFeature(*runtime->store);
     registerRepairFeature(*runtime->store);
     registerInspectionFeature(*runtime->store);

@@ -68,6 +68,7 @@
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
 #include "pages/shell/main_shell_page.h"
+#include "pages/task/task_board_page.h"
 #include "pages/vehicle_archive/archive_detail_page.h"
 #include "pages/vehicle_archive/archive_form_page.h"
 #include "pages/vehicle_archive/archive_list_page.h"
@@ -158,6 +159,14 @@ QList<RouteDef> externalRepairRoutes()
 {
     return {
         pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
+    };
+}
+
+// The personal task board, open to every signed-in user.
+QList<RouteDef> taskRoutes()
+{
+    return {
+        pageRoute<TaskBoardPage>(QStringLiteral("/tasks/board")),
     };
 }
 
@@ -275,5 +284,6 @@ QList<RouteDef> appRoutes()
     routes << devRoutes();
     routes << externalRepairRoutes();
     routes << dispatchRoutes();
+    routes << taskRoutes();
     return routes;
 }

@@ -22,6 +22,7 @@
 #include "models/maintenance.h"
 #include "models/repair_order.h"
 #include "models/safety.h"
+#include "models/task.h"
 #include "models/user.h"
 #include "models/vehicle.h"
 #include "models/vehicle_archive.h"
@@ -312,6 +313,17 @@ const Reader kReaders[] = {
     },
     readOnly<DispatchProgress>,
     [](const Json& json) { (void)DispatchReport::parsePhotos(json); },
+    [](const Json& json) {
+        try {
+            for (const TaskItem& t : TaskItem::listFromJson(json)) {
+                (void)t.statusLabel();
+                (void)t.dueText();
+                check(!(t.isDueToday() && t.isOverdue()), "a task is never both due today and late");
+                check(t.status != u"done" || (!t.isDueToday() && !t.isOverdue()), "a done task is neither due nor late");
+            }
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace

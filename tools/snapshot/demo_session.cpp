@@ -23,8 +23,10 @@
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 DemoSession::DemoSession(Options options) : m_options(std::move(options))
@@ -113,10 +115,25 @@ void DemoSession::finishAnimations() const
             a->setCurrentTime(a->totalDuration()); // a spinner that loops for ever keeps turning
 }
 
+namespace {
+
+// "name@2": the tab of that index of the tab bar "name"; none for a plain name.
+std::optional<int> tabIndexOf(const QString& clickName)
+{
+    const qsizetype at = clickName.lastIndexOf(u'@');
+    bool ok = false;
+    const int index = at < 0 ? -1 : clickName.mid(at + 1).toInt(&ok);
+    return ok && index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+} // namespace
+
 QWidget* DemoSession::visibleWidget(const QString& objectName) const
 {
     // "<name>#<row>" is a row of the list or table named <name>: the view stands for it.
-    const QString name = objectName.section(u'#', 0, 0);
+    QString name = objectName.section(u'#', 0, 0);
+    if (tabIndexOf(name))
+        name = name.left(name.lastIndexOf(u'@'));
     for (QWidget* w : m_window->findChildren<QWidget*>(name))
         if (w->isVisible())
             return w;
@@ -140,6 +157,11 @@ bool DemoSession::click(const QString& objectName)
         view->scrollTo(index);
         target = view->viewport();
         at = view->visualRect(index).center();
+    } else if (const std::optional<int> tab = tabIndexOf(objectName)) {
+        auto* bar = qobject_cast<QTabBar*>(w);
+        if (!bar || *tab >= bar->count())
+            return false;
+        at = bar->tabRect(*tab).center();
     }
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
     QApplication::processEvents();

@@ -54,10 +54,11 @@ public:
     bool waitSettled(int timeoutMs = 10000);
     // Clicks the first visible widget named `objectName` (a button that opens a dialog, sheet
     // or drawer) and waits until the program has settled. False when none is shown.
-    // "<name>#<row>" clicks row <row> (from 0) of the list or table named <name>.
+    // "<name>#<row>" clicks row <row> (from 0) of the list or table named <name>; "tabs@1"
+    // clicks the tab of index 1 of the tab bar named "tabs".
     bool click(const QString& objectName);
-    // The first visible widget named `objectName` (for "<name>#<row>", the view); null when
-    // none is shown.
+    // The first visible widget named `objectName` (the view of "<name>#<row>", the tab bar of
+    // "tabs@1"); null when none is shown.
     QWidget* visibleWidget(const QString& objectName) const;
     // Makes a palette active as the palette picker does: a palette id (dark_gold, light_blue
     // ...), or "dark" / "light" for the first of that kind. Throws std::runtime_error naming

@@ -323,7 +323,7 @@ int main(int argc, char** argv)
         {QStringLiteral("role"), QStringLiteral("Demo role to sign in as (%1), or none to render signed out.").arg(roleCodes()), QStringLiteral("role")},
         {QStringLiteral("route"), QStringLiteral("Page to render, e.g. /repair/my-orders."), QStringLiteral("route")},
         {QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file")},
-        {QStringLiteral("click"), QStringLiteral("Click the visible control with this objectName before the grab (opens a dialog, sheet or drawer); several names, separated by commas, are clicked in turn; name#row clicks a row of a list."), QStringLiteral("objectName")},
+        {QStringLiteral("click"), QStringLiteral("Click the visible control with this objectName before the grab (opens a dialog, sheet or drawer); several names, separated by commas, are clicked in turn; name#row clicks a row of a list; \"name@1\" clicks the tab of index 1 of the tab bar \"name\"."), QStringLiteral("objectName")},
         {QStringLiteral("palette"), QStringLiteral("Palette: light, dark or a palette id (%1).").arg(paletteIds()), QStringLiteral("name")},
         {QStringLiteral("all"), QStringLiteral("Render every listed shot of every feature into --out-dir.")},
         {QStringLiteral("out-dir"), QStringLiteral("Folder for --all."), QStringLiteral("dir"), QStringLiteral("build/snapshots")},

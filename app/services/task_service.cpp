@@ -1,0 +1,73 @@
+#include "services/task_service.h"
+
+#include "core/app_error.h"
+#include "services/http_client.h"
+#include "utils/json_list.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const char* const kTaskReadFailed = "获取任务失败";
+
+// The data of a granted read; null for a refusal below 500, which shows as nothing there.
+QCoro::Task<Json> taskRead(HttpClient* client, QString path)
+{
+    const ApiResponse res = co_await client->get(std::move(path));
+    if (res.isSuccess())
+        co_return res.data();
+    if (res.code() >= 500)
+        throw AppError(res.msgOr(QString::fromUtf8(kTaskReadFailed)));
+    co_return Json();
+}
+
+// -1 is an answer without an envelope code: the client raises every error status without
+// one, so it came with a 2xx status and the change went through.
+void requireTaskChangeDone(const ApiResponse& res)
+{
+    if (!res.isSuccess() && res.code() != -1)
+        throw AppError(res.msgOr(QStringLiteral("操作失败")));
+}
+
+QString taskPath(qint64 id)
+{
+    return QStringLiteral("/tasks/%1").arg(id);
+}
+
+} // namespace
+
+QCoro::Task<QList<TaskItem>> TaskService::getMine()
+{
+    const Json data = co_await taskRead(m_client, QStringLiteral("/tasks"));
+    co_return TaskItem::listFromJson(data);
+}
+
+QCoro::Task<QList<TaskItem>> TaskService::getAssigned()
+{
+    const Json data = co_await taskRead(m_client, QStringLiteral("/tasks/assigned"));
+    co_return TaskItem::listFromJson(data);
+}
+
+QCoro::Task<QList<Json>> TaskService::getAssignees()
+{
+    const Json data = co_await taskRead(m_client, QStringLiteral("/tasks/assignees"));
+    co_return jr::objectList(data, QStringLiteral("数据格式错误: 可派发人员应为列表"), "可派发人员");
+}
+
+QCoro::Task<void> TaskService::create(Json body)
+{
+    const ApiResponse res = co_await m_client->post(QStringLiteral("/tasks"), std::move(body));
+    requireTaskChangeDone(res);
+}
+
+QCoro::Task<void> TaskService::update(qint64 id, Json body)
+{
+    const ApiResponse res = co_await m_client->put(taskPath(id), std::move(body));
+    requireTaskChangeDone(res);
+}
+
+QCoro::Task<void> TaskService::deleteTask(qint64 id)
+{
+    const ApiResponse res = co_await m_client->del(taskPath(id));
+    requireTaskChangeDone(res);
+}
