@@ -404,9 +404,9 @@ void TaskBoardPageTest::dragShowsTheCardUnderThePointer()
     QCOMPARE(opacityOf(card), 0.3);
     TaskDragGhost* ghost = page->dragGhost();
     QVERIFY(ghost && ghost->isVisible());
-    QCOMPARE(ghost->width(), 210);
+    QCOMPARE(ghost->cardRect().width(), 210);
     QCOMPARE(ghost->title(), QString("更换演A·00001左前轮胎"));
-    QCOMPARE(ghost->mapToGlobal(QPoint(4, 2)) + grab, card->mapToGlobal(over));
+    QCOMPARE(ghost->mapToGlobal(ghost->cardRect().topLeft()) + grab, card->mapToGlobal(over));
     // The column under the pointer lights up, the others not.
     QVERIFY(doing->dropArea()->isHovered());
     QVERIFY(!page->column("todo")->dropArea()->isHovered());

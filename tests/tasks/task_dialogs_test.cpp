@@ -146,7 +146,7 @@ void TaskDialogsTest::assigneesThatFailToLoad()
     QVERIFY(w.waitUntil([choice, &hint] { return choice->placeholderText() == hint; }));
     QCOMPARE(choice->count(), 0);
     // A personal task can still be created.
-    QTest::keyClicks(dialog->titleField(), "写周报");
+    dialog->titleField()->setText("写周报");
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&w] { return w.server.count("POST", "/api/tasks") == 1; }));
     QVERIFY(!postedBodies(w).value(0).contains("assignee_id"));
@@ -205,7 +205,7 @@ void TaskDialogsTest::createSendsOnceWhileRunning()
     w.server.on("POST", "/api/tasks", FakeResponse::json(R"({"code":200})").heldBy(gate));
     TaskCreateDialog* dialog = openCreate(w, page);
     QVERIFY(dialog);
-    QTest::keyClicks(dialog->titleField(), "换胎");
+    dialog->titleField()->setText("换胎");
     // A double click, as the mouse sends it.
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QTest::mouseDClick(dialog->createButton(), Qt::LeftButton);
@@ -230,7 +230,7 @@ void TaskDialogsTest::refusedCreationKeepsTheDialog()
     w.server.on("POST", "/api/tasks", FakeResponse::json(R"({"code":400,"msg":"标题过长"})"));
     TaskCreateDialog* dialog = openCreate(w, page);
     QVERIFY(dialog);
-    QTest::keyClicks(dialog->titleField(), "换胎");
+    dialog->titleField()->setText("换胎");
     dialog->labelField()->setText("车辆");
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QVERIFY(w.snackReads("标题过长", ColorRole::Danger));

@@ -351,8 +351,8 @@ void TaskBoardPage::moveDrag(QPoint globalPos)
 {
     if (!m_ghost)
         return;
-    // Held where the card was grabbed; the ghost's card sits inside its shadow margins.
-    m_ghost->move(mapFromGlobal(globalPos) - m_grab - QPoint(4, 2));
+    // Held where the card was grabbed; the ghost's card sits inside its shadow's room.
+    m_ghost->move(mapFromGlobal(globalPos) - m_grab - m_ghost->cardRect().topLeft());
     TaskColumn* over = columnAt(globalPos);
     for (TaskColumn* c : std::as_const(m_columns))
         c->dropArea()->setHovered(c == over);

@@ -69,7 +69,8 @@ QWidget* taskIconLine(const QString& icon, const QString& text, PaletteColor col
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(taskPassive(new IconView(icon, px + 1, color, line)));
-    row->addWidget(taskPassive(new TaskText(text, px, color, weight, line)), 1);
+    row->addWidget(taskPassive(new TaskText(text, px, color, weight, line)));
+    row->addStretch(1);
     return line;
 }
 
@@ -334,19 +335,28 @@ void TaskCard::endDrag()
 
 // ---- ghost ----
 
+namespace {
+
+// The shadow's room around the ghost's card: left, top, right, bottom.
+const QMargins kGhostShadow(4, 2, 4, 6);
+
+} // namespace
+
 TaskDragGhost::TaskDragGhost(const QString& title, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("taskDragGhost"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* column = new QVBoxLayout(this);
-    // Room for the shadow below and beside the card.
-    column->setContentsMargins(16, 12, 16, 16);
+    const QMargins padding(12, 10, 12, 10);
+    column->setContentsMargins(kGhostShadow + padding);
     m_title = new ElidedLabel(title, 2, this);
     m_title->setFont(appFont(13, QFont::Bold));
     m_title->setProperty("fg", QStringLiteral("text"));
     column->addWidget(m_title);
-    const int width = 210;
-    resize(width, m_title->heightForWidth(width - 32) + 28);
+    const int textWidth = kCardWidth - padding.left() - padding.right();
+    resize(kCardWidth + kGhostShadow.left() + kGhostShadow.right(),
+           m_title->heightForWidth(textWidth) + padding.top() + padding.bottom() + kGhostShadow.top()
+               + kGhostShadow.bottom());
 }
 
 QString TaskDragGhost::title() const
@@ -354,11 +364,16 @@ QString TaskDragGhost::title() const
     return m_title->text();
 }
 
+QRect TaskDragGhost::cardRect() const
+{
+    return rect() - kGhostShadow;
+}
+
 void TaskDragGhost::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(4, 2, -4, -6);
+    const QRectF card = QRectF(cardRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
         p.setBrush(QColor(0, 0, 0, 18));
@@ -563,12 +578,17 @@ TaskAssignedRow::TaskAssignedRow(const TaskItem& task, QWidget* parent) : QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 14, 10);
     row->setSpacing(10);
-    if (task.status == u"done")
-        row->addWidget(new IconView(QStringLiteral("check"), 16, ColorRole::Success, this), 0, Qt::AlignTop);
-    else
-        row->addWidget(new IconView(QStringLiteral("circle"), 10,
-                                    task.status == u"doing" ? ColorRole::Warning : ColorRole::Text2, this),
-                       0, Qt::AlignTop);
+    auto* mark = task.status == u"done"
+                     ? new IconView(QStringLiteral("check"), 16, ColorRole::Success, this)
+                     : new IconView(QStringLiteral("circle"), 10,
+                                    task.status == u"doing" ? ColorRole::Warning : ColorRole::Text2, this);
+    // Centred on the title's line.
+    auto* markBox = new QWidget(this);
+    markBox->setFixedSize(16, 20);
+    auto* markCentre = new QVBoxLayout(markBox);
+    markCentre->setContentsMargins(0, 0, 0, 0);
+    markCentre->addWidget(mark, 0, Qt::AlignCenter);
+    row->addWidget(markBox, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
     auto* titleRow = new QHBoxLayout;

@@ -130,6 +130,10 @@ class APP_EXPORT TaskDragGhost : public QWidget {
 public:
     TaskDragGhost(const QString& title, QWidget* parent);
     QString title() const;
+    // The card inside the room its shadow takes.
+    QRect cardRect() const;
+
+    static constexpr int kCardWidth = 210;
 
 protected:
     void paintEvent(QPaintEvent*) override;

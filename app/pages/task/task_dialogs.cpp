@@ -83,6 +83,7 @@ TaskCreateDialog::TaskCreateDialog(Store& store, bool canAssign, QWidget* parent
     m_title->setPlaceholderText(QStringLiteral("标题（必填）"));
     m_title->setAccessibleName(QStringLiteral("标题"));
     m_title->setFont(appFont(14));
+    m_title->setMinimumWidth(400);
     body()->addWidget(m_title);
 
     m_description = new QPlainTextEdit(panel());
