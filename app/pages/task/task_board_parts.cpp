@@ -25,20 +25,6 @@ using TaskText = KanbanText;
 
 namespace {
 
-QColor taskAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-// A child that only shows: presses go to the card beneath it, so it can be dragged from there.
-template<class W>
-W* taskPassive(W* w)
-{
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return w;
-}
-
 // A small chip: the text in its colour on a 15 % tint of it.
 Pill* taskChip(const QString& text, PaletteColor color, QWidget* parent)
 {
@@ -47,7 +33,7 @@ Pill* taskChip(const QString& text, PaletteColor color, QWidget* parent)
     chip->setRadius(4);
     chip->setFillOpacity(0.15);
     chip->setBorderOpacity(0);
-    return taskPassive(chip);
+    return chip;
 }
 
 // The due text's colour: late, due today, or neither.
@@ -64,12 +50,12 @@ ColorRole taskDueColor(const TaskItem& task, ColorRole otherwise)
 QWidget* taskIconLine(const QString& icon, const QString& text, PaletteColor color, int px, int weight,
                       QWidget* parent)
 {
-    auto* line = taskPassive(new QWidget(parent));
+    auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(taskPassive(new IconView(icon, px + 1, color, line)));
-    row->addWidget(taskPassive(new TaskText(text, px, color, weight, line)));
+    row->addWidget(new IconView(icon, px + 1, color, line));
+    row->addWidget(new TaskText(text, px, color, weight, line));
     row->addStretch(1);
     return line;
 }
@@ -159,7 +145,7 @@ void TaskCheckButton::paintEvent(QPaintEvent*)
     if (isChecked())
         AppIcons::paint(p, r, QStringLiteral("check_circle"), AppColors::success());
     else
-        AppIcons::paint(p, r, QStringLiteral("radio_button_unchecked"), taskAlpha(AppColors::text2(), 0.6));
+        AppIcons::paint(p, r, QStringLiteral("radio_button_unchecked"), PaletteColor(ColorRole::Text2, 0.6).resolve());
     if (hasFocus()) {
         p.setPen(QPen(AppColors::gold(), 1.5));
         p.setBrush(Qt::NoBrush);
@@ -188,7 +174,7 @@ TaskCard::TaskCard(const TaskItem& task, QWidget* parent) : QAbstractButton(pare
     head->setSpacing(8);
     m_check = new TaskCheckButton(task, this);
     head->addWidget(m_check, 0, Qt::AlignTop);
-    m_title = taskPassive(new ElidedLabel(task.title, 2, this));
+    m_title = new ElidedLabel(task.title, 2, this);
     QFont titleFont = appFont(13, QFont::Bold);
     titleFont.setStrikeOut(done);
     m_title->setFont(titleFont);
@@ -198,7 +184,7 @@ TaskCard::TaskCard(const TaskItem& task, QWidget* parent) : QAbstractButton(pare
     const PaletteColor labelColor = task.labelColor.isEmpty() && task.label.isEmpty() ? PaletteColor(ColorRole::Gold)
                                                                                       : taskHexColor(task.labelColor);
     if (!task.labelColor.isEmpty()) {
-        m_dot = taskPassive(new IconView(QStringLiteral("circle"), 8, labelColor, this));
+        m_dot = new IconView(QStringLiteral("circle"), 8, labelColor, this);
         m_dot->setObjectName(QStringLiteral("taskLabelDot"));
         head->addWidget(m_dot, 0, Qt::AlignTop);
     }
@@ -210,7 +196,7 @@ TaskCard::TaskCard(const TaskItem& task, QWidget* parent) : QAbstractButton(pare
     details->setSpacing(4);
     const std::optional<TaskBadge> badge = taskAssignerBadge(task.assignerRole);
     if (badge || !task.label.isEmpty()) {
-        auto* chips = taskPassive(new QWidget(this));
+        auto* chips = new QWidget(this);
         auto* flow = new FlowLayout(chips, 4, 4);
         flow->setContentsMargins(0, 0, 0, 0);
         if (badge) {
@@ -231,7 +217,7 @@ TaskCard::TaskCard(const TaskItem& task, QWidget* parent) : QAbstractButton(pare
         m_due->setObjectName(QStringLiteral("taskDue"));
         if (task.isOverdue())
             static_cast<QHBoxLayout*>(m_due->layout())
-                ->insertWidget(2, taskPassive(new IconView(QStringLiteral("warning"), 12, ColorRole::Danger, m_due)));
+                ->insertWidget(2, new IconView(QStringLiteral("warning"), 12, ColorRole::Danger, m_due));
         details->addWidget(m_due);
     }
     if (!task.createdAt.isEmpty()) {
@@ -245,6 +231,11 @@ TaskCard::TaskCard(const TaskItem& task, QWidget* parent) : QAbstractButton(pare
         column->addLayout(details);
     else
         delete details;
+    // Its parts only show: a press anywhere but on the check control is the card's, so the card
+    // can be dragged from there.
+    for (QWidget* part : findChildren<QWidget*>())
+        if (part != m_check)
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 ColorRole TaskCard::dueColor() const
@@ -270,10 +261,10 @@ void TaskCard::paintEvent(QPaintEvent*)
     const bool late = m_task.isOverdue();
     QColor fill = AppColors::surface();
     if (done)
-        fill = taskAlpha(fill, 0.5);
+        fill = PaletteColor(ColorRole::Surface, 0.5).resolve();
     else if (late)
-        fill = taskAlpha(AppColors::danger(), 0.08);
-    const QColor outline = late ? taskAlpha(AppColors::danger(), 0.5) : AppColors::border();
+        fill = PaletteColor(ColorRole::Danger, 0.08).resolve();
+    const QColor outline = late ? PaletteColor(ColorRole::Danger, 0.5).resolve() : AppColors::border();
     p.setPen(QPen(hasFocus() ? AppColors::gold() : outline, hasFocus() ? 1.5 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 10, 10);
@@ -447,10 +438,10 @@ void TaskDropArea::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     if (m_hovered) {
         p.setPen(QPen(AppColors::gold(), 1.5));
-        p.setBrush(taskAlpha(AppColors::gold(), 0.06));
+        p.setBrush(PaletteColor(ColorRole::Gold, 0.06).resolve());
     } else {
-        p.setPen(QPen(taskAlpha(AppColors::border(), m_empty ? 1.0 : 0.5), 1));
-        p.setBrush(taskAlpha(AppColors::surface(), 0.3));
+        p.setPen(QPen(PaletteColor(ColorRole::Border, m_empty ? 1.0 : 0.5).resolve(), 1));
+        p.setBrush(PaletteColor(ColorRole::Surface, 0.3).resolve());
     }
     p.drawRoundedRect(box, 12, 12);
 }
@@ -478,9 +469,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = AppColors::color(m_color);
-        p.setPen(QPen(taskAlpha(c, 0.25), 1));
-        p.setBrush(taskAlpha(c, 0.10));
+        p.setPen(QPen(PaletteColor(m_color, 0.25).resolve(), 1));
+        p.setBrush(PaletteColor(m_color, 0.10).resolve());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 
@@ -632,8 +622,8 @@ void TaskAssignedRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_task.isOverdue()) {
-        p.setPen(QPen(taskAlpha(AppColors::danger(), 0.5), 1));
-        p.setBrush(taskAlpha(AppColors::danger(), 0.08));
+        p.setPen(QPen(PaletteColor(ColorRole::Danger, 0.5).resolve(), 1));
+        p.setBrush(PaletteColor(ColorRole::Danger, 0.08).resolve());
     } else {
         p.setPen(QPen(AppColors::border(), 1));
         p.setBrush(AppColors::surface());

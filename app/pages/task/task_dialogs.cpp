@@ -62,6 +62,26 @@ QString taskDateText(const std::optional<QDate>& day)
 
 } // namespace
 
+// Awaits a change whose button the caller disabled: the dialog closes once the server took it;
+// a failure says why and leaves the dialog open, its button enabled again.
+QCoro::Task<void> finishTaskChange(QPointer<ModalDialog> dialog, QPushButton* button, QCoro::Task<void> change)
+{
+    std::optional<QString> failure;
+    try {
+        co_await change;
+    } catch (...) {
+        failure = failureMessage(std::current_exception());
+    }
+    if (!dialog)
+        co_return;
+    button->setEnabled(true);
+    if (failure) {
+        showTaskFailure(dialog, *failure);
+        co_return;
+    }
+    dialog->finish(true);
+}
+
 void showTaskFailure(QWidget* context, const QString& message)
 {
     if (!context)
@@ -212,24 +232,12 @@ QCoro::Task<void> TaskCreateDialog::create()
 {
     if (m_title->text().trimmed().isEmpty() || !m_create->isEnabled())
         co_return;
-    QPointer<TaskCreateDialog> self(this);
-    const Json body = requestBody();
+    // Disabled before the request leaves: a second press sends nothing.
     m_create->setEnabled(false);
-    std::optional<QString> failure;
-    try {
-        TaskActions& actions = m_store->read(taskActionsProvider);
-        co_await actions.create(body);
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_create->setEnabled(true);
-    if (failure) {
-        showTaskFailure(this, *failure);
-        co_return;
-    }
-    finish(true);
+    QPointer<ModalDialog> self(this);
+    TaskActions& actions = m_store->read(taskActionsProvider);
+    QCoro::Task<void> change = actions.create(requestBody());
+    co_await finishTaskChange(self, m_create, std::move(change));
 }
 
 // ---- detail ---------------------------------------------------------------------------------
@@ -300,24 +308,11 @@ QCoro::Task<void> TaskDetailDialog::deleteTask()
 {
     if (!m_delete->isEnabled())
         co_return;
-    QPointer<TaskDetailDialog> self(this);
-    const qint64 id = m_task.id;
     m_delete->setEnabled(false);
-    std::optional<QString> failure;
-    try {
-        TaskActions& actions = m_store->read(taskActionsProvider);
-        co_await actions.deleteTask(id);
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_delete->setEnabled(true);
-    if (failure) {
-        showTaskFailure(this, *failure);
-        co_return;
-    }
-    finish(true);
+    QPointer<ModalDialog> self(this);
+    TaskActions& actions = m_store->read(taskActionsProvider);
+    QCoro::Task<void> change = actions.deleteTask(m_task.id);
+    co_await finishTaskChange(self, m_delete, std::move(change));
 }
 
 #include "moc_task_dialogs.cpp"
