@@ -19,6 +19,11 @@ MyOrdersPage::MyOrdersPage(const PageContext& ctx, QWidget* parent)
     m_report->raise();
 }
 
+QToolButton* MyOrdersPage::reportButton() const
+{
+    return m_report;
+}
+
 void MyOrdersPage::resizeEvent(QResizeEvent* e)
 {
     StatusOrderListPage::resizeEvent(e);

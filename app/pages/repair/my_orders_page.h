@@ -4,17 +4,18 @@
 #include "app_export.h"
 #include "pages/repair/status_order_list_page.h"
 
+class FloatingAddButton;
 class QToolButton;
 
 class APP_EXPORT MyOrdersPage : public StatusOrderListPage {
     Q_OBJECT
 public:
     explicit MyOrdersPage(const PageContext& ctx, QWidget* parent = nullptr);
-    QToolButton* reportButton() const { return m_report; }
+    QToolButton* reportButton() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QToolButton* m_report;
+    FloatingAddButton* m_report;
 };
