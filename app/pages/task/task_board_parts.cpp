@@ -2,12 +2,11 @@
 
 #include "config/app_theme.h"
 #include "models/user.h"
-// The faded one-line text of the dispatch board, until it joins the UI kit.
-#include "pages/machinery/kanban_widgets.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/painted_text.h"
 #include "widgets/ui/pill.h"
 
 #include <QDebug>
@@ -20,8 +19,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-using TaskText = KanbanText;
 
 namespace {
 
@@ -55,7 +52,7 @@ QWidget* taskIconLine(const QString& icon, const QString& text, PaletteColor col
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new IconView(icon, px + 1, color, line));
-    row->addWidget(new TaskText(text, px, color, weight, line));
+    row->addWidget(new PaintedText(text, px, color, weight, line));
     row->addStretch(1);
     return line;
 }
@@ -400,7 +397,7 @@ TaskDropArea::TaskDropArea(QWidget* parent) : QWidget(parent), m_stack(new QStac
     hintColumn->addStretch(1);
     hintColumn->addWidget(new IconView(QStringLiteral("inbox"), 28, PaletteColor(ColorRole::Text2, 0.5), m_hint), 0,
                           Qt::AlignHCenter);
-    auto* hintText = new TaskText(QStringLiteral("拖到这里，或点 + 新建"), 12, ColorRole::Text2, 400, m_hint);
+    auto* hintText = new PaintedText(QStringLiteral("拖到这里，或点 + 新建"), 12, ColorRole::Text2, 400, m_hint);
     hintText->setAlignment(Qt::AlignCenter);
     hintColumn->addWidget(hintText);
     hintColumn->addStretch(1);
@@ -415,7 +412,7 @@ void TaskDropArea::setHovered(bool hovered)
     m_hovered = hovered;
     const PaletteColor hintColor = hovered ? PaletteColor(ColorRole::Gold) : PaletteColor(ColorRole::Text2, 0.5);
     m_hint->findChild<IconView*>()->setColor(hintColor);
-    m_hint->findChild<TaskText*>()->setColor(hovered ? PaletteColor(ColorRole::Gold) : PaletteColor(ColorRole::Text2));
+    m_hint->findChild<PaintedText*>()->setColor(hovered ? PaletteColor(ColorRole::Gold) : PaletteColor(ColorRole::Text2));
     update();
 }
 
@@ -459,7 +456,7 @@ public:
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(6);
         row->addWidget(new IconView(spec.icon, 18, spec.color, this));
-        row->addWidget(new TaskText(spec.title, 14, spec.color, QFont::DemiBold, this));
+        row->addWidget(new PaintedText(spec.title, 14, spec.color, QFont::DemiBold, this));
         row->addStretch(1);
         row->addWidget(count);
     }
@@ -594,9 +591,9 @@ TaskAssignedRow::TaskAssignedRow(const TaskItem& task, QWidget* parent) : QWidge
     }
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    text->addWidget(new TaskText(assigneeLine(), 11, ColorRole::Text2, 400, this));
+    text->addWidget(new PaintedText(assigneeLine(), 11, ColorRole::Text2, 400, this));
     row->addLayout(text, 1);
-    m_due = new TaskText(task.dueText(), 12, dueColor(),
+    m_due = new PaintedText(task.dueText(), 12, dueColor(),
                          task.isOverdue() ? QFont::Bold : QFont::Normal, this);
     m_due->setObjectName(QStringLiteral("taskAssignedDue"));
     row->addWidget(m_due);
