@@ -21,6 +21,7 @@
 #include "providers/task_provider.h"
 #include "providers/theme_provider.h"
 #include "providers/vehicle_archive_provider.h"
+#include "providers/weather_provider.h"
 #include "root_overlays.h"
 #include "services/file_saver.h"
 #include "services/file_saver_io.h"
@@ -168,6 +169,7 @@ void startApp(AppHost& host)
     registerAdminFeature(*runtime->store);
     registerHazardFeature(*runtime->store);
     registerVehicleArchiveFeature(*runtime->store);
+    registerWeatherFeature(*runtime->store);
 
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;

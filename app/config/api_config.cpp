@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 QMutex hostMutex;
 QString currentHost; // empty until first needed
 std::optional<QString> currentMapUrl; // the configured web map, once resolved ("" for none)
+// The local weather's fallback, once resolved (the inner none: nothing configured).
+std::optional<std::optional<GeoPoint>> currentWeatherFallback;
 
 QString settingFromIni(const QString& path, const QString& key)
 {
@@ -169,4 +172,53 @@ bool ApiConfig::isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
+}
+
+std::optional<double> ApiConfig::parseCoordinate(const QString& value, double limit)
+{
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::abs(d) > limit)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<GeoPoint> ApiConfig::resolveWeatherFallbackPosition()
+{
+    const auto coordinate = [](const char* variable, const char* key, double limit,
+                               const char* what) -> std::optional<double> {
+        const QString text = deploymentSetting(variable, QString::fromLatin1(key), [limit, what](const QString& value) {
+            if (parseCoordinate(value, limit))
+                return value;
+            qWarning().noquote() << QStringLiteral("[ApiConfig] 天气备用位置的%1无效，已忽略:").arg(QString::fromUtf8(what))
+                                 << value;
+            return QString();
+        });
+        return text.isEmpty() ? std::nullopt : parseCoordinate(text, limit);
+    };
+    const std::optional<double> latitude = coordinate(weatherLatitudeVariable, "weather/latitude", 90, "纬度");
+    const std::optional<double> longitude = coordinate(weatherLongitudeVariable, "weather/longitude", 180, "经度");
+    if (!latitude || !longitude)
+        return std::nullopt;
+    return GeoPoint{*latitude, *longitude};
+}
+
+std::optional<GeoPoint> ApiConfig::weatherFallbackPosition()
+{
+    QMutexLocker lock(&hostMutex);
+    if (!currentWeatherFallback)
+        currentWeatherFallback = resolveWeatherFallbackPosition();
+    return *currentWeatherFallback;
+}
+
+void ApiConfig::setWeatherFallbackPosition(std::optional<GeoPoint> position)
+{
+    QMutexLocker lock(&hostMutex);
+    currentWeatherFallback.emplace(position);
+}
+
+void ApiConfig::resetWeatherFallbackPosition()
+{
+    QMutexLocker lock(&hostMutex);
+    currentWeatherFallback.reset();
 }

@@ -5,8 +5,16 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QUrl;
+
+// A position in decimal degrees.
+struct GeoPoint {
+    double latitude = 0;
+    double longitude = 0;
+    bool operator==(const GeoPoint&) const = default;
+};
 
 class APP_EXPORT ApiConfig {
 public:
@@ -52,4 +60,19 @@ public:
     // Tests: a fixed address (empty: the file host's page); resetWebMapUrl() resolves again.
     static void setWebMapUrl(const QString& url);
     static void resetWebMapUrl();
+
+    // Where the local weather is asked for when the device gives no position: the mine area.
+    // VARDELO_WEATHER_LATITUDE and VARDELO_WEATHER_LONGITUDE, else "latitude" and "longitude"
+    // in [weather] of api.ini; a value that is not a finite number within ±90 (±180) is
+    // ignored with a warning. None unless both are usable. Resolved once.
+    static std::optional<GeoPoint> weatherFallbackPosition();
+    static constexpr const char* weatherLatitudeVariable = "VARDELO_WEATHER_LATITUDE";
+    static constexpr const char* weatherLongitudeVariable = "VARDELO_WEATHER_LONGITUDE";
+    // The configured position, read now.
+    static std::optional<GeoPoint> resolveWeatherFallbackPosition();
+    // A coordinate setting's value within ±limit, or none.
+    static std::optional<double> parseCoordinate(const QString& value, double limit);
+    // Tests: a fixed position (none: no fallback); resetWeatherFallbackPosition() resolves again.
+    static void setWeatherFallbackPosition(std::optional<GeoPoint> position);
+    static void resetWeatherFallbackPosition();
 };

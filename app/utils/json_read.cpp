@@ -175,6 +175,16 @@ std::optional<bool> readFlag(const Json& obj, std::string_view key)
     wrongType(key, "布尔值");
 }
 
+std::optional<bool> readBool(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_boolean())
+        return v->get<bool>();
+    wrongType(key, "布尔值");
+}
+
 std::optional<QStringList> readTextList(const Json& obj, std::string_view key)
 {
     const Json* v = present(obj, key);
@@ -272,6 +282,23 @@ double realOr(const Json& obj, std::string_view key, double def)
         return ok ? d : def;
     }
     return def;
+}
+
+std::optional<double> realFromText(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number()) {
+        const double d = v->get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    if (!v->is_string())
+        return std::nullopt;
+    bool ok = false;
+    const double d = qstr(v->get_ref<const std::string&>()).trimmed().toDouble(&ok);
+    // toDouble also reads "nan" and "inf", which are no decimal numbers.
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 QString textOr(const Json& obj, std::string_view key, const QString& def)

@@ -38,6 +38,8 @@ APP_EXPORT std::optional<qint64> readInt(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<double> readReal(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<QString> readText(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<bool> readFlag(const Json& obj, std::string_view key);
+// A flag that only a JSON boolean gives: 0 and 1 fail like any other value.
+APP_EXPORT std::optional<bool> readBool(const Json& obj, std::string_view key);
 APP_EXPORT std::optional<QStringList> readTextList(const Json& obj, std::string_view key);
 
 // An array field: nullptr when absent or null; any other type than an array fails.
@@ -62,6 +64,10 @@ APP_EXPORT qint64 intOr(const Json& obj, std::string_view key, qint64 def = 0);
 APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0);
 APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});
 APP_EXPORT bool flagOr(const Json& obj, std::string_view key, bool def = false);
+// A real read from the value's text form, so 12.5 and "12.5" both give 12.5 (blanks around the
+// text allowed); none when absent, null, or not a finite decimal number (a flag, "abc"). Never
+// fails.
+APP_EXPORT std::optional<double> realFromText(const Json& obj, std::string_view key);
 // True only for the JSON boolean true (the number 1 is not); never fails.
 APP_EXPORT bool isTrue(const Json& obj, std::string_view key);
 // True for the JSON boolean true and the number 1 (1.0 too); anything else, the text "1"

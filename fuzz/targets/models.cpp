@@ -26,8 +26,10 @@
 #include "models/user.h"
 #include "models/vehicle.h"
 #include "models/vehicle_archive.h"
+#include "models/weather.h"
 #include "services/update_info.h"
 #include "utils/json_read.h"
+#include "utils/weather_icon_helper.h"
 
 #include <QByteArray>
 #include <nlohmann/json.hpp>
@@ -323,6 +325,41 @@ const Reader kReaders[] = {
             }
         } catch (const AppError&) {
         }
+    },
+    [](const Json& json) {
+        try {
+            for (const WeatherDashboardZone& z : WeatherDashboard::fromJson(json).zones) {
+                const QString type = z.weatherType();
+                check(WeatherIconHelper::allIcons().contains(WeatherIconHelper::fromWeatherType(type)),
+                      "a zone's weather has an icon");
+                for (const WeatherData& d : z.latestData)
+                    check(z.getReading(d.dataType).has_value(), "every reading type is looked up");
+            }
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            const WeatherWarning w = WeatherWarning::fromJson(json);
+            (void)WeatherWords::levelLabel(w.level);
+            (void)WeatherWords::statusLabel(w.status);
+            (void)WeatherWords::typeLabel(w.weatherType);
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<WeatherThreshold>,
+    readOnly<WeatherZone>,
+    [](const Json& json) {
+        try {
+            const LocalWeather w = LocalWeather::fromJson(json);
+            check(WeatherIconHelper::allIcons().contains(WeatherIconHelper::fromPrefixed(w.weatherIcon)),
+                  "the local weather has an icon");
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        const QStringList actions = WeatherWarning::parseAutoActions(&json);
+        check(actions.isEmpty() || json.is_array() || json.is_string(), "only a list or a text gives actions");
     },
 };
 

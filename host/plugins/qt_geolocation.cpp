@@ -39,12 +39,16 @@ QCoro::Task<Geolocation::Permission> QtGeolocation::requestPermission()
     co_return Permission::WhileInUse;
 }
 
-QCoro::Task<std::optional<Geolocation::Position>> QtGeolocation::currentPosition(int timeoutMs)
+QCoro::Task<std::optional<Geolocation::Position>> QtGeolocation::currentPosition(int timeoutMs, Accuracy accuracy,
+                                                                               int)
 {
     QPointer<QGeoPositionInfoSource> s = source();
     if (!s)
         co_return std::nullopt;
     const int limit = std::max(timeoutMs, 1);
+    s->setPreferredPositioningMethods(accuracy == Accuracy::Low
+                                          ? QGeoPositionInfoSource::NonSatellitePositioningMethods
+                                          : QGeoPositionInfoSource::AllPositioningMethods);
 
     Completion done;
     std::optional<Position> result;

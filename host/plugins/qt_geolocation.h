@@ -18,7 +18,10 @@ public:
     QCoro::Task<bool> serviceEnabled() override;
     QCoro::Task<Permission> checkPermission() override;
     QCoro::Task<Permission> requestPermission() override;
-    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs) override;
+    // Low accuracy prefers the sources without satellites; a one-off fix has nothing for the
+    // distance filter to skip.
+    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs, Accuracy accuracy = Accuracy::High,
+                                                         int distanceFilterMeters = 0) override;
 
 private:
     QGeoPositionInfoSource* source();

@@ -36,6 +36,11 @@ void JsonReadTest::strictReaders_data()
     QTest::newRow("flag 0") << R"({"v": 0})" << "flag" << "false";
     QTest::newRow("flag 2 fails") << R"({"v": 2})" << "flag" << "throws";
     QTest::newRow("flag text fails") << R"({"v": "true"})" << "flag" << "throws";
+    QTest::newRow("bool true") << R"({"v": true})" << "bool" << "true";
+    QTest::newRow("bool false") << R"({"v": false})" << "bool" << "false";
+    QTest::newRow("bool from 1 fails") << R"({"v": 1})" << "bool" << "throws";
+    QTest::newRow("bool from 0 fails") << R"({"v": 0})" << "bool" << "throws";
+    QTest::newRow("bool null") << R"({"v": null})" << "bool" << "none";
     QTest::newRow("list") << R"({"v": ["a", "b"]})" << "list" << "a|b";
     QTest::newRow("list with number fails") << R"({"v": ["a", 1]})" << "list" << "throws";
     QTest::newRow("list from text fails") << R"({"v": "a"})" << "list" << "throws";
@@ -59,6 +64,8 @@ void JsonReadTest::strictReaders()
             got = show(jr::readText(j, "v"), [](const QString& v) { return v; });
         else if (kind == "flag")
             got = show(jr::readFlag(j, "v"), [](bool v) { return QString(v ? "true" : "false"); });
+        else if (kind == "bool")
+            got = show(jr::readBool(j, "v"), [](bool v) { return QString(v ? "true" : "false"); });
         else
             got = show(jr::readTextList(j, "v"), [](const QStringList& v) { return v.join('|'); });
     } catch (const FormatError&) {
@@ -84,6 +91,17 @@ void JsonReadTest::lenientReaders_data()
     QTest::newRow("flag from 1") << R"({"v": 1})" << "flag" << "true";
     QTest::newRow("flag from text") << R"({"v": "1"})" << "flag" << "def";
     QTest::newRow("list skips others") << R"({"v": ["a", null, 3]})" << "list" << "a|3";
+    // Reals read from the value's text form: none is the reader's "no value".
+    QTest::newRow("text real from number") << R"({"v": 12.5})" << "textReal" << "12.5";
+    QTest::newRow("text real from text") << R"({"v": " 12.5 "})" << "textReal" << "12.5";
+    QTest::newRow("text real from integer text") << R"({"v": "-7"})" << "textReal" << "-7";
+    QTest::newRow("text real from junk") << R"({"v": "12.5km"})" << "textReal" << "none";
+    QTest::newRow("text real from empty text") << R"({"v": ""})" << "textReal" << "none";
+    QTest::newRow("text real, nan is no number") << R"({"v": "nan"})" << "textReal" << "none";
+    QTest::newRow("text real, inf is no number") << R"({"v": "-inf"})" << "textReal" << "none";
+    QTest::newRow("text real from flag") << R"({"v": true})" << "textReal" << "none";
+    QTest::newRow("text real from list") << R"({"v": [1]})" << "textReal" << "none";
+    QTest::newRow("text real absent") << R"({})" << "textReal" << "none";
 }
 
 void JsonReadTest::lenientReaders()
@@ -102,6 +120,9 @@ void JsonReadTest::lenientReaders()
     else if (kind == "flag") {
         const bool a = jr::flagOr(j, "v", false), b = jr::flagOr(j, "v", true);
         got = a == b ? QString(a ? "true" : "false") : QString("def");
+    } else if (kind == "textReal") {
+        const std::optional<double> v = jr::realFromText(j, "v");
+        got = v ? QString::number(*v) : QStringLiteral("none");
     } else
         got = jr::textListOr(j, "v").join('|');
     QCOMPARE(got, expected);

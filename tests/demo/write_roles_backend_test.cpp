@@ -273,6 +273,19 @@ void DemoWriteRolesTest::eachRoleAsTheProgramOffers_data()
     row("edit an archive", "PUT", "/vehicle-archives/<plate>", R"({"remark":"已检"})", "admin ops dept_leader dispatcher",
         "无权修改车辆档案");
     row("archive export", "POST", "/vehicle-archives/export-xlsx", "{}", kEveryRole, "");
+    const char* weatherAdmins = "admin ops dept_leader";
+    row("add a zone", "POST", "/weather/zones", R"({"zone_name":"F区","zone_code":"ZONE-F"})", weatherAdmins,
+        "无权管理监测区域");
+    row("edit a zone", "PUT", "/weather/zones/1", R"({"description":"露天采场"})", weatherAdmins, "无权管理监测区域");
+    row("delete a zone", "DELETE", "/weather/zones/4", "", weatherAdmins, "无权管理监测区域");
+    row("add a threshold", "POST", "/weather/thresholds", R"({"weather_type":"rainstorm","level":"yellow","threshold_value":30})",
+        weatherAdmins, "无权管理预警阈值");
+    row("edit a threshold", "PUT", "/weather/thresholds/1", R"({"threshold_value":12})", weatherAdmins,
+        "无权管理预警阈值");
+    row("delete a threshold", "DELETE", "/weather/thresholds/6", "", weatherAdmins, "无权管理预警阈值");
+    row("acknowledge a warning", "POST", "/weather/warnings/101/acknowledge", "", kEveryRole, "");
+    row("resolve a warning", "POST", "/weather/warnings/101/resolve", "", "admin ops dept_leader safety_officer dispatcher",
+        "无权解除预警");
     row("read all notifications", "PUT", "/notifications/read-all", "", kEveryRole, "");
     row("rate", "POST", "/ratings", R"({"biz_type":"repair","biz_id":1})", kEveryRole, "");
     row("like on the quiz leaderboard", "POST", "/quiz/like", R"({"target_user_id":3,"month":"2026-03"})", kEveryRole,

@@ -1,15 +1,19 @@
 // The home page: greeting, unread badge, the dashboard by role under its refresh key, the
 // refresh, the buttons in its bar and the bulletin board.
+#include "config/api_config.h"
 #include "home/home_helpers.h"
+#include "providers/local_weather_provider.h"
 #include "pages/home/dashboard_stand_in.h"
 #include "pages/home/home_common.h"
 #include "support/test_main.h"
 #include "widgets/bulletin_board.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/refresh_control.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QHash>
 #include <QSet>
@@ -32,6 +36,8 @@ private Q_SLOTS:
     void barButtonsOpenTheirRoutes();
     void withoutUserOnlyBusyAndTwoButtons();
     void bulletinBoardOpensAndCloses();
+    void localWeatherAboveTheDashboard_data();
+    void localWeatherAboveTheDashboard();
     void snapshots();
 };
 
@@ -336,6 +342,48 @@ void HomePageTest::bulletinBoardOpensAndCloses()
     QVERIFY(w.router()->pop());
     QCOMPARE(w.router()->pageLocations(), QStringList{"/home"});
     QCOMPARE(OverlayHost::of(w.home())->top(), nullptr);
+}
+
+void HomePageTest::localWeatherAboveTheDashboard_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("weather") << QByteArray(R"({"code":200,"data":{"city":"演示矿区","current":{"temp":12,
+        "weatherDesc":"晴","weatherIcon":"qweather_100"},"forecast":[{"dayLabel":"今天","tempMax":15,"tempMin":2}]}})")
+                             << true;
+    QTest::newRow("none") << QByteArray(R"({"code":400,"msg":"经纬度无效"})") << false;
+}
+
+void HomePageTest::localWeatherAboveTheDashboard()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, shown);
+    ApiConfig::setWeatherFallbackPosition(GeoPoint{41.2, 108.5});
+    const auto restore = qScopeGuard([] { ApiConfig::resetWeatherFallbackPosition(); });
+    World w;
+    w.server.on("GET", QStringLiteral("/api/weather/local"), FakeResponse::json(answer));
+    QVERIFY(w.signInAs(QStringLiteral("driver")));
+    QVERIFY(w.waitUntil([&] { return w.server.count("GET", QStringLiteral("/api/weather/local")) == 1; }));
+    auto* card = w.home()->findChild<QWidget*>(QStringLiteral("localWeatherCard"));
+    QVERIFY(card);
+    QWidget* dashboard = w.home()->dashboard();
+    if (shown) {
+        QVERIFY(w.waitUntil([&] { return card->isVisible(); }));
+        QCOMPARE(card->accessibleName(), QStringLiteral("演示矿区，12°，晴"));
+        QVERIFY(w.waitUntil([&] { return dashboard->mapTo(w.home(), QPoint()).y() >= card->geometry().bottom(); }));
+        // The home refresh leaves the weather alone.
+        w.home()->doRefresh();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(w.server.count("GET", QStringLiteral("/api/weather/local")), 1);
+    } else {
+        QVERIFY(w.waitUntil([&] { return !w.store->read(localWeatherProvider).isFetching(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(!card->isVisible());
+        // No room: the dashboard starts right under the bar.
+        const int barBottom = w.home()->findChild<AppBar*>()->geometry().bottom();
+        QVERIFY(w.waitUntil([&] { return dashboard->mapTo(w.home(), QPoint()).y() == barBottom + 1; }));
+    }
 }
 
 void HomePageTest::snapshots()

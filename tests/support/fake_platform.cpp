@@ -76,10 +76,21 @@ QCoro::Task<std::optional<QString>> FakePhotoAlbum::saveImage(QByteArray bytes, 
 
 QCoro::Task<bool> FakeGeolocation::serviceEnabled() { co_return enabled; }
 QCoro::Task<Geolocation::Permission> FakeGeolocation::checkPermission() { co_return permission; }
-QCoro::Task<Geolocation::Permission> FakeGeolocation::requestPermission() { co_return permission; }
-QCoro::Task<std::optional<Geolocation::Position>> FakeGeolocation::currentPosition(int)
+QCoro::Task<Geolocation::Permission> FakeGeolocation::requestPermission()
+{
+    ++permissionRequests;
+    if (afterRequest)
+        permission = *afterRequest;
+    co_return permission;
+}
+
+QCoro::Task<std::optional<Geolocation::Position>> FakeGeolocation::currentPosition(int timeoutMs, Accuracy accuracy,
+                                                                                   int distanceFilterMeters)
 {
     ++calls;
+    positionRequests.append({timeoutMs, accuracy, distanceFilterMeters});
+    if (positionFails)
+        throw AppError(QStringLiteral("定位服务不可用"));
     co_return position;
 }
 

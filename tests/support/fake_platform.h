@@ -60,14 +60,27 @@ public:
 
 class FakeGeolocation : public Geolocation {
 public:
+    // What a position request asked for.
+    struct PositionRequest {
+        int timeoutMs = 0;
+        Accuracy accuracy = Accuracy::High;
+        int distanceFilterMeters = 0;
+    };
     std::optional<Position> position;
     Permission permission = Permission::WhileInUse;
+    // What requestPermission() answers (and keeps as the permission); unset: the permission.
+    std::optional<Permission> afterRequest;
     bool enabled = true;
-    int calls = 0;
+    // The position request raises instead of answering, as a failing platform does.
+    bool positionFails = false;
+    int calls = 0; // position requests
+    int permissionRequests = 0;
+    QList<PositionRequest> positionRequests;
     QCoro::Task<bool> serviceEnabled() override;
     QCoro::Task<Permission> checkPermission() override;
     QCoro::Task<Permission> requestPermission() override;
-    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs) override;
+    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs, Accuracy accuracy = Accuracy::High,
+                                                         int distanceFilterMeters = 0) override;
 };
 
 class FakePermissions : public Permissions {

@@ -13,6 +13,7 @@
 #include "demo_server/demo_backend.h"
 
 #include "app.h"
+#include "config/api_config.h"
 #include "config/app_palette.h"
 #include "config/cost_centers.h"
 #include "config/router.h"
@@ -233,6 +234,12 @@ int run(const QCommandLineParser& args)
     if (options.apiHost.isEmpty() && qEnvironmentVariableIsEmpty(CostCenters::envVariable))
         qputenv(CostCenters::envVariable,
                 QDir(options.dataDir).filePath(QStringLiteral("cost_centers.json")).toLocal8Bit());
+    // And the demo mine area, where the local weather is asked for without a device position.
+    if (options.apiHost.isEmpty() && qEnvironmentVariableIsEmpty(ApiConfig::weatherLatitudeVariable)
+        && qEnvironmentVariableIsEmpty(ApiConfig::weatherLongitudeVariable)) {
+        qputenv(ApiConfig::weatherLatitudeVariable, "41.2");
+        qputenv(ApiConfig::weatherLongitudeVariable, "108.5");
+    }
     RunDefaults defaults;
     if (args.isSet(QStringLiteral("size"))) {
         const auto size = sizeOption(args.value(QStringLiteral("size")));

@@ -350,7 +350,7 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
     column->addWidget(m_bar);
 
     // Outside the refreshed area: a refresh does not reload the weather.
-    m_weather = new LocalWeatherCard(this);
+    m_weather = new LocalWeatherCard(m_ctx.store, this);
     column->addWidget(m_weather);
     auto* bodyHost = new QWidget(this);
     m_bodyLayout = new QVBoxLayout(bodyHost);

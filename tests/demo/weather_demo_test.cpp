@@ -1,0 +1,183 @@
+// The demo backend's weather, read and changed through the program's own service and actions:
+// the dashboard shows a red zone, a zone without readings and the warnings in force; warnings
+// come in every status with their log, thresholds globally and per zone, the local weather for
+// any position; changes move the demo's state, and a refusal fails the action and leaves the
+// lists alone.
+#include "support/test_main.h"
+
+#include "demo/backend_helpers.h"
+
+#include "providers/auth_provider.h"
+#include "providers/weather_provider.h"
+#include "services/weather_service.h"
+#include "state/store.h"
+#include "utils/json_read.h"
+
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Early on a leap day: the warnings of today are still behind the demo's clock.
+const QDateTime kWeatherNow(QDate(2028, 2, 29), QTime(6, 20));
+
+QDateTime weatherStamp(const std::optional<QString>& text)
+{
+    return QDateTime::fromString(text.value_or(QString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+class WeatherDemoTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dashboardWarningsAndThresholds();
+    void localWeatherForAnyPosition();
+    void changesMoveTheStateAndRefusalsFail();
+};
+
+void WeatherDemoTest::dashboardWarningsAndThresholds()
+{
+    DemoBackendEnv env(kWeatherNow);
+    QVERIFY(!env.signIn(QStringLiteral("driver")).isEmpty());
+    WeatherService service(env.http());
+    QString error;
+
+    const auto dashboard = demoRead(service.getDashboard(), &error);
+    QVERIFY2(dashboard && *dashboard, qPrintable(error));
+    const WeatherDashboard& d = **dashboard;
+    QVERIFY(d.zones.size() >= 3);
+    const auto zone = [&d](const QString& name) -> const WeatherDashboardZone* {
+        for (const WeatherDashboardZone& z : d.zones)
+            if (z.zone.zoneName == name)
+                return &z;
+        return nullptr;
+    };
+    QVERIFY(zone("A区") && zone("D区"));
+    QVERIFY(zone("A区")->hasRedWarning);
+    QCOMPARE(zone("A区")->weatherType(), QString("strong_wind"));
+    QVERIFY(zone("D区")->latestData.isEmpty());
+    QVERIFY(zone("D区")->warnings.isEmpty());
+    // The summary counts the warnings in force, which the zones show.
+    QCOMPARE(d.summary.totalActive, qint64(d.activeWarnings.size()));
+    QVERIFY(d.summary.redCount >= 1 && d.summary.orangeCount >= 1);
+    qsizetype inZones = 0;
+    for (const WeatherDashboardZone& z : d.zones) {
+        QCOMPARE(z.warningCount, qint64(z.warnings.size()));
+        inZones += z.warnings.size();
+    }
+    QCOMPARE(inZones, d.activeWarnings.size());
+
+    const auto warnings = demoRead(service.getWarnings(), &error);
+    QVERIFY2(warnings, qPrintable(error));
+    QSet<QString> statuses;
+    QSet<QString> sources;
+    QString newer;
+    for (const WeatherWarning& w : *warnings) {
+        statuses << w.status;
+        sources << w.source;
+        QVERIFY(w.zoneName && !w.zoneName->isEmpty());
+        // Newest first, nothing ahead of the clock, the log in order.
+        const QDateTime at = weatherStamp(w.triggeredAt);
+        QVERIFY2(at.isValid() && at <= kWeatherNow, qPrintable(w.triggeredAt.value_or(QString())));
+        QVERIFY(newer.isEmpty() || *w.triggeredAt <= newer);
+        newer = *w.triggeredAt;
+        QDateTime previous = at;
+        for (const Json& entry : w.actions) {
+            const QDateTime done = weatherStamp(jr::textOr(entry, "executed_at"));
+            QVERIFY2(done >= previous && done <= kWeatherNow, qPrintable(jr::textOr(entry, "executed_at")));
+            previous = done;
+        }
+        if (w.status == u"resolved")
+            QVERIFY(w.resolverName && w.resolvedAt);
+    }
+    QCOMPARE(statuses, (QSet<QString>{"active", "acknowledged", "resolved"}));
+    QCOMPARE(sources, (QSet<QString>{"threshold", "qweather"}));
+
+    const auto active = demoRead(service.getActiveWarnings(), &error);
+    QVERIFY2(active, qPrintable(error));
+    QCOMPARE(active->size(), d.activeWarnings.size());
+    const auto detail = demoRead(service.getWarningDetail(102), &error);
+    QVERIFY2(detail && *detail, qPrintable(error));
+    QCOMPARE((*detail)->autoActions, QStringList{"suspend_dispatch"});
+    QCOMPARE((*detail)->measuredValue, std::optional<double>(800));
+    QCOMPARE(demoRead(service.getWarningDetail(999)), std::optional<std::optional<WeatherWarning>>(std::nullopt));
+
+    const auto thresholds = demoRead(service.getThresholds(), &error);
+    QVERIFY2(thresholds, qPrintable(error));
+    bool global = false;
+    bool perZone = false;
+    for (const WeatherThreshold& t : *thresholds) {
+        global = global || t.isGlobal();
+        if (!t.isGlobal()) {
+            perZone = true;
+            QVERIFY(t.zoneName && !t.zoneName->isEmpty());
+        }
+    }
+    QVERIFY(global && perZone);
+}
+
+void WeatherDemoTest::localWeatherForAnyPosition()
+{
+    DemoBackendEnv env(kWeatherNow);
+    QVERIFY(!env.signIn(QStringLiteral("safety_officer")).isEmpty());
+    WeatherService service(env.http());
+    const auto near = demoRead(service.getLocalWeather(41.2, 108.5));
+    QVERIFY(near && *near);
+    const LocalWeather mine = LocalWeather::fromJson(**near);
+    QCOMPARE(mine.city, QString("演示矿区"));
+    QVERIFY(mine.forecast.size() > 3);
+    QCOMPARE(mine.forecast[0].dayLabel, QString("今天"));
+    QCOMPARE(mine.forecast[1].dayLabel, QString("明天"));
+    QCOMPARE(mine.forecast[2].dayLabel, QString("周四")); // 2028-03-02
+    QVERIFY(mine.weatherIcon.startsWith("qweather_"));
+
+    // Elsewhere the server names no city.
+    const auto far = demoRead(service.getLocalWeather(30.0, 120.0));
+    QVERIFY(far && *far);
+    QCOMPARE(LocalWeather::fromJson(**far).city, QString("当前位置"));
+}
+
+void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
+{
+    DemoBackendEnv env(kWeatherNow);
+    Store store(env.ctx.get());
+    registerWeatherFeature(store);
+    QVERIFY(!env.signIn(QStringLiteral("driver")).isEmpty());
+    WeatherService service(env.http());
+    QObject page;
+    const auto& zones = store.watch(weatherZonesProvider, &page, [] {});
+    QVERIFY(env.server.waitFor([&] { return zones.hasValue(); }));
+    const qsizetype zoneCount = zones.value().size();
+
+    // A driver may acknowledge, not resolve nor manage zones: the refusal fails the action.
+    auto& actions = store.read(weatherActionsProvider);
+    ActionState outcome = QCoro::waitFor(actions.resolveWarning(101));
+    QVERIFY(outcome.isFailed());
+    QCOMPARE(outcome.errorMessage(), QString("无权解除预警"));
+    Json zone = Json::object();
+    zone["zone_name"] = "F区";
+    outcome = QCoro::waitFor(actions.createZone(zone));
+    QCOMPARE(outcome.errorMessage(), QString("无权管理监测区域"));
+    QCOMPARE(env.server.count("GET", "/api/weather/zones"), 1);
+    QVERIFY(QCoro::waitFor(actions.acknowledgeWarning(101)).isDone());
+    auto warning = demoRead(service.getWarningDetail(101));
+    QVERIFY(warning && *warning);
+    QCOMPARE((*warning)->status, QString("acknowledged"));
+    QCOMPARE(jr::textOr((*warning)->actions.last(), "action_detail"), QString("演示驾驶员 确认预警"));
+
+    // The safety officer resolves it; the administrator adds a zone, which the list then shows.
+    QVERIFY(!env.signIn(QStringLiteral("safety_officer")).isEmpty());
+    QVERIFY(QCoro::waitFor(actions.resolveWarning(101)).isDone());
+    warning = demoRead(service.getWarningDetail(101));
+    QCOMPARE((*warning)->status, QString("resolved"));
+    QCOMPARE((*warning)->resolverName, std::optional<QString>("演示安全员"));
+    QVERIFY(!env.signIn(QStringLiteral("admin")).isEmpty());
+    QVERIFY(QCoro::waitFor(actions.createZone(zone)).isDone());
+    QVERIFY(env.server.waitFor([&] { return !zones.isFetching() && zones.value().size() == zoneCount + 1; }));
+    QCOMPARE(zones.value().last().zoneName, QString("F区"));
+    testsupport::finishRequests(*env.ctx);
+}
+
+VARDELO_TEST_MAIN(WeatherDemoTest)
+#include "weather_demo_test.moc"
