@@ -4,6 +4,7 @@
 // any position; changes move the demo's state, and a refusal fails the action and leaves the
 // lists alone.
 #include "support/test_main.h"
+#include "weather/weather_helpers.h"
 
 #include "demo/backend_helpers.h"
 
@@ -101,7 +102,8 @@ void WeatherDemoTest::dashboardWarningsAndThresholds()
     QVERIFY2(detail && *detail, qPrintable(error));
     QCOMPARE((*detail)->autoActions, QStringList{"suspend_dispatch"});
     QCOMPARE((*detail)->measuredValue, std::optional<double>(800));
-    QCOMPARE(demoRead(service.getWarningDetail(999)), std::optional<std::optional<WeatherWarning>>(std::nullopt));
+    const auto missing = demoRead(service.getWarningDetail(999));
+    QVERIFY(missing && !*missing);
 
     const auto thresholds = demoRead(service.getThresholds(), &error);
     QVERIFY2(thresholds, qPrintable(error));
@@ -152,15 +154,15 @@ void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
 
     // A driver may acknowledge, not resolve nor manage zones: the refusal fails the action.
     auto& actions = store.read(weatherActionsProvider);
-    ActionState outcome = QCoro::waitFor(actions.resolveWarning(101));
+    ActionState outcome = weathertest::settled(actions.resolveWarning(101));
     QVERIFY(outcome.isFailed());
     QCOMPARE(outcome.errorMessage(), QString("无权解除预警"));
     Json zone = Json::object();
     zone["zone_name"] = "F区";
-    outcome = QCoro::waitFor(actions.createZone(zone));
+    outcome = weathertest::settled(actions.createZone(zone));
     QCOMPARE(outcome.errorMessage(), QString("无权管理监测区域"));
     QCOMPARE(env.server.count("GET", "/api/weather/zones"), 1);
-    QVERIFY(QCoro::waitFor(actions.acknowledgeWarning(101)).isDone());
+    QVERIFY(weathertest::settled(actions.acknowledgeWarning(101)).isDone());
     auto warning = demoRead(service.getWarningDetail(101));
     QVERIFY(warning && *warning);
     QCOMPARE((*warning)->status, QString("acknowledged"));
@@ -168,12 +170,12 @@ void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
 
     // The safety officer resolves it; the administrator adds a zone, which the list then shows.
     QVERIFY(!env.signIn(QStringLiteral("safety_officer")).isEmpty());
-    QVERIFY(QCoro::waitFor(actions.resolveWarning(101)).isDone());
+    QVERIFY(weathertest::settled(actions.resolveWarning(101)).isDone());
     warning = demoRead(service.getWarningDetail(101));
     QCOMPARE((*warning)->status, QString("resolved"));
     QCOMPARE((*warning)->resolverName, std::optional<QString>("演示安全员"));
     QVERIFY(!env.signIn(QStringLiteral("admin")).isEmpty());
-    QVERIFY(QCoro::waitFor(actions.createZone(zone)).isDone());
+    QVERIFY(weathertest::settled(actions.createZone(zone)).isDone());
     QVERIFY(env.server.waitFor([&] { return !zones.isFetching() && zones.value().size() == zoneCount + 1; }));
     QCOMPARE(zones.value().last().zoneName, QString("F区"));
     testsupport::finishRequests(*env.ctx);

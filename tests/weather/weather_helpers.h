@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the weather tests.
 #include "config/app_palette.h"
+#include "state/action_state.h"
+#include "support/wait.h"
 
 #include <QtGlobal>
 
@@ -13,6 +15,12 @@ inline const AppPalette& lightPalette()
         if (p.isLight())
             return p;
     qFatal("no light palette");
+}
+
+// The outcome an action's call returns (its calls never raise).
+inline ActionState settled(QCoro::Task<ActionState> call)
+{
+    return testsupport::outcomeOf(std::move(call)).value.value_or(ActionState::busy());
 }
 
 } // namespace weathertest

@@ -2,6 +2,7 @@
 // reads that fail, the paths and bodies of every change, a refusal inside the envelope failing
 // the change, the actions' states and what they invalidate, and the sign-in reset.
 #include "support/test_main.h"
+#include "weather/weather_helpers.h"
 
 #include "core/app_error.h"
 #include "providers/auth_provider.h"
@@ -175,7 +176,7 @@ void WeatherServiceTest::readsAreLenient()
     QString got;
     const auto describe = [&got](const auto& state, auto size) {
         if (state.hasError())
-            got = state.errorAs<FormatError>() ? QStringLiteral("fails") : state.errorMessage();
+            got = state.template errorAs<FormatError>() ? QStringLiteral("fails") : state.errorMessage();
         else
             got = size(state.value());
     };
@@ -242,7 +243,8 @@ void WeatherServiceTest::localWeatherSendsShortestCoordinates()
 
     // None without data; a list fails.
     w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":400,"msg":"经纬度无效"})"));
-    QCOMPARE(run(w.service().getLocalWeather(lat, lon)).value, std::optional<std::optional<Json>>(std::nullopt));
+    const auto refused = run(w.service().getLocalWeather(lat, lon));
+    QVERIFY(refused.value && !refused.value->has_value());
     w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200,"data":[1]})"));
     QVERIFY(run(w.service().getLocalWeather(lat, lon)).formatError);
 }
@@ -273,7 +275,7 @@ void WeatherServiceTest::changesSendTheirRequests()
     QFETCH(bool, withBody);
     WeatherWorld w;
     QVERIFY(w.actions().state().isDone()); // before any call
-    const ActionState outcome = QCoro::waitFor(weatherChange(w.actions(), change));
+    const ActionState outcome = weathertest::settled(weatherChange(w.actions(), change));
     QVERIFY2(outcome.isDone(), qPrintable(outcome.errorMessage()));
     QVERIFY(w.actions().state().isDone());
     const auto sent = w.server.requests(method, path);
@@ -285,9 +287,9 @@ void WeatherServiceTest::changesSendTheirRequests()
 
     // A 2xx answer without an envelope still counts as done.
     w.server.on(method, path, FakeResponse::empty(204));
-    QVERIFY(QCoro::waitFor(weatherChange(w.actions(), change)).isDone());
+    QVERIFY(weathertest::settled(weatherChange(w.actions(), change)).isDone());
     w.server.on(method, path, FakeResponse::text("ok"));
-    QVERIFY(QCoro::waitFor(weatherChange(w.actions(), change)).isDone());
+    QVERIFY(weathertest::settled(weatherChange(w.actions(), change)).isDone());
 }
 
 void WeatherServiceTest::refusedChangeFailsAndInvalidatesNothing_data()
@@ -325,7 +327,7 @@ void WeatherServiceTest::refusedChangeFailsAndInvalidatesNothing()
     QVERIFY(w.watchAll());
     const QList<int> before = w.readCounts();
     w.server.on(method, path, answer);
-    const ActionState outcome = QCoro::waitFor(weatherChange(w.actions(), change));
+    const ActionState outcome = weathertest::settled(weatherChange(w.actions(), change));
     QVERIFY(outcome.isFailed());
     QVERIFY(w.actions().state().isFailed());
     if (!error.isEmpty())
@@ -345,7 +347,7 @@ void WeatherServiceTest::timedOutDeleteFailsAndKeepsTheList()
     w.server.on("DELETE", "/api/weather/thresholds/4", FakeResponse::hang());
     const QList<int> before = w.readCounts();
     for (const char* change : {"deleteZone", "deleteThreshold"}) {
-        const ActionState outcome = QCoro::waitFor(weatherChange(w.actions(), QString::fromLatin1(change)));
+        const ActionState outcome = weathertest::settled(weatherChange(w.actions(), QString::fromLatin1(change)));
         QVERIFY2(outcome.isFailed(), change);
         QVERIFY(!outcome.errorMessage().isEmpty());
     }
@@ -377,7 +379,7 @@ void WeatherServiceTest::changesInvalidateInOrder()
     QStringList log;
     QVERIFY(w.watchAll(&log));
     const QList<int> before = w.readCounts();
-    QVERIFY(QCoro::waitFor(weatherChange(w.actions(), change)).isDone());
+    QVERIFY(weathertest::settled(weatherChange(w.actions(), change)).isDone());
     // Each invalidated query tells its watchers as it starts again, in the order invalidated.
     QVERIFY(w.waitUntil([&] { return log.size() >= reloaded.size(); }));
     QCOMPARE(log.mid(0, reloaded.size()), reloaded);
@@ -398,9 +400,9 @@ void WeatherServiceTest::overlappingCallsEachReturnTheirOwnOutcome()
     auto refused = actions.resolveWarning(6);
     auto done = actions.acknowledgeWarning(5);
     QVERIFY(actions.state().isBusy());
-    const ActionState second = QCoro::waitFor(std::move(done));
+    const ActionState second = weathertest::settled(std::move(done));
     QVERIFY(second.isDone());
-    const ActionState first = QCoro::waitFor(std::move(refused));
+    const ActionState first = weathertest::settled(std::move(refused));
     QVERIFY(first.isFailed());
     QCOMPARE(first.errorMessage(), QString("无权解除预警"));
     QVERIFY(actions.state().isFailed());

@@ -36,6 +36,6 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "applicant", .route = "/home", .size = QSize(400, 1500)},
         {.role = "applicant", .route = "/home", .click = "applicantCardButton"},
         // The local weather card on the light palette's overview background.
-        {.role = "safety_officer", .route = "/home", .palette = "light"},
+        {.role = "dispatcher", .route = "/home", .palette = "light"},
     };
 }
