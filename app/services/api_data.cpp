@@ -11,3 +11,11 @@ QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams quer
         throw AppError(res.msgOr(failure));
     co_return res.data();
 }
+
+QCoro::Task<Json> successDataOrNull(HttpClient& client, QString path, QueryParams query)
+{
+    const ApiResponse res = co_await client.get(std::move(path), std::move(query));
+    if (!res.isSuccess())
+        co_return Json();
+    co_return res.data();
+}

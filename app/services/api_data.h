@@ -11,3 +11,7 @@
 // throws AppError with the server's msg, or `failure` when it sent none, so a refusal never
 // reads as "nothing there". Transport failures pass through.
 APP_EXPORT QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams query, QString failure);
+
+// GET of `path` for the lenient reads: the answer's data for code 200 or 202, a JSON null for
+// any other code or no data. Transport failures pass through.
+APP_EXPORT QCoro::Task<Json> successDataOrNull(HttpClient& client, QString path, QueryParams query);

@@ -1,6 +1,7 @@
 #include "services/vehicle_archive_service.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/http_client.h"
 #include "utils/json_read.h"
 
@@ -15,15 +16,6 @@ size_t qHash(const ArchiveFilter& key, size_t seed)
 }
 
 namespace {
-
-// The answer's data when it is a success with data; null otherwise.
-QCoro::Task<Json> archiveDataOrNull(HttpClient* client, QString path, QueryParams query)
-{
-    const ApiResponse res = co_await client->get(std::move(path), std::move(query));
-    if (!res.isSuccess())
-        co_return Json();
-    co_return res.data();
-}
 
 QStringList archiveTextList(const Json& data)
 {
@@ -58,7 +50,7 @@ QCoro::Task<QList<VehicleArchive>> VehicleArchiveService::getList(std::optional<
     QueryParams query;
     addArchiveQuery(query, "department", department);
     addArchiveQuery(query, "vehicle_type", vehicleType);
-    const Json data = co_await archiveDataOrNull(m_client, QStringLiteral("/vehicle-archives/list"), std::move(query));
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/vehicle-archives/list"), std::move(query));
     if (data.is_null())
         co_return QList<VehicleArchive>();
     co_return VehicleArchive::listFromJson(data);
@@ -69,7 +61,7 @@ QCoro::Task<std::optional<VehicleArchive>> VehicleArchiveService::getDetail(QStr
     const std::optional<QString> path = recordPath(plateNumber);
     if (!path)
         co_return std::nullopt;
-    const Json data = co_await archiveDataOrNull(m_client, *path, {});
+    const Json data = co_await successDataOrNull(*m_client, *path, {});
     if (data.is_null())
         co_return std::nullopt;
     co_return VehicleArchive::fromJson(data);
@@ -77,13 +69,13 @@ QCoro::Task<std::optional<VehicleArchive>> VehicleArchiveService::getDetail(QStr
 
 QCoro::Task<QStringList> VehicleArchiveService::getVehicleTypes()
 {
-    const Json data = co_await archiveDataOrNull(m_client, QStringLiteral("/vehicle-archives/vehicle-types"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/vehicle-archives/vehicle-types"), {});
     co_return archiveTextList(data);
 }
 
 QCoro::Task<QStringList> VehicleArchiveService::getDepartments()
 {
-    const Json data = co_await archiveDataOrNull(m_client, QStringLiteral("/vehicle-archives/departments"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/vehicle-archives/departments"), {});
     co_return archiveTextList(data);
 }
 

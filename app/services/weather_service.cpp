@@ -1,6 +1,7 @@
 #include "services/weather_service.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/http_client.h"
 #include "utils/json_read.h"
 #include "utils/number_text.h"
@@ -8,15 +9,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// The answer's data when it is a success with data; null otherwise.
-QCoro::Task<Json> weatherDataOrNull(HttpClient* client, QString path, QueryParams query)
-{
-    const ApiResponse res = co_await client->get(std::move(path), std::move(query));
-    if (!res.isSuccess())
-        co_return Json();
-    co_return res.data();
-}
 
 template<class T>
 QList<T> weatherList(const Json& data, const char* what)
@@ -58,44 +50,44 @@ void requireWeatherChange(const ApiResponse& res)
 
 QCoro::Task<std::optional<WeatherDashboard>> WeatherService::getDashboard()
 {
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/dashboard"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/dashboard"), {});
     co_return weatherObject<WeatherDashboard>(data, "天气概况");
 }
 
 QCoro::Task<QList<WeatherZone>> WeatherService::getZones()
 {
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/zones"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/zones"), {});
     co_return weatherList<WeatherZone>(data, "监测区域");
 }
 
 QCoro::Task<QList<WeatherWarning>> WeatherService::getWarnings()
 {
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/warnings"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/warnings"), {});
     co_return weatherList<WeatherWarning>(data, "天气预警");
 }
 
 QCoro::Task<QList<WeatherWarning>> WeatherService::getActiveWarnings()
 {
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/warnings/active"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/warnings/active"), {});
     co_return weatherList<WeatherWarning>(data, "天气预警");
 }
 
 QCoro::Task<std::optional<WeatherWarning>> WeatherService::getWarningDetail(qint64 id)
 {
-    const Json data = co_await weatherDataOrNull(m_client, weatherPath("/weather/warnings/", id), {});
+    const Json data = co_await successDataOrNull(*m_client, weatherPath("/weather/warnings/", id), {});
     co_return weatherObject<WeatherWarning>(data, "天气预警");
 }
 
 QCoro::Task<QList<WeatherThreshold>> WeatherService::getThresholds()
 {
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/thresholds"), {});
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/thresholds"), {});
     co_return weatherList<WeatherThreshold>(data, "预警阈值");
 }
 
 QCoro::Task<std::optional<Json>> WeatherService::getLocalWeather(double lat, double lon)
 {
     QueryParams query{{QStringLiteral("lat"), shortestRealText(lat)}, {QStringLiteral("lon"), shortestRealText(lon)}};
-    const Json data = co_await weatherDataOrNull(m_client, QStringLiteral("/weather/local"), std::move(query));
+    const Json data = co_await successDataOrNull(*m_client, QStringLiteral("/weather/local"), std::move(query));
     if (data.is_null())
         co_return std::nullopt;
     jr::requireObject(data, "本地天气");
