@@ -2,7 +2,6 @@
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
-#include "core/app_error.h"
 #include "providers/local_weather_provider.h"
 #include "state/store.h"
 #include "utils/weather_icon_helper.h"
