@@ -207,7 +207,9 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
         if (m_canvas && m_canvas->isVisible())
             m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
     });
-    m_idleFrames->start();
+    // Runs only while the mascot is on screen (showEvent/hideEvent): a hidden or minimised
+    // window costs no wake-ups.
+    m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
 
     m_tipTimer->setSingleShot(true);
     m_tipTimer->setInterval(12000);
@@ -326,6 +328,7 @@ void AiAssistantButton::keepLastInTabOrder()
 void AiAssistantButton::showEvent(QShowEvent* e)
 {
     QAbstractButton::showEvent(e);
+    m_idleFrames->start();
     // The first placement, once the window has its size: the right side, a little below the
     // middle.
     if (!m_positioned && parentWidget()) {
@@ -338,6 +341,12 @@ void AiAssistantButton::showEvent(QShowEvent* e)
         m_canvas->stackUnder(this);
     }
     place();
+}
+
+void AiAssistantButton::hideEvent(QHideEvent* e)
+{
+    QAbstractButton::hideEvent(e);
+    m_idleFrames->stop();
 }
 
 void AiAssistantButton::place()

@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWindow>
 
 using namespace assistanttest;
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void hotQuestionsReachTheChat();
     void keyboardAndScreenReaders();
     void idleFramesRepaintTheMascotOnly();
+    void noIdleFramesWhileTheWindowIsHidden();
     void destroyedWhileBusy();
 };
 
@@ -473,6 +475,18 @@ void AiAssistantButtonTest::idleFramesRepaintTheMascotOnly()
     for (const QRegion& r : std::as_const(pagePaints.regions))
         QVERIFY(frame.contains(r.boundingRect().translated(pageAt)));
     QVERIFY(!pagePaints.regions.isEmpty()); // the page shows through around the mascot
+}
+
+void AiAssistantButtonTest::noIdleFramesWhileTheWindowIsHidden()
+{
+    MascotWorld w;
+    auto* frames = w.mascot->findChild<QTimer*>(QStringLiteral("mascotIdleFrames"));
+    QVERIFY(frames);
+    QVERIFY(frames->isActive());
+    w.root->hide();
+    QVERIFY(!frames->isActive());
+    w.root->show();
+    QVERIFY(frames->isActive());
 }
 
 void AiAssistantButtonTest::destroyedWhileBusy()
