@@ -12,6 +12,12 @@ QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams quer
     co_return res.data();
 }
 
+void requireChangeDone(const ApiResponse& res)
+{
+    if (res.code() != -1 && !res.isSuccess())
+        throw AppError(res.msgOr(QStringLiteral("操作失败")));
+}
+
 QCoro::Task<Json> successDataOrNull(HttpClient& client, QString path, QueryParams query)
 {
     const ApiResponse res = co_await client.get(std::move(path), std::move(query));

@@ -12,6 +12,10 @@
 // reads as "nothing there". Transport failures pass through.
 APP_EXPORT QCoro::Task<Json> grantedData(HttpClient& client, QString path, QueryParams query, QString failure);
 
+// A change the server answered: a refusal inside an envelope throws AppError with its msg (or
+// "操作失败"); an answer without an envelope (code -1) came with a 2xx status and counts as done.
+APP_EXPORT void requireChangeDone(const ApiResponse& res);
+
 // GET of `path` for the lenient reads: the answer's data for code 200 or 202, a JSON null for
 // any other code or no data. Transport failures pass through.
 APP_EXPORT QCoro::Task<Json> successDataOrNull(HttpClient& client, QString path, QueryParams query);

@@ -1,6 +1,7 @@
 #include "services/dispatch_service.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/http_client.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
@@ -8,14 +9,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-QCoro::Task<Json> dispatchGet(HttpClient* client, QString path, QueryParams query, QString failure)
-{
-    const ApiResponse res = co_await client->get(std::move(path), std::move(query));
-    if (!res.isSuccess())
-        throw AppError(res.msgOr(failure));
-    co_return res.data();
-}
 
 QCoro::Task<void> dispatchPost(HttpClient* client, QString path, Json body, QString failure)
 {
@@ -38,7 +31,7 @@ QCoro::Task<QList<DispatchReport>> DispatchService::listReports(std::optional<QS
     QueryParams query;
     if (category)
         query.append({QStringLiteral("category"), *category});
-    const Json data = co_await dispatchGet(m_client, QStringLiteral("/dispatch/reports"), std::move(query),
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/dispatch/reports"), std::move(query),
                                            QStringLiteral("获取列表失败"));
     co_return jr::recordList<DispatchReport>(data, kDispatchListFormat);
 }
@@ -46,13 +39,13 @@ QCoro::Task<QList<DispatchReport>> DispatchService::listReports(std::optional<QS
 QCoro::Task<QList<DispatchReport>> DispatchService::myReports()
 {
     const Json data =
-        co_await dispatchGet(m_client, QStringLiteral("/dispatch/my-reports"), {}, QStringLiteral("获取失败"));
+        co_await grantedData(*m_client, QStringLiteral("/dispatch/my-reports"), {}, QStringLiteral("获取失败"));
     co_return jr::recordList<DispatchReport>(data, kDispatchListFormat);
 }
 
 QCoro::Task<Json> DispatchService::getStats()
 {
-    const Json data = co_await dispatchGet(m_client, QStringLiteral("/dispatch/stats"), {}, QStringLiteral("获取失败"));
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/dispatch/stats"), {}, QStringLiteral("获取失败"));
     if (data.is_null())
         co_return Json::object();
     jr::requireObject(data, "调度统计");
@@ -61,7 +54,7 @@ QCoro::Task<Json> DispatchService::getStats()
 
 QCoro::Task<DispatchReport> DispatchService::getDetail(qint64 id)
 {
-    const Json data = co_await dispatchGet(m_client, dispatchReportPath(id), {}, QStringLiteral("获取详情失败"));
+    const Json data = co_await grantedData(*m_client, dispatchReportPath(id), {}, QStringLiteral("获取详情失败"));
     co_return DispatchReport::fromJson(data);
 }
 
@@ -73,7 +66,7 @@ QCoro::Task<void> DispatchService::create(Json body)
 QCoro::Task<QList<Json>> DispatchService::getAssignees()
 {
     const Json data =
-        co_await dispatchGet(m_client, QStringLiteral("/dispatch/assignees"), {}, QStringLiteral("获取失败"));
+        co_await grantedData(*m_client, QStringLiteral("/dispatch/assignees"), {}, QStringLiteral("获取失败"));
     co_return jr::objectList(data, QStringLiteral("调度员列表数据格式错误"), "调度员");
 }
 

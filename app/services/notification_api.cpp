@@ -1,6 +1,7 @@
 #include "services/notification_api.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/http_client.h"
 
 #include <nlohmann/json.hpp>
@@ -16,9 +17,7 @@ QCoro::Task<NotificationListResult> NotificationApi::getNotifications()
 QCoro::Task<void> NotificationApi::putNoBody(QString path)
 {
     const ApiResponse res = co_await m_client->put(std::move(path), Json());
-    // Code -1: no envelope at all (an empty 2xx answer), which the server uses for "done".
-    if (res.code() != -1 && !res.isSuccess())
-        throw AppError(res.msgOr(QStringLiteral("操作失败")));
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> NotificationApi::markRead(qint64 id)

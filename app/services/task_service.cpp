@@ -1,6 +1,7 @@
 #include "services/task_service.h"
 
 #include "core/app_error.h"
+#include "services/api_data.h"
 #include "services/http_client.h"
 #include "utils/json_list.h"
 
@@ -19,14 +20,6 @@ QCoro::Task<Json> taskRead(HttpClient* client, QString path)
     if (res.code() >= 500)
         throw AppError(res.msgOr(QString::fromUtf8(kTaskReadFailed)));
     co_return Json();
-}
-
-// -1 is an answer without an envelope code: the client raises every error status without
-// one, so it came with a 2xx status and the change went through.
-void requireTaskChangeDone(const ApiResponse& res)
-{
-    if (!res.isSuccess() && res.code() != -1)
-        throw AppError(res.msgOr(QStringLiteral("操作失败")));
 }
 
 QString taskPath(qint64 id)
@@ -57,17 +50,17 @@ QCoro::Task<QList<Json>> TaskService::getAssignees()
 QCoro::Task<void> TaskService::create(Json body)
 {
     const ApiResponse res = co_await m_client->post(QStringLiteral("/tasks"), std::move(body));
-    requireTaskChangeDone(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> TaskService::update(qint64 id, Json body)
 {
     const ApiResponse res = co_await m_client->put(taskPath(id), std::move(body));
-    requireTaskChangeDone(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> TaskService::deleteTask(qint64 id)
 {
     const ApiResponse res = co_await m_client->del(taskPath(id));
-    requireTaskChangeDone(res);
+    requireChangeDone(res);
 }

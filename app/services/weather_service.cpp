@@ -39,13 +39,6 @@ QString weatherPath(const char* prefix, qint64 id, const char* suffix = "")
     return QString::fromLatin1(prefix) + QString::number(id) + QString::fromLatin1(suffix);
 }
 
-// A refusal inside an envelope fails the change; an answer without one (code -1) is done.
-void requireWeatherChange(const ApiResponse& res)
-{
-    if (res.code() != -1 && !res.isSuccess())
-        throw AppError(res.msgOr(QStringLiteral("操作失败")));
-}
-
 } // namespace
 
 QCoro::Task<std::optional<WeatherDashboard>> WeatherService::getDashboard()
@@ -97,47 +90,47 @@ QCoro::Task<std::optional<Json>> WeatherService::getLocalWeather(double lat, dou
 QCoro::Task<void> WeatherService::createZone(Json data)
 {
     const ApiResponse res = co_await m_client->post(QStringLiteral("/weather/zones"), std::move(data));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::updateZone(qint64 id, Json data)
 {
     const ApiResponse res = co_await m_client->put(weatherPath("/weather/zones/", id), std::move(data));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::deleteZone(qint64 id)
 {
     const ApiResponse res = co_await m_client->del(weatherPath("/weather/zones/", id));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::saveThreshold(Json data)
 {
     const ApiResponse res = co_await m_client->post(QStringLiteral("/weather/thresholds"), std::move(data));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::updateThreshold(qint64 id, Json data)
 {
     const ApiResponse res = co_await m_client->put(weatherPath("/weather/thresholds/", id), std::move(data));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::deleteThreshold(qint64 id)
 {
     const ApiResponse res = co_await m_client->del(weatherPath("/weather/thresholds/", id));
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::acknowledgeWarning(qint64 id)
 {
     const ApiResponse res = co_await m_client->post(weatherPath("/weather/warnings/", id, "/acknowledge"), Json());
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> WeatherService::resolveWarning(qint64 id)
 {
     const ApiResponse res = co_await m_client->post(weatherPath("/weather/warnings/", id, "/resolve"), Json());
-    requireWeatherChange(res);
+    requireChangeDone(res);
 }

@@ -567,10 +567,7 @@ QCoro::Task<void> PartsManagementPage::exportSheet(Export which)
 
 void PartsManagementPage::snack(const QString& text)
 {
-    SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(this, text, options);
+    showDangerSnackBar(this, text);
 }
 
 void PartsManagementPage::paintEvent(QPaintEvent*)

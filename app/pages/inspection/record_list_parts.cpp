@@ -249,10 +249,7 @@ void RecordListArea::render()
 
 void showRecordFailure(QWidget* page, const QString& prefix, const QString& message)
 {
-    SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(page, AsyncView::prefixed(prefix, message), options);
+    showDangerSnackBar(page, AsyncView::prefixed(prefix, message));
 }
 
 #include "moc_record_list_parts.cpp"

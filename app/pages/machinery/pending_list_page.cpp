@@ -699,10 +699,7 @@ QCoro::Task<void> PendingListPage::exportDaily(QString workClass)
     }
     if (!self || !failure)
         co_return;
-    SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), options);
+    showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure));
 }
 
 void PendingListPage::resizeEvent(QResizeEvent* e)

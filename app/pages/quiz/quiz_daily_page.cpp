@@ -15,6 +15,7 @@
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -350,7 +351,7 @@ QCoro::Task<> QuizDailyView::doSubmitSteps(QPointer<QuizDailyView> self, Store* 
             self->m_index = 0;
         }
     } else if (self) {
-        showQuizFailure(self, failureMessage(failure));
+        showDangerSnackBar(self, failureMessage(failure));
     }
     if (self) {
         self->m_submitting = false;

@@ -12,6 +12,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ QCoro::Task<> QuizLeaderboardView::toggleLikeSteps(QPointer<QuizLeaderboardView>
     if (!failure)
         store->invalidate(quizLeaderboardProvider);
     else if (self)
-        showQuizFailure(self, failureMessage(failure));
+        showDangerSnackBar(self, failureMessage(failure));
 }
 
 QuizLeaderboardPage::QuizLeaderboardPage(const PageContext& ctx, QWidget* parent) : QWidget(parent)

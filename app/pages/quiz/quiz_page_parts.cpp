@@ -1,9 +1,7 @@
 #include "pages/quiz/quiz_page_parts.h"
 
-#include "config/color_constants.h"
 #include "widgets/quiz/quiz_components.h"
 #include "widgets/ui/busy_indicator.h"
-#include "widgets/ui/snack_bar.h"
 
 #include <QLayoutItem>
 #include <QScrollArea>
@@ -68,14 +66,4 @@ void showQuizError(QWidget* holder, const QString& message, std::function<void()
     auto* col = static_cast<QVBoxLayout*>(holder->layout());
     clearQuizColumn(col);
     col->addWidget(new QuizErrorView(message, std::move(retry), holder));
-}
-
-void showQuizFailure(QWidget* page, const QString& message)
-{
-    if (!page)
-        return;
-    SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(page, message, options);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the quiz pages share beside the components: the scrolling column their lists and the
-// question body sit in, and the failure snack bar.
+// question body sit in.
 #include "app_export.h"
 
 #include <QLayout>
@@ -39,5 +39,3 @@ APP_EXPORT QWidget* quizLoadingPart(QWidget* parent);
 APP_EXPORT QWidget* quizErrorHolder(QWidget* parent);
 APP_EXPORT void showQuizError(QWidget* holder, const QString& message, std::function<void()> retry);
 
-// A failure's message alone, on the danger colour, in the window of `page` (none: nothing).
-APP_EXPORT void showQuizFailure(QWidget* page, const QString& message);

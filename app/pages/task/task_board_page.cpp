@@ -409,7 +409,7 @@ QCoro::Task<void> TaskBoardPage::sendStatus(qint64 taskId, QString status)
     if (!failure)
         co_return;
     if (self)
-        showTaskFailure(self, *failure);
+        showDangerSnackBar(self, *failure);
     else
         qInfo().noquote() << QStringLiteral("[TaskBoard] 状态修改失败: ") + *failure;
 }

@@ -76,20 +76,10 @@ QCoro::Task<void> finishTaskChange(QPointer<ModalDialog> dialog, QPushButton* bu
         co_return;
     button->setEnabled(true);
     if (failure) {
-        showTaskFailure(dialog, *failure);
+        showDangerSnackBar(dialog, *failure);
         co_return;
     }
     dialog->finish(true);
-}
-
-void showTaskFailure(QWidget* context, const QString& message)
-{
-    if (!context)
-        return;
-    SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, message, options);
 }
 
 // ---- creation -------------------------------------------------------------------------------

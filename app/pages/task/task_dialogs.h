@@ -18,9 +18,6 @@ class QPlainTextEdit;
 class QPushButton;
 class Store;
 
-// A failure's message alone, white on the danger colour.
-APP_EXPORT void showTaskFailure(QWidget* context, const QString& message);
-
 // "新建任务". The title has the keys when the dialog opens; "创建" does nothing while the trimmed
 // title is empty and is disabled while the task is sent, so one press creates one task. The
 // assignee choice is there only for users who may assign; its people are asked for as the

@@ -162,4 +162,12 @@ void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options
     OverlayHost::of(context)->snackBars()->show(text, std::move(options));
 }
 
+void showDangerSnackBar(QWidget* context, const QString& text)
+{
+    SnackBarOptions options;
+    options.background = PaletteColor(ColorRole::Danger);
+    options.textColor = PaletteColor(Qt::white);
+    showSnackBar(context, text, std::move(options));
+}
+
 #include "moc_snack_bar.cpp"

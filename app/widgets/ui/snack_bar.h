@@ -79,3 +79,5 @@ private:
 
 // Queues a snack bar in the window of `context`.
 APP_EXPORT void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options = {});
+// A failure: white text on the danger colour.
+APP_EXPORT void showDangerSnackBar(QWidget* context, const QString& text);
