@@ -3,10 +3,10 @@
 #include "inspection_page_fixture.h"
 
 #include "config/app_theme.h"
-#include "pages/inspection/check_media_section.h"
 #include "pages/inspection/staff_checkin_page.h"
 #include "services/offline_queue.h"
 #include "utils/json_read.h"
+#include "widgets/media_section.h"
 #include "widgets/picker_chip.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/async_view.h"

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "offline/offline_helpers.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/preferences.h"
 
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void draftComesBackInTheNextRun();
     void brokenDrafts_data();
     void brokenDrafts();
+    void submittedDraftClearedUnlessSavedAnew_data();
+    void submittedDraftClearedUnlessSavedAnew();
 };
 
 void DraftsTest::saveStampsACopy()
@@ -72,3 +75,47 @@ void DraftsTest::brokenDrafts()
 
 VARDELO_TEST_MAIN(DraftsTest)
 #include "drafts_test.moc"
+
+void DraftsTest::submittedDraftClearedUnlessSavedAnew_data()
+{
+    QTest::addColumn<bool>("formGone");
+    QTest::addColumn<bool>("savedAnew");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("form still there") << false << false << false;
+    QTest::newRow("form gone") << true << false << false;
+    QTest::newRow("reopened form saved again") << true << true << true;
+}
+
+// A submission outlives its form: once it went through, the draft it was made from goes, but a
+// draft a reopened form saved meanwhile stays.
+void DraftsTest::submittedDraftClearedUnlessSavedAnew()
+{
+    QFETCH(bool, formGone);
+    QFETCH(bool, savedAnew);
+    QFETCH(bool, kept);
+    Clock::setNow(QDateTime(QDate(2026, 5, 1), QTime(8, 0)));
+    Env env(closedOrigin());
+    FormDraftStore& store = env.ctx->formDrafts();
+    QString text = QStringLiteral("边坡裂缝");
+    auto* form = new QObject;
+    auto* draft = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, form);
+    draft->schedule(); // pending when the submission begins: written by beginSubmit
+    const FormDraft::SubmitMark mark = draft->beginSubmit();
+    QVERIFY(!draft->isPending());
+    QCOMPARE((*store.load("hazard_report_3"))["description"], Json("边坡裂缝"));
+    if (formGone)
+        delete form;
+    if (savedAnew) {
+        Clock::advance(2000);
+        auto* reopened = new QObject;
+        text = QStringLiteral("另一处");
+        auto* again = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, reopened);
+        again->schedule();
+        again->flush();
+        delete reopened;
+    }
+    FormDraft::clearSubmitted(store, mark);
+    QCOMPARE(bool(store.load("hazard_report_3")), kept);
+    if (!formGone)
+        delete form;
+}

@@ -9,17 +9,17 @@
 #include "models/attendance.h"
 #include "models/vehicle_archive.h"
 #include "pages/inspection/answer_chips.h"
-#include "pages/inspection/check_draft.h"
 #include "pages/inspection/check_form_parts.h"
-#include "pages/inspection/check_media_section.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/inspection_confirm_sheet.h"
+#include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -131,9 +131,9 @@ EveningCheckPage::EveningCheckPage(const PageContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("eveningCheckPage"));
     // The draft belongs to the user the page was opened for, also when it closes on sign-out.
     const AuthState& auth = m_store.read(authProvider).state();
-    m_draft = new CheckDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
-                             [this] { return draftFields(); }, this);
-    connect(m_draft, &CheckDraft::saved, this, &EveningCheckPage::draftSaved);
+    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
+                            [this] { return draftFields(); }, this);
+    connect(m_draft, &FormDraft::saved, this, &EveningCheckPage::draftSaved);
 
     buildSkeleton();
     m_store.watch(myVehiclesProvider, this, [this] { renderVehicles(); });
@@ -270,9 +270,9 @@ void EveningCheckPage::buildSkeleton()
     body->addWidget(buildAttendanceCard(content));
 
     // 9. Photos and videos.
-    m_media = new CheckMediaSection(m_store.appContext(), content);
+    m_media = new MediaSection(m_store.appContext(), content);
     m_media->setTabRoot(this);
-    connect(m_media, &CheckMediaSection::changed, this, &EveningCheckPage::scheduleDraftSave);
+    connect(m_media, &MediaSection::changed, this, &EveningCheckPage::scheduleDraftSave);
     body->addWidget(m_media);
 
     // 10. Submit.

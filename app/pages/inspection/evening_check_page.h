@@ -15,8 +15,8 @@
 
 class AnswerChips;
 class AsyncView;
-class CheckDraft;
-class CheckMediaSection;
+class FormDraft;
+class MediaSection;
 class FilledActionButton;
 class NoticeBox;
 class QComboBox;
@@ -48,7 +48,7 @@ public:
     QString symbol() const;
     bool isSubmitting() const { return m_submitting; }
     bool isDraftSavePending() const;
-    CheckMediaSection* media() const { return m_media; }
+    MediaSection* media() const { return m_media; }
 
     // Under the end inputs and live in the confirm sheet; none when nothing is odd.
     std::optional<QString> hoursWarning() const;
@@ -96,7 +96,7 @@ private:
     std::optional<QString> m_handoverNotice;
     int m_pick = 0;              // counts the driver's vehicle choices: older answers are dropped
     bool m_submitting = false;
-    CheckDraft* m_draft;
+    FormDraft* m_draft;
 
     AsyncView* m_view;
     QComboBox* m_vehicleCombo;
@@ -118,6 +118,6 @@ private:
     QLineEdit* m_otStart;
     QLineEdit* m_otEnd;
     QLineEdit* m_otLocation;
-    CheckMediaSection* m_media;
+    MediaSection* m_media;
     FilledActionButton* m_submit;
 };

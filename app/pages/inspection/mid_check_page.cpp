@@ -7,11 +7,11 @@
 #include "core/spawn.h"
 #include "pages/inspection/answer_chips.h"
 #include "pages/inspection/check_form_parts.h"
-#include "pages/inspection/check_media_section.h"
 #include "services/api_response.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
+#include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
@@ -160,7 +160,7 @@ void MidCheckPage::buildSkeleton()
     body->addWidget(safetyCard);
 
     // 5. Photos and videos.
-    m_media = new CheckMediaSection(m_store.appContext(), content);
+    m_media = new MediaSection(m_store.appContext(), content);
     m_media->setTabRoot(this);
     body->addWidget(m_media);
 

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <optional>
 
-class CheckMediaSection;
+class MediaSection;
 class FilledActionButton;
 class QComboBox;
 class QLineEdit;
@@ -34,7 +34,7 @@ public:
     // "是", "否", or empty while unanswered.
     QString answer(Question row) const;
     bool isSubmitting() const { return m_submitting; }
-    CheckMediaSection* media() const { return m_media; }
+    MediaSection* media() const { return m_media; }
 
     // The driver's vehicles, read once; a list that failed is read again when the driver
     // opens the drop-down. Entries and choice stay while it loads.
@@ -68,6 +68,6 @@ private:
     QLineEdit* m_supervisor;
     QPlainTextEdit* m_notes;
     YesNoRow* m_rows[QuestionCount];
-    CheckMediaSection* m_media;
+    MediaSection* m_media;
     FilledActionButton* m_submit;
 };

@@ -6,20 +6,20 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/vehicle_archive.h"
-#include "pages/inspection/check_draft.h"
 #include "pages/inspection/check_form_parts.h"
-#include "pages/inspection/check_media_section.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
 #include "providers/realtime_provider.h"
 #include "services/api_response.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "widgets/inspection_confirm_sheet.h"
 #include "widgets/media_picker.h"
+#include "widgets/media_section.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/app_bar.h"
@@ -133,9 +133,9 @@ MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("morningCheckPage"));
     // The draft belongs to the user the page was opened for, also when it closes on sign-out.
     const AuthState& auth = m_store.read(authProvider).state();
-    m_draft = new CheckDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
-                             [this] { return draftFields(); }, this);
-    connect(m_draft, &CheckDraft::saved, this, &MorningCheckPage::draftSaved);
+    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
+                            [this] { return draftFields(); }, this);
+    connect(m_draft, &FormDraft::saved, this, &MorningCheckPage::draftSaved);
 
     buildSkeleton();
     m_store.watch(myVehiclesProvider, this, [this] { renderVehicles(); });
@@ -246,9 +246,9 @@ void MorningCheckPage::buildSkeleton()
     body->addWidget(m_abnormalDesc);
 
     // 8. Photos and videos.
-    m_media = new CheckMediaSection(m_store.appContext(), content);
+    m_media = new MediaSection(m_store.appContext(), content);
     m_media->setTabRoot(this);
-    connect(m_media, &CheckMediaSection::changed, this, &MorningCheckPage::scheduleDraftSave);
+    connect(m_media, &MediaSection::changed, this, &MorningCheckPage::scheduleDraftSave);
     body->addWidget(m_media);
 
     // 9. Submit.

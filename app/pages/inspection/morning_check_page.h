@@ -16,8 +16,8 @@
 #include <optional>
 
 class AsyncView;
-class CheckDraft;
-class CheckMediaSection;
+class FormDraft;
+class MediaSection;
 class ChipRow;
 class FilledActionButton;
 class NoticeBox;
@@ -95,7 +95,7 @@ private:
     std::optional<QString> m_lastHoursFill; // the texts the last autofill put in
     std::optional<QString> m_lastKmFill;
     bool m_submitting = false;
-    CheckDraft* m_draft;
+    FormDraft* m_draft;
 
     // The skeleton.
     AsyncView* m_view;
@@ -110,6 +110,6 @@ private:
     QLabel* m_kmLabel;
     QLineEdit* m_startKm;
     QPlainTextEdit* m_abnormalDesc;
-    CheckMediaSection* m_media;
+    MediaSection* m_media;
     FilledActionButton* m_submit;
 };

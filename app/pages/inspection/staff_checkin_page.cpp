@@ -6,11 +6,11 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/inspection/attendance_parts.h"
-#include "pages/inspection/check_media_section.h"
 #include "services/api_response.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "widgets/attendance_symbol_chip.h"
+#include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
@@ -170,7 +170,7 @@ QWidget* StaffCheckinPage::buildForm(QWidget* parent)
     col->addLayout(numbers);
 
     col->addSpacing(4);
-    m_media = new CheckMediaSection(m_store.appContext(), card, 64);
+    m_media = new MediaSection(m_store.appContext(), card, 64);
     m_media->setObjectName(QStringLiteral("mediaSection"));
     col->addWidget(m_media);
     return card;

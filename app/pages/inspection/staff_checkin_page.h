@@ -12,7 +12,7 @@
 #include <QWidget>
 
 class AttendanceHistory;
-class CheckMediaSection;
+class MediaSection;
 class FilledActionButton;
 class QComboBox;
 class QHBoxLayout;
@@ -60,7 +60,7 @@ private:
     QLineEdit* m_high = nullptr;
     QLineEdit* m_low = nullptr;
     QLineEdit* m_oxygen = nullptr;
-    CheckMediaSection* m_media = nullptr;
+    MediaSection* m_media = nullptr;
     FilledActionButton* m_submit = nullptr;
     AttendanceHistory* m_history = nullptr;
 };

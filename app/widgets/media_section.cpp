@@ -1,4 +1,4 @@
-#include "pages/inspection/check_media_section.h"
+#include "widgets/media_section.h"
 
 #include "config/app_theme.h"
 #include "config/color_constants.h"
@@ -18,44 +18,69 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-CheckMediaSection::CheckMediaSection(AppContext& app, QWidget* parent, int addTileSize)
-    : QWidget(parent), m_app(app)
+namespace {
+MediaSectionOptions withAddTileSize(int addTileSize)
+{
+    MediaSectionOptions options;
+    options.addTileSize = addTileSize;
+    return options;
+}
+} // namespace
+
+MediaSection::MediaSection(AppContext& app, QWidget* parent, int addTileSize)
+    : MediaSection(app, withAddTileSize(addTileSize), parent)
+{
+}
+
+MediaSection::MediaSection(AppContext& app, const MediaSectionOptions& options, QWidget* parent)
+    : QWidget(parent), m_app(app), m_options(options)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card(this);
-    card->setObjectName(QStringLiteral("mediaCard"));
-    card->body()->setSpacing(8);
-    m_caption = new QLabel(card);
-    m_caption->setObjectName(QStringLiteral("mediaCaption"));
-    m_caption->setFont(appFont(14));
-    m_caption->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
-    m_caption->setWordWrap(true);
-    card->body()->addWidget(m_caption);
-    m_row = new QWidget(card);
+    QWidget* box = this;
+    QVBoxLayout* column = outer;
+    if (m_options.framed) {
+        auto* card = new Card(this);
+        card->setObjectName(QStringLiteral("mediaCard"));
+        card->body()->setSpacing(8);
+        outer->addWidget(card);
+        box = card;
+        column = card->body();
+    } else {
+        outer->setSpacing(8);
+    }
+    if (m_options.caption) {
+        m_caption = new QLabel(box);
+        m_caption->setObjectName(QStringLiteral("mediaCaption"));
+        m_caption->setFont(appFont(14));
+        m_caption->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+        m_caption->setWordWrap(true);
+        column->addWidget(m_caption);
+    }
+    m_row = new QWidget(box);
     m_row->setObjectName(QStringLiteral("mediaRow"));
     m_flow = new FlowLayout(m_row, 8, 8);
     m_flow->setContentsMargins(0, 0, 0, 0);
-    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, addTileSize);
+    auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, m_options.addTileSize);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
     m_addTile = gallery;
-    card->body()->addWidget(m_row);
-    outer->addWidget(card);
+    column->addWidget(m_row);
     render();
 }
 
-void CheckMediaSection::setMedia(const QStringList& photos, const QStringList& videos)
+void MediaSection::setMedia(const QStringList& photos, const QStringList& videos)
 {
     m_photos = photos;
     m_videos = videos;
     render();
 }
 
-void CheckMediaSection::render()
+void MediaSection::render()
 {
     const int count = int(m_photos.size() + m_videos.size());
-    m_caption->setText(QStringLiteral("拍照/相册（自动压缩，最多6个，已选%1个）").arg(count));
+    if (m_caption)
+        m_caption->setText(QStringLiteral("拍照/相册（自动压缩，最多%1个，已选%2个）").arg(m_options.maximum).arg(count));
 
     const MediaServices services = mediaServicesOf(m_app);
     fillPhotoTiles(m_row, m_flow, services, &m_photos, [this] {
@@ -79,17 +104,17 @@ void CheckMediaSection::render()
         tile->show();
     }
     m_flow->addWidget(m_addTile);
-    m_addTile->setVisible(count < kMaxMedia);
+    m_addTile->setVisible(m_options.addTileWhenFull || count < m_options.maximum);
     m_row->updateGeometry();
     if (m_tabRoot)
         orderTabByLayout(m_tabRoot);
 }
 
-QCoro::Task<void> CheckMediaSection::addMedia()
+QCoro::Task<void> MediaSection::addMedia()
 {
     if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
         focused->clearFocus();
-    QPointer<CheckMediaSection> self(this);
+    QPointer<MediaSection> self(this);
     Platform* platform = m_app.platform();
     MediaPicker picker(this, MediaPickerEnv{&m_app, platform ? platform->filePicker : nullptr},
                        [self](QStringList photos, QStringList videos) {
@@ -100,8 +125,8 @@ QCoro::Task<void> CheckMediaSection::addMedia()
                            self->render();
                            Q_EMIT self->changed();
                        },
-                       int(m_photos.size() + m_videos.size()), kMaxMedia);
+                       int(m_photos.size() + m_videos.size()), m_options.maximum, m_options.photosOnly);
     co_await picker.openGallery();
 }
 
-#include "moc_check_media_section.cpp"
+#include "moc_media_section.cpp"
