@@ -39,8 +39,10 @@
 #include "pages/notification/notification_page.h"
 #include "pages/photos/photo_history_page.h"
 #include "pages/quiz/quiz_daily_page.h"
+#include "pages/quiz/quiz_flow_page.h"
 #include "pages/quiz/quiz_leaderboard_page.h"
 #include "pages/quiz/quiz_page.h"
+#include "pages/quiz/quiz_wrong_page.h"
 #include "pages/machinery/application_detail_page.h"
 #include "pages/machinery/all_applications_page.h"
 #include "pages/machinery/apply_page.h"
@@ -126,13 +128,16 @@ QList<RouteDef> personalRoutes()
     };
 }
 
-// The daily quiz and its leaderboard; "/admin/quiz" is open to every role.
+// The daily quiz, its leaderboard, practice and the wrong-answer book; "/admin/quiz" is open to
+// every role.
 QList<RouteDef> quizRoutes()
 {
     return {
         pageRoute<QuizLeaderboardPage>(QStringLiteral("/quiz/leaderboard")),
         pageRoute<QuizDailyPage>(QStringLiteral("/quiz/daily")),
         pageRoute<QuizPage>(QStringLiteral("/admin/quiz")),
+        pageRoute<QuizFlowPage>(QStringLiteral("/quiz/practice")),
+        pageRoute<QuizWrongPage>(QStringLiteral("/quiz/wrong")),
     };
 }
 

@@ -1,7 +1,7 @@
 // The demo backend's quiz through the program's own client: every account reads today's set or
 // its review and its wrong-answer book; a submission is graded once, books its wrong answers
 // and counts on the month's leaderboard; likes toggle (never one's own); a review takes right
-// answers out of the book and clearing empties it.
+// answers out of the book and clearing empties it; the driver's book fills two pages.
 #include "demo/backend_helpers.h"
 #include "services/quiz_service.h"
 
@@ -131,6 +131,12 @@ void QuizDemoTest::practiceReviewAndClear()
     DemoBackendEnv env(kQuizDay);
     QuizService quiz(env.http());
     QVERIFY(!env.signIn(QStringLiteral("driver")).isEmpty());
+
+    // The driver's book fills two pages of 20.
+    const QuizWrongList second = *demoRead(quiz.getWrong(2));
+    QCOMPARE(second.total, 25);
+    QCOMPARE(second.list.size(), 5);
+    QCOMPARE(demoRead(quiz.getWrong(1))->list.size(), 20);
 
     const QList<QuizCategory> categories = *demoRead(quiz.getCategories());
     QVERIFY(categories.size() >= 3);

@@ -1,10 +1,11 @@
 #pragma once
 // Shared by the quiz page tests: answers as the server sends them, and a signed-in world whose
-// router opens the three quiz pages (and plain pages where the practice set and the
-// wrong-answer book will be).
+// router opens the five quiz pages.
 #include "pages/quiz/quiz_daily_page.h"
+#include "pages/quiz/quiz_flow_page.h"
 #include "pages/quiz/quiz_leaderboard_page.h"
 #include "pages/quiz/quiz_page.h"
+#include "pages/quiz/quiz_wrong_page.h"
 #include "providers/quiz_provider.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
@@ -65,13 +66,11 @@ inline Json leaderboard(const Json& entries) { return Json{{"leaderboard", entri
 
 inline QList<RouteDef> quizTestRoutes()
 {
-    const auto plain = [](const QString& path) {
-        return RouteDef::page(path, [](const PageContext&) -> QWidget* { return new QWidget; });
-    };
     return {testsupport::pageRoute<QuizDailyPage>(QStringLiteral("/quiz/daily")),
             testsupport::pageRoute<QuizPage>(QStringLiteral("/admin/quiz")),
             testsupport::pageRoute<QuizLeaderboardPage>(QStringLiteral("/quiz/leaderboard")),
-            plain(QStringLiteral("/quiz/practice")), plain(QStringLiteral("/quiz/wrong"))};
+            testsupport::pageRoute<QuizFlowPage>(QStringLiteral("/quiz/practice")),
+            testsupport::pageRoute<QuizWrongPage>(QStringLiteral("/quiz/wrong"))};
 }
 
 // A driver signed in; "/api/quiz/today" and "/api/quiz/leaderboard" answer as given until a

@@ -56,6 +56,8 @@ void EmptyState::setIcon(const QString& icon)
     m_icon->setVisible(!icon.isEmpty());
 }
 
+void EmptyState::setIconColor(PaletteColor color) { m_icon->setColor(color); }
+
 void EmptyState::addAction(QWidget* action)
 {
     // Above the closing stretch, so the block stays centred.

@@ -2,6 +2,7 @@
 // Centred placeholder for an empty list or page: an icon, the text ("暂无工单") in text2 and an
 // optional hint line below it.
 #include "app_export.h"
+#include "config/color_constants.h"
 
 #include <QWidget>
 
@@ -18,6 +19,7 @@ public:
     QString text() const;
     void setHint(const QString& hint); // empty hides it
     void setIcon(const QString& icon); // empty hides it
+    void setIconColor(PaletteColor color); // text2 at 60 % by default
     // A control centred below the text (a "重试" button); the placeholder takes ownership.
     void addAction(QWidget* action);
 
