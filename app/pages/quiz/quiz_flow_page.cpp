@@ -291,6 +291,7 @@ void QuizFlowPage::renderFeedback(const QuizQuestion& q)
         row->addWidget(roleLabel(QStringLiteral("正确答案："), 14, "text2", box));
         QLabel* letter = roleLabel(right, 14, "success", box, QFont::Bold);
         letter->setObjectName(QStringLiteral("quizRightLetter"));
+        letter->setVisible(!right.isEmpty()); // an answer that names no option has no letter
         row->addWidget(letter);
     }
     row->addStretch(1);

@@ -131,7 +131,7 @@ QuizWrongPage::QuizWrongPage(const PageContext& ctx, QWidget* parent) : QWidget(
 int QuizWrongPage::pageCount(qint64 total)
 {
     const qint64 pages = total <= 0 ? 0 : (total + kWrongPageSize - 1) / kWrongPageSize;
-    return int(qBound<qint64>(1, pages, kWrongMaxPages));
+    return int(qBound(qint64(1), pages, qint64(kWrongMaxPages)));
 }
 
 QString QuizWrongPage::rightAnswerText(const QuizQuestion& q)
