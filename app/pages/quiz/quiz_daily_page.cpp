@@ -100,36 +100,13 @@ QuizDailyView::QuizDailyView(const PageContext& ctx, std::function<void()> onLea
     auto* flowCol = new QVBoxLayout(m_flow);
     flowCol->setContentsMargins(0, 0, 0, 0);
     flowCol->setSpacing(0);
-    m_progress = new QuizProgressBar(kDailyProgressMs, m_flow);
-    flowCol->addWidget(m_progress);
-    auto* strip = new QHBoxLayout;
-    strip->setContentsMargins(16, 12, 16, 0);
-    m_category = new QuizCategoryTag(QString(), m_flow);
-    strip->addWidget(m_category, 0, Qt::AlignVCenter);
-    strip->addStretch(1);
-    m_position = roleLabel(QString(), 14, "text2", m_flow, QFont::DemiBold);
-    m_position->setObjectName(QStringLiteral("quizPosition"));
-    strip->addWidget(m_position);
-    flowCol->addLayout(strip);
-    const QuizScrollColumn area = quizScrollColumn(QStringLiteral("quizQuestionScroll"), m_flow);
-    Card::Style questionStyle;
-    questionStyle.padding = 18;
-    auto* questionCard = new Card(questionStyle, area.column->parentWidget());
-    m_questionText = roleLabel(QString(), 17, "text", questionCard, QFont::DemiBold);
-    m_questionText->setObjectName(QStringLiteral("quizQuestionText"));
-    m_questionText->setWordWrap(true);
-    m_questionText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    questionCard->body()->addWidget(m_questionText);
-    area.column->addWidget(questionCard);
-    area.column->addSpacing(6);
-    m_options = new QVBoxLayout;
-    m_options->setSpacing(0);
-    // Lined up with the question card's box, inside the room its shadows take.
-    const QMargins shadow = AppStyles::card().shadowExtent();
-    m_options->setContentsMargins(shadow.left(), 0, shadow.right(), 0);
-    area.column->addLayout(m_options);
-    area.column->addStretch(1);
-    flowCol->addWidget(area.scroll, 1);
+    const QuizQuestionParts parts = addQuizQuestionParts(flowCol, m_flow, kDailyProgressMs);
+    m_progress = parts.progress;
+    m_category = parts.category;
+    m_position = parts.position;
+    m_questionText = parts.questionText;
+    m_options = parts.options;
+    parts.column->addStretch(1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 8, 16, 14);
@@ -227,8 +204,7 @@ void QuizDailyView::showFlow(const QList<QuizQuestion>& questions)
 
     m_progress->setProgress(m_index, n);
     m_category->setText(q.category);
-    m_position->setText(QStringLiteral("%1/%2").arg(m_index + 1).arg(n));
-    m_position->setAccessibleName(QStringLiteral("第 %1 题，共 %2 题").arg(m_index + 1).arg(n));
+    showQuizPosition(m_position, m_index, n);
     m_questionText->setText(q.question);
 
     const std::optional<QString>& chosen = m_answers[m_index];

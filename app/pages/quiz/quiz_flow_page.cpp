@@ -63,44 +63,21 @@ QuizFlowPage::QuizFlowPage(const PageContext& ctx, QuizFlowMode mode, std::optio
     auto* qCol = new QVBoxLayout(m_questionPart);
     qCol->setContentsMargins(0, 0, 0, 0);
     qCol->setSpacing(0);
-    m_progress = new QuizProgressBar(kFlowProgressMs, m_questionPart);
-    qCol->addWidget(m_progress);
-    auto* strip = new QHBoxLayout;
-    strip->setContentsMargins(16, 12, 16, 0);
-    m_categoryTag = new QuizCategoryTag(QString(), m_questionPart);
-    strip->addWidget(m_categoryTag, 0, Qt::AlignVCenter);
-    strip->addStretch(1);
-    m_position = roleLabel(QString(), 14, "text2", m_questionPart, QFont::DemiBold);
-    m_position->setObjectName(QStringLiteral("quizPosition"));
-    strip->addWidget(m_position);
-    qCol->addLayout(strip);
-
-    const QuizScrollColumn area = quizScrollColumn(QStringLiteral("quizQuestionScroll"), m_questionPart);
-    QWidget* content = area.column->parentWidget();
-    Card::Style questionStyle;
-    questionStyle.padding = 18;
-    auto* questionCard = new Card(questionStyle, content);
-    m_questionText = roleLabel(QString(), 17, "text", questionCard, QFont::DemiBold);
-    m_questionText->setObjectName(QStringLiteral("quizQuestionText"));
-    m_questionText->setWordWrap(true);
-    m_questionText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    questionCard->body()->addWidget(m_questionText);
-    area.column->addWidget(questionCard);
-    area.column->addSpacing(6);
-    m_options = new QVBoxLayout;
-    m_options->setSpacing(0);
-    // Lined up with the question card's box, inside the room its shadows take.
+    const QuizQuestionParts parts = addQuizQuestionParts(qCol, m_questionPart, kFlowProgressMs);
+    m_progress = parts.progress;
+    m_categoryTag = parts.category;
+    m_position = parts.position;
+    m_questionText = parts.questionText;
+    m_options = parts.options;
+    QWidget* content = parts.column->parentWidget();
     const QMargins shadow = AppStyles::card().shadowExtent();
-    m_options->setContentsMargins(shadow.left(), 0, shadow.right(), 0);
-    area.column->addLayout(m_options);
     m_feedback = new QWidget(content);
     m_feedback->setObjectName(QStringLiteral("quizFeedback"));
     m_feedbackColumn = new QVBoxLayout(m_feedback);
     m_feedbackColumn->setContentsMargins(shadow.left(), 4, shadow.right(), 0);
     m_feedbackColumn->setSpacing(0);
-    area.column->addWidget(m_feedback);
-    area.column->addStretch(1);
-    qCol->addWidget(area.scroll, 1);
+    parts.column->addWidget(m_feedback);
+    parts.column->addStretch(1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 8, 16, 14);
@@ -213,8 +190,7 @@ void QuizFlowPage::renderQuestion()
     const QuizQuestion& q = m_questions[m_index];
     m_progress->setProgress(m_index, n);
     m_categoryTag->setText(q.category);
-    m_position->setText(QStringLiteral("%1/%2").arg(m_index + 1).arg(n));
-    m_position->setAccessibleName(QStringLiteral("第 %1 题，共 %2 题").arg(m_index + 1).arg(n));
+    showQuizPosition(m_position, m_index, n);
     m_questionText->setText(q.question);
 
     // Once answered the rows are built again without a tap action: they only show the marking.

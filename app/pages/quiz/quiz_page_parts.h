@@ -8,9 +8,12 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+class QuizCategoryTag;
+class QuizProgressBar;
 
 struct QuizScrollColumn {
     QScrollArea* scroll;
@@ -18,6 +21,21 @@ struct QuizScrollColumn {
 };
 // A frameless vertical scroll area over the page's background, with a column as its content.
 APP_EXPORT QuizScrollColumn quizScrollColumn(const QString& objectName, QWidget* parent);
+
+// A question on screen: the progress bar, the category and the position at the right, then a
+// scrolling column with the question in a card and its option rows (lined up with the card).
+struct QuizQuestionParts {
+    QuizProgressBar* progress;
+    QuizCategoryTag* category;
+    QLabel* position;
+    QLabel* questionText;
+    QVBoxLayout* options;
+    QVBoxLayout* column; // the scrolling column, for what goes below the options
+};
+// Adds the parts to `col`, a column of `host`; the bar slides over `progressMs`.
+APP_EXPORT QuizQuestionParts addQuizQuestionParts(QVBoxLayout* col, QWidget* host, int progressMs);
+// "2/5" (read as "第 2 题，共 5 题") for the question at `index` (from 0) of `count`.
+APP_EXPORT void showQuizPosition(QLabel* label, int index, int count);
 
 // The widgets of type T that `layout` holds directly, in order.
 template<class T>
