@@ -58,13 +58,6 @@ QStringList chosenOn(QuizDailyView* view)
     return out;
 }
 
-ConfirmDialog* openDialog(testsupport::PageWorld& w)
-{
-    ConfirmDialog* dialog = nullptr;
-    w.waitUntil([&] { return (dialog = qobject_cast<ConfirmDialog*>(w.topEntry())) != nullptr; });
-    return dialog;
-}
-
 } // namespace
 
 class QuizDailyPageTest : public QObject {

@@ -11,6 +11,7 @@
 #include "support/test_main.h"
 #include "utils/json_read.h"
 #include "widgets/quiz/quiz_components.h"
+#include "widgets/ui/dialogs.h"
 
 #include <QLabel>
 #include <QTest>
@@ -118,6 +119,14 @@ inline QStringList visibleTexts(const QWidget* root)
         if (l->isVisibleTo(root) && !l->text().isEmpty())
             out << l->text();
     return out;
+}
+
+// The confirmation dialog on top, once it is open; none when none opens.
+inline ConfirmDialog* openDialog(testsupport::PageWorld& w)
+{
+    ConfirmDialog* dialog = nullptr;
+    w.waitUntil([&] { return (dialog = qobject_cast<ConfirmDialog*>(w.topEntry())) != nullptr; });
+    return dialog;
 }
 
 inline void clickOn(QWidget* w)

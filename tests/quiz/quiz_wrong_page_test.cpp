@@ -147,13 +147,6 @@ struct WrongWorld : QuizWorld {
     }
 };
 
-ConfirmDialog* openDialog(testsupport::PageWorld& w)
-{
-    ConfirmDialog* dialog = nullptr;
-    w.waitUntil([&] { return (dialog = qobject_cast<ConfirmDialog*>(w.topEntry())) != nullptr; });
-    return dialog;
-}
-
 } // namespace
 
 class QuizWrongPageTest : public QObject {
