@@ -188,6 +188,7 @@ void QuizFlowPageTest::onTheSpotMarking()
     QVERIFY(tileOf(page, "A")->isTappable());
 
     clickOn(tileOf(page, tap));
+    w.settle(); // the rows and the feedback built for the answer show on the next turn
     QVERIFY(page->isAnswered());
     QCOMPARE(tilesIn(page, QuizOptionState::Correct), correct);
     QCOMPARE(tilesIn(page, QuizOptionState::Wrong), wrong);
@@ -266,6 +267,7 @@ void QuizFlowPageTest::practiceSendsTheSheetAndShowsTheResult()
 
     gate->open();
     QVERIFY(w.waitUntil([&] { return page->currentPart() == page->resultPart(); }));
+    w.settle();
     QCOMPARE(w.posts(QStringLiteral("/api/quiz/practice/submit")), 1);
     // The book and its count are fetched again (nobody watches them: on their next read).
     QVERIFY(w.waitUntil([&] {
@@ -331,6 +333,7 @@ void QuizFlowPageTest::reviewResultNotes()
     QCOMPARE(w.gets(QStringLiteral("/api/quiz/practice")), 0);
     QCOMPARE(w.posts(QStringLiteral("/api/quiz/practice/submit")), 0);
     QCOMPARE(w.posts(QStringLiteral("/api/quiz/wrong/review")), 1);
+    w.settle();
     const QStringList texts = visibleTexts(page->resultPart());
     QVERIFY2(texts.contains(QStringLiteral("错题复习完成 · 正确率 75%")), qPrintable(texts.join(u'|')));
     QVERIFY(texts.contains(note));

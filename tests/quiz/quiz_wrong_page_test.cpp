@@ -289,6 +289,7 @@ void QuizWrongPageTest::reviewThatEmptiesPageTwoLandsOnPageOne()
         clickOn(flow->nextButton());
     }
     QVERIFY(w.waitUntil([&] { return flow->currentPart() == flow->resultPart(); }));
+    w.settle();
     const Json sent = jr::parse(w.server.requests("POST", QStringLiteral("/api/quiz/wrong/review")).last().body);
     QCOMPARE(sent.at("answers").size(), size_t(5));
     QCOMPARE(sent.at("answers").at(0).at("question_id").get<qint64>(), 21);
