@@ -13,6 +13,7 @@
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -381,7 +382,7 @@ QCoro::Task<> QuizFlowPage::submitSteps(QPointer<QuizFlowPage> self, QPointer<St
     if (graded)
         self->m_grade = std::move(graded);
     else
-        showQuizFailure(self, failureMessage(failure));
+        showDangerSnackBar(self, failureMessage(failure));
     self->m_submitting = false;
     self->render();
 }

@@ -20,6 +20,7 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -296,7 +297,7 @@ QCoro::Task<> QuizWrongPage::confirmClearSteps(QPointer<QuizWrongPage> self, QPo
     }
     if (failure) {
         if (self)
-            showQuizFailure(self, failureMessage(failure));
+            showDangerSnackBar(self, failureMessage(failure));
         co_return;
     }
     if (store) {
