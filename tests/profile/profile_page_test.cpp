@@ -13,6 +13,7 @@
 #include "services/preferences.h"
 #include "state/store.h"
 #include "utils/json_read.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
 
@@ -35,12 +36,13 @@ QStringList shownTitles(ProfilePage* page)
 }
 
 // A world whose user is the record given, signed in from a stored token.
-bool startAs(testsupport::PageWorld& w, const QByteArray& userRecord)
+bool startAs(testsupport::PageWorld& w, const QByteArray& userRecord, bool redirectBySignIn = false)
 {
     w.platform.secureStorage.values.insert(QStringLiteral("jwt_token"), QStringLiteral("tok"));
     w.server.on("GET", QStringLiteral("/api/auth/userinfo"), FakeResponse::json(envelope(userRecord)));
     w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
     testsupport::WorldOptions options = profiletest::profileWorld(QString());
+    options.redirectBySignIn = redirectBySignIn; // "/login" opens once signed out
     return w.start(options) && w.signedIn();
 }
 
@@ -260,7 +262,7 @@ void ProfilePageTest::signsOutOnlyAfterYes()
     QFETCH(bool, signedOut);
 
     testsupport::PageWorld w;
-    QVERIFY(startAs(w, R"({"id":7,"name":"张三","phone":"1","role":"driver"})"));
+    QVERIFY(startAs(w, R"({"id":7,"name":"张三","phone":"1","role":"driver"})", true));
     auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
     QVERIFY(page);
     page->signOutButton()->click();

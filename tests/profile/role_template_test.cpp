@@ -8,6 +8,8 @@
 #include "pages/profile/profile_tile.h"
 #include "state/store.h"
 
+#include <QAbstractScrollArea>
+
 namespace {
 
 using profiletest::envelope;

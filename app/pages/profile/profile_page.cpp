@@ -194,8 +194,10 @@ void ProfilePage::render()
 {
     const AuthState& auth = m_ctx.store->read(authProvider).state();
     const std::optional<User>& user = auth.user;
-    if (user == m_shown && (m_body || !user))
-        return;
+    m_busy->setVisible(!user);
+    m_scroll->setVisible(bool(user));
+    if (m_body && user == m_shown)
+        return; // the same user: nothing of the page changes
     m_shown = user;
     if (m_body) {
         delete m_body; // the old user's content, role summary and its watches with it
@@ -205,8 +207,6 @@ void ProfilePage::render()
         m_appearance = nullptr;
         m_signOut = nullptr;
     }
-    m_busy->setVisible(!user);
-    m_scroll->setVisible(bool(user));
     if (user)
         build(*user);
 }
