@@ -6,6 +6,7 @@
 #include <QMutex>
 
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +17,23 @@ std::optional<AboutSettings> currentAbout;
 QString filingSetting(const char* variable, const QString& key)
 {
     return ApiConfig::deploymentSetting(variable, QStringLiteral("filing/") + key);
+}
+
+// This run's value of a setting, resolved on first use.
+template<class T>
+const T& currentSetting(std::optional<T>& slot)
+{
+    QMutexLocker lock(&recordMutex);
+    if (!slot)
+        slot = T::resolve();
+    return *slot;
+}
+
+template<class T>
+void replaceSetting(std::optional<T>& slot, std::type_identity_t<std::optional<T>> value)
+{
+    QMutexLocker lock(&recordMutex);
+    slot = std::move(value);
 }
 
 // An address handed to the system's browser: absolute http(s) only; anything else is dropped.
@@ -49,22 +67,17 @@ FilingRecord FilingRecord::resolve()
 
 const FilingRecord& FilingRecord::current()
 {
-    QMutexLocker lock(&recordMutex);
-    if (!currentRecord)
-        currentRecord = resolve();
-    return *currentRecord;
+    return currentSetting(currentRecord);
 }
 
 void FilingRecord::setCurrent(FilingRecord record)
 {
-    QMutexLocker lock(&recordMutex);
-    currentRecord = std::move(record);
+    replaceSetting(currentRecord, std::move(record));
 }
 
 void FilingRecord::reset()
 {
-    QMutexLocker lock(&recordMutex);
-    currentRecord.reset();
+    replaceSetting(currentRecord, std::nullopt);
 }
 
 AboutSettings AboutSettings::fromValues(const QString& privacyUrl, const QString& makerLine)
@@ -83,20 +96,15 @@ AboutSettings AboutSettings::resolve()
 
 const AboutSettings& AboutSettings::current()
 {
-    QMutexLocker lock(&recordMutex);
-    if (!currentAbout)
-        currentAbout = resolve();
-    return *currentAbout;
+    return currentSetting(currentAbout);
 }
 
 void AboutSettings::setCurrent(AboutSettings settings)
 {
-    QMutexLocker lock(&recordMutex);
-    currentAbout = std::move(settings);
+    replaceSetting(currentAbout, std::move(settings));
 }
 
 void AboutSettings::reset()
 {
-    QMutexLocker lock(&recordMutex);
-    currentAbout.reset();
+    replaceSetting(currentAbout, std::nullopt);
 }

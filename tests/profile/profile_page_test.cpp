@@ -16,6 +16,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/pill.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +116,7 @@ void ProfilePageTest::showsWhoIsSignedIn()
     QVERIFY(page);
     QCOMPARE(page->appBar()->title(), QString("我的"));
     QCOMPARE(page->findChild<QWidget*>(QStringLiteral("profileAvatar"))->accessibleName(), avatar);
-    QCOMPARE(page->findChild<QLabel*>(QStringLiteral("profileRoleChip"))->text(), chip);
+    QCOMPARE(page->findChild<Pill*>(QStringLiteral("profileRoleChip"))->text(), chip);
     QStringList rows;
     for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("profileInfoRow")))
         rows << row->accessibleName() + QStringLiteral(": ") + row->accessibleDescription();

@@ -54,6 +54,19 @@ bool sourcesFailed(Store& s, const QString& role)
     return s.read(adminDashboardProvider).hasError() && s.read(maintenanceAlertCountsProvider).hasError();
 }
 
+// The profile page of `role`, every source answering an empty list, once its grid is laid out.
+ProfilePage* shownProfile(testsupport::PageWorld& w, const QString& role)
+{
+    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
+    if (!w.start(profiletest::profileWorld(role)))
+        return nullptr;
+    auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
+    if (!page || !page->roleTemplate())
+        return nullptr;
+    RoleStatsGrid* grid = page->roleTemplate()->grid();
+    return w.waitUntil([&] { return grid->isVisible() && grid->width() > 100; }) ? page : nullptr;
+}
+
 void serve(testsupport::PageWorld& w, const Routes& routes)
 {
     for (const auto& [path, body] : routes)
@@ -288,12 +301,9 @@ void RoleTemplateTest::newMonthAsksForItsOwnReport()
 void RoleTemplateTest::gridIsTwoColumnsOfWideCells()
 {
     testsupport::PageWorld w;
-    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
-    QVERIFY(w.start(profiletest::profileWorld(QStringLiteral("dispatcher"))));
-    auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
-    QVERIFY(page && page->roleTemplate());
+    ProfilePage* page = shownProfile(w, QStringLiteral("dispatcher"));
+    QVERIFY(page);
     RoleStatsGrid* grid = page->roleTemplate()->grid();
-    QVERIFY(w.waitUntil([&] { return grid->isVisible() && grid->width() > 100; }));
     w.settle();
     const QList<QRect> boxes = grid->boxes();
     QCOMPARE(boxes.size(), 3);
@@ -313,12 +323,9 @@ void RoleTemplateTest::gridIsTwoColumnsOfWideCells()
 void RoleTemplateTest::tapsPushTheirRoutes()
 {
     testsupport::PageWorld w;
-    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
-    QVERIFY(w.start(profiletest::profileWorld(QStringLiteral("safety_officer"))));
-    auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
-    QVERIFY(page && page->roleTemplate());
+    ProfilePage* page = shownProfile(w, QStringLiteral("safety_officer"));
+    QVERIFY(page);
     RoleStatsGrid* grid = page->roleTemplate()->grid();
-    QVERIFY(w.waitUntil([&] { return grid->isVisible() && grid->width() > 100; }));
 
     // A figure without a tap takes none; "今日一测" opens the daily quiz.
     QTest::mouseClick(grid->cells()[0], Qt::LeftButton, {}, grid->cells()[0]->rect().center());

@@ -38,8 +38,13 @@ bool emptyShown(SuggestionInboxPage* page)
     return empty && empty->isVisible() && empty->text() == u"暂无建议";
 }
 
-SuggestionDialog* openSuggestionDialog(testsupport::PageWorld& w)
+// A world signed in as `role` (every other request answered with an empty list), with the
+// suggestion dialog opened from the profile page.
+SuggestionDialog* openSuggestionDialog(testsupport::PageWorld& w, const QString& role)
 {
+    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
+    if (!w.start(profiletest::profileWorld(role)))
+        return nullptr;
     auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
     if (!page || !page->actionRow(QStringLiteral("意见与建议")))
         return nullptr;
@@ -176,9 +181,7 @@ void SuggestionTest::failedReloadKeepsTheList()
 void SuggestionTest::blankTextSendsNothing()
 {
     testsupport::PageWorld w;
-    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
-    QVERIFY(w.start(profiletest::profileWorld(QStringLiteral("driver"))));
-    SuggestionDialog* dialog = openSuggestionDialog(w);
+    SuggestionDialog* dialog = openSuggestionDialog(w, QStringLiteral("driver"));
     QVERIFY(dialog);
     QCOMPARE(dialog->textField()->placeholderText(), QString("请写下你的建议..."));
     QVERIFY(!dialog->anonymousSwitch()->isChecked());
@@ -200,10 +203,8 @@ void SuggestionTest::sendsTrimmedTextAndABoolean()
 {
     QFETCH(bool, anonymous);
     testsupport::PageWorld w;
-    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
     w.server.on("POST", kSuggestionsPath, FakeResponse::json(R"({"code":200,"msg":"提交成功"})"));
-    QVERIFY(w.start(profiletest::profileWorld(QStringLiteral("ops"))));
-    SuggestionDialog* dialog = openSuggestionDialog(w);
+    SuggestionDialog* dialog = openSuggestionDialog(w, QStringLiteral("ops"));
     QVERIFY(dialog);
     dialog->textField()->setPlainText(QStringLiteral("  食堂晚饭\n能不能晚点  "));
     if (anonymous)
@@ -222,10 +223,8 @@ void SuggestionTest::sendsTrimmedTextAndABoolean()
 void SuggestionTest::failedSendKeepsTheText()
 {
     testsupport::PageWorld w;
-    w.server.setFallback([](const FakeRequest&) { return FakeResponse::json(envelope("[]")); });
     w.server.on("POST", kSuggestionsPath, FakeResponse::json(R"({"code":500,"msg":"服务器忙"})"));
-    QVERIFY(w.start(profiletest::profileWorld(QStringLiteral("driver"))));
-    SuggestionDialog* dialog = openSuggestionDialog(w);
+    SuggestionDialog* dialog = openSuggestionDialog(w, QStringLiteral("driver"));
     QVERIFY(dialog);
     dialog->textField()->setPlainText(QStringLiteral("建议"));
     dialog->anonymousSwitch()->click();

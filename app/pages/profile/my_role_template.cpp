@@ -273,34 +273,6 @@ private:
     DashText* m_value;
 };
 
-// The maintenance strip: warning-coloured text on a warning tint.
-class RoleBanner : public QLabel {
-public:
-    explicit RoleBanner(QWidget* parent) : QLabel(parent)
-    {
-        setObjectName(QStringLiteral("roleMaintenanceBanner"));
-        setFont(appFont(12, QFont::DemiBold));
-        setProperty("fg", AppPalette::roleName(ColorRole::Warning));
-        setContentsMargins(12, 8, 12, 8);
-        setWordWrap(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor tint = AppColors::warning();
-            tint.setAlphaF(0.12);
-            p.setPen(Qt::NoPen);
-            p.setBrush(tint);
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        QLabel::paintEvent(e);
-    }
-};
-
 } // namespace
 
 // ---- RoleStatsGrid ----------------------------------------------------------------------------
@@ -418,9 +390,18 @@ MyRoleTemplate::MyRoleTemplate(const PageContext& ctx, const User& user, QWidget
     column->addWidget(m_grid);
     if (m_kind == Kind::Management) {
         column->addSpacing(8);
-        m_banner = new RoleBanner(this);
-        m_banner->hide();
-        column->addWidget(m_banner);
+        // The maintenance strip: warning-coloured text on a warning tint.
+        m_bannerStrip = new DashFill(PaletteColor(ColorRole::Warning, 0.12), 8, this);
+        m_bannerStrip->setObjectName(QStringLiteral("roleMaintenanceBanner"));
+        auto* strip = new QHBoxLayout(m_bannerStrip);
+        strip->setContentsMargins(12, 8, 12, 8);
+        m_banner = new QLabel(m_bannerStrip);
+        m_banner->setFont(appFont(12, QFont::DemiBold));
+        m_banner->setProperty("fg", AppPalette::roleName(ColorRole::Warning));
+        m_banner->setWordWrap(true);
+        strip->addWidget(m_banner);
+        m_bannerStrip->hide();
+        column->addWidget(m_bannerStrip);
     }
     column->addSpacing(12);
 
@@ -588,9 +569,9 @@ void MyRoleTemplate::render()
             const QString text =
                 QStringLiteral("保养提醒：过期 %1 台 · 即将到期 %2 台").arg(counts->overdue).arg(counts->soon);
             m_banner->setText(text);
-            m_banner->setAccessibleName(text);
+            m_bannerStrip->setAccessibleName(text);
         }
-        m_banner->setVisible(shown);
+        m_bannerStrip->setVisible(shown);
     }
 }
 
@@ -601,7 +582,7 @@ QStringList MyRoleTemplate::values() const
 
 QString MyRoleTemplate::bannerText() const
 {
-    return m_banner && !m_banner->isHidden() ? m_banner->text() : QString();
+    return m_bannerStrip && !m_bannerStrip->isHidden() ? m_banner->text() : QString();
 }
 
 #include "moc_my_role_template.cpp"

@@ -103,6 +103,7 @@ private:
     QList<RoleStat> m_stats;
     QList<RoleEntry> m_entries;
     RoleStatsGrid* m_grid = nullptr;
+    QWidget* m_bannerStrip = nullptr;
     QLabel* m_banner = nullptr;
     std::optional<QString> m_hoursMonth; // the month of the work-hours report watched
 };

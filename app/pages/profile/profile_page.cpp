@@ -20,6 +20,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/pill.h"
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -71,35 +72,6 @@ QLabel* profileText(const QString& text, int px, const char* fg, QWidget* parent
     l->setProperty("fg", QString::fromLatin1(fg));
     return l;
 }
-
-// The role chip: the label on a gold tint.
-class RoleChip : public QLabel {
-public:
-    RoleChip(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
-        setObjectName(QStringLiteral("profileRoleChip"));
-        setFont(appFont(12, QFont::DemiBold));
-        setProperty("fg", AppPalette::roleName(ColorRole::Gold));
-        setContentsMargins(12, 4, 12, 4);
-        setAlignment(Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor tint = AppColors::gold();
-            tint.setAlphaF(0.15);
-            p.setPen(Qt::NoPen);
-            p.setBrush(tint);
-            const qreal r = height() / 2.0;
-            p.drawRoundedRect(QRectF(rect()), r, r);
-        }
-        QLabel::paintEvent(e);
-    }
-};
 
 struct InfoItem {
     QString icon;
@@ -251,7 +223,11 @@ QWidget* ProfilePage::avatarCard(const User& user, QWidget* parent)
     auto* name = profileText(user.name, 20, "text", card, QFont::Bold);
     name->setObjectName(QStringLiteral("profileName"));
     card->body()->addWidget(name, 0, Qt::AlignHCenter);
-    card->body()->addWidget(new RoleChip(user.roleLabel(), card), 0, Qt::AlignHCenter);
+    auto* chip = new Pill(user.roleLabel(), ColorRole::Gold, Pill::Kind::Tinted, card);
+    chip->setObjectName(QStringLiteral("profileRoleChip"));
+    chip->setAccessibleName(user.roleLabel());
+    chip->setFontPixelSize(12);
+    card->body()->addWidget(chip, 0, Qt::AlignHCenter);
     return card;
 }
 
