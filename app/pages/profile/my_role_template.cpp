@@ -401,7 +401,7 @@ MyRoleTemplate::MyRoleTemplate(const PageContext& ctx, const User& user, QWidget
         m_banner->setWordWrap(true);
         strip->addWidget(m_banner);
         m_bannerStrip->hide();
-        column->addWidget(m_bannerStrip);
+        column->addLayout(inLineWithCards(m_bannerStrip));
     }
     column->addSpacing(12);
 

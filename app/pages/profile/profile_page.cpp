@@ -140,6 +140,12 @@ ProfilePage::ProfilePage(const PageContext& ctx, QWidget* parent) : QWidget(pare
     m_scroll = area.scroll;
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_column = area.column;
+    // The user's content goes between the stretches, which take the width beyond its cap.
+    m_centred = new QHBoxLayout;
+    m_centred->addStretch(1);
+    m_centred->addStretch(1);
+    m_column->addLayout(m_centred);
+    m_column->addStretch(1);
     column->addWidget(m_scroll, 1);
 
     m_ctx.store->watch(authProvider, this, [this] { render(); });
@@ -207,9 +213,9 @@ void ProfilePage::build(const User& user)
     signOut->setLeadingIcon(QStringLiteral("logout"));
     connect(signOut, &QPushButton::clicked, this, [this] { spawn(this, confirmSignOut()); });
     m_signOut = signOut;
-    col->addWidget(signOut);
+    col->addLayout(inLineWithCards(signOut));
     col->addStretch(1);
-    m_column->addWidget(m_body, 0, Qt::AlignHCenter);
+    m_centred->insertWidget(1, m_body, 1000);
     m_body->show();
 }
 
@@ -263,7 +269,7 @@ QWidget* ProfilePage::actionCard(const User& user, QWidget* parent)
     auto* card = new Card(Card::Style{.padding = 0}, parent);
     card->setObjectName(QStringLiteral("profileActionCard"));
     card->body()->setSpacing(0);
-    card->body()->setContentsMargins(0, 6, 0, 6);
+    card->body()->addSpacing(6);
     const ProfileTile::Look look{.iconBox = 34, .iconSize = 18, .height = 56, .titlePx = 14};
     auto add = [&](const char* name, const QString& icon, ColorRole color, const QString& title,
                    const QString& subtitle, std::function<void()> tap) {
@@ -290,6 +296,7 @@ QWidget* ProfilePage::actionCard(const User& user, QWidget* parent)
                        appearanceSubtitle(m_ctx.store->read(themePaletteProvider).state()),
                        [this] { spawn(this, showThemePicker()); });
     add("profileAbout", QStringLiteral("info_outline"), ColorRole::Text2, kAbout, aboutSubtitle(), [this] { spawn(this, showAbout()); });
+    card->body()->addSpacing(6);
     return card;
 }
 

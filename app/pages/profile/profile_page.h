@@ -17,6 +17,7 @@ class AppBar;
 class BusyIndicator;
 class MyRoleTemplate;
 class ProfileTile;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -58,6 +59,7 @@ private:
     BusyIndicator* m_busy;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
+    QHBoxLayout* m_centred;
     QWidget* m_body = nullptr;
     MyRoleTemplate* m_template = nullptr;
     QList<ProfileTile*> m_actions;

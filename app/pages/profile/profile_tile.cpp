@@ -1,9 +1,11 @@
 #include "pages/profile/profile_tile.h"
 
+#include "config/app_styles.h"
 #include "config/app_theme.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QPainter>
 
 namespace {
@@ -114,6 +116,15 @@ void ProfileTile::paintEvent(QPaintEvent*)
 QWidget* profileDivider(QWidget* parent, int indent)
 {
     return new ProfileDivider(indent, parent);
+}
+
+QHBoxLayout* inLineWithCards(QWidget* widget)
+{
+    const QMargins room = AppStyles::card().shadowExtent();
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(room.left(), 0, room.right(), 0);
+    row->addWidget(widget);
+    return row;
 }
 
 #include "moc_profile_tile.cpp"

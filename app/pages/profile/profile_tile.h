@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 
+class QHBoxLayout;
+
 class APP_EXPORT ProfileTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -37,3 +39,7 @@ private:
 
 // A thin line between two rows of a card.
 APP_EXPORT QWidget* profileDivider(QWidget* parent, int indent = 0);
+
+// A row holding `widget` in line with the cards' boxes (the cards keep their shadows' room
+// inside their own rectangles).
+APP_EXPORT QHBoxLayout* inLineWithCards(QWidget* widget);
