@@ -201,7 +201,7 @@ void ChangePasswordDialog::submit()
     if (m_changing)
         return;
     if (const std::optional<QString> broken = passwordRuleFailure(m_new->text(), m_confirm->text())) {
-        showDashboardSnack(this, *broken, ColorRole::Danger);
+        showDangerSnackBar(this, *broken);
         return;
     }
     spawn(this, change(m_old->text(), m_new->text().trimmed()));
@@ -229,7 +229,7 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
         co_return;
     if (failure) {
         setChanging(false);
-        showDashboardSnack(this, *failure, ColorRole::Danger);
+        showDangerSnackBar(this, *failure);
         co_return;
     }
     showDashboardSnack(this, QStringLiteral("密码修改成功"), ColorRole::Success);
@@ -300,7 +300,7 @@ QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
         co_return;
     m_sending = false;
     if (failure) {
-        showDashboardSnack(this, *failure, ColorRole::Danger);
+        showDangerSnackBar(this, *failure);
         co_return;
     }
     showSnackBar(this, queued ? ApiResponse::queuedText() : QStringLiteral("感谢你的建议！"));

@@ -5,7 +5,7 @@
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
-#include "pages/home/home_common.h"
+#include "widgets/ui/snack_bar.h"
 #include "services/suggestion_service.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
@@ -115,7 +115,7 @@ QCoro::Task<> SuggestionInboxPage::load()
     m_loading = false;
     if (error) {
         showState();
-        showDashboardSnack(this, QStringLiteral("建议加载失败：") + failureMessage(error), ColorRole::Danger);
+        showDangerSnackBar(this, QStringLiteral("建议加载失败：") + failureMessage(error));
         co_return;
     }
     m_items = std::move(*items);
