@@ -38,6 +38,8 @@
 #include "pages/login/login_page.h"
 #include "pages/notification/notification_page.h"
 #include "pages/photos/photo_history_page.h"
+#include "pages/profile/profile_page.h"
+#include "pages/profile/suggestion_inbox_page.h"
 #include "pages/quiz/quiz_daily_page.h"
 #include "pages/quiz/quiz_flow_page.h"
 #include "pages/quiz/quiz_leaderboard_page.h"
@@ -114,6 +116,7 @@ QList<RouteDef> coreRoutes()
     return {
         pageRoute<LoginPage>(QStringLiteral("/login")),
         pageRoute<MainShellPage>(QStringLiteral("/home")),
+        pageRoute<ProfilePage>(QStringLiteral("/profile")),
     };
 }
 
@@ -125,6 +128,7 @@ QList<RouteDef> personalRoutes()
         pageRoute<AiChatPage>(QStringLiteral("/ai-chat")),
         pageRoute<PhotoHistoryPage>(QStringLiteral("/photos")),
         pageRoute<MyReputationPage>(QStringLiteral("/rating/mine")),
+        pageRoute<SuggestionInboxPage>(QStringLiteral("/suggestions")),
     };
 }
 

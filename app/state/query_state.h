@@ -57,6 +57,9 @@ public:
     // Throws std::bad_optional_access without a value.
     const T& value() const { return m_value.value(); }
     const T* valueOrNull() const { return m_value ? &*m_value : nullptr; }
+    // The newest value a fetch gave, kept through later failures (which drop value()), so a
+    // figure can go on showing what it last knew; null before the first value.
+    const T* lastValue() const { return m_value ? &*m_value : m_last ? &*m_last : nullptr; }
 
     // The failure exactly as thrown by the fetch, and its user-facing text.
     const std::exception_ptr& error() const { return m_error; }
@@ -66,6 +69,7 @@ public:
 private:
     friend class storedetail::QueryNode<T>;
     std::optional<T> m_value;
+    std::optional<T> m_last; // the value a failure dropped
     std::exception_ptr m_error;
     QString m_message;
     bool m_fetching = false;

@@ -449,11 +449,13 @@ void QueryNode<T>::settle(quint64 run, std::optional<T> value, std::exception_pt
         return; // superseded by a newer invalidation, or the store is gone
     state.m_fetching = false;
     if (error) {
-        state.m_value.reset();
+        if (state.m_value)
+            state.m_last = std::exchange(state.m_value, std::nullopt);
         state.m_message = errorText(error);
         state.m_error = std::move(error);
     } else {
         state.m_value = std::move(value);
+        state.m_last.reset();
         state.m_error = nullptr;
         state.m_message.clear();
     }

@@ -22,6 +22,7 @@
 #include "models/maintenance.h"
 #include "models/repair_order.h"
 #include "models/safety.h"
+#include "models/suggestion.h"
 #include "models/task.h"
 #include "models/user.h"
 #include "models/vehicle.h"
@@ -360,6 +361,13 @@ const Reader kReaders[] = {
     [](const Json& json) {
         const QStringList actions = WeatherWarning::parseAutoActions(&json);
         check(actions.isEmpty() || json.is_array() || json.is_string(), "only a list or a text gives actions");
+    },
+    [](const Json& json) {
+        try {
+            for (const Suggestion& s : Suggestion::listFromData(json))
+                check(!s.anonymous || s.sender() == QStringLiteral("匿名"), "an anonymous suggestion names nobody");
+        } catch (const AppError&) {
+        }
     },
 };
 

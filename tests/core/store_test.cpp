@@ -116,6 +116,7 @@ private Q_SLOTS:
     void listenerFollowsChangesUntilItsOwnerResets();
     void invalidatingObjectOrValueResetsIt();
     void reloadAfterErrorKeepsErrorShown();
+    void lastValueSurvivesFailedReloads();
     void storeDestroyedWithFetchInFlight();
     void unwatchEndsOneWatch();
     void failingCallbackIsReportedAndOthersStillHear();
@@ -547,6 +548,46 @@ void StoreTest::reloadAfterErrorKeepsErrorShown()
     QVERIFY(!s.hasError());
     QCOMPARE(s.value(), 3);
     QVERIFY(s.errorMessage().isEmpty());
+}
+
+// value() goes with a failure, as the pages that show the error expect; lastValue() keeps the
+// value until a newer one arrives or the query is dropped.
+void StoreTest::lastValueSurvivesFailedReloads()
+{
+    Fixture f;
+    f.backend.deferred = true;
+    Probe p;
+    const auto& s = f.store.watch(f.single, &p, p.counting());
+    QVERIFY(s.lastValue() == nullptr);
+    f.backend.next()->reject(std::make_exception_ptr(AppError("加载失败")));
+    QVERIFY(s.lastValue() == nullptr); // a failed first load has nothing to keep
+
+    f.store.invalidate(f.single);
+    f.backend.next()->resolve(3);
+    QCOMPARE(*s.lastValue(), 3);
+
+    for (int i = 0; i < 2; ++i) { // a second failure must not lose what the first kept
+        f.store.invalidate(f.single);
+        f.backend.next()->reject(std::make_exception_ptr(AppError("加载失败")));
+        QVERIFY(s.hasError());
+        QVERIFY(!s.hasValue());
+        QVERIFY(s.valueOrNull() == nullptr);
+        QVERIFY(s.lastValue());
+        QCOMPARE(*s.lastValue(), 3);
+    }
+
+    f.store.invalidate(f.single);
+    f.backend.next()->resolve(4);
+    QCOMPARE(*s.lastValue(), 4);
+    f.store.invalidate(f.single);
+    f.backend.next()->reject(std::make_exception_ptr(AppError("加载失败")));
+    QCOMPARE(*s.lastValue(), 4);
+
+    f.store.unwatch(f.single, &p);
+    f.store.invalidate(f.single); // unwatched: the value is dropped, the kept one with it
+    const auto& again = f.store.read(f.single);
+    QVERIFY(again.isLoading());
+    QVERIFY(again.lastValue() == nullptr);
 }
 
 void StoreTest::storeDestroyedWithFetchInFlight()
