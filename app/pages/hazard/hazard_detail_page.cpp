@@ -24,7 +24,6 @@
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,12 +192,8 @@ void HazardDetailPage::buildSkeleton()
     m_rectifyPhotos->setObjectName(QStringLiteral("rectifyPhotos"));
     m_rectifyPhotos->setTabRoot(this);
     rectify->body()->addWidget(m_rectifyPhotos);
-    m_rectifyText = new QPlainTextEdit(rectify);
-    m_rectifyText->setObjectName(QStringLiteral("rectifyText"));
-    m_rectifyText->setAccessibleName(QStringLiteral("整改说明"));
-    m_rectifyText->setPlaceholderText(QStringLiteral("请填写整改说明..."));
-    m_rectifyText->setTabChangesFocus(true);
-    m_rectifyText->setFixedHeight(3 * QFontMetrics(m_rectifyText->font()).lineSpacing() + 24);
+    m_rectifyText = hazardTextArea(QStringLiteral("rectifyText"), QStringLiteral("整改说明"), QStringLiteral("请填写整改说明..."), 3,
+                                   rectify);
     rectify->body()->addWidget(m_rectifyText);
     auto* submit = new FilledActionButton(QStringLiteral("提交整改"), ColorRole::Success, 46, rectify);
     submit->setObjectName(QStringLiteral("rectifySubmit"));
@@ -383,12 +378,8 @@ QCoro::Task<void> HazardDetailPage::reject()
     QPointer<HazardDetailPage> self(this);
     auto* dialog = new ModalDialog(QStringLiteral("驳回整改"));
     dialog->setObjectName(QStringLiteral("rejectDialog"));
-    auto* reason = new QPlainTextEdit(dialog);
-    reason->setObjectName(QStringLiteral("rejectReason"));
-    reason->setAccessibleName(QStringLiteral("驳回原因"));
-    reason->setPlaceholderText(QStringLiteral("请填写驳回原因..."));
-    reason->setTabChangesFocus(true);
-    reason->setFixedHeight(3 * QFontMetrics(reason->font()).lineSpacing() + 24);
+    QPlainTextEdit* reason =
+        hazardTextArea(QStringLiteral("rejectReason"), QStringLiteral("驳回原因"), QStringLiteral("请填写驳回原因..."), 3, dialog);
     dialog->body()->addWidget(reason);
     dialog->addButton(QStringLiteral("取消"), QVariant(false));
     // An empty reason leaves the dialog open, without a word.

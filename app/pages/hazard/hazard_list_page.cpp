@@ -70,6 +70,8 @@ HazardListPage::HazardListPage(const PageContext& ctx, QWidget* parent)
 
     m_tabs = new TabRow({tabLabel(Open), tabLabel(Closed), tabLabel(All)}, this);
     m_tabs->setObjectName(QStringLiteral("hazardTabs"));
+    for (int tab = 0; tab < kTabCount; ++tab)
+        m_tabs->tab(tab)->setObjectName(QStringLiteral("hazardTab_%1").arg(tab));
     outer->addWidget(m_tabs);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);

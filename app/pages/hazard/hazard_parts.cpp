@@ -11,6 +11,8 @@
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <nlohmann/json.hpp>
@@ -91,6 +93,18 @@ QCoro::Task<void> HazardDeadlineField::pick()
     m_deadline = day->toString(QStringLiteral("yyyy-MM-dd"));
     render();
     Q_EMIT chosen(m_deadline);
+}
+
+QPlainTextEdit* hazardTextArea(const QString& objectName, const QString& accessibleName, const QString& hint, int lines,
+                               QWidget* parent)
+{
+    auto* field = new QPlainTextEdit(parent);
+    field->setObjectName(objectName);
+    field->setAccessibleName(accessibleName);
+    field->setPlaceholderText(hint);
+    field->setTabChangesFocus(true);
+    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + 24);
+    return field;
 }
 
 QWidget* hazardPhotoGrid(const QStringList& paths, const MediaServices& services, QWidget* parent)

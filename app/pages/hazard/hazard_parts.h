@@ -12,6 +12,7 @@
 #include <optional>
 
 class QComboBox;
+class QPlainTextEdit;
 struct MediaServices;
 
 // "<name>（<role>）", both as the list gives them.
@@ -45,6 +46,10 @@ private:
     QString m_hint;
     QString m_deadline;
 };
+
+// A text field of `lines` lines with its hint, named for tests and screen readers; Tab leaves it.
+APP_EXPORT QPlainTextEdit* hazardTextArea(const QString& objectName, const QString& accessibleName, const QString& hint,
+                                          int lines, QWidget* parent);
 
 // The photos as 80-pixel tiles, wrapping, in order; a path starting with "http" is loaded as it
 // is, any other from the server's files; a tap opens the viewer on all of them.

@@ -25,7 +25,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,12 +250,9 @@ void HazardReportPage::buildSkeleton()
     // 5. The description.
     QLabel* descriptionLabel = fieldLabel(QStringLiteral("隐患描述 *"), body);
     col->addWidget(descriptionLabel);
-    m_description = new QPlainTextEdit(body);
-    m_description->setObjectName(QStringLiteral("descriptionField"));
-    m_description->setAccessibleName(QStringLiteral("隐患描述"));
-    m_description->setPlaceholderText(QStringLiteral("请详细描述隐患情况..."));
-    m_description->setTabChangesFocus(true);
-    m_description->setFixedHeight(4 * QFontMetrics(m_description->font()).lineSpacing() + 24);
+    m_description = hazardTextArea(QStringLiteral("descriptionField"), QStringLiteral("隐患描述"),
+                                   QStringLiteral("请详细描述隐患情况..."), 4, body);
+    descriptionLabel->setBuddy(m_description);
     connect(m_description, &QPlainTextEdit::textChanged, this, &HazardReportPage::scheduleDraftSave);
     col->addWidget(m_description);
     col->addSpacing(8);
