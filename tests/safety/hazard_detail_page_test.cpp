@@ -75,7 +75,11 @@ class HazardDetailPageTest : public QObject, HazardPages {
     }
 
 private Q_SLOTS:
-    void cleanup() { stop(); }
+    void cleanup()
+    {
+        stop();
+        clearServer();
+    }
 
     void offers_data()
     {
@@ -189,7 +193,7 @@ private Q_SLOTS:
         HazardDetailPage* page = openDetail();
         QCoro::waitFor(page->assign());
         QVERIFY(!topEntry());
-        QCOMPARE(server.count("GET", "/api/inspection/all-users"), 1);
+        QVERIFY(server.waitFor([this] { return server.count("GET", "/api/inspection/all-users") == 1; }));
         gate->open();
         QVERIFY(waitUntil([this] { return store->read(allUsersProvider).hasValue(); }));
 

@@ -38,7 +38,11 @@ class HazardListPageTest : public QObject, HazardPages {
     }
 
 private Q_SLOTS:
-    void cleanup() { stop(); }
+    void cleanup()
+    {
+        stop();
+        clearServer();
+    }
 
     // The fixtures: 51 reported ... 47 verified, 46 at a status outside the table.
     void tabsPartitionTheHazards()

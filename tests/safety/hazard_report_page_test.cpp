@@ -103,6 +103,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stop();
+        clearServer();
         Clock::reset();
     }
 
@@ -263,12 +264,12 @@ private Q_SLOTS:
         auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
         QCOMPARE(timer->interval(), 500);
         location(page)->setFocus();
-        QTest::keyClicks(location(page), QStringLiteral("3号矿坑"));
+        QTest::keyClicks(location(page), QStringLiteral("Pit 3"));
         QVERIFY(timer->isActive());
         QCOMPARE(saves.count(), 0);
         saveNow(page);
         QCOMPARE(saves.count(), 1);
-        QCOMPARE(jr::textOr(*draft(), "location"), QStringLiteral("3号矿坑"));
+        QCOMPARE(jr::textOr(*draft(), "location"), QStringLiteral("Pit 3"));
         // Each listed change schedules a save: severity, person, photos.
         child<QAbstractButton>(page, "severity_3")->click();
         choosePerson(page, 2);

@@ -238,8 +238,10 @@ void HazardDetailPage::render()
 void HazardDetailPage::renderHazard(const Hazard& h)
 {
     QWidget* body = m_rectifyCard->parentWidget();
-    if (m_cards)
+    if (m_cards) {
+        m_cards->hide();
         m_cards->deleteLater();
+    }
     m_cards = new QWidget(body);
     m_cards->setObjectName(QStringLiteral("hazardCards"));
     auto* col = new QVBoxLayout(m_cards);
@@ -306,12 +308,14 @@ void HazardDetailPage::onActionsChanged()
 QCoro::Task<void> HazardDetailPage::assign()
 {
     // The dialog needs the person list: until it is there a tap only starts (or retries) the read.
-    const QueryState<QList<Json>>& users = m_store.read(allUsersProvider);
-    if (users.hasError() && !users.isFetching())
-        m_store.invalidate(allUsersProvider);
-    if (!users.hasValue() || users.hasError())
+    const QueryState<QList<Json>>* users = &m_store.read(allUsersProvider);
+    if (users->hasError() && !users->isFetching()) {
+        m_store.invalidate(allUsersProvider); // a failed read is tried again, not kept
+        users = &m_store.read(allUsersProvider);
+    }
+    if (!users->hasValue() || users->hasError())
         co_return;
-    const QList<Json> persons = users.value();
+    const QList<Json> persons = users->value();
 
     QPointer<HazardDetailPage> self(this);
     auto* dialog = new ModalDialog(QStringLiteral("指派整改人"));
