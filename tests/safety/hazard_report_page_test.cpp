@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -156,7 +155,8 @@ private Q_SLOTS:
         server.on("POST", "/api/hazards/report", FakeResponse::json(kAccepted));
         HazardReportPage* page = openForm();
         QComboBox* combo = persons(page);
-        QCOMPARE(child<QStackedWidget>(page, "personSection")->currentWidget(), combo);
+        QVERIFY(seen(combo));
+        QVERIFY(!seen(child(page, "personsLoading")));
         QCOMPARE(combo->count(), 6);
         QCOMPARE(combo->itemText(0), QStringLiteral("暂不指定"));
         QCOMPARE(combo->itemText(1), QStringLiteral("安全员王（safety_officer）"));
@@ -187,13 +187,14 @@ private Q_SLOTS:
                   state == 0 ? FakeResponse::hang() : FakeResponse::json(R"({"code":500,"msg":"服务异常","data":null})", 500));
         server.on("POST", "/api/hazards/report", FakeResponse::json(kAccepted));
         auto* page = open<HazardReportPage>(QStringLiteral("/hazard/report"));
-        auto* section = child<QStackedWidget>(page, "personSection");
         if (state == 0) {
             settle();
-            QVERIFY(section->currentWidget()->findChild<QWidget*>(QStringLiteral("personsLoading")));
+            QVERIFY(seen(child(page, "personsLoading")));
+            QVERIFY(!seen(persons(page)));
         } else {
-            QTRY_COMPARE(section->currentWidget()->objectName(), QStringLiteral("personsFailed"));
-            auto* failed = qobject_cast<QLineEdit*>(section->currentWidget());
+            auto* failed = child<QLineEdit>(page, "personsFailed");
+            QTRY_VERIFY(seen(failed));
+            QVERIFY(!seen(child(page, "personsLoading")));
             QVERIFY(!failed->isEnabled());
             QCOMPARE(failed->placeholderText(), QStringLiteral("加载失败"));
         }

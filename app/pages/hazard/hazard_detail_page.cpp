@@ -19,6 +19,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
@@ -287,6 +288,7 @@ void HazardDetailPage::renderHazard(const Hazard& h)
     m_verifyButton->setVisible(offer.verify);
     m_rejectButton->setVisible(offer.reject);
     m_actions->setVisible(offer.assign || offer.verify || offer.reject);
+    orderTabByLayout(this);
 }
 
 void HazardDetailPage::onActionsChanged()
@@ -326,6 +328,7 @@ QCoro::Task<void> HazardDetailPage::assign()
     combo->setPlaceholderText(QStringLiteral("选择整改人"));
     fillHazardPersons(combo, persons, QString(), std::nullopt);
     dialog->body()->addWidget(combo);
+    addUnseenLabel(combo, QStringLiteral("选择整改人"));
     auto* deadline = new HazardDeadlineField(QStringLiteral("整改期限"), QStringLiteral("选择整改期限"), dialog);
     deadline->setObjectName(QStringLiteral("assignDeadline"));
     dialog->body()->addWidget(deadline);

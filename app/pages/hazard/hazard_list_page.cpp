@@ -168,7 +168,8 @@ void HazardListPage::paintCard(QPainter& p, const QRect& content, const Hazard& 
     const QFont numberFont = appFont(15, QFont::DemiBold);
     const int severityWidth = Pill::tintedWidth(h.severity, kPillPx);
     const int numberRoom = std::max(0, line.width() - statusWidth - severityWidth - 16);
-    const int numberWidth = std::min(numberRoom, QFontMetrics(numberFont).horizontalAdvance(h.hazardNo));
+    // A pixel or two over the measured width, or the whole number would be cut by rounding.
+    const int numberWidth = std::min(numberRoom, QFontMetrics(numberFont).horizontalAdvance(h.hazardNo) + 2);
     drawLine(p, QRect(line.left(), line.top(), numberWidth, lineH), h.hazardNo, 15, AppColors::text(), QFont::DemiBold);
     Pill::paintTinted(p, line.left() + numberWidth + (numberWidth > 0 ? 8 : 0), line.center().y(), h.severity,
                       hazardSeverityColor(h.severity), kPillPx);
@@ -187,13 +188,13 @@ void HazardListPage::paintCard(QPainter& p, const QRect& content, const Hazard& 
     int right = line.right();
     if (!h.deadline.isEmpty()) {
         const QFont small = appFont(12);
-        const int w = QFontMetrics(small).horizontalAdvance(h.deadline);
+        const int w = QFontMetrics(small).horizontalAdvance(h.deadline) + 2;
         drawLine(p, QRect(right - w + 1, line.top(), w, lineH), h.deadline, 12, AppColors::text2());
         right -= w + 12;
     }
     const QString reporter = h.reporterName.value_or(QString());
     const QFont small = appFont(12);
-    const int reporterWidth = std::min(QFontMetrics(small).horizontalAdvance(reporter), std::max(0, right - line.left()));
+    const int reporterWidth = std::min(QFontMetrics(small).horizontalAdvance(reporter) + 2, std::max(0, right - line.left()));
     drawLine(p, QRect(line.left(), line.top(), reporterWidth, lineH), reporter, 12, AppColors::text2());
     if (h.responsibleName && !h.responsibleName->isEmpty()) {
         const int left = line.left() + reporterWidth;

@@ -78,7 +78,7 @@ void HazardDeadlineField::render()
     setText(m_deadline.isEmpty() ? m_hint : m_deadline);
     setProperty("fg", AppPalette::roleName(m_deadline.isEmpty() ? ColorRole::Text2 : ColorRole::Text));
     repolish(this);
-    setAccessibleName(nameWithValue(m_caption, m_deadline));
+    setAccessibleName(nameWithValue(m_caption, text()));
 }
 
 QCoro::Task<void> HazardDeadlineField::pick()

@@ -33,15 +33,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-enum PersonPage { PersonsLoading, PersonsChoice, PersonsFailed };
 
 // The severities keep their own colours whatever the palette.
 QColor severityChoiceColor(const QString& severity)
@@ -205,20 +202,19 @@ void HazardReportPage::buildSkeleton()
     col->addWidget(severityRow);
     col->addSpacing(8);
 
-    // 3. The responsible person.
-    QLabel* personLabel = fieldLabel(QStringLiteral("指定整改人（可选）"), body);
-    col->addWidget(personLabel);
-    m_personStack = new QStackedWidget(body);
-    m_personStack->setObjectName(QStringLiteral("personSection"));
-    auto* loadingPage = new QWidget(m_personStack);
-    auto* loadingRow = new QHBoxLayout(loadingPage);
-    loadingRow->setContentsMargins(0, 4, 0, 4);
-    auto* spinner = new BusyIndicator(20, loadingPage);
-    spinner->setObjectName(QStringLiteral("personsLoading"));
-    loadingRow->addWidget(spinner);
-    loadingRow->addStretch(1);
-    m_personStack->addWidget(loadingPage);
-    m_persons = new QComboBox(m_personStack);
+    // 3. The responsible person: a spinner while the list loads, the choice, or a disabled field
+    // when it cannot be had. The label sits beside each, so screen readers name them by it.
+    m_personSection = new QWidget(body);
+    m_personSection->setObjectName(QStringLiteral("personSection"));
+    auto* personCol = new QVBoxLayout(m_personSection);
+    personCol->setContentsMargins(0, 0, 0, 0);
+    personCol->setSpacing(8);
+    QLabel* personLabel = fieldLabel(QStringLiteral("指定整改人（可选）"), m_personSection);
+    personCol->addWidget(personLabel);
+    m_personsLoading = new BusyIndicator(20, m_personSection);
+    m_personsLoading->setObjectName(QStringLiteral("personsLoading"));
+    personCol->addWidget(m_personsLoading, 0, Qt::AlignLeft);
+    m_persons = new QComboBox(m_personSection);
     m_persons->setObjectName(QStringLiteral("personCombo"));
     m_persons->setAccessibleName(QStringLiteral("指定整改人"));
     personLabel->setBuddy(m_persons);
@@ -228,14 +224,14 @@ void HazardReportPage::buildSkeleton()
         renderPersons();
         scheduleDraftSave();
     });
-    m_personStack->addWidget(m_persons);
-    auto* failed = new QLineEdit(m_personStack);
-    failed->setObjectName(QStringLiteral("personsFailed"));
-    failed->setAccessibleName(QStringLiteral("指定整改人"));
-    failed->setPlaceholderText(QStringLiteral("加载失败"));
-    failed->setEnabled(false);
-    m_personStack->addWidget(failed);
-    col->addWidget(m_personStack);
+    personCol->addWidget(m_persons);
+    m_personsFailed = new QLineEdit(m_personSection);
+    m_personsFailed->setObjectName(QStringLiteral("personsFailed"));
+    m_personsFailed->setAccessibleName(QStringLiteral("指定整改人"));
+    m_personsFailed->setPlaceholderText(QStringLiteral("加载失败"));
+    m_personsFailed->setEnabled(false);
+    personCol->addWidget(m_personsFailed);
+    col->addWidget(m_personSection);
     col->addSpacing(8);
 
     // 4. The deadline.
@@ -290,12 +286,12 @@ void HazardReportPage::renderPersons()
         m_responsibleId = chosen.isValid() ? std::optional<qint64>(chosen.toLongLong()) : std::nullopt;
         m_persons->setProperty("fg", AppPalette::roleName(m_responsibleId ? ColorRole::Text : ColorRole::Text2));
         repolish(m_persons);
-        m_personStack->setCurrentIndex(PersonsChoice);
-    } else if (q.hasError() && !q.isReloading()) {
-        m_personStack->setCurrentIndex(PersonsFailed);
-    } else {
-        m_personStack->setCurrentIndex(PersonsLoading);
     }
+    const bool failed = q.hasError() && !q.isReloading();
+    const bool ready = q.hasValue() && !q.hasError();
+    m_persons->setVisible(ready);
+    m_personsFailed->setVisible(failed);
+    m_personsLoading->setVisible(!ready && !failed);
 }
 
 void HazardReportPage::renderSubmit()

@@ -20,7 +20,6 @@ class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QStackedWidget;
 class Store;
 
 class APP_EXPORT HazardReportPage : public QWidget {
@@ -66,8 +65,10 @@ private:
 
     QLineEdit* m_location;
     QButtonGroup* m_severityGroup;
-    QStackedWidget* m_personStack;
+    QWidget* m_personSection;
+    QWidget* m_personsLoading;
     QComboBox* m_persons;
+    QLineEdit* m_personsFailed;
     HazardDeadlineField* m_deadline;
     QPlainTextEdit* m_description;
     MediaSection* m_media;
