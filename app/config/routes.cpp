@@ -16,6 +16,9 @@
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/external_repair/report_external_page.h"
+#include "pages/hazard/hazard_detail_page.h"
+#include "pages/hazard/hazard_list_page.h"
+#include "pages/hazard/hazard_report_page.h"
 #include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
 #include "pages/inspection/attendance_report_page.h"
@@ -179,6 +182,17 @@ QList<RouteDef> taskRoutes()
     };
 }
 
+// The hazard reports: reporting and the list are for the roles the guard names; any signed-in
+// user may open a hazard.
+QList<RouteDef> hazardRoutes()
+{
+    return {
+        pageRoute<HazardListPage>(QStringLiteral("/hazard/list")),
+        pageRoute<HazardReportPage>(QStringLiteral("/hazard/report")),
+        pageRoute<HazardDetailPage>(QStringLiteral("/hazard/detail/:hazardId")),
+    };
+}
+
 QList<RouteDef> adminRoutes()
 {
     return {
@@ -294,5 +308,6 @@ QList<RouteDef> appRoutes()
     routes << externalRepairRoutes();
     routes << dispatchRoutes();
     routes << taskRoutes();
+    routes << hazardRoutes();
     return routes;
 }

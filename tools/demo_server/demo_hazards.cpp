@@ -2,7 +2,9 @@
 // rectification sent back with its reason, the before and after photos served as uploads.
 // Times are kept in UTC; one of today's not yet due when the demo starts came a few minutes
 // ago instead, so nothing was reported from the future. The administrator's dashboard counts
-// the overdue ones: not closed, their deadline's day past.
+// the overdue ones: not closed, their deadline's day past. Reports, assignments,
+// rectifications, acceptances and rejections move a hazard along the workflow: reported →
+// assigned → completed → verified, or back to rectifying with the reason.
 #include "demo_core.h"
 
 #include <QDate>
@@ -17,7 +19,39 @@ namespace {
 class DemoHazards final : public DemoFeature {
 public:
     DJson hazards = DJson::array();
+    DJson staff = DJson::array(); // the crews' drivers of admin.json, who can be made responsible
+
+    DJson* find(qint64 id)
+    {
+        for (DJson& h : hazards)
+            if (integer(h, "id") == id)
+                return &h;
+        return nullptr;
+    }
 };
+
+// The hazard id at the end of a write's path ("/hazards/assign/1031").
+qint64 demoHazardId(const FakeRequest& req)
+{
+    return req.path.section(u'/', -1).toLongLong();
+}
+
+// A person the forms offer, by id: an account or one of the crews' drivers; null when unknown.
+const DJson* demoHazardPerson(const DemoCore& core, const DemoHazards& self, qint64 id)
+{
+    if (const DJson* account = core.user(id))
+        return account;
+    for (const DJson& person : self.staff)
+        if (integer(person, "id") == id)
+            return &person;
+    return nullptr;
+}
+
+bool demoHazardManager(const DJson& user)
+{
+    const QString role = text(user, "role");
+    return role == u"admin" || role == u"ops" || role == u"dept_leader" || role == u"safety_officer";
+}
 
 bool demoHazardOverdue(const DJson& hazard, const QDate& today)
 {
@@ -40,6 +74,9 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
     if (!data.is_object() || !data.value("hazards", DJson()).is_array())
         throw std::runtime_error("demo data: hazards.json must hold an object with a \"hazards\" list");
     feature->hazards = data["hazards"];
+    const DJson admin = core.loadData(QStringLiteral("admin.json"));
+    if (admin.is_object() && admin.value("staff", DJson()).is_array())
+        feature->staff = admin["staff"];
 
     const QString nowUtc = core.stampUtc();
     QSet<QString> served;
@@ -77,6 +114,134 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
         }
         return envelope(list);
     });
+    core.route("GET", QStringLiteral("/hazards/detail/*"), [weak](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+        const DJson* h = self->find(demoHazardId(req));
+        return h ? envelope(*h) : envelope(nullptr, 404, QStringLiteral("隐患不存在"));
+    });
+    core.route("GET", QStringLiteral("/hazards/alerts"), [weak, &core](const DJson&, const FakeRequest&) {
+        auto self = weak.lock();
+        if (!self)
+            return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+        qint64 overdue = 0, pending = 0;
+        for (const DJson& h : self->hazards) {
+            overdue += demoHazardOverdue(h, core.today());
+            pending += text(h, "status") == u"reported";
+        }
+        return envelope(DJson{{"overdue", overdue}, {"pending", pending}});
+    });
+
+    // Who may change what: the report page's roles report; managers assign; the responsible
+    // person rectifies; managers and the reporter accept or reject.
+    const auto refused = "无权限操作";
+    const auto reporterOf = [weak](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        const DJson* h = self ? self->find(demoHazardId(req)) : nullptr;
+        return h && integer(*h, "reporter_id") == integer(user, "id");
+    };
+    core.admitWrites({
+        {"POST", "/hazards/report", "safety_officer leader dispatcher admin ops dept_leader", refused},
+        {"POST", "/hazards/assign/*", "safety_officer admin ops dept_leader", refused},
+        {"POST", "/hazards/rectify/*", "", refused,  false,
+         [weak](const DJson& user, const FakeRequest& req) {
+             auto self = weak.lock();
+             const DJson* h = self ? self->find(demoHazardId(req)) : nullptr;
+             return h && integer(*h, "responsible_id") == integer(user, "id");
+         }},
+        {"POST", "/hazards/verify/*", "safety_officer admin ops dept_leader", refused, false, reporterOf},
+        {"POST", "/hazards/reject-rectify/*", "safety_officer admin ops dept_leader", refused, false, reporterOf},
+    });
+
+    core.route("POST", QStringLiteral("/hazards/report"), [weak, &core](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+        const DJson body = bodyOf(req);
+        if (text(body, "description").trimmed().isEmpty())
+            return envelope(nullptr, 400, QStringLiteral("请填写隐患描述"));
+        qint64 id = 0;
+        for (const DJson& h : self->hazards)
+            id = std::max(id, integer(h, "id"));
+        ++id;
+        DJson hazard = DJson::object();
+        hazard["id"] = id;
+        hazard["hazard_no"] = utf8(QStringLiteral("YH%1%2").arg(core.today().toString(QStringLiteral("yyyyMMdd"))).arg(id % 10000, 4, 10, QLatin1Char('0')));
+        hazard["reporter_id"] = integer(user, "id");
+        hazard["reporter_name"] = utf8(text(user, "name"));
+        const DJson* person = nullptr;
+        if (body.contains("responsible_id") && body["responsible_id"].is_number_integer())
+            person = demoHazardPerson(core, *self, body["responsible_id"].get<qint64>());
+        hazard["responsible_id"] = person ? DJson(integer(*person, "id")) : DJson(nullptr);
+        hazard["responsible_name"] = person ? DJson(utf8(text(*person, "name"))) : DJson(nullptr);
+        hazard["location"] = utf8(text(body, "location"));
+        hazard["description"] = utf8(text(body, "description"));
+        const QString severity = text(body, "severity");
+        hazard["severity"] = utf8(severity.isEmpty() ? QStringLiteral("一般") : severity);
+        hazard["status"] = "reported"; // a manager still assigns it
+        hazard["deadline"] = utf8(text(body, "deadline"));
+        hazard["photos_before"] = stringArray(body, "photos_before");
+        hazard["photos_after"] = nullptr;
+        hazard["rectify_desc"] = nullptr;
+        hazard["reject_reason"] = nullptr;
+        hazard["created_at"] = utf8(core.stampUtc());
+        self->hazards.insert(self->hazards.begin(), hazard);
+        return envelope(DJson{{"id", id}});
+    });
+
+    // One workflow step: the hazard must stand at one of `from`; `change` moves it on.
+    using Step = std::function<FakeResponse(DJson& hazard, const DJson& user, const DJson& body)>;
+    const auto step = [&core, weak](const char* path, QStringList from, QString refusal, Step change) {
+        core.route("POST", QString::fromLatin1(path), [weak, from, refusal, change](const DJson& user, const FakeRequest& req) {
+            auto self = weak.lock();
+            if (!self)
+                return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+            DJson* h = self->find(demoHazardId(req));
+            if (!h)
+                return envelope(nullptr, 404, QStringLiteral("隐患不存在"));
+            if (!from.contains(text(*h, "status")))
+                return envelope(nullptr, 400, refusal);
+            return change(*h, user, bodyOf(req));
+        });
+    };
+    step("/hazards/assign/*", {QStringLiteral("reported")}, QStringLiteral("该隐患已指派"),
+         [weak, &core](DJson& h, const DJson&, const DJson& body) {
+             auto self = weak.lock();
+             const DJson* person = self && body.contains("responsible_id") && body["responsible_id"].is_number_integer()
+                                       ? demoHazardPerson(core, *self, body["responsible_id"].get<qint64>())
+                                       : nullptr;
+             if (!person)
+                 return envelope(nullptr, 400, QStringLiteral("请选择整改人"));
+             h["responsible_id"] = integer(*person, "id");
+             h["responsible_name"] = utf8(text(*person, "name"));
+             h["deadline"] = utf8(text(body, "deadline"));
+             h["status"] = "assigned";
+             return envelope(nullptr, 200, QStringLiteral("指派成功"));
+         });
+    step("/hazards/rectify/*", {QStringLiteral("assigned"), QStringLiteral("rectifying")}, QStringLiteral("当前状态不可提交整改"),
+         [](DJson& h, const DJson&, const DJson& body) {
+             if (text(body, "rectify_desc").trimmed().isEmpty())
+                 return envelope(nullptr, 400, QStringLiteral("请填写整改说明"));
+             h["photos_after"] = stringArray(body, "photos_after");
+             h["rectify_desc"] = utf8(text(body, "rectify_desc"));
+             h["status"] = "completed";
+             return envelope(nullptr, 200, QStringLiteral("提交成功"));
+         });
+    step("/hazards/verify/*", {QStringLiteral("completed")}, QStringLiteral("当前状态不可验收"),
+         [](DJson& h, const DJson&, const DJson&) {
+             h["status"] = "verified";
+             return envelope(nullptr, 200, QStringLiteral("验收通过"));
+         });
+    step("/hazards/reject-rectify/*", {QStringLiteral("completed")}, QStringLiteral("当前状态不可驳回"),
+         [](DJson& h, const DJson&, const DJson& body) {
+             if (text(body, "reject_reason").trimmed().isEmpty())
+                 return envelope(nullptr, 400, QStringLiteral("请填写驳回原因"));
+             h["reject_reason"] = utf8(text(body, "reject_reason"));
+             h["status"] = "rectifying";
+             return envelope(nullptr, 200, QStringLiteral("已驳回"));
+         });
+
     core.addDashboardSource([weak, &core](DJson& figures) {
         auto self = weak.lock();
         if (!self)

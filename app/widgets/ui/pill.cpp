@@ -97,4 +97,33 @@ void Pill::paintEvent(QPaintEvent*)
     p.drawText(box, Qt::AlignCenter, shown);
 }
 
+int Pill::tintedWidth(const QString& text, int px)
+{
+    return QFontMetrics(appFont(px, QFont::DemiBold)).horizontalAdvance(text) + 16;
+}
+
+int Pill::paintTinted(QPainter& p, qreal left, qreal centreY, const QString& text, const PaletteColor& color, int px,
+                      qreal fillOpacity, qreal borderOpacity)
+{
+    const QFont font = appFont(px, QFont::DemiBold);
+    const QFontMetrics fm(font);
+    const int width = fm.horizontalAdvance(text) + 16;
+    const qreal height = fm.height() + 4;
+    const QRectF box(left, centreY - height / 2, width, height);
+    const QColor c = color.resolve();
+    QColor fill = c, side = c;
+    fill.setAlphaF(c.alphaF() * fillOpacity);
+    side.setAlphaF(c.alphaF() * borderOpacity);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(side, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), height / 2, height / 2);
+    p.setPen(c);
+    p.setFont(font);
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+    return width;
+}
+
 #include "moc_pill.cpp"

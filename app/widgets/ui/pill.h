@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 class APP_EXPORT Pill : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,12 @@ public:
     qreal fillOpacity() const { return m_fillOpacity; }
     void setBorderOpacity(qreal opacity); // Tinted only
     qreal borderOpacity() const { return m_borderOpacity; }
+
+    // A tinted pill painted into a list row: its box (text and 8 px on each side) starts at
+    // `left` and is centred on `centreY`; `px`-pixel demibold text. The box's width.
+    static int paintTinted(QPainter& p, qreal left, qreal centreY, const QString& text, const PaletteColor& color,
+                           int px = 12, qreal fillOpacity = 0.12, qreal borderOpacity = 0.3);
+    static int tintedWidth(const QString& text, int px = 12);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,0 +1,128 @@
+#include "pages/hazard/hazard_parts.h"
+
+#include "config/app_palette.h"
+#include "config/app_theme.h"
+#include "core/clock.h"
+#include "core/spawn.h"
+#include "utils/json_read.h"
+#include "widgets/date_time_picker.h"
+#include "widgets/media_thumbnail.h"
+#include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// A text or number as it stands; anything else reads as nothing.
+QString shownValue(const Json& person, std::string_view key)
+{
+    const Json* value = jr::member(person, key);
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return jr::qstr(value->get<std::string>());
+    if (value->is_number() || value->is_boolean())
+        return jr::qstr(value->dump());
+    return {};
+}
+
+} // namespace
+
+QString hazardPersonLabel(const Json& person)
+{
+    return shownValue(person, "name") + QStringLiteral("（") + shownValue(person, "role") + QStringLiteral("）");
+}
+
+void fillHazardPersons(QComboBox* combo, const QList<Json>& persons, const QString& noneText,
+                       std::optional<qint64> chosen)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    if (!noneText.isNull())
+        combo->addItem(noneText, QVariant());
+    for (const Json& person : persons) {
+        const Json* id = person.is_object() ? jr::member(person, "id") : nullptr;
+        if (!id || !id->is_number_integer())
+            continue;
+        combo->addItem(hazardPersonLabel(person), QVariant::fromValue(id->get<qint64>()));
+    }
+    const int index = chosen ? combo->findData(QVariant::fromValue(*chosen)) : -1;
+    combo->setCurrentIndex(index >= 0 ? index : (noneText.isNull() ? -1 : 0));
+}
+
+HazardDeadlineField::HazardDeadlineField(const QString& caption, const QString& hint, QWidget* parent)
+    : QPushButton(parent), m_caption(caption), m_hint(hint)
+{
+    setProperty("variant", QStringLiteral("outlined"));
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(44);
+    setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    connect(this, &QPushButton::clicked, this, [this] { spawn(this, pick()); });
+    render();
+}
+
+void HazardDeadlineField::setDeadline(const QString& deadline)
+{
+    m_deadline = deadline;
+    render();
+}
+
+void HazardDeadlineField::render()
+{
+    setText(m_deadline.isEmpty() ? m_hint : m_deadline);
+    setProperty("fg", AppPalette::roleName(m_deadline.isEmpty() ? ColorRole::Text2 : ColorRole::Text));
+    repolish(this);
+    setAccessibleName(nameWithValue(m_caption, text()));
+}
+
+QCoro::Task<void> HazardDeadlineField::pick()
+{
+    QPointer<HazardDeadlineField> self(this);
+    const QDate today = Clock::now().date();
+    const QDate current = QDate::fromString(m_deadline, QStringLiteral("yyyy-MM-dd"));
+    const std::optional<QDate> day =
+        co_await showDatePicker(this, current.isValid() ? current : today.addDays(3), today, today.addDays(365));
+    if (!self || !day)
+        co_return;
+    m_deadline = day->toString(QStringLiteral("yyyy-MM-dd"));
+    render();
+    Q_EMIT chosen(m_deadline);
+}
+
+QPlainTextEdit* hazardTextArea(const QString& objectName, const QString& accessibleName, const QString& hint, int lines,
+                               QWidget* parent)
+{
+    auto* field = new QPlainTextEdit(parent);
+    field->setObjectName(objectName);
+    field->setAccessibleName(accessibleName);
+    field->setPlaceholderText(hint);
+    field->setTabChangesFocus(true);
+    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + 24);
+    return field;
+}
+
+QWidget* hazardPhotoGrid(const QStringList& paths, const MediaServices& services, QWidget* parent)
+{
+    auto* grid = new QWidget(parent);
+    auto* flow = new FlowLayout(grid, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < paths.size(); ++i) {
+        MediaThumbnailOptions options;
+        options.size = 80;
+        options.allPaths = paths;
+        options.index = i;
+        auto* tile = new MediaThumbnail(paths[i], services, options, grid);
+        tile->setObjectName(QStringLiteral("photo_%1").arg(i));
+        tile->setAccessibleName(QStringLiteral("照片 %1").arg(i + 1));
+        flow->addWidget(tile);
+    }
+    return grid;
+}
+
+#include "moc_hazard_parts.cpp"
