@@ -7,6 +7,7 @@
 #include "services/digital_staff_service.h"
 
 #include <QSet>
+#include <nlohmann/json.hpp>
 
 namespace {
 

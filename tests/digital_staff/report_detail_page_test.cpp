@@ -6,6 +6,7 @@
 
 #include "pages/digital_staff/report_content_views.h"
 #include "widgets/ui/expansion_tile.h"
+#include "widgets/ui/tap_card.h"
 
 #include <QAccessible>
 #include <QLabel>

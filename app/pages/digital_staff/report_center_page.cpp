@@ -210,3 +210,5 @@ void ReportCenterPage::renderCards()
     m_stack->setCurrentWidget(shown > 0 ? m_listHolder : static_cast<QWidget*>(m_empty));
     orderTabByLayout(this);
 }
+
+#include "moc_report_center_page.cpp"

@@ -2,6 +2,7 @@
 
 #include "config/app_styles.h"
 #include "config/app_theme.h"
+#include "core/app_error.h"
 #include "utils/json_read.h"
 #include "utils/number_text.h"
 #include "widgets/summary_tile.h"
@@ -575,3 +576,5 @@ QList<QWidget*> reportFoldedTiles(const QList<ReportFoldedGroup>& groups, QWidge
     }
     return out;
 }
+
+#include "moc_report_content_views.cpp"

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -51,7 +52,7 @@ QLabel* plainLabel(const QString& text, int px, const char* role, QWidget* paren
 }
 
 // "数字出处（数据快照）": the data written again with two blanks per level, in a monospace box.
-ExpansionTile* snapshotTile(const QString& dataJson, QWidget* parent)
+ExpansionTile* buildSnapshotTile(const QString& dataJson, QWidget* parent)
 {
     auto* tile = new ExpansionTile(parent);
     tile->setObjectName(QStringLiteral("snapshotTile"));
@@ -209,6 +210,7 @@ void ReportDetailPage::render()
 
 void ReportDetailPage::showReport(const DigitalStaffReport& r)
 {
+    m_snapshot = nullptr;
     delete m_content;
     m_content = new QWidget(m_contentColumn->parentWidget());
     m_content->setObjectName(QStringLiteral("reportContent"));
@@ -243,10 +245,9 @@ void ReportDetailPage::showReport(const DigitalStaffReport& r)
         for (QWidget* tile : reportFoldedTiles(reportFoldedGroups(r.dataJson), m_content))
             column->addWidget(tile);
     }
-    m_snapshot = nullptr;
     if (!r.dataJson.isEmpty()) {
         column->addSpacing(16);
-        m_snapshot = snapshotTile(r.dataJson, m_content);
+        m_snapshot = buildSnapshotTile(r.dataJson, m_content);
         column->addWidget(m_snapshot);
     }
     buildFooter(r);
@@ -377,3 +378,5 @@ void ReportDetailPage::showReject()
 {
     spawn(this, showOverlay(this, new ReportRejectDialog(m_store, m_id)));
 }
+
+#include "moc_report_detail_page.cpp"

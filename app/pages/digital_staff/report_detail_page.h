@@ -84,7 +84,7 @@ private:
     QPointer<QPushButton> m_approve;
     QPointer<QPushButton> m_reject;
     QPointer<QPushButton> m_regenerate;
-    QPointer<ExpansionTile> m_snapshot;
+    ExpansionTile* m_snapshot = nullptr; // a child of m_content
     std::optional<DigitalStaffReport> m_shown;
     bool m_approving = false;
     bool m_regenerating = false;

@@ -5,7 +5,6 @@
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QAccessible>
-#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@ ExpansionHeader::ExpansionHeader(QWidget* parent) : QAbstractButton(parent)
     m_row->setContentsMargins(12, 10, 12, 10);
     m_row->setSpacing(8);
     m_chevron = new IconView(QStringLiteral("expand_more"), 20, ColorRole::Text2, this);
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_row->addWidget(m_chevron);
 }
 
@@ -32,16 +32,10 @@ QSize ExpansionHeader::minimumSizeHint() const
     return m_row->minimumSize();
 }
 
-void ExpansionHeader::childEvent(QChildEvent* e)
-{
-    QAbstractButton::childEvent(e);
-    // What the caller puts in the row shows the header; the click is the header's.
-    if (e->added() && e->child()->isWidgetType())
-        static_cast<QWidget*>(e->child())->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
 void ExpansionHeader::addWidget(QWidget* widget, int stretch, Qt::Alignment alignment)
 {
+    // What the caller puts in the row shows the header; the click is the header's.
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_row->insertWidget(m_row->count() - 1, widget, stretch, alignment);
 }
 

@@ -27,7 +27,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void childEvent(QChildEvent* e) override;
 
 private:
     friend class ExpansionTile;
