@@ -115,19 +115,19 @@ void DigitalStaffRecordsTest::report_data()
                                         R"("data_json":"{\"总工时\":1}"})")
                           << R"(3|weekly|周报|第50周|## 周报|approved||2026-12-15 08:00:00|2026-12-15 06:30:00|{"总工时":1}|周报|已发布)";
     QTest::newRow("empty object: draft awaiting approval, id 0")
-        << QByteArray("{}") << "0||||||||||||待审批";
+        << QByteArray("{}") << "0|||||draft||||||待审批";
     QTest::newRow("nulls read as absent") << QByteArray(R"({"id":null,"status":null,"title":null})")
-                                          << "0||||draft||||||待审批";
+                                          << "0|||||draft||||||待审批";
     QTest::newRow("codes outside the tables shown as they are")
-        << QByteArray(R"({"id":1,"report_type":"quarterly","status":"archived"})") << "1|quarterly||||archived||||||quarterly|archived";
+        << QByteArray(R"({"id":1,"report_type":"quarterly","status":"archived"})") << "1|quarterly||||archived|||||quarterly|archived";
     QTest::newRow("labels") << QByteArray(R"({"report_type":"anomaly","status":"rejected"})")
-                            << "0|anomaly||||rejected||||||异常提醒|已驳回";
-    QTest::newRow("daily and monthly") << QByteArray(R"({"report_type":"daily"})") << "0|daily||||draft||||||日报|待审批";
-    QTest::newRow("whole real id") << QByteArray(R"({"id":12.0})") << "12||||draft||||||待审批";
-    QTest::newRow("fractional id cut") << QByteArray(R"({"id":12.7})") << "12||||draft||||||待审批";
+                            << "0|anomaly||||rejected|||||异常提醒|已驳回";
+    QTest::newRow("daily and monthly") << QByteArray(R"({"report_type":"daily"})") << "0|daily||||draft|||||日报|待审批";
+    QTest::newRow("whole real id") << QByteArray(R"({"id":12.0})") << "12|||||draft||||||待审批";
+    QTest::newRow("fractional id cut") << QByteArray(R"({"id":12.7})") << "12|||||draft||||||待审批";
     QTest::newRow("texts from any value")
         << QByteArray(R"({"period":20261215,"title":true,"reject_reason":1.5,"data_json":{"a":1}})")
-        << R"(0||true|20261215|draft|1.5|||{"a":1}||待审批)";
+        << R"(0||true|20261215||draft|1.5|||{"a":1}||待审批)";
     QTest::newRow("text id fails") << QByteArray(R"({"id":"12"})") << "ERROR format";
     QTest::newRow("flag id fails") << QByteArray(R"({"id":true})") << "ERROR format";
     QTest::newRow("not an object") << QByteArray("[1]") << "ERROR format";

@@ -22,20 +22,6 @@ struct ServiceFixture {
     DigitalStaffService service{env.http()};
 };
 
-template<class T, class Summary>
-QString outcome(QCoro::Task<T> task, Summary summary)
-{
-    Result<T> r = run(std::move(task));
-    if (r.formatError)
-        return QStringLiteral("ERROR format");
-    if (r.error)
-        return QStringLiteral("ERROR ") + *r.error;
-    if constexpr (std::is_void_v<T>)
-        return QStringLiteral("ok");
-    else
-        return summary(*r.value);
-}
-
 QString ids(const QList<DigitalStaffReport>& reports)
 {
     QStringList out;
@@ -48,15 +34,15 @@ QString ids(const QList<DigitalStaffReport>& reports)
 QString callOutcome(DigitalStaffService& service, const QString& call)
 {
     if (call == u"list")
-        return outcome(service.list(), ids);
+        return outcomeText(service.list(), ids);
     if (call == u"detail")
-        return outcome(service.detail(12), [](const DigitalStaffReport& r) { return QString::number(r.id) + u' ' + r.title; });
+        return outcomeText(service.detail(12), [](const DigitalStaffReport& r) { return QString::number(r.id) + u' ' + r.title; });
     if (call == u"approve")
-        return outcome(service.approve(12), [](bool) { return QString(); });
+        return outcomeText(service.approve(12), [](bool) { return QString(); });
     if (call == u"reject")
-        return outcome(service.reject(12, QStringLiteral("数据有误")), [](bool) { return QString(); });
+        return outcomeText(service.reject(12, QStringLiteral("数据有误")), [](bool) { return QString(); });
     if (call == u"regenerate")
-        return outcome(service.regenerate(12), [](bool) { return QString(); });
+        return outcomeText(service.regenerate(12), [](bool) { return QString(); });
     qFatal("unknown call");
 }
 
@@ -79,10 +65,10 @@ const QByteArray kList = R"({"code":200,"data":[{"id":3,"title":"日报"},{"id":
 const QByteArray kDetail = R"({"code":200,"data":{"id":12,"title":"周报","status":"draft"}})";
 
 // A leader signed in with the feature registered; the list and report 12 answer as given.
-struct ReportWorld : testsupport::AppWorld {
+struct ServiceWorld : testsupport::AppWorld {
     QObject watcher;
 
-    ReportWorld()
+    ServiceWorld()
     {
         server.on("GET", "/api/digital-staff/reports", FakeResponse::json(kList));
         server.on("GET", "/api/digital-staff/reports/12", FakeResponse::json(kDetail));
@@ -221,7 +207,7 @@ void DigitalStaffServiceTest::registersBothQueriesAsTheUsers()
 
 void DigitalStaffServiceTest::queriesKeepTheirAnswer()
 {
-    ReportWorld w;
+    ServiceWorld w;
     QVERIFY(w.signedIn());
     {
         QObject page;
@@ -255,7 +241,7 @@ void DigitalStaffServiceTest::actionsInvalidateOnlyAfterSuccess()
     QFETCH(QString, action);
     QFETCH(QByteArray, answer);
     QFETCH(bool, taken);
-    ReportWorld w;
+    ServiceWorld w;
     QVERIFY(w.signedIn());
     const auto& list = w.store->watch(digitalStaffReportsProvider, &w.watcher, [] {});
     const auto& detail = w.store->watch(digitalStaffReportDetailProvider(12), &w.watcher, [] {});

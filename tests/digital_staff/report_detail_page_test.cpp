@@ -54,6 +54,16 @@ const char* const kGroups = R"({"groups":[{"rule":"保养超期","severity":"act
                             R"("folded":[{"rule":"点检","count":1,"items":["a"]}],"总工时":3})";
 const char* const kFolded = R"({"总工时":12.0,"folded":[{"rule":"点检","count":2,"items":["- ⚠️ a","b"]}]})";
 
+// The draft report 5 open with its reject dialog.
+ReportRejectDialog* openRejectDialog(ReportWorld& w)
+{
+    ReportDetailPage* page = w.openReport(5);
+    if (!page || !page->rejectButton())
+        return nullptr;
+    QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
+    return qobject_cast<ReportRejectDialog*>(w.topEntry());
+}
+
 } // namespace
 
 class ReportDetailPageTest : public QObject {
@@ -101,7 +111,8 @@ void ReportDetailPageTest::footerByStatus()
     QFETCH(QByteArray, more);
     QFETCH(QString, footer);
     Json r = report(5, "draft");
-    for (auto& [key, value] : jr::parse(more).items())
+    const Json changes = jr::parse(more);
+    for (const auto& [key, value] : changes.items())
         r[key] = value;
     ReportWorld w(Json::array({r}));
     ReportDetailPage* page = w.openReport(5);
@@ -299,10 +310,7 @@ void ReportDetailPageTest::rejectIgnoresABlankReason()
 {
     QFETCH(QString, reason);
     ReportWorld w(Json::array({report(5, "draft")}));
-    ReportDetailPage* page = w.openReport(5);
-    QVERIFY(page);
-    QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
-    auto* dialog = qobject_cast<ReportRejectDialog*>(w.topEntry());
+    ReportRejectDialog* dialog = openRejectDialog(w);
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QString("驳回报告"));
     QCOMPARE(dialog->reasonField()->placeholderText(), QString("填写驳回原因"));
@@ -327,7 +335,7 @@ void ReportDetailPageTest::rejectSendsTheTrimmedReason()
     QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
     auto* dialog = qobject_cast<ReportRejectDialog*>(w.topEntry());
     QVERIFY(dialog);
-    QTest::keyClicks(dialog->reasonField(), "  加油量有误  ");
+    dialog->reasonField()->insert(QStringLiteral("  加油量有误  "));
     QTest::keyClick(dialog->reasonField(), Qt::Key_Return);
     QVERIFY(w.waitUntil([&] { return w.posts(5, "reject") == 1; }));
     QVERIFY(!dialog->confirmButton()->isEnabled());
@@ -346,13 +354,10 @@ void ReportDetailPageTest::rejectSendsTheTrimmedReason()
 void ReportDetailPageTest::refusedRejectKeepsTheDialogOpen()
 {
     ReportWorld w(Json::array({report(5, "draft")}));
-    ReportDetailPage* page = w.openReport(5);
-    QVERIFY(page);
     w.server.on("POST", "/api/digital-staff/reports/5/reject", FakeResponse::json(R"({"code":400,"msg":"报告已发布"})"));
-    QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
-    auto* dialog = qobject_cast<ReportRejectDialog*>(w.topEntry());
+    ReportRejectDialog* dialog = openRejectDialog(w);
     QVERIFY(dialog);
-    QTest::keyClicks(dialog->reasonField(), "数据有误");
+    dialog->reasonField()->insert(QStringLiteral("数据有误"));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     QVERIFY(w.snackReads("报告已发布"));
     QVERIFY(w.waitUntil([dialog] { return dialog->confirmButton()->isEnabled(); }));
@@ -364,10 +369,7 @@ void ReportDetailPageTest::refusedRejectKeepsTheDialogOpen()
 void ReportDetailPageTest::rejectDialogClosesOnAnOutsideClick()
 {
     ReportWorld w(Json::array({report(5, "draft")}));
-    ReportDetailPage* page = w.openReport(5);
-    QVERIFY(page);
-    QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
-    auto* dialog = qobject_cast<ReportRejectDialog*>(w.topEntry());
+    ReportRejectDialog* dialog = openRejectDialog(w);
     QVERIFY(dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(w.waitUntil([&] { return w.topEntry() == nullptr; }));
@@ -397,7 +399,7 @@ void ReportDetailPageTest::actionsInvalidateAfterTheirPageCloses()
         QTest::mouseClick(page->rejectButton(), Qt::LeftButton);
         auto* dialog = qobject_cast<ReportRejectDialog*>(w.topEntry());
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->reasonField(), "有误");
+        dialog->reasonField()->insert(QStringLiteral("有误"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     }
     QVERIFY(w.waitUntil([&] { return w.posts(5, action.toLatin1().constData()) == 1; }));
@@ -406,7 +408,8 @@ void ReportDetailPageTest::actionsInvalidateAfterTheirPageCloses()
         w.settle();
     QVERIFY(w.waitUntil([&] { return w.router->entryCount() == 2; }));
     QPointer<ReportDetailPage> gone(page);
-    QVERIFY(w.waitUntil([&] { return gone.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(gone.isNull());
     // A report kept for the next opening.
     QObject keeper;
     w.store->watch(digitalStaffReportDetailProvider(5), &keeper, [] {});
