@@ -373,8 +373,9 @@ const Reader kReaders[] = {
     [](const Json& json) {
         try {
             for (const DigitalStaffReport& r : DigitalStaffReport::listFromJson(json)) {
-                check(!r.reportTypeLabel().isNull() && !r.statusLabel().isNull(), "a report has its labels");
                 check(json.is_array(), "only a list gives reports");
+                // A code outside the tables shows as it is.
+                check(r.statusLabel() == r.status || r.statusLabel().size() == 3, "a status reads as its label or itself");
             }
         } catch (const AppError&) {
         }

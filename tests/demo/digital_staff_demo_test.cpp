@@ -13,14 +13,6 @@ namespace {
 
 const QDateTime kReportDay(QDate(2026, 3, 20), QTime(9, 0));
 
-bool demoDone(QCoro::Task<void> task, QString* error = nullptr)
-{
-    auto out = testsupport::outcomeOf(std::move(task));
-    if (out.error && error)
-        *error = errorText(out.error);
-    return out.done;
-}
-
 } // namespace
 
 class DigitalStaffDemoTest : public QObject {
