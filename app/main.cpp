@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/admin_provider.h"
+#include "providers/digital_staff_provider.h"
 #include "providers/dispatch_provider.h"
 #include "providers/duty_provider.h"
 #include "providers/external_repair_provider.h"
@@ -162,6 +163,7 @@ void startApp(AppHost& host)
     registerExternalRepairFeature(*runtime->store);
     registerDutyFeature(*runtime->store);
     registerDispatchFeature(*runtime->store);
+    registerDigitalStaffFeature(*runtime->store);
     registerLedgerFeature(*runtime->store);
     registerMaintenanceFeature(*runtime->store);
     registerSafetyFeature(*runtime->store);

@@ -2,6 +2,8 @@
 
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
+#include "pages/digital_staff/report_center_page.h"
+#include "pages/digital_staff/report_detail_page.h"
 #include "pages/dispatch/dispatch_report_page.h"
 #include "pages/dispatch/dispatch_workspace_page.h"
 #include "pages/admin/config_page.h"
@@ -290,6 +292,15 @@ QList<RouteDef> dispatchRoutes()
     };
 }
 
+// The digital staff's reports; the role guard admits leaders and drivers besides the superusers.
+QList<RouteDef> digitalStaffRoutes()
+{
+    return {
+        pageRoute<ReportCenterPage>(QStringLiteral("/digital-staff/reports")),
+        pageRoute<ReportDetailPage>(QStringLiteral("/digital-staff/reports/:id")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -309,5 +320,6 @@ QList<RouteDef> appRoutes()
     routes << dispatchRoutes();
     routes << taskRoutes();
     routes << hazardRoutes();
+    routes << digitalStaffRoutes();
     return routes;
 }

@@ -7,6 +7,7 @@
 #include "models/application_analysis.h"
 #include "models/attendance.h"
 #include "models/budget.h"
+#include "models/digital_staff.h"
 #include "models/dispatch.h"
 #include "models/duty.h"
 #include "models/external_repair.h"
@@ -366,6 +367,16 @@ const Reader kReaders[] = {
         try {
             for (const Suggestion& s : Suggestion::listFromData(json))
                 check(!s.anonymous || s.sender() == QStringLiteral("匿名"), "an anonymous suggestion names nobody");
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            for (const DigitalStaffReport& r : DigitalStaffReport::listFromJson(json)) {
+                check(json.is_array(), "only a list gives reports");
+                // A code outside the tables shows as it is.
+                check(r.statusLabel() == r.status || r.statusLabel().size() == 3, "a status reads as its label or itself");
+            }
         } catch (const AppError&) {
         }
     },

@@ -52,3 +52,12 @@ std::optional<T> demoRead(QCoro::Task<T> task, QString* error = nullptr)
         *error = errorText(out.error);
     return out.value;
 }
+
+// A change's end; false when it failed, with the failure's text in `error` when asked for.
+inline bool demoDone(QCoro::Task<void> task, QString* error = nullptr)
+{
+    auto out = testsupport::outcomeOf(std::move(task));
+    if (out.error && error)
+        *error = errorText(out.error);
+    return out.done;
+}

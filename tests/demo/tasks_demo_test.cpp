@@ -17,15 +17,6 @@ namespace {
 
 const QDateTime kTaskDay(QDate(2026, 3, 20), QTime(9, 0));
 
-// A change's end; false when it failed, with the failure's text in `error` when asked for.
-bool demoDone(QCoro::Task<void> task, QString* error = nullptr)
-{
-    auto out = testsupport::outcomeOf(std::move(task));
-    if (out.error && error)
-        *error = errorText(out.error);
-    return out.done;
-}
-
 std::optional<TaskItem> taskTitled(const QList<TaskItem>& tasks, const QString& title)
 {
     for (const TaskItem& t : tasks)

@@ -287,6 +287,11 @@ void DemoWriteRolesTest::eachRoleAsTheProgramOffers_data()
     row("resolve a warning", "POST", "/weather/warnings/101/resolve", "", "admin ops dept_leader safety_officer dispatcher",
         "无权解除预警");
     row("read all notifications", "PUT", "/notifications/read-all", "", kEveryRole, "");
+    const char* reportApprovers = "leader dept_leader admin ops";
+    row("approve a report", "POST", "/digital-staff/reports/1/approve", "", reportApprovers, "无权审批报告");
+    row("reject a report", "POST", "/digital-staff/reports/2/reject", R"({"reason":"数据有误"})", reportApprovers,
+        "无权审批报告");
+    row("regenerate a report", "POST", "/digital-staff/reports/5/regenerate", "", reportApprovers, "无权审批报告");
     row("rate", "POST", "/ratings", R"({"biz_type":"repair","biz_id":1})", kEveryRole, "");
     row("like on the quiz leaderboard", "POST", "/quiz/like", R"({"target_user_id":3,"month":"2026-03"})", kEveryRole,
         "");

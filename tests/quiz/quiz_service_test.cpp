@@ -21,17 +21,6 @@ struct QuizCall {
     std::function<QString(QuizService&)> run; // the outcome: a summary, or "ERROR <text>"
 };
 
-template<class T, class Summary>
-QString quizOutcome(QCoro::Task<T> task, Summary summary)
-{
-    Result<T> r = run(std::move(task));
-    if (r.formatError)
-        return QStringLiteral("ERROR format");
-    if (r.error)
-        return QStringLiteral("ERROR ") + *r.error;
-    return summary(*r.value);
-}
-
 const QList<QuizSheetAnswer> kSheet{{11, QStringLiteral("A")}, {12, QString()}};
 
 QMap<QString, QuizCall> quizCalls()
@@ -39,36 +28,36 @@ QMap<QString, QuizCall> quizCalls()
     const auto count = [](const auto& list) { return QString::number(list.size()); };
     return {
         {"today", {"GET", "/api/quiz/today", [](QuizService& s) {
-             return quizOutcome(s.getTodayQuiz(), [](const TodayQuiz& t) {
+             return outcomeText(s.getTodayQuiz(), [](const TodayQuiz& t) {
                  return t.done ? QStringLiteral("done") : QString::number(t.questions->size());
              });
          }}},
         {"submit", {"POST", "/api/quiz/submit", [](QuizService& s) {
-             return quizOutcome(s.submitQuiz(kSheet), [](const QuizResult& r) { return QString::number(r.score); });
+             return outcomeText(s.submitQuiz(kSheet), [](const QuizResult& r) { return QString::number(r.score); });
          }}},
         {"practice", {"GET", "/api/quiz/practice", [count](QuizService& s) {
-             return quizOutcome(s.getPracticeQuestions(QStringLiteral("设备维护")), count);
+             return outcomeText(s.getPracticeQuestions(QStringLiteral("设备维护")), count);
          }}},
         {"practiceSubmit", {"POST", "/api/quiz/practice/submit", [](QuizService& s) {
-             return quizOutcome(s.submitPractice(kSheet), [](const QuizGradeResult& g) { return QString::number(g.score); });
+             return outcomeText(s.submitPractice(kSheet), [](const QuizGradeResult& g) { return QString::number(g.score); });
          }}},
         {"wrong", {"GET", "/api/quiz/wrong", [](QuizService& s) {
-             return quizOutcome(s.getWrong(2, 5), [](const QuizWrongList& l) { return QString::number(l.total); });
+             return outcomeText(s.getWrong(2, 5), [](const QuizWrongList& l) { return QString::number(l.total); });
          }}},
         {"review", {"POST", "/api/quiz/wrong/review", [](QuizService& s) {
-             return quizOutcome(s.reviewWrong(kSheet), [](const QuizGradeResult& g) { return QString::number(g.removed); });
+             return outcomeText(s.reviewWrong(kSheet), [](const QuizGradeResult& g) { return QString::number(g.removed); });
          }}},
         {"clear", {"POST", "/api/quiz/wrong/clear", [](QuizService& s) {
-             return quizOutcome(s.clearWrong(), [](qint64 n) { return QString::number(n); });
+             return outcomeText(s.clearWrong(), [](qint64 n) { return QString::number(n); });
          }}},
         {"categories", {"GET", "/api/quiz/categories", [count](QuizService& s) {
-             return quizOutcome(s.getCategories(), count);
+             return outcomeText(s.getCategories(), count);
          }}},
         {"leaderboard", {"GET", "/api/quiz/leaderboard", [count](QuizService& s) {
-             return quizOutcome(s.getLeaderboard(), count);
+             return outcomeText(s.getLeaderboard(), count);
          }}},
         {"like", {"POST", "/api/quiz/like", [](QuizService& s) {
-             return quizOutcome(s.likeUser(3, QStringLiteral("2026-03")), [](const QString& said) { return said; });
+             return outcomeText(s.likeUser(3, QStringLiteral("2026-03")), [](const QString& said) { return said; });
          }}},
     };
 }
@@ -215,7 +204,7 @@ void QuizServiceTest::practiceWithoutCategorySendsOnlyTheCount()
 {
     QuizServiceFixture f;
     f.server.on("GET", "/api/quiz/practice", FakeResponse::json(R"({"code":200,"data":{"questions":[]}})"));
-    QCOMPARE(quizOutcome(f.service.getPracticeQuestions(QString()), [](const auto& l) { return QString::number(l.size()); }),
+    QCOMPARE(outcomeText(f.service.getPracticeQuestions(QString()), [](const auto& l) { return QString::number(l.size()); }),
              QString("0"));
     QCOMPARE(f.server.requests("GET", "/api/quiz/practice").value(0).query.toString(QUrl::FullyDecoded),
              QString("count=10"));

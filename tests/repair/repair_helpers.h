@@ -75,6 +75,22 @@ Result<T> run(QCoro::Task<T> task)
     return r;
 }
 
+// A task's end as a table compares it: "ERROR format" for a record of the wrong form, "ERROR
+// <text>" for another failure, "ok" for a void task, otherwise `summary` of the value.
+template<class T, class Summary>
+QString outcomeText(QCoro::Task<T> task, Summary summary)
+{
+    Result<T> r = run(std::move(task));
+    if (r.formatError)
+        return QStringLiteral("ERROR format");
+    if (r.error)
+        return QStringLiteral("ERROR ") + *r.error;
+    if constexpr (std::is_void_v<T>)
+        return QStringLiteral("ok");
+    else
+        return summary(*r.value);
+}
+
 // A JSON text in one canonical form (key order kept), empty for no body.
 inline QString canonical(const QByteArray& json)
 {

@@ -15,20 +15,6 @@ using namespace repairtest;
 
 namespace {
 
-template<class T, class Summary>
-QString taskOutcome(QCoro::Task<T> task, Summary summary)
-{
-    Result<T> r = run(std::move(task));
-    if (r.formatError)
-        return QStringLiteral("ERROR format");
-    if (r.error)
-        return QStringLiteral("ERROR ") + *r.error;
-    if constexpr (std::is_void_v<T>)
-        return QStringLiteral("ok");
-    else
-        return summary(*r.value);
-}
-
 QString taskIds(const QList<TaskItem>& tasks)
 {
     QStringList out;
@@ -49,11 +35,11 @@ QString assigneeNames(const QList<Json>& people)
 QString readOutcome(TaskService& service, const QString& read)
 {
     if (read == u"mine")
-        return taskOutcome(service.getMine(), taskIds);
+        return outcomeText(service.getMine(), taskIds);
     if (read == u"assigned")
-        return taskOutcome(service.getAssigned(), taskIds);
+        return outcomeText(service.getAssigned(), taskIds);
     if (read == u"assignees")
-        return taskOutcome(service.getAssignees(), assigneeNames);
+        return outcomeText(service.getAssignees(), assigneeNames);
     qFatal("unknown read");
 }
 
@@ -61,11 +47,11 @@ QString changeOutcome(TaskService& service, const QString& change)
 {
     const auto none = [](bool) { return QString(); };
     if (change == u"create")
-        return taskOutcome(service.create(Json{{"title", "换胎"}}), none);
+        return outcomeText(service.create(Json{{"title", "换胎"}}), none);
     if (change == u"update")
-        return taskOutcome(service.update(5, Json{{"status", "done"}}), none);
+        return outcomeText(service.update(5, Json{{"status", "done"}}), none);
     if (change == u"delete")
-        return taskOutcome(service.deleteTask(5), none);
+        return outcomeText(service.deleteTask(5), none);
     qFatal("unknown change");
 }
 

@@ -56,6 +56,31 @@ public:
     }
 };
 
+// A folding tile's header: a button that says whether its tile is open.
+class ExpansionAccessible : public QAccessibleWidget {
+public:
+    explicit ExpansionAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = widget()->property("expanded").toBool();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 constexpr char kFieldPicture[] = "vardeloFieldPicture";
 
 QToolButton* fieldButtonOf(QLineEdit* field, const QAction* action)
@@ -84,6 +109,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
         return nullptr;
     if (className == QLatin1String("ChipButton"))
         return new ChipAccessible(widget);
+    if (className == QLatin1String("ExpansionHeader"))
+        return new ExpansionAccessible(widget);
     if (className == QLatin1String("TabButton"))
         return new ChipAccessible(widget, QAccessible::PageTab);
     if (className == QLatin1String("QLineEditIconButton")) {
