@@ -15,6 +15,7 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/external_repair/external_order_detail_page.h"
 #include "pages/external_repair/report_external_page.h"
 #include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
@@ -164,6 +165,7 @@ QList<RouteDef> externalRepairRoutes()
 {
     return {
         pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
+        pageRoute<ExternalOrderDetailPage>(QStringLiteral("/external-repair/detail/:orderId")),
     };
 }
 
