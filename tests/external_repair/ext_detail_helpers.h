@@ -63,7 +63,7 @@ inline QByteArray envelope(const Json& data)
 }
 
 // A JSON text in one canonical form (key order kept), empty for no body.
-inline QString canonical(const QByteArray& json)
+inline QString sentForm(const QByteArray& json)
 {
     return json.isEmpty() ? QString() : QString::fromUtf8(jr::dump(jr::parse(json)));
 }
@@ -85,6 +85,7 @@ inline QString textOf(QWidget* root, const QString& name)
 }
 
 struct World : testsupport::PageWorld {
+    using testsupport::PageWorld::settle;
     // A user of `role` signed in (none: signed out); "/repair/dispatcher-signature" answers
     // `savedSignature`.
     explicit World(const QString& role, std::optional<QString> savedSignature = std::nullopt)

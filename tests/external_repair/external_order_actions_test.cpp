@@ -192,8 +192,8 @@ void ExternalOrderActionsTest::steps()
     const QList<FakeRequest> posts = world.posts();
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts[0].path, path);
-    QCOMPARE(canonical(posts[0].body),
-             canonical(QString::fromUtf8(body).replace(QStringLiteral("@SIG@"), signature).toUtf8()));
+    QCOMPARE(sentForm(posts[0].body),
+             sentForm(QString::fromUtf8(body).replace(QStringLiteral("@SIG@"), signature).toUtf8()));
     // Success reads the order again; a refusal leaves it as it is.
     QCOMPARE(world.detailRequests(5), refused ? reads : reads + 1);
     if (sign)
@@ -260,8 +260,8 @@ void ExternalOrderActionsTest::eachSignedStepNeedsItsOwnSignature()
     Q_EMIT page->signaturePad()->saved(second);
     World::barButton(page, "审批通过")->click();
     QVERIFY(world.waitUntil([&] { return world.posts().size() == 2; }));
-    QCOMPARE(canonical(world.posts()[1].body),
-             canonical(QStringLiteral(R"({"approved":true,"signature":"%1"})").arg(second).toUtf8()));
+    QCOMPARE(sentForm(world.posts()[1].body),
+             sentForm(QStringLiteral(R"({"approved":true,"signature":"%1"})").arg(second).toUtf8()));
 }
 
 void ExternalOrderActionsTest::dialogsRefuseOrStaySilent()
@@ -409,7 +409,8 @@ void ExternalOrderActionsTest::closedPageTellsNothing()
     QPointer<ExternalOrderDetailPage> guard(page);
     World::barButton(page, "完工")->click();
     world.router->pop();
-    QVERIFY(world.waitUntil([&] { return !guard; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+    QVERIFY(!guard);
     QVERIFY(world.waitUntil([&] { return world.server.count("POST", QStringLiteral("/api/external-repair/complete/5")) == 1; }));
     // The answer arrives after the page is gone.
     ExternalRepairActions& actions = world.store->read(externalRepairActionsProvider);

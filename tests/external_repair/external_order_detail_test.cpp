@@ -7,13 +7,23 @@
 #include "widgets/status_badge.h"
 #include "widgets/ui/pill.h"
 
+#include <algorithm>
+
 using namespace extdetail;
 
 namespace {
 
-const QByteArray kQuoted = R"({"quote_amount":1234.5,"parts_cost":1000,"labor_cost":null,"hours_cost":50,
-    "parts_list":"[{\"name\":\"液压泵\",\"qty\":2,\"price\":1000},{\"name\":\"密封圈\",\"qty\":2.0,\"price\":12.5},{\"name\":\"滤芯\"}]",
-    "estimated_days":3,"quote_detail":"更换液压泵","reject_reason":"价格偏高"})";
+// A quote of 1234.5: parts 1000 with three items (one priced 1000, quantities 2 and 2.0 as
+// written, one without quantity or price), labour none and work hours 50.
+Json quotedOrder(qint64 id)
+{
+    Json order = orderJson(id, "pending_approval", 99,
+                           R"({"quote_amount":1234.5,"parts_cost":1000,"labor_cost":null,"hours_cost":50,
+                               "estimated_days":3,"quote_detail":"更换液压泵","reject_reason":"价格偏高"})");
+    order["parts_list"] =
+        R"([{"name":"液压泵","qty":2,"price":1000},{"name":"密封圈","qty":2.0,"price":12.5},{"name":"滤芯"}])";
+    return order;
+}
 
 QImage signatureShown(QWidget* card, const QString& label)
 {
@@ -133,13 +143,15 @@ void ExternalOrderDetailTest::barAndSigningCard()
         QCOMPARE(World::cards(page).indexOf("approvalSignatureCard") + 1, World::cards(page).indexOf("timelineCard"));
     }
     // Every button is named for assistive technology and takes an equal share of the bar.
-    QSet<int> widths;
+    QList<int> widths;
     for (const QString& label : buttons) {
         QPushButton* b = World::barButton(page, label);
         QCOMPARE(b->accessibleName(), label);
-        widths.insert(b->width());
+        widths << b->width();
     }
-    QVERIFY(widths.size() <= 1);
+    if (!widths.isEmpty()) // a pixel apart where the width does not divide evenly
+        QVERIFY2(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()) <= 1,
+                 qPrintable(QString::number(widths.size())));
 }
 
 void ExternalOrderDetailTest::signedOutShowsNoBarAndNoPad()
@@ -226,7 +238,7 @@ void ExternalOrderDetailTest::cardsByCondition()
 void ExternalOrderDetailTest::quoteCardAmounts()
 {
     World world(QStringLiteral("leader"));
-    ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, "pending_approval", 99, kQuoted));
+    ExternalOrderDetailPage* page = world.serveAndOpen(quotedOrder(5));
     QVERIFY(page);
     QWidget* card = World::card(page, "quoteCard");
     QCOMPARE(card->accessibleName(), QString("报价信息"));
@@ -242,10 +254,13 @@ void ExternalOrderDetailTest::quoteCardAmounts()
     QCOMPARE(World::cards(page).count("rejectReasonCard"), 0);
 
     // Labour and work hours both none, or both 0: no labour line; no parts cost, no parts.
-    for (const QByteArray patch : {QByteArray(R"({"quote_amount":800})"),
-                                   QByteArray(R"({"quote_amount":800,"labor_cost":0,"hours_cost":0,"parts_cost":0,
-                                       "parts_list":"[{\"name\":\"x\",\"qty\":1,\"price\":1}]"})")}) {
-        page = world.serveAndOpen(orderJson(6, "pending_approval", 99, patch));
+    for (bool zeros : {false, true}) {
+        Json order = orderJson(6, "pending_approval", 99, R"({"quote_amount":800})");
+        if (zeros) {
+            order.merge_patch(jr::parse(R"({"labor_cost":0,"hours_cost":0,"parts_cost":0})"));
+            order["parts_list"] = R"([{"name":"x","qty":1,"price":1}])";
+        }
+        page = world.serveAndOpen(order);
         QVERIFY(page);
         card = World::card(page, "quoteCard");
         QCOMPARE(textOf(card, "quoteAmount"), QString("¥800.00"));
@@ -379,7 +394,7 @@ void ExternalOrderDetailTest::savedSignatureLoadedOnce()
         // It cannot be had: no history, and the pad still draws.
         World world(QStringLiteral("leader"));
         world.server.on("GET", QStringLiteral("/api/repair/dispatcher-signature"),
-                        FakeResponse::json(R"({"code":500,"msg":"err"})", 500));
+                        FakeResponse::json(R"({"code":500,"msg":"err"})"));
         ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, "pending_approval"));
         QVERIFY(page);
         QVERIFY(world.waitUntil(

@@ -50,6 +50,8 @@ FilledActionButton* barButton(const externalorder::BarButton& spec, QWidget* par
         break;
     }
     auto* b = new FilledActionButton(spec.label, fill, 44, parent);
+    // An equal share of the bar whatever the label's length.
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setObjectName(QStringLiteral("actionButton"));
     b->setAccessibleName(spec.label);
     b->setFont(appFont(15, QFont::DemiBold));
