@@ -2,6 +2,7 @@
 // Shared by the external order detail tests: small orders built in place, and a signed-in
 // world with a router showing "/external-repair/detail/:orderId".
 #include "pages/external_repair/external_order_detail_page.h"
+#include "repair/detail_helpers.h"
 #include "providers/external_repair_provider.h"
 #include "state/store.h"
 #include "support/page_world.h"
@@ -11,33 +12,21 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/dialogs.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <nlohmann/json.hpp>
 
 namespace extdetail {
 
+// The repair detail tests' signature PNGs, answer envelope and label readers.
+using detailtest::envelope;
+using detailtest::signaturePng;
+using detailtest::textOf;
+using detailtest::textsOf;
+
 // The signed-in test user's id (testsupport::TestUser).
 constexpr qint64 kMe = 7;
-
-// A signature: a PNG with a block of `color` on white, base64.
-inline QString signaturePng(const QColor& color, QSize size = {180, 80})
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.fillRect(QRect(QPoint(10, 10), size - QSize(20, 20)), color);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
-}
 
 // An order of `status`, reported by user `userId`, with `patch` merged in.
 inline Json orderJson(qint64 id, const QString& status, qint64 userId = 99, const QByteArray& patch = "{}")
@@ -54,34 +43,10 @@ inline Json orderJson(qint64 id, const QString& status, qint64 userId = 99, cons
     return o;
 }
 
-inline QByteArray envelope(const Json& data)
-{
-    Json body = Json::object();
-    body["code"] = 200;
-    body["data"] = data;
-    return jr::dump(body);
-}
-
 // A JSON text in one canonical form (key order kept), empty for no body.
 inline QString sentForm(const QByteArray& json)
 {
     return json.isEmpty() ? QString() : QString::fromUtf8(jr::dump(jr::parse(json)));
-}
-
-// The visible texts of the labels under `root` with this object name, in child order.
-inline QStringList textsOf(QWidget* root, const QString& name)
-{
-    QStringList out;
-    for (QLabel* l : root->findChildren<QLabel*>(name))
-        if (l->isVisibleTo(root))
-            out << l->text();
-    return out;
-}
-
-inline QString textOf(QWidget* root, const QString& name)
-{
-    const QStringList all = textsOf(root, name);
-    return all.isEmpty() ? QString() : all.first();
 }
 
 struct World : testsupport::PageWorld {
