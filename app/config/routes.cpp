@@ -17,6 +17,7 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/external_repair/external_order_detail_page.h"
 #include "pages/external_repair/report_external_page.h"
 #include "pages/hazard/hazard_detail_page.h"
 #include "pages/hazard/hazard_list_page.h"
@@ -173,6 +174,7 @@ QList<RouteDef> externalRepairRoutes()
 {
     return {
         pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
+        pageRoute<ExternalOrderDetailPage>(QStringLiteral("/external-repair/detail/:orderId")),
     };
 }
 

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void visitorRequestsWithoutSigningIn();
     void anOrderWalksTheRoad();
     void refusalsReturnTheQuoteToTheShop();
+    void dispatcherQueueHoldsTheExternalOrders();
 };
 
 void ExternalRepairDemoBackendTest::everyStatusIsThere()
@@ -279,6 +280,31 @@ void ExternalRepairDemoBackendTest::refusalsReturnTheQuoteToTheShop()
     QCOMPARE(env.statusOf(id), QStringLiteral("rejected"));
     QVERIFY(env.as("safety_officer"));
     QCOMPARE(env.step(env.service().markUrgent(id)), QStringLiteral("无权操作此工单"));
+}
+
+
+void ExternalRepairDemoBackendTest::dispatcherQueueHoldsTheExternalOrders()
+{
+    ExternalDemoEnv env;
+    QVERIFY(env.as("dispatcher"));
+    RepairService repair(env.http());
+    const auto queued = [&](const char* source) {
+        QMap<qint64, QString> out; // id -> status
+        for (const Json& entry : env.read(repair.getPendingDispatcherOrders()))
+            if (entry.value("source", std::string()) == source)
+                out.insert(entry["id"].get<qint64>(), QString::fromStdString(entry["status"].get<std::string>()));
+        return out;
+    };
+    const QMap<qint64, QString> external = queued("external");
+    QCOMPARE(QSet<QString>(external.begin(), external.end()),
+             (QSet<QString>{"pending_dispatcher", "pending_dispatcher_review"}));
+    QVERIFY(!queued("internal").isEmpty());
+
+    // Approved, it leaves the queue.
+    const qint64 waiting = external.key(QStringLiteral("pending_dispatcher"));
+    QCOMPARE(env.step(repair.dispatcherApproveExternal(waiting)), QString());
+    QVERIFY(!queued("external").contains(waiting));
+    QCOMPARE(env.statusOf(waiting), QString("pending_accept"));
 }
 
 VARDELO_TEST_MAIN(ExternalRepairDemoBackendTest)

@@ -266,12 +266,12 @@ void WorkQueuesTest::dispatcherEntries()
     QCOMPARE(open->text(), button);
     QCOMPARE(open->property("fill").toString(), AppPalette::roleName(ColorRole(color)));
 
-    // Pushed above the queue; the external detail page does not exist yet.
+    // Pushed above the queue: the external order's own detail page, or the repair order's.
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(q.env.router->pageLocations(), (QStringList{"/home", "/repair/dispatcher-pending", location}));
     QWidget* shown = q.env.router->currentPage();
     if (location.startsWith(QStringLiteral("/external-repair/")))
-        QCOMPARE(shown->objectName(), QStringLiteral("routeErrorView"));
+        QCOMPARE(shown->objectName(), QStringLiteral("externalOrderDetailPage"));
     else
         QCOMPARE(qobject_cast<QLabel*>(shown)->text(), QStringLiteral("detail %1").arg(location.section('/', -1)));
     q.env.router->pop();

@@ -146,6 +146,11 @@ public:
     using DashboardSource = std::function<void(DJson& figures)>;
     void addDashboardSource(DashboardSource source) { m_dashboardSources.append(std::move(source)); }
     const QList<DashboardSource>& dashboardSources() const { return m_dashboardSources; }
+    // Another feature's orders that wait for the dispatcher (an array for `user`), listed by
+    // "/repair/pending-dispatcher" after the repair orders. Set up while the features are made.
+    using DispatcherQueueSource = std::function<DJson(const DJson& user)>;
+    void addDispatcherQueueSource(DispatcherQueueSource source) { m_dispatcherSources.append(std::move(source)); }
+    const QList<DispatcherQueueSource>& dispatcherQueueSources() const { return m_dispatcherSources; }
     // The vehicles a driver is bound to, fleet then hired: every list of the driver's (fault
     // report, checks, the home table) is this one.
     DJson vehiclesOf(qint64 driverId) const;
@@ -184,4 +189,5 @@ private:
     struct WriteRule;
     QList<std::shared_ptr<const WriteRule>> m_writeRules;
     QList<DashboardSource> m_dashboardSources;
+    QList<DispatcherQueueSource> m_dispatcherSources;
 };

@@ -3,39 +3,57 @@
 // the server sets every status, as the workflow has it, and tells every change with an
 // "order_updated" push naming the order and "source": "external". Times are kept in UTC, as
 // the detail page converts them.
-#include "demo_core.h"
+#include "demo_external_repair.h"
 
 #include <map>
 #include <stdexcept>
 
 using namespace demo;
 
+void DemoExternalRepair::addProgress(qint64 orderId, const DJson* user, const QString& action, const QString& content)
+{
+    progress[orderId].push_back(DJson{{"id", nextProgressId++},
+                                      {"order_id", orderId},
+                                      {"user_id", user ? integer(*user, "id") : 0},
+                                      {"action", utf8(action)},
+                                      {"content", utf8(content)},
+                                      {"user_name", user ? DJson(utf8(text(*user, "name"))) : DJson(nullptr)},
+                                      {"created_at", utf8(core->stampUtc())},
+                                      {"images", DJson::array()}});
+}
+
+void DemoExternalRepair::pushUpdated(qint64 orderId)
+{
+    core->push(QStringLiteral("order_updated"), DJson{{"orderId", orderId}, {"source", "external"}});
+}
+
+QList<qint64> DemoExternalRepair::orderIds() const
+{
+    return core->locked([this] {
+        QList<qint64> ids;
+        for (const auto& [id, order] : orders)
+            ids << id;
+        return ids;
+    });
+}
+
+QString DemoExternalRepair::orderStatus(qint64 orderId) const
+{
+    return core->locked([this, orderId] {
+        const auto it = orders.find(orderId);
+        return it == orders.end() ? QString() : text(it->second, "status");
+    });
+}
+
+qint64 DemoExternalRepair::requesterOf(qint64 orderId) const
+{
+    return core->locked([this, orderId] {
+        const auto it = orders.find(orderId);
+        return it == orders.end() ? qint64(0) : integer(it->second, "user_id");
+    });
+}
+
 namespace demo_external_repair {
-
-class DemoExternalRepair final : public DemoFeature {
-public:
-    DemoCore* core = nullptr;
-    std::map<qint64, DJson> orders;
-    std::map<qint64, DJson> progress; // order id -> array, oldest first
-    qint64 nextOrderId = 1;
-    qint64 nextProgressId = 1;
-
-    void addProgress(qint64 orderId, const DJson* user, const QString& action, const QString& content)
-    {
-        progress[orderId].push_back(DJson{{"id", nextProgressId++},
-                                          {"order_id", orderId},
-                                          {"user_id", user ? integer(*user, "id") : 0},
-                                          {"action", utf8(action)},
-                                          {"content", utf8(content)},
-                                          {"user_name", user ? DJson(utf8(text(*user, "name"))) : DJson(nullptr)},
-                                          {"created_at", utf8(core->stampUtc())},
-                                          {"images", DJson::array()}});
-    }
-    void pushUpdated(qint64 orderId)
-    {
-        core->push(QStringLiteral("order_updated"), DJson{{"orderId", orderId}, {"source", "external"}});
-    }
-};
 
 using Data = DemoExternalRepair;
 
@@ -175,6 +193,17 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
     auto approved = [](const DJson& body) { return body.value("approved", false) == true; };
     auto reason = [](const DJson& body) { return text(body, "reject_reason").trimmed(); };
     auto refusal = [](const QString& message) { return envelope(nullptr, 400, message); };
+
+    // The requests and quotes waiting for the dispatcher join the repair orders' queue.
+    core.addDispatcherQueueSource([data](const DJson& user) {
+        DJson list = ordersWhere(*data, [&](const DJson& o) {
+            const QString status = text(o, "status");
+            return visibleTo(o, user) && (status == u"pending_dispatcher" || status == u"pending_dispatcher_review");
+        });
+        for (DJson& o : list)
+            o["source"] = "external";
+        return list;
+    });
 
     // ---- reads ----
     route("GET", QStringLiteral("/external-repair/my-requests"), [](Data& s, const DJson& u, const FakeRequest& req) {

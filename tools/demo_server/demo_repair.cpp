@@ -234,6 +234,9 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
         });
         for (DJson& o : list)
             o["source"] = "internal";
+        for (const auto& source : s.core->dispatcherQueueSources())
+            for (const DJson& o : source(u))
+                list.push_back(o);
         return envelope(list);
     });
     route("GET", QStringLiteral("/repair/all-orders"), [](RepairData& s, const DJson& u, const FakeRequest& req) {

@@ -156,12 +156,7 @@ void OrderDetailPage::setBusy(bool busy)
 
 void OrderDetailPage::showMessage(const QString& text, std::optional<PaletteColor> background)
 {
-    SnackBarOptions options;
-    if (background) {
-        options.background = background;
-        options.textColor = PaletteColor(QColor(Qt::white));
-    }
-    showSnackBar(this, text, options);
+    showColoredSnackBar(this, text, background);
 }
 
 void OrderDetailPage::clearApprovalSignature()

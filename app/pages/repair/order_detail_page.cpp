@@ -20,6 +20,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/scroll_column.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -52,113 +53,7 @@ QString approvalTitle(const User& user, const RepairOrder& order)
     return QStringLiteral("科级审批签字");
 }
 
-QImage decodeSignature(const QString& base64)
-{
-    const auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes || bytes.decoded.isEmpty()) {
-        qWarning().noquote() << "[RepairOrder] 签名解码失败: 不是有效的 base64";
-        return {};
-    }
-    QImage image = QImage::fromData(bytes.decoded);
-    if (image.isNull())
-        qWarning().noquote() << "[RepairOrder] 签名解码失败: 不是图片";
-    return image;
-}
-
 } // namespace orderdetail
-
-namespace {
-
-QLabel* detailText(const QString& value, int px, const char* role, QWidget* parent, int weight = QFont::Normal)
-{
-    auto* l = new QLabel(value, parent);
-    l->setFont(appFont(px, weight));
-    l->setProperty("fg", role);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-// A signature on white, scaled to fit and centred.
-class SignatureImage : public QWidget {
-public:
-    SignatureImage(QImage image, QWidget* parent) : QWidget(parent), m_image(std::move(image))
-    {
-        setObjectName(QStringLiteral("signatureImage"));
-        setFixedHeight(110);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    const QImage& image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setPen(QPen(AppColors::border(), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        if (m_image.isNull())
-            return;
-        const QRect box = rect().adjusted(4, 4, -4, -4);
-        QSize size = m_image.size().scaled(box.size(), Qt::KeepAspectRatio);
-        const QRect target(box.center() - QPoint(size.width() / 2, size.height() / 2), size);
-        p.drawImage(target, m_image);
-    }
-
-private:
-    QImage m_image;
-};
-
-// The dot of a timeline entry and, unless it is the last, the line down to the next dot.
-class TimelineRail : public QWidget {
-public:
-    TimelineRail(PaletteColor dot, bool line, QWidget* parent) : QWidget(parent), m_dot(dot), m_line(line)
-    {
-        setObjectName(QStringLiteral("timelineRail"));
-        setFixedWidth(16);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        setProperty("hasLine", line);
-    }
-    QColor dotColor() const { return m_dot.resolve(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal cx = width() / 2.0;
-        const qreal top = 5, d = 10;
-        if (m_line) {
-            p.setPen(QPen(AppColors::border(), 2));
-            p.drawLine(QPointF(cx, top + d + 2), QPointF(cx, height()));
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_dot.resolve());
-        p.drawEllipse(QRectF(cx - d / 2, top, d, d));
-    }
-
-private:
-    PaletteColor m_dot;
-    bool m_line;
-};
-
-QWidget* infoRow(const QString& icon, const QString& label, const QString& value, const char* name, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(new IconView(icon, 16, ColorRole::Text2, row), 0, Qt::AlignTop);
-    layout->addWidget(detailText(label + QStringLiteral("："), 14, "text2", row), 0, Qt::AlignTop);
-    auto* v = detailText(value, 14, "text", row);
-    v->setObjectName(QString::fromLatin1(name));
-    v->setWordWrap(true);
-    layout->addWidget(v, 1);
-    return row;
-}
-
-} // namespace
 
 OrderDetailPage::OrderDetailPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(ctx.store), m_orderId(ctx.intParam(QStringLiteral("orderId")))
@@ -310,13 +205,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     QWidget* focused = QApplication::focusWidget();
     const bool refocus = focused && (focused == m_inquiryPrice || focused == m_inquiryNotes);
     keepPersistentWidgets();
-    while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(m_body);
 
     // Shown now rather than on the layout's next turn, so the focus can return at once.
     const auto add = [this](QWidget* card) {
@@ -327,23 +216,24 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     add(buildFaultCard(order));
     if (order.quoteAmount)
         add(buildQuoteCard(order, user, {m_inquiryPrice, m_inquiryNotes}, media(), nullptr));
-    const auto filled = [](const std::optional<QString>& s) { return s && !s->isEmpty(); };
-    if (filled(order.dispatcherSignature) || filled(order.leaderSignature) || filled(order.deptSignature))
-        add(buildSignatureCard(order));
+    const QList<SignatureShown> signatures{{QStringLiteral("调度员审批"), order.dispatcherSignature},
+                                           {QStringLiteral("科级审批"), order.leaderSignature},
+                                           {QStringLiteral("处室审批"), order.deptSignature}};
+    if (anySignature(signatures))
+        add(buildSignaturesCard(signatures, 110, QStringLiteral("[RepairOrder]")));
     if (user && orderdetail::needsApprovalSignature(*user, order))
         add(buildApprovalSignatureCard(orderdetail::approvalTitle(*user, order)));
-    add(buildProgressTimeline(detail.progress));
+    QList<TimelineEntry> timeline;
+    for (const RepairProgress& entry : detail.progress)
+        timeline << TimelineEntry{repairProgressActionLabel(entry.action),
+                                  TimeFmt::displayUtc(entry.createdAt.value_or(QString())), entry.content,
+                                  entry.userName, entry.images};
+    add(buildProgressTimeline(timeline, media()));
     if (now.ratingOwed)
         add(buildRepairRatingEntry());
     m_body->addStretch(1);
 
-    while (QLayoutItem* item = m_actionRow->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(m_actionRow);
     m_actionBar->setVisible(user.has_value());
     if (user)
         buildActionBar(order, *user);
@@ -361,7 +251,7 @@ QWidget* OrderDetailPage::buildInfoCard(const RepairOrder& order)
     QVBoxLayout* body = card->body();
 
     auto* header = new QHBoxLayout;
-    auto* number = detailText(QStringLiteral("工单号：") + order.orderNo, 16, "text", card, QFont::DemiBold);
+    auto* number = detailLabel(QStringLiteral("工单号：") + order.orderNo, 16, "text", card, QFont::DemiBold);
     number->setObjectName(QStringLiteral("orderNo"));
     header->addWidget(number, 1);
     if (order.isUrgent) {
@@ -375,22 +265,22 @@ QWidget* OrderDetailPage::buildInfoCard(const RepairOrder& order)
     const auto pair = [](const std::optional<QString>& a, const std::optional<QString>& b) {
         return a.value_or(QString()) + QStringLiteral("  ") + b.value_or(QString());
     };
-    body->addWidget(infoRow(QStringLiteral("directions_car"), QStringLiteral("车辆"),
+    body->addWidget(detailInfoRow(QStringLiteral("directions_car"), ColorRole::Text2, QStringLiteral("车辆"),
                             pair(order.plateNumber, order.vehicleType), "infoVehicle", card));
-    body->addWidget(infoRow(QStringLiteral("person"), QStringLiteral("驾驶员"),
+    body->addWidget(detailInfoRow(QStringLiteral("person"), ColorRole::Text2, QStringLiteral("驾驶员"),
                             pair(order.driverName, order.driverPhone), "infoDriver", card));
     if (order.repairShopName)
-        body->addWidget(infoRow(QStringLiteral("build"), QStringLiteral("修理厂"), *order.repairShopName, "infoShop", card));
+        body->addWidget(detailInfoRow(QStringLiteral("build"), ColorRole::Text2, QStringLiteral("修理厂"), *order.repairShopName, "infoShop", card));
     if (order.deptName)
-        body->addWidget(infoRow(QStringLiteral("business"), QStringLiteral("所属部门"), *order.deptName, "infoDept", card));
+        body->addWidget(detailInfoRow(QStringLiteral("business"), ColorRole::Text2, QStringLiteral("所属部门"), *order.deptName, "infoDept", card));
     if (order.createdAt)
-        body->addWidget(infoRow(QStringLiteral("access_time"), QStringLiteral("报修时间"),
+        body->addWidget(detailInfoRow(QStringLiteral("access_time"), ColorRole::Text2, QStringLiteral("报修时间"),
                                 TimeFmt::display(*order.createdAt), "infoCreated", card));
 
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     status->addWidget(new IconView(QStringLiteral("flag"), 16, ColorRole::Text2, card));
-    status->addWidget(detailText(QStringLiteral("状态："), 14, "text2", card));
+    status->addWidget(detailLabel(QStringLiteral("状态："), 14, "text2", card));
     auto* badge = new StatusBadge(repairStatusLabel(order.status), repairStatusHexColor(order.status), card);
     badge->setObjectName(QStringLiteral("statusBadge"));
     status->addWidget(badge);
@@ -404,7 +294,7 @@ QWidget* OrderDetailPage::buildFaultCard(const RepairOrder& order)
     auto* card = new Card;
     card->setObjectName(QStringLiteral("faultCard"));
     card->setTitle(QStringLiteral("故障描述"));
-    auto* description = detailText(order.faultDescription, 14, "text", card);
+    auto* description = detailLabel(order.faultDescription, 14, "text", card);
     description->setObjectName(QStringLiteral("faultDescription"));
     description->setWordWrap(true);
     card->body()->addWidget(description);
@@ -416,41 +306,8 @@ QWidget* OrderDetailPage::buildFaultCard(const RepairOrder& order)
     return card;
 }
 
-QWidget* OrderDetailPage::buildSignatureCard(const RepairOrder& order)
-{
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("signatureCard"));
-    card->setTitle(QStringLiteral("审批签字"));
-    const std::pair<QString, std::optional<QString>> rows[] = {
-        {QStringLiteral("调度员审批"), order.dispatcherSignature},
-        {QStringLiteral("科级审批"), order.leaderSignature},
-        {QStringLiteral("处室审批"), order.deptSignature},
-    };
-    for (const auto& [label, signature] : rows) {
-        if (!signature || signature->isEmpty())
-            continue;
-        const QImage image = orderdetail::decodeSignature(*signature);
-        if (image.isNull())
-            continue;
-        auto* row = new QWidget(card);
-        row->setObjectName(QStringLiteral("signatureRow"));
-        row->setAccessibleName(label);
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(6);
-        column->addWidget(detailText(label, 13, "text2", row));
-        column->addWidget(new SignatureImage(image, row));
-        card->body()->addWidget(row);
-    }
-    return card;
-}
-
 QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
 {
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("approvalSignatureCard"));
-    card->setTitle(title);
-    card->body()->addWidget(detailText(QStringLiteral("请手写签名或使用历史签名"), 13, "text2", card));
     if (!m_pad) {
         m_pad = new SignaturePad(m_savedSignature.value_or(QString()), m_keep);
         connect(m_pad, &SignaturePad::saved, this, [this](const QString& png) { setApprovalSignature(png); });
@@ -459,74 +316,13 @@ QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
         // user has drawn meanwhile stays.
         m_pad->setLastSignature(m_savedSignature.value_or(QString()));
     }
-    m_pad->setParent(card);
-    m_pad->show();
-    card->body()->addWidget(m_pad);
-    if (m_approvalSignature) {
-        auto* confirmed = new QWidget(card);
-        confirmed->setObjectName(QStringLiteral("signatureConfirmed"));
-        auto* row = new QHBoxLayout(confirmed);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(new IconView(QStringLiteral("check_circle"), 18, ColorRole::Success, confirmed));
-        row->addWidget(detailText(QStringLiteral("签名已确认"), 13, "success", confirmed));
-        row->addStretch(1);
-        card->body()->addWidget(confirmed);
-    }
-    return card;
+    return buildSigningCard(title, m_pad, m_approvalSignature.has_value());
 }
 
 void OrderDetailPage::setApprovalSignature(std::optional<QString> signature)
 {
     m_approvalSignature = std::move(signature);
     render();
-}
-
-QWidget* OrderDetailPage::buildProgressTimeline(const QList<RepairProgress>& progress)
-{
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("timelineCard"));
-    if (progress.isEmpty()) {
-        card->setAccessibleName(QStringLiteral("维修进度"));
-        auto* none = detailText(QStringLiteral("暂无进度记录"), 14, "text2", card);
-        none->setObjectName(QStringLiteral("timelineEmpty"));
-        none->setAlignment(Qt::AlignCenter);
-        card->body()->addWidget(none);
-        return card;
-    }
-    card->setTitle(QStringLiteral("维修进度"));
-    for (qsizetype i = 0; i < progress.size(); ++i) {
-        const RepairProgress& entry = progress[i];
-        auto* row = new QWidget(card);
-        row->setObjectName(QStringLiteral("timelineEntry"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        const PaletteColor dot = i == 0 ? PaletteColor(ColorRole::Gold) : PaletteColor(ColorRole::Text2);
-        layout->addWidget(new TimelineRail(dot, i + 1 < progress.size(), row));
-        auto* column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 14);
-        column->setSpacing(4);
-        auto* head = detailText(repairProgressActionLabel(entry.action) + QStringLiteral("  ")
-                              + TimeFmt::displayUtc(entry.createdAt.value_or(QString())),
-                          14, "text", row, QFont::DemiBold);
-        head->setObjectName(QStringLiteral("timelineHead"));
-        column->addWidget(head);
-        auto* content = detailText(entry.content, 13, "text2", row);
-        content->setObjectName(QStringLiteral("timelineContent"));
-        content->setWordWrap(true);
-        column->addWidget(content);
-        if (entry.userName) {
-            auto* who = detailText(QStringLiteral("— ") + *entry.userName, 12, "text2", row);
-            who->setObjectName(QStringLiteral("timelineUser"));
-            column->addWidget(who);
-        }
-        if (!entry.images.isEmpty())
-            column->addWidget(buildPhotoGrid(entry.images, media(), row));
-        layout->addLayout(column, 1);
-        card->body()->addWidget(row);
-    }
-    return card;
 }
 
 QWidget* OrderDetailPage::buildRepairRatingEntry()

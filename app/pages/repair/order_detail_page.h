@@ -7,6 +7,7 @@
 #include "config/router.h"
 #include "models/repair_order.h"
 #include "models/user.h"
+#include "pages/repair/order_detail_parts.h"
 #include "services/repair_service.h"
 
 #include <QCoro/QCoroTask>
@@ -29,8 +30,6 @@ namespace orderdetail {
 // Whether `user` signs this order on the page (the approval signature card).
 APP_EXPORT bool needsApprovalSignature(const User& user, const RepairOrder& order);
 APP_EXPORT QString approvalTitle(const User& user, const RepairOrder& order);
-// The base64 PNG of a stored signature; a null image (and a log line) when it is not base64.
-APP_EXPORT QImage decodeSignature(const QString& base64);
 } // namespace orderdetail
 
 class APP_EXPORT OrderDetailPage : public QWidget {
@@ -76,9 +75,7 @@ private:
 
     QWidget* buildInfoCard(const RepairOrder& order);
     QWidget* buildFaultCard(const RepairOrder& order);
-    QWidget* buildSignatureCard(const RepairOrder& order);
     QWidget* buildApprovalSignatureCard(const QString& title);
-    QWidget* buildProgressTimeline(const QList<RepairProgress>& progress);
     QWidget* buildRepairRatingEntry();
     void buildActionBar(const RepairOrder& order, const User& user);
 

@@ -65,7 +65,9 @@ private:
     std::optional<qreal> m_border;
 };
 
-QWidget* partsDetail(const QList<QuotePartRow>& parts, QWidget* parent)
+} // namespace
+
+QWidget* buildQuotePartLines(const QList<QuotePartRow>& parts, ColorRole dot, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("quoteParts"));
@@ -75,7 +77,7 @@ QWidget* partsDetail(const QList<QuotePartRow>& parts, QWidget* parent)
     for (const QuotePartRow& part : parts) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* bullet = new IconView(QStringLiteral("circle"), 6, ColorRole::Text2, box);
+        auto* bullet = new IconView(QStringLiteral("circle"), 6, dot, box);
         row->addWidget(bullet, 0, Qt::AlignVCenter);
         auto* name = quoteText(part.name, 13, "text", box);
         name->setObjectName(QStringLiteral("partName"));
@@ -88,6 +90,8 @@ QWidget* partsDetail(const QList<QuotePartRow>& parts, QWidget* parent)
     }
     return box;
 }
+
+namespace {
 
 QWidget* inquiryRow(const QString& label, const QString& value, QWidget* parent)
 {
@@ -150,7 +154,9 @@ QWidget* inquiryBox(const RepairOrder& order, const std::optional<User>& user, Q
     return box;
 }
 
-QWidget* rejectBox(const QString& reason, QWidget* parent)
+} // namespace
+
+QWidget* buildRejectReasonBox(const QString& reason, QWidget* parent)
 {
     auto* box = new TintedBox(ColorRole::Danger, 0.08, std::nullopt, parent);
     box->setObjectName(QStringLiteral("rejectReasonBox"));
@@ -165,9 +171,7 @@ QWidget* rejectBox(const QString& reason, QWidget* parent)
     return box;
 }
 
-} // namespace
-
-std::optional<QList<QuotePartRow>> parseQuoteParts(const QString& partsList)
+std::optional<QList<QuotePartRow>> parseQuoteParts(const QString& partsList, const QString& logTag)
 {
     try {
         const Json json = jr::parse(partsList.toUtf8());
@@ -187,7 +191,7 @@ std::optional<QList<QuotePartRow>> parseQuoteParts(const QString& partsList)
         }
         return rows;
     } catch (...) {
-        qWarning().noquote() << "[RepairOrder] 解析配件明细失败: " + errorText(std::current_exception());
+        qWarning().noquote() << logTag + QStringLiteral(" 解析配件明细失败: ") + errorText(std::current_exception());
         return std::nullopt;
     }
 }
@@ -211,14 +215,14 @@ bool showInquiryFields(const RepairOrder& order, const std::optional<User>& user
            || hasText(order.dispatcherReviewSignature);
 }
 
-QWidget* buildPhotoGrid(const QStringList& photos, MediaServices media, QWidget* parent)
+QWidget* buildPhotoGrid(const QStringList& photos, MediaServices media, QWidget* parent, int edge)
 {
     auto* grid = new QWidget(parent);
     grid->setObjectName(QStringLiteral("photoGrid"));
     auto* flow = new FlowLayout(grid, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < photos.size(); ++i)
-        flow->addWidget(new PhotoThumbnail(photos[i], photos, i, media, 60, grid));
+        flow->addWidget(new PhotoThumbnail(photos[i], photos, i, media, edge, grid));
     return grid;
 }
 
@@ -245,7 +249,7 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
         body->addWidget(parts);
         if (hasText(order.partsList)) {
             if (const auto rows = parseQuoteParts(*order.partsList))
-                body->addWidget(partsDetail(*rows, card));
+                body->addWidget(buildQuotePartLines(*rows, ColorRole::Text2, card));
         }
     }
     const double labour = order.laborCost.value_or(0) + order.hoursCost.value_or(0);
@@ -280,6 +284,6 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
         body->addWidget(grid);
     }
     if (hasText(order.rejectReason))
-        body->addWidget(rejectBox(*order.rejectReason, card));
+        body->addWidget(buildRejectReasonBox(*order.rejectReason, card));
     return card;
 }

@@ -18,3 +18,14 @@ ScrollColumn pageScrollColumn(const QString& objectName, int spacing, QMargins m
     scroll->setWidget(content);
     return {scroll, column};
 }
+
+void clearColumn(QLayout* column)
+{
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}

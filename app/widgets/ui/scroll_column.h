@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QString>
 
+class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -17,3 +18,7 @@ struct ScrollColumn {
 // The area is created without a parent: the page places it.
 APP_EXPORT ScrollColumn pageScrollColumn(const QString& objectName, int spacing,
                                          QMargins margins = QMargins(16, 16, 16, 16));
+
+// Empties a column before it is filled again: the items go now, their widgets are hidden and
+// deleted later (one of them may be what asked for the refill).
+APP_EXPORT void clearColumn(QLayout* column);

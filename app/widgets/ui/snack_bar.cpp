@@ -164,10 +164,17 @@ void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options
 
 void showDangerSnackBar(QWidget* context, const QString& text)
 {
+    showColoredSnackBar(context, text, PaletteColor(ColorRole::Danger));
+}
+
+void showColoredSnackBar(QWidget* context, const QString& text, std::optional<PaletteColor> background)
+{
     SnackBarOptions options;
-    options.background = PaletteColor(ColorRole::Danger);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, std::move(options));
+    if (background) {
+        options.background = background;
+        options.textColor = PaletteColor(Qt::white);
+    }
+    showSnackBar(context, text, options);
 }
 
 #include "moc_snack_bar.cpp"

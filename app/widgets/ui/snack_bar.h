@@ -81,3 +81,5 @@ private:
 APP_EXPORT void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options = {});
 // A failure: white text on the danger colour.
 APP_EXPORT void showDangerSnackBar(QWidget* context, const QString& text);
+// A snack bar in white text on `background` (a status colour); none: the bar's own colours.
+APP_EXPORT void showColoredSnackBar(QWidget* context, const QString& text, std::optional<PaletteColor> background);
