@@ -4,6 +4,8 @@
 #include "pages/common/ai_chat_page.h"
 #include "pages/dispatch/dispatch_report_page.h"
 #include "pages/dispatch/dispatch_workspace_page.h"
+#include "pages/duty/duty_on_page.h"
+#include "pages/duty/duty_report_page.h"
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
@@ -272,6 +274,15 @@ QList<RouteDef> dispatchRoutes()
     };
 }
 
+// The evening duty: every signed-in user reports and opens the switch page.
+QList<RouteDef> dutyRoutes()
+{
+    return {
+        pageRoute<DutyReportPage>(QStringLiteral("/duty/report")),
+        pageRoute<DutyOnPage>(QStringLiteral("/duty/on")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -290,5 +301,6 @@ QList<RouteDef> appRoutes()
     routes << externalRepairRoutes();
     routes << dispatchRoutes();
     routes << taskRoutes();
+    routes << dutyRoutes();
     return routes;
 }

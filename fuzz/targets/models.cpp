@@ -361,6 +361,14 @@ const Reader kReaders[] = {
         const QStringList actions = WeatherWarning::parseAutoActions(&json);
         check(actions.isEmpty() || json.is_array() || json.is_string(), "only a list or a text gives actions");
     },
+    [](const Json& json) {
+        try {
+            for (const DutyBoardItem& item : DutyBoard::fromJson(json).items)
+                check(item.timeText().isEmpty() || item.timeText().size() == 5, "a board time is hours and minutes");
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<DutyReportsResult>,
 };
 
 } // namespace
