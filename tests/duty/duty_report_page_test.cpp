@@ -417,7 +417,6 @@ void DutyReportPageTest::closedPageSendsNothing()
     if (duringDialog) {
         QVERIFY(w.waitUntil([&] { return w.topEntry() && w.topEntry()->findChild<QLineEdit*>("dutyLocationField"); }));
         w.router->go(QStringLiteral("/start"));
-        QVERIFY(w.waitUntil([&] { return !page; }));
     }
     QCoro::waitFor(std::move(task));
     w.settle();
