@@ -13,36 +13,10 @@
 #include "pages/duty/duty_map_page.h"
 #include "services/duty_service.h"
 #include "services/inspection_service.h"
-#include "services/realtime_service.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
-struct DutyDemoEnv : DemoBackendEnv {
-    int pushes = 0;
-    std::unique_ptr<RealtimeService> realtime;
-
-    explicit DutyDemoEnv(const QDateTime& now) : DemoBackendEnv(now) {}
-    ~DutyDemoEnv()
-    {
-        if (realtime)
-            realtime->stop();
-    }
-    bool signInHearingPushes(const QString& role)
-    {
-        const QString token = signIn(role);
-        if (token.isEmpty())
-            return false;
-        realtime = std::make_unique<RealtimeService>();
-        realtime->onDutyUpdated = [this](const Json&) { ++pushes; };
-        realtime->start(token);
-        return server.waitForWebSockets(1);
-    }
-};
-
-} // namespace
 
 class DutyDemoTest : public QObject {
     Q_OBJECT
@@ -77,7 +51,7 @@ void DutyDemoTest::driverSeesASubstituteAndDueVehicles()
 void DutyDemoTest::reportsAndRunsOfTheNights()
 {
     const QDateTime now(QDate(2027, 3, 2), QTime(22, 30));
-    DutyDemoEnv env(now);
+    DemoBackendEnv env(now);
     QVERIFY(!env.signIn(QStringLiteral("leader")).isEmpty());
     DutyService service(env.http());
     QString error;
@@ -110,8 +84,8 @@ void DutyDemoTest::reportsAndRunsOfTheNights()
 
 void DutyDemoTest::writesAreKeptAndPushed()
 {
-    DutyDemoEnv env(QDateTime(QDate(2027, 3, 2), QTime(21, 0)));
-    QVERIFY(env.signInHearingPushes(QStringLiteral("driver")));
+    DemoPushEnv env(QDateTime(QDate(2027, 3, 2), QTime(21, 0)));
+    QVERIFY(env.signInHearing(QStringLiteral("driver"), &RealtimeService::onDutyUpdated));
     DutyService service(env.http());
     const QString day = QStringLiteral("2027-03-02");
 

@@ -6,6 +6,7 @@
 #include "pages/duty/duty_report_page.h"
 #include "providers/duty_provider.h"
 #include "state/store.h"
+#include "support/fake_platform.h"
 #include "support/page_world.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QTest>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace dutytest {
@@ -33,6 +35,20 @@ inline const FakeResponse& done()
     static const FakeResponse answer = FakeResponse::json(R"({"code":200,"msg":"操作成功"})");
     return answer;
 }
+
+// The fake position source that runs `whileLocating` inside each position request, before it
+// answers: the caller is waiting for its fix then.
+class LocatingGeolocation : public FakeGeolocation {
+public:
+    std::function<void()> whileLocating;
+    QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs, Accuracy accuracy = Accuracy::High,
+                                                         int distanceFilterMeters = 0) override
+    {
+        if (whileLocating)
+            whileLocating();
+        return FakeGeolocation::currentPosition(timeoutMs, accuracy, distanceFilterMeters);
+    }
+};
 
 inline void click(QWidget* widget)
 {

@@ -201,6 +201,8 @@ void DutyOnPageTest::runsOfToday()
     QCOMPARE(page->runRows()[1]->findChild<QLabel*>("dutyRunTitle")->text(), QStringLiteral("22:15 - "));
     QVERIFY(!page->runsEmptyText()->isVisible());
     QVERIFY(page->addRunButton()->isVisible());
+    w.settle();
+    QVERIFY(page->runRows()[1]->isVisible());
     w.snapshot(QStringLiteral("duty_on_mine_with_runs"));
 
     // A day without runs.

@@ -358,11 +358,13 @@ void DutyReportPageTest::fixRules()
 
 void DutyReportPageTest::busyWhileLocatingAndOnePost()
 {
+    LocatingGeolocation geo; // outlives the world that points at it
     DutyWorld w;
+    w.platform.platform.geolocation = &geo;
     auto* page = openReport(w);
     page->setFixTimeoutMs(50);
     bool busyMeanwhile = false;
-    w.platform.geolocation.whileLocating = [&] {
+    geo.whileLocating = [&] {
         busyMeanwhile = page->isBusy() && !page->submitButton()->isEnabled() && page->submitButton()->isSpinning()
             && page->submitButton()->accessibleName() == u"正在获取定位…";
         // A second press while busy starts nothing.
@@ -372,8 +374,8 @@ void DutyReportPageTest::busyWhileLocatingAndOnePost()
     click(page->submitButton());
     QVERIFY(w.waitUntil([&] { return w.submissions("/duty/report") == 1 && !page->isBusy(); }));
     QVERIFY(busyMeanwhile);
-    QCOMPARE(w.platform.geolocation.calls, 1);
-    QCOMPARE(w.platform.geolocation.positionRequests[0].timeoutMs, 50);
+    QCOMPARE(geo.calls, 1);
+    QCOMPARE(geo.positionRequests[0].timeoutMs, 50);
     QVERIFY(page->submitButton()->isEnabled());
     QCOMPARE(page->submitButton()->accessibleName(), QStringLiteral("提交报备"));
     w.settle();
@@ -406,13 +408,15 @@ void DutyReportPageTest::closedPageSendsNothing_data()
 void DutyReportPageTest::closedPageSendsNothing()
 {
     QFETCH(bool, duringDialog);
+    LocatingGeolocation geo; // outlives the world that points at it
     DutyWorld w(QStringLiteral("driver"), reportAt("21:00"));
-    w.platform.geolocation.position = Geolocation::Position{.latitude = 41.2, .longitude = 108.5};
+    geo.position = Geolocation::Position{.latitude = 41.2, .longitude = 108.5};
+    w.platform.platform.geolocation = &geo;
     QPointer<DutyReportPage> page = openReport(w);
     chooseStatus(page, QStringLiteral("overtime"));
     QVERIFY(pickEnd(w, page, QTime(22, 30)));
     if (!duringDialog)
-        w.platform.geolocation.whileLocating = [&] { delete page.data(); };
+        geo.whileLocating = [&] { delete page.data(); };
     auto task = page->submit();
     if (duringDialog) {
         QVERIFY(w.waitUntil([&] { return w.topEntry() && w.topEntry()->findChild<QLineEdit*>("dutyLocationField"); }));

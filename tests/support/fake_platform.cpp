@@ -89,8 +89,6 @@ QCoro::Task<std::optional<Geolocation::Position>> FakeGeolocation::currentPositi
 {
     ++calls;
     positionRequests.append({timeoutMs, accuracy, distanceFilterMeters});
-    if (whileLocating)
-        whileLocating();
     if (positionFails)
         throw AppError(QStringLiteral("定位服务不可用"));
     co_return position;

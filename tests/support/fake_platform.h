@@ -75,8 +75,6 @@ public:
     bool positionFails = false;
     int calls = 0; // position requests
     int permissionRequests = 0;
-    // Runs inside each position request before it answers: the caller is waiting for its fix.
-    std::function<void()> whileLocating;
     QList<PositionRequest> positionRequests;
     QCoro::Task<bool> serviceEnabled() override;
     QCoro::Task<Permission> checkPermission() override;
