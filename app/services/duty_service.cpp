@@ -1,6 +1,5 @@
 #include "services/duty_service.h"
 
-#include "core/app_error.h"
 #include "services/api_data.h"
 #include "services/api_response.h"
 #include "services/http_client.h"
@@ -9,14 +8,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// An envelope that refuses fails the write; an answer without one (code -1, which the client
-// only hands over for a 2xx status) went through.
-void requireDutyWriteDone(const ApiResponse& res)
-{
-    if (res.code() != -1 && !res.isSuccess())
-        throw AppError(res.msgOr(QStringLiteral("操作失败")));
-}
 
 // A read's record; none for an answer that refused or whose data is no object.
 template<class T>
@@ -39,7 +30,7 @@ Json dutyDateBody(const QString& date)
 QCoro::Task<void> DutyService::post(QString path, Json body)
 {
     const ApiResponse res = co_await m_client->post(std::move(path), std::move(body));
-    requireDutyWriteDone(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<std::optional<DutyBoard>> DutyService::getBoard(QString date)
@@ -92,7 +83,7 @@ QCoro::Task<void> DutyService::saveVehicleOp(Json body)
 QCoro::Task<void> DutyService::deleteVehicleOp(qint64 id)
 {
     const ApiResponse res = co_await m_client->del(QStringLiteral("/duty/vehicle-ops/%1").arg(id));
-    requireDutyWriteDone(res);
+    requireChangeDone(res);
 }
 
 QCoro::Task<void> DutyService::saveOverride(QString date, qint64 userId)

@@ -17,6 +17,7 @@
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
+#include "widgets/ui/snack_bar.h"
 #include "widgets/ui/tap_card.h"
 
 #include <QCheckBox>
@@ -142,7 +143,7 @@ QCoro::Task<void> DutyRunDialog::save()
         co_return;
     }
     m_save->setEnabled(true);
-    showDutySnack(this, failure, ColorRole::Danger);
+    showDangerSnackBar(this, failure);
 }
 
 // ---- the page -------------------------------------------------------------------------------
@@ -301,7 +302,7 @@ QCoro::Task<void> DutyOnPage::switchTo(bool on)
             co_await actions.switchOff(date);
         } catch (const std::exception& e) {
             if (self)
-                showDutySnack(this, failureMessage(errorText(e)), ColorRole::Danger);
+                showDangerSnackBar(this, failureMessage(errorText(e)));
         }
         co_return;
     }
@@ -320,7 +321,7 @@ QCoro::Task<void> DutyOnPage::switchTo(bool on)
     QString name = holder && holder->switchUser ? holder->switchUser->name : QString();
     if (name.isEmpty())
         name = QStringLiteral("其他人");
-    showDutySnack(this, QStringLiteral("今天值班的是：%1，不能重复开启").arg(name), ColorRole::Danger);
+    showDangerSnackBar(this, QStringLiteral("今天值班的是：%1，不能重复开启").arg(name));
 }
 
 QCoro::Task<void> DutyOnPage::deleteRun(qint64 id)
@@ -331,7 +332,7 @@ QCoro::Task<void> DutyOnPage::deleteRun(qint64 id)
         co_await actions.deleteVehicleOp(id);
     } catch (const std::exception& e) {
         if (self)
-            showDutySnack(this, failureMessage(errorText(e)), ColorRole::Danger);
+            showDangerSnackBar(this, failureMessage(errorText(e)));
     }
 }
 

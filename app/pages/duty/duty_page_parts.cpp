@@ -5,7 +5,6 @@
 #include "config/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
-#include "widgets/ui/snack_bar.h"
 
 #include <QEvent>
 
@@ -17,14 +16,6 @@ void renderDutyToday(AsyncView* view, const QueryState<std::optional<DutyToday>>
         view->showError(QStringLiteral("加载失败: ") + failureMessage(today.errorMessage()), false);
     else
         view->showData();
-}
-
-void showDutySnack(QWidget* page, const QString& text, ColorRole background)
-{
-    SnackBarOptions options;
-    options.background = PaletteColor(background);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(page, text, options);
 }
 
 DutyAccentButton::DutyAccentButton(const QString& icon, const QString& text, const QString& variant, QWidget* parent)

@@ -1,8 +1,7 @@
 #pragma once
 // What the duty pages share: the body that follows today's duty (progress, "加载失败: …" or
-// the page's content, also for an answer of none) and their coloured snack bars.
+// the page's content, also for an answer of none) and the accent buttons with an icon.
 #include "app_export.h"
-#include "config/app_palette.h"
 #include "models/duty.h"
 #include "state/query_state.h"
 
@@ -14,8 +13,6 @@ class AsyncView;
 
 // Shows `today` in `view`: the content once there is an answer (none included).
 APP_EXPORT void renderDutyToday(AsyncView* view, const QueryState<std::optional<DutyToday>>& today);
-// A snack bar on `background` with white text.
-APP_EXPORT void showDutySnack(QWidget* page, const QString& text, ColorRole background);
 
 // A button in the accent colour with an icon before its text: "text" (no frame) or "outlined".
 // The icon is drawn again when the palette changes.

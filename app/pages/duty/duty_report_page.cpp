@@ -23,6 +23,7 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -259,7 +260,8 @@ QCoro::Task<void> DutyReportPage::submit()
         co_return;
     const bool overtime = m_status == u"overtime";
     if (overtime && !m_chosenEnd) {
-        showDutySnack(this, QStringLiteral("请先选择预计加班结束时间"), ColorRole::Warning);
+        showSnackBar(this, QStringLiteral("请先选择预计加班结束时间"),
+                     SnackBarOptions{.background = PaletteColor(ColorRole::Warning), .textColor = PaletteColor(Qt::white)});
         co_return;
     }
     QPointer<DutyReportPage> self(this);
@@ -306,9 +308,10 @@ QCoro::Task<void> DutyReportPage::submit()
     m_busy = false;
     renderForm();
     if (sent)
-        showDutySnack(this, QStringLiteral("报备成功"), ColorRole::Success);
+        showSnackBar(this, QStringLiteral("报备成功"),
+                     SnackBarOptions{.background = PaletteColor(ColorRole::Success), .textColor = PaletteColor(Qt::white)});
     else
-        showDutySnack(this, failure, ColorRole::Danger);
+        showDangerSnackBar(this, failure);
 }
 
 #include "moc_duty_report_page.cpp"
