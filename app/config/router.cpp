@@ -565,6 +565,16 @@ QWidget* Router::currentPage() const
     return nullptr;
 }
 
+bool Router::holds(const QWidget* widget) const
+{
+    if (!widget)
+        return false;
+    for (const Entry& e : m_entries)
+        if (e.widget && (e.widget == widget || e.widget->isAncestorOf(widget)))
+            return true;
+    return false;
+}
+
 QString Router::namedLocation(const QString& name, const QHash<QString, QString>& params,
                               const QHash<QString, QString>& query) const
 {

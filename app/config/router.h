@@ -143,6 +143,9 @@ public:
     int pageCount() const;
     // The top page as its builder made it (the crash or not-found view when it failed).
     QWidget* currentPage() const;
+    // True while `widget` is, or lies inside, an entry of the stack: false from the moment its
+    // page or dialog is removed, before the widget itself is deleted.
+    bool holds(const QWidget* widget) const;
     int entryCount() const { return int(m_entries.size()); }
     // Where a navigation to `location` ends after the redirect; none when it fails.
     std::optional<QString> resolveLocation(const QString& location) const;

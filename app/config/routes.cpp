@@ -6,6 +6,8 @@
 #include "pages/digital_staff/report_detail_page.h"
 #include "pages/dispatch/dispatch_report_page.h"
 #include "pages/dispatch/dispatch_workspace_page.h"
+#include "pages/duty/duty_on_page.h"
+#include "pages/duty/duty_report_page.h"
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
@@ -303,6 +305,15 @@ QList<RouteDef> digitalStaffRoutes()
     };
 }
 
+// The evening duty: every signed-in user reports and opens the switch page.
+QList<RouteDef> dutyRoutes()
+{
+    return {
+        pageRoute<DutyReportPage>(QStringLiteral("/duty/report")),
+        pageRoute<DutyOnPage>(QStringLiteral("/duty/on")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -323,5 +334,6 @@ QList<RouteDef> appRoutes()
     routes << taskRoutes();
     routes << hazardRoutes();
     routes << digitalStaffRoutes();
+    routes << dutyRoutes();
     return routes;
 }

@@ -380,6 +380,14 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    [](const Json& json) {
+        try {
+            for (const DutyBoardItem& item : DutyBoard::fromJson(json).items)
+                check(item.timeText().isEmpty() || item.timeText().size() == 5, "a board time is hours and minutes");
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<DutyReportsResult>,
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "demo_server/demo_backend.h"
 #include "services/auth_service.h"
 #include "services/http_client.h"
+#include "services/realtime_service.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
@@ -40,6 +41,30 @@ struct DemoBackendEnv {
         AuthService auth(http());
         auto out = testsupport::outcomeOf(auth.login(account->phone, account->password));
         return out.value ? out.value->token : QString();
+    }
+};
+
+// A demo environment whose client hears one realtime event after signing in, counting its
+// pushes: `event` is the service's callback of that event (&RealtimeService::onDutyUpdated).
+struct DemoPushEnv : DemoBackendEnv {
+    int pushes = 0;
+    std::unique_ptr<RealtimeService> realtime;
+
+    explicit DemoPushEnv(const std::optional<QDateTime>& fixedNow = std::nullopt) : DemoBackendEnv(fixedNow) {}
+    ~DemoPushEnv()
+    {
+        if (realtime)
+            realtime->stop();
+    }
+    bool signInHearing(const QString& role, RealtimeService::Callback RealtimeService::*event)
+    {
+        const QString token = signIn(role);
+        if (token.isEmpty())
+            return false;
+        realtime = std::make_unique<RealtimeService>();
+        (*realtime).*event = [this](const Json&) { ++pushes; };
+        realtime->start(token);
+        return server.waitForWebSockets(1);
     }
 };
 

@@ -1,6 +1,8 @@
 // The demo backend's duty and the demo driver's dashboard data, read through the program's own
 // services: today's duty names a substitute, and both of the driver's vehicles are due for
-// maintenance, one by hours (framed in the vehicle table) and one by date.
+// maintenance, one by hours (framed in the vehicle table) and one by date. The evening reports
+// and runs of today and the days before; a report, a run and the switch kept in memory, each
+// pushing "duty_updated"; a switch-on refused while another holds the switch.
 #include "support/test_main.h"
 
 #include "demo/backend_helpers.h"
@@ -8,13 +10,20 @@
 #include "core/app_error.h"
 #include "pages/home/home_common.h"
 #include "pages/home/driver_dashboard.h"
+#include "pages/duty/duty_map_page.h"
 #include "services/duty_service.h"
 #include "services/inspection_service.h"
+#include "utils/json_read.h"
+
+#include <nlohmann/json.hpp>
+
 
 class DutyDemoTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void driverSeesASubstituteAndDueVehicles();
+    void reportsAndRunsOfTheNights();
+    void writesAreKeptAndPushed();
 };
 
 void DutyDemoTest::driverSeesASubstituteAndDueVehicles()
@@ -37,6 +46,79 @@ void DutyDemoTest::driverSeesASubstituteAndDueVehicles()
     QCOMPARE(mine[1].id, 2);
     QVERIFY(mine[0].needsMaintenance() && VehicleTable::isDueByHours(mine[0]));
     QVERIFY(mine[1].needsMaintenance() && !VehicleTable::isDueByHours(mine[1]));
+}
+
+void DutyDemoTest::reportsAndRunsOfTheNights()
+{
+    const QDateTime now(QDate(2027, 3, 2), QTime(22, 30));
+    DemoBackendEnv env(now);
+    QVERIFY(!env.signIn(QStringLiteral("leader")).isEmpty());
+    DutyService service(env.http());
+    QString error;
+    const auto today = demoRead(service.getReports(QStringLiteral("2027-03-02")), &error);
+    QVERIFY2(today && *today, qPrintable(error));
+    const DutyReportsResult& r = **today;
+    QVERIFY(r.reports.size() >= 3);
+    int withoutFix = 0;
+    for (const DutyReport& report : r.reports) {
+        QVERIFY(report.reportedAt.startsWith(QStringLiteral("2027-03-02 ")));
+        QVERIFY(report.userName && !report.userName->isEmpty());
+        withoutFix += report.hasPosition() ? 0 : 1;
+    }
+    QCOMPARE(withoutFix, 1);
+    // One person reported twice: the summary map shows one point fewer than the positions.
+    const int positioned = int(r.reports.size()) - withoutFix;
+    QCOMPARE(DutyMapPage::markersFor(r.reports, false).size(), positioned);
+    QCOMPARE(DutyMapPage::markersFor(r.reports, true).size(), positioned - 1);
+    QVERIFY(!r.vehicleOps.isEmpty());
+    QCOMPARE(r.switchUser->name, QStringLiteral("吴师傅"));
+
+    const auto before = demoRead(service.getReports(QStringLiteral("2027-03-01")));
+    QVERIFY(before && *before && !(*before)->reports.isEmpty());
+    QVERIFY(!(*before)->switchUser);
+    // The demo driver's own history, newest first.
+    const auto mine = demoRead(service.getUserReports(1));
+    QVERIFY(mine && *mine && (*mine)->reports.size() >= 3);
+    QVERIFY((*mine)->reports.first().reportedAt > (*mine)->reports.last().reportedAt);
+}
+
+void DutyDemoTest::writesAreKeptAndPushed()
+{
+    DemoPushEnv env(QDateTime(QDate(2027, 3, 2), QTime(21, 0)));
+    QVERIFY(env.signInHearing(QStringLiteral("driver"), &RealtimeService::onDutyUpdated));
+    DutyService service(env.http());
+    const QString day = QStringLiteral("2027-03-02");
+
+    // Another holds the switch: refused with the server's msg, nothing pushed.
+    auto refused = testsupport::outcomeOf(service.switchOn(day));
+    QVERIFY(refused.error);
+    QCOMPARE(errorText(refused.error), QStringLiteral("今天已有人开启值班"));
+    QCOMPARE(env.pushes, 0);
+
+    Json report{{"duty_date", "2027-03-02"}, {"status", "overtime"}, {"latitude", nullptr}, {"longitude", nullptr},
+                {"location_desc", "K28路段"}, {"expected_end_time", "2027-03-03 01:30"}};
+    QVERIFY(testsupport::outcomeOf(service.submitReport(report)).done);
+    QVERIFY(env.server.waitFor([&] { return env.pushes == 1; }));
+    const auto mine = demoRead(service.getUserReports(1));
+    QCOMPARE((*mine)->reports.first().status, QStringLiteral("overtime"));
+    QCOMPARE((*mine)->reports.first().locationDesc, QStringLiteral("K28路段"));
+    QVERIFY(!(*mine)->reports.first().hasPosition());
+
+    QVERIFY(testsupport::outcomeOf(service.saveVehicleOp(Json{{"duty_date", "2027-03-02"}, {"start_time", "21:10"},
+                                                             {"end_time", ""}, {"location", "北坑"}, {"work_content", "拖车"}}))
+                .done);
+    auto runs = demoRead(service.getReports(day));
+    const DutyVehicleOp added = (*runs)->vehicleOps.last();
+    QCOMPARE(added.workContent, QStringLiteral("拖车"));
+    QVERIFY(testsupport::outcomeOf(service.saveVehicleOp(Json{{"id", added.id}, {"start_time", "21:10"}, {"end_time", "22:00"},
+                                                             {"location", "北坑"}, {"work_content", "拖车"}}))
+                .done);
+    QVERIFY(testsupport::outcomeOf(service.deleteVehicleOp(added.id)).done);
+    QVERIFY(env.server.waitFor([&] { return env.pushes == 4; }));
+    runs = demoRead(service.getReports(day));
+    for (const DutyVehicleOp& op : (*runs)->vehicleOps)
+        QVERIFY(op.id != added.id);
+    QVERIFY(testsupport::outcomeOf(service.deleteVehicleOp(added.id)).error);
 }
 
 VARDELO_TEST_MAIN(DutyDemoTest)

@@ -1,8 +1,12 @@
-// Today's duty (duty.json): the person the rotation names and the person who switched the duty
-// on; the caller is on duty when that is the caller (or, with nobody switched on, the
-// rotation's person).
+// The evening duty (duty.json): today's duty (a rotation person and another who switched the
+// duty on, so the demo driver sees a substitute), the evening reports of today and the two days
+// before (one person reporting twice today, one report without a fix) and the vehicle runs of
+// the nights. The caller is on duty when he holds the switch (or, with nobody switched on, is
+// the rotation's person). Reports, runs and the switch are kept in memory; every change pushes
+// "duty_updated". A switch-on while another holds the switch is refused.
 #include "demo_core.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace demo;
@@ -11,29 +15,184 @@ namespace {
 
 class DemoDuty final : public DemoFeature {
 public:
+    DemoCore* core = nullptr;
     DJson today = DJson::object();
+    DJson reports = DJson::array();
+    DJson vehicleOps = DJson::array();
+    qint64 nextReportId = 1;
+    qint64 nextOpId = 1;
+
+    void pushUpdated() { core->push(QStringLiteral("duty_updated"), DJson::object()); }
+
+    DJson onDuty() const
+    {
+        const DJson holder = today.value("switchUser", DJson());
+        return holder.is_object() ? holder : today.value("rotationUser", DJson());
+    }
+    static DJson person(const DJson& user) { return DJson{{"id", user.value("id", DJson())}, {"name", user.value("name", DJson())}}; }
+
+    // The records that `keep` accepts, in the data set's order.
+    template<class F>
+    static DJson where(const DJson& records, F keep)
+    {
+        DJson out = DJson::array();
+        for (const DJson& r : records)
+            if (keep(r))
+                out.push_back(r);
+        return out;
+    }
+    DJson::iterator opById(qint64 id)
+    {
+        return std::find_if(vehicleOps.begin(), vehicleOps.end(), [id](const DJson& op) { return integer(op, "id") == id; });
+    }
 };
+
+qint64 nextIdAfter(const DJson& records)
+{
+    qint64 last = 0;
+    for (const DJson& r : records)
+        last = std::max(last, integer(r, "id"));
+    return last + 1;
+}
 
 } // namespace
 
 std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
 {
     auto feature = std::make_shared<DemoDuty>();
+    feature->core = &core;
     const DJson data = core.loadData(QStringLiteral("duty.json"));
-    if (!data.is_object() || !data.value("today", DJson()).is_object())
-        throw std::runtime_error("demo data: duty.json must hold the object today");
+    if (!data.is_object() || !data.value("today", DJson()).is_object() || !data.value("reports", DJson()).is_array()
+        || !data.value("vehicleOps", DJson()).is_array())
+        throw std::runtime_error("demo data: duty.json must hold the object today and the lists reports and vehicleOps");
     feature->today = data["today"];
+    feature->reports = data["reports"];
+    feature->vehicleOps = data["vehicleOps"];
+    feature->nextReportId = nextIdAfter(feature->reports);
+    feature->nextOpId = nextIdAfter(feature->vehicleOps);
 
     std::weak_ptr<DemoDuty> weak = feature;
-    core.route("GET", QStringLiteral("/duty/today"), [weak](const DJson& user, const FakeRequest&) {
+    const FakeResponse gone = envelope(nullptr, 500, QStringLiteral("服务不可用"));
+    core.route("GET", QStringLiteral("/duty/today"), [weak, gone](const DJson& user, const FakeRequest&) {
         auto self = weak.lock();
         if (!self)
-            return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+            return gone;
         DJson out = self->today;
-        const DJson onDuty = out.value("switchUser", DJson()).is_object() ? out["switchUser"]
-                                                                          : out.value("rotationUser", DJson());
+        const DJson onDuty = self->onDuty();
         out["isMe"] = onDuty.is_object() && integer(onDuty, "id") == integer(user, "id");
         return envelope(out);
+    });
+
+    // A date's reports and runs, or every report of one person (newest first).
+    core.route("GET", QStringLiteral("/duty/reports"), [weak, gone](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        DJson out = DJson::object();
+        const QString userId = req.queryValue(QStringLiteral("user_id"));
+        if (!userId.isEmpty()) {
+            DJson mine = DemoDuty::where(self->reports, [&](const DJson& r) { return integer(r, "user_id") == userId.toLongLong(); });
+            std::reverse(mine.begin(), mine.end());
+            out["reports"] = mine;
+            out["vehicleOps"] = DJson::array();
+            return envelope(out);
+        }
+        const std::string date = utf8(req.queryValue(QStringLiteral("date")));
+        auto onDate = [&](const DJson& r) { return r.value("duty_date", std::string()) == date; };
+        out["reports"] = DemoDuty::where(self->reports, onDate);
+        out["vehicleOps"] = DemoDuty::where(self->vehicleOps, onDate);
+        const bool isToday = date == utf8(self->core->today().toString(QStringLiteral("yyyy-MM-dd")));
+        out["rotationUser"] = isToday ? self->today.value("rotationUser", DJson()) : DJson();
+        out["switchUser"] = isToday ? self->today.value("switchUser", DJson()) : DJson();
+        return envelope(out);
+    });
+
+    core.route("POST", QStringLiteral("/duty/report"), [weak, gone](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson body = bodyOf(req);
+        const QString status = text(body, "status");
+        if (!QStringList{QStringLiteral("working"), QStringLiteral("home"), QStringLiteral("dorm"), QStringLiteral("overtime")}.contains(status))
+            return envelope(nullptr, 400, QStringLiteral("报备状态无效"));
+        DJson report = DJson::object();
+        report["id"] = self->nextReportId++;
+        report["duty_date"] = utf8(self->core->today().toString(QStringLiteral("yyyy-MM-dd")));
+        report["user_id"] = user.value("id", DJson());
+        report["user_name"] = user.value("name", DJson());
+        report["status"] = utf8(status);
+        report["latitude"] = body.value("latitude", DJson()).is_number() ? body["latitude"] : DJson();
+        report["longitude"] = body.value("longitude", DJson()).is_number() ? body["longitude"] : DJson();
+        report["location_desc"] = utf8(text(body, "location_desc"));
+        report["expected_end_time"] = utf8(text(body, "expected_end_time"));
+        report["reported_at"] = utf8(self->core->stamp());
+        self->reports.push_back(report);
+        self->pushUpdated();
+        return envelope(DJson{{"id", report["id"]}}, 200, QStringLiteral("报备成功"));
+    });
+
+    core.route("POST", QStringLiteral("/duty/switch-on"), [weak, gone](const DJson& user, const FakeRequest&) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson holder = self->today.value("switchUser", DJson());
+        if (holder.is_object() && integer(holder, "id") != integer(user, "id"))
+            return envelope(nullptr, 400, QStringLiteral("今天已有人开启值班"));
+        self->today["switchUser"] = DemoDuty::person(user);
+        self->pushUpdated();
+        return envelope(nullptr, 200, QStringLiteral("已开启值班"));
+    });
+
+    core.route("POST", QStringLiteral("/duty/switch-off"), [weak, gone](const DJson& user, const FakeRequest&) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson holder = self->today.value("switchUser", DJson());
+        if (!holder.is_object() || integer(holder, "id") != integer(user, "id"))
+            return envelope(nullptr, 403, QStringLiteral("只有开启值班的人可以关闭"));
+        self->today["switchUser"] = nullptr;
+        self->pushUpdated();
+        return envelope(nullptr, 200, QStringLiteral("已关闭值班"));
+    });
+
+    // A run with "id" changes that run; one without is a new run of today.
+    core.route("POST", QStringLiteral("/duty/vehicle-ops"), [weak, gone](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson body = bodyOf(req);
+        DJson* op = nullptr;
+        if (body.contains("id")) {
+            auto it = self->opById(integer(body, "id"));
+            if (it == self->vehicleOps.end())
+                return envelope(nullptr, 404, QStringLiteral("出车记录不存在"));
+            op = &*it;
+        } else {
+            DJson added = DJson::object();
+            added["id"] = self->nextOpId++;
+            added["duty_date"] = utf8(self->core->today().toString(QStringLiteral("yyyy-MM-dd")));
+            added["user_id"] = user.value("id", DJson());
+            added["user_name"] = user.value("name", DJson());
+            self->vehicleOps.push_back(added);
+            op = &self->vehicleOps.back();
+        }
+        for (const char* key : {"start_time", "end_time", "location", "work_content"})
+            (*op)[key] = utf8(text(body, key));
+        self->pushUpdated();
+        return envelope(DJson{{"id", (*op)["id"]}}, 200, QStringLiteral("保存成功"));
+    });
+
+    core.route("DELETE", QStringLiteral("/duty/vehicle-ops/*"), [weak, gone](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const qint64 id = req.path.section(QLatin1Char('/'), -1).toLongLong();
+        auto it = self->opById(id);
+        if (it == self->vehicleOps.end())
+            return envelope(nullptr, 404, QStringLiteral("出车记录不存在"));
+        self->vehicleOps.erase(it);
+        self->pushUpdated();
+        return envelope(nullptr, 200, QStringLiteral("删除成功"));
     });
     return feature;
 }

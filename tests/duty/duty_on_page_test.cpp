@@ -1,0 +1,337 @@
+// The duty switch page: the status card for each kind of today's duty, the switch that follows
+// the reloaded answer rather than the click, the refused switch-on naming who holds the duty,
+// the runs of today's duty person, the run dialog (body, waiting, failure) and deleting.
+#include "support/test_main.h"
+
+#include "duty/duty_helpers.h"
+
+#include "utils/time_fmt.h"
+#include "widgets/ui/async_view.h"
+#include "widgets/ui/card.h"
+#include "widgets/ui/overlay_host.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace dutytest;
+
+namespace {
+
+const QByteArray kMine = R"({"isMe":true,"switchUser":{"id":7,"name":"测试用户"}})";
+const QByteArray kTodaysRuns =
+    R"({"reports":[],"vehicleOps":[{"id":2,"start_time":"20:00","end_time":"21:30","work_content":"洒水降尘","location":"3号排土场","user_name":"测试用户"},)"
+    R"({"id":3,"start_time":"22:15","end_time":"","work_content":"接送夜班检修人员","location":"生活区","user_name":"吴师傅"}]})";
+
+DutyOnPage* openOn(DutyWorld& w)
+{
+    auto* page = w.open<DutyOnPage>(QStringLiteral("/duty/on"));
+    if (page)
+        w.waitUntil([&] { return page->bodyView()->state() != AsyncView::State::Loading; });
+    return page;
+}
+
+// Today's duty is the signed-in user's, with today's runs.
+DutyOnPage* openMine(DutyWorld& w)
+{
+    w.server.on("GET", api("/duty/today"), okData(kMine));
+    w.server.on("GET", api("/duty/reports"), okData(kTodaysRuns));
+    auto* page = openOn(w);
+    if (page)
+        w.waitUntil([&] { return page->runRows().size() == 2; });
+    return page;
+}
+
+DutyRunDialog* runDialog(DutyWorld& w)
+{
+    DutyRunDialog* dialog = nullptr;
+    w.waitUntil([&] { return (dialog = qobject_cast<DutyRunDialog*>(w.topEntry())) != nullptr; });
+    return dialog;
+}
+
+} // namespace
+
+class DutyOnPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statusCard_data();
+    void statusCard();
+    void loadErrorShowsOnlyTheError();
+    void switchMovesOnlyWithTheReload();
+    void refusedSwitchOnNamesTheHolder_data();
+    void refusedSwitchOnNamesTheHolder();
+    void switchOffFailureShowsItsMessage();
+    void runsOfToday();
+    void runsGapWhileLoadingOrFailed();
+    void newRunWithEmptyFields();
+    void editedRunSendsItsId();
+    void saveWaitsAndKeepsTheRunOnFailure();
+    void deleteAsksNothing();
+    void deleteFailureShowsItsMessage();
+    void accessibleNames();
+};
+
+void DutyOnPageTest::statusCard_data()
+{
+    QTest::addColumn<FakeResponse>("today");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("isMe");
+    QTest::newRow("mine") << okData(kMine) << "今天是你的值班日" << true;
+    QTest::newRow("nobody switched on") << okData(R"({"rotationUser":{"id":101,"name":"周师傅"},"isMe":false})")
+                                        << "今天还没有人开值班开关" << false;
+    QTest::newRow("none: code 500") << FakeResponse::json(R"({"code":500})") << "今天还没有人开值班开关" << false;
+    QTest::newRow("another holds it") << okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})") << "今天值班的是：吴师傅"
+                                      << false;
+    QTest::newRow("a holder without a name") << okData(R"({"switchUser":{"id":102}})") << "今天值班的是：" << false;
+    QTest::newRow("isMe as 1 is not mine") << okData(R"({"isMe":1})") << "今天还没有人开值班开关" << false;
+}
+
+void DutyOnPageTest::statusCard()
+{
+    QFETCH(FakeResponse, today);
+    QFETCH(QString, line);
+    QFETCH(bool, isMe);
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), today);
+    w.server.on("GET", api("/duty/reports"), okData(kTodaysRuns));
+    auto* page = openOn(w);
+    QVERIFY(page);
+    QCOMPARE(page->bodyView()->state(), AsyncView::State::Data);
+    QCOMPARE(page->statusLine()->text(), line);
+    QCOMPARE(page->dutySwitch()->isChecked(), isMe);
+    QCOMPARE(page->statusHint()->isVisible(), isMe);
+    QCOMPARE(page->runsSection()->isVisible(), isMe);
+    QCOMPARE(page->statusCard()->decoration().border->color == AppColors::gold(), isMe);
+    w.settle();
+    // Only today's duty person loads the runs.
+    QCOMPARE(w.gets("/duty/reports"), isMe ? 1 : 0);
+}
+
+void DutyOnPageTest::loadErrorShowsOnlyTheError()
+{
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), FakeResponse::drop());
+    auto* page = openOn(w);
+    QCOMPARE(page->bodyView()->state(), AsyncView::State::Error);
+    QVERIFY(page->bodyView()->errorText().startsWith(QStringLiteral("加载失败: ")));
+    QVERIFY(!page->dutySwitch()->isVisible());
+}
+
+void DutyOnPageTest::switchMovesOnlyWithTheReload()
+{
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData(R"({"isMe":false})"));
+    auto* page = openOn(w);
+    auto gate = FakeGate::create();
+    w.server.on("POST", api("/duty/switch-on"), done().heldBy(gate));
+    click(page->dutySwitch());
+    QVERIFY(!page->dutySwitch()->isChecked());
+    QVERIFY(w.waitUntil([&] { return w.posts("/duty/switch-on").size() == 1; }));
+    QCOMPARE(w.lastBody("/duty/switch-on"), (Json{{"duty_date", jr::utf8(TimeFmt::today())}}));
+    QVERIFY(!page->dutySwitch()->isChecked());
+    // The action's refresh reloads today's duty, which now names the user.
+    w.server.on("GET", api("/duty/today"), okData(kMine));
+    gate->open();
+    QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isChecked(); }));
+    QCOMPARE(page->statusLine()->text(), QStringLiteral("今天是你的值班日"));
+    QVERIFY(w.waitUntil([&] { return page->runsSection()->isVisible(); }));
+
+    // Off: the same, the other way.
+    w.server.on("GET", api("/duty/today"), okData(R"({"isMe":false})"));
+    click(page->dutySwitch());
+    QVERIFY(page->dutySwitch()->isChecked());
+    QVERIFY(w.waitUntil([&] { return w.posts("/duty/switch-off").size() == 1 && !page->dutySwitch()->isChecked(); }));
+    QVERIFY(w.snacks.isEmpty());
+}
+
+void DutyOnPageTest::refusedSwitchOnNamesTheHolder_data()
+{
+    QTest::addColumn<FakeResponse>("refusal");
+    QTest::addColumn<FakeResponse>("reloaded");
+    QTest::addColumn<QString>("name");
+    const FakeResponse refused = FakeResponse::json(R"({"code":400,"msg":"今天已有人开启值班"})");
+    QTest::newRow("refused, holder named") << refused << okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})") << "吴师傅";
+    QTest::newRow("connection dropped, holder named") << FakeResponse::drop()
+                                                      << okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})") << "吴师傅";
+    QTest::newRow("holder without a name") << refused << okData(R"({"switchUser":{"id":102,"name":""}})") << "其他人";
+    QTest::newRow("no holder") << refused << okData("{}") << "其他人";
+    QTest::newRow("no answer") << refused << FakeResponse::json(R"({"code":500})") << "其他人";
+    QTest::newRow("the reload fails") << refused << FakeResponse::empty(502) << "其他人";
+}
+
+void DutyOnPageTest::refusedSwitchOnNamesTheHolder()
+{
+    QFETCH(FakeResponse, refusal);
+    QFETCH(FakeResponse, reloaded);
+    QFETCH(QString, name);
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData("{}"));
+    auto* page = openOn(w);
+    QCOMPARE(w.gets("/duty/today"), 1);
+    w.server.on("POST", api("/duty/switch-on"), refusal);
+    w.server.on("GET", api("/duty/today"), reloaded);
+    click(page->dutySwitch());
+    QVERIFY(w.snackReads(QStringLiteral("今天值班的是：%1，不能重复开启").arg(name), ColorRole::Danger));
+    QVERIFY(!page->dutySwitch()->isChecked());
+    QVERIFY(w.gets("/duty/today") >= 2);
+}
+
+void DutyOnPageTest::switchOffFailureShowsItsMessage()
+{
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData(kMine));
+    w.server.on("POST", api("/duty/switch-off"), FakeResponse::json(R"({"code":403,"msg":"只有开启值班的人可以关闭"})"));
+    auto* page = openOn(w);
+    click(page->dutySwitch());
+    QVERIFY(w.snackReads(QStringLiteral("只有开启值班的人可以关闭"), ColorRole::Danger));
+    QVERIFY(page->dutySwitch()->isChecked());
+}
+
+void DutyOnPageTest::runsOfToday()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    QVERIFY(page);
+    // Today's member, every run in the answer's order, another person's too.
+    QCOMPARE(w.server.requests("GET", api("/duty/reports"))[0].query.queryItemValue("date"), TimeFmt::today());
+    QCOMPARE(page->runRows()[0]->findChild<QLabel*>("dutyRunTitle")->text(), QStringLiteral("20:00 - 21:30"));
+    QCOMPARE(page->runRows()[0]->findChild<QLabel*>("dutyRunWork")->text(), QStringLiteral("洒水降尘"));
+    QCOMPARE(page->runRows()[1]->findChild<QLabel*>("dutyRunTitle")->text(), QStringLiteral("22:15 - "));
+    QVERIFY(!page->runsEmptyText()->isVisible());
+    QVERIFY(page->addRunButton()->isVisible());
+    w.settle();
+    QVERIFY(page->runRows()[1]->isVisible());
+    w.snapshot(QStringLiteral("duty_on_mine_with_runs"));
+
+    // A day without runs.
+    w.server.on("GET", api("/duty/reports"), okData(R"({"vehicleOps":[]})"));
+    w.store->invalidate(dutyReportsProvider);
+    QVERIFY(w.waitUntil([&] { return page->runRows().isEmpty() && page->runsEmptyText()->isVisible(); }));
+    QCOMPARE(page->runsEmptyText()->text(), QStringLiteral("暂无出车记录"));
+}
+
+void DutyOnPageTest::runsGapWhileLoadingOrFailed()
+{
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData(kMine));
+    auto gate = FakeGate::create();
+    w.server.on("GET", api("/duty/reports"), FakeResponse::drop().heldBy(gate));
+    auto* page = openOn(w);
+    QVERIFY(page->runsSection()->isVisible());
+    QVERIFY(!page->addRunButton()->isVisible());
+    gate->open();
+    QVERIFY(w.waitUntil([&] { return !w.store->read(dutyReportsProvider(TimeFmt::today())).isFetching(); }, 10000));
+    QVERIFY(w.store->read(dutyReportsProvider(TimeFmt::today())).hasError());
+    QVERIFY(!page->addRunButton()->isVisible());
+    QVERIFY(!page->runsEmptyText()->isVisible());
+}
+
+void DutyOnPageTest::newRunWithEmptyFields()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    click(page->addRunButton());
+    DutyRunDialog* dialog = runDialog(w);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("新增出车记录"));
+    QVERIFY(dialog->startField()->text().isEmpty());
+    const int reportLoads = w.gets("/duty/reports");
+    click(dialog->saveButton());
+    QVERIFY(w.waitUntil([&] { return !w.topEntry(); }));
+    QCOMPARE(w.submissions("/duty/vehicle-ops"), 1);
+    QCOMPARE(w.lastBody("/duty/vehicle-ops"), (Json{{"duty_date", jr::utf8(TimeFmt::today())},
+                                                    {"start_time", ""},
+                                                    {"end_time", ""},
+                                                    {"location", ""},
+                                                    {"work_content", ""}}));
+    // The save reloads today's runs.
+    QVERIFY(w.waitUntil([&] { return w.gets("/duty/reports") == reportLoads + 1; }));
+}
+
+void DutyOnPageTest::editedRunSendsItsId()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    click(page->runRows()[0]);
+    DutyRunDialog* dialog = runDialog(w);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("编辑出车记录"));
+    QCOMPARE(dialog->locationField()->text(), QStringLiteral("3号排土场"));
+    dialog->endField()->setText(QStringLiteral(" 21:45 "));
+    w.snapshot(QStringLiteral("duty_on_run_dialog"));
+    click(dialog->saveButton());
+    QVERIFY(w.waitUntil([&] { return !w.topEntry(); }));
+    QCOMPARE(w.lastBody("/duty/vehicle-ops"), (Json{{"id", 2},
+                                                    {"duty_date", jr::utf8(TimeFmt::today())},
+                                                    {"start_time", "20:00"},
+                                                    {"end_time", "21:45"},
+                                                    {"location", "3号排土场"},
+                                                    {"work_content", "洒水降尘"}}));
+}
+
+void DutyOnPageTest::saveWaitsAndKeepsTheRunOnFailure()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    auto gate = FakeGate::create();
+    w.server.on("POST", api("/duty/vehicle-ops"), FakeResponse::json(R"({"code":500,"msg":"保存失败，请重试"})").heldBy(gate));
+    click(page->addRunButton());
+    DutyRunDialog* dialog = runDialog(w);
+    dialog->startField()->setText(QStringLiteral("23:10"));
+    dialog->workField()->setText(QStringLiteral("抢修电铲"));
+    click(dialog->saveButton());
+    QVERIFY(w.waitUntil([&] { return w.posts("/duty/vehicle-ops").size() == 1; }));
+    // Waiting: the dialog stays, "保存" cannot be pressed again.
+    QVERIFY(!dialog->saveButton()->isEnabled());
+    QCOMPARE(w.topEntry(), dialog);
+    gate->open();
+    QVERIFY(w.snackReads(QStringLiteral("保存失败，请重试"), ColorRole::Danger));
+    QCOMPARE(w.topEntry(), dialog);
+    QVERIFY(dialog->saveButton()->isEnabled());
+    QCOMPARE(dialog->startField()->text(), QStringLiteral("23:10"));
+    QCOMPARE(dialog->workField()->text(), QStringLiteral("抢修电铲"));
+    QCOMPARE(page->runRows().size(), 2);
+}
+
+void DutyOnPageTest::deleteAsksNothing()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    const int todayLoads = w.gets("/duty/today");
+    click(page->deleteButton(3));
+    QVERIFY(w.waitUntil([&] { return w.server.count("DELETE", api("/duty/vehicle-ops/3")) == 1; }));
+    QVERIFY(!w.topEntry());
+    QVERIFY(w.waitUntil([&] { return w.gets("/duty/today") == todayLoads + 1; }));
+}
+
+void DutyOnPageTest::deleteFailureShowsItsMessage()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    w.server.on("DELETE", api("/duty/vehicle-ops/*"), FakeResponse::json(R"({"code":404,"msg":"出车记录不存在"})"));
+    click(page->deleteButton(2));
+    QVERIFY(w.snackReads(QStringLiteral("出车记录不存在"), ColorRole::Danger));
+    QCOMPARE(page->runRows().size(), 2);
+}
+
+void DutyOnPageTest::accessibleNames()
+{
+    DutyWorld w;
+    auto* page = openMine(w);
+    QCOMPARE(page->dutySwitch()->accessibleName(), QStringLiteral("值班开关"));
+    QCOMPARE(page->dutySwitch()->accessibleDescription(), QStringLiteral("已开启"));
+    QCOMPARE(page->runRows()[0]->accessibleName(), QStringLiteral("出车记录 20:00 - 21:30 洒水降尘"));
+    QCOMPARE(page->deleteButton(2)->accessibleName(), QStringLiteral("删除出车记录 20:00 - 21:30"));
+    QCOMPARE(page->addRunButton()->accessibleName(), QStringLiteral("新增出车记录"));
+    click(page->addRunButton());
+    DutyRunDialog* dialog = runDialog(w);
+    QCOMPARE(dialog->startField()->accessibleName(), QStringLiteral("出车开始时间 (如 20:00)"));
+    QCOMPARE(dialog->endField()->accessibleName(), QStringLiteral("结束时间 (如 21:30)"));
+    QCOMPARE(dialog->locationField()->accessibleName(), QStringLiteral("出车地点"));
+    QCOMPARE(dialog->workField()->accessibleName(), QStringLiteral("作业内容"));
+}
+
+VARDELO_TEST_MAIN(DutyOnPageTest)
+#include "duty_on_page_test.moc"
