@@ -69,6 +69,9 @@
 #include "pages/repair/submit_quote_page.h"
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
+#include "pages/safety/assessment_approval_page.h"
+#include "pages/safety/assessment_detail_page.h"
+#include "pages/safety/assessment_list_page.h"
 #include "pages/shell/main_shell_page.h"
 #include "pages/task/task_board_page.h"
 #include "pages/vehicle_archive/archive_detail_page.h"
@@ -272,6 +275,15 @@ QList<RouteDef> dispatchRoutes()
     };
 }
 
+QList<RouteDef> safetyRoutes()
+{
+    return {
+        pageRoute<AssessmentListPage>(QStringLiteral("/safety/assessment/list")),
+        pageRoute<AssessmentDetailPage>(QStringLiteral("/safety/assessment/detail/:assessmentId")),
+        pageRoute<AssessmentApprovalPage>(QStringLiteral("/safety/assessment/pending")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -290,5 +302,6 @@ QList<RouteDef> appRoutes()
     routes << externalRepairRoutes();
     routes << dispatchRoutes();
     routes << taskRoutes();
+    routes << safetyRoutes();
     return routes;
 }
