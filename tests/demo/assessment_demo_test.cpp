@@ -100,7 +100,7 @@ void AssessmentDemoTest::noticeIssuedDecidedAndResubmitted()
     notice = noticeOf(safety, id);
     QCOMPARE(notice->status, QString("pending"));
     QCOMPARE(notice->rejectReason, QString());
-    QCOMPARE(notice->photos, std::optional<QStringList>({"/uploads/demo-mid-10.jpg"}));
+    QCOMPARE(notice->photos, std::optional<QStringList>(QStringList{"/uploads/demo-mid-10.jpg"}));
 
     // Approved with a signature: the PDF is there.
     QVERIFY(!env.signIn("ops").isEmpty());

@@ -88,10 +88,12 @@ AssessmentListPage::AssessmentListPage(const PageContext& ctx, QWidget* parent) 
     QStringList labels;
     for (const AssessmentFilter& f : kAssessmentFilters)
         labels << QString::fromUtf16(f.label);
+    // Above the cards' column, aligned with it.
     auto* chipBar = new QWidget(this);
     auto* chipRow = new QHBoxLayout(chipBar);
     chipRow->setContentsMargins(16, 12, 16, 4);
     m_chips = new ChipRow(labels, chipBar, ChipOptions{ChipStyle::Filled});
+    m_chips->setMaximumWidth(kListColumnMaxWidth);
     m_chips->setObjectName(QStringLiteral("assessmentChips"));
     m_chips->setAccessibleName(QStringLiteral("审批状态"));
     for (int i = 0; i < labels.size(); ++i) {
@@ -103,7 +105,7 @@ AssessmentListPage::AssessmentListPage(const PageContext& ctx, QWidget* parent) 
         m_filter = filterKeys().value(index, QStringLiteral("all"));
         showNotices();
     });
-    chipRow->addWidget(m_chips);
+    chipRow->addWidget(m_chips, 1);
     head.column->addWidget(chipBar);
 
     m_content = new QStackedWidget;
