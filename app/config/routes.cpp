@@ -71,6 +71,7 @@
 #include "pages/repair/update_progress_page.h"
 #include "pages/safety/assessment_approval_page.h"
 #include "pages/safety/assessment_detail_page.h"
+#include "pages/safety/assessment_form_page.h"
 #include "pages/safety/assessment_list_page.h"
 #include "pages/shell/main_shell_page.h"
 #include "pages/task/task_board_page.h"
@@ -279,6 +280,8 @@ QList<RouteDef> safetyRoutes()
 {
     return {
         pageRoute<AssessmentListPage>(QStringLiteral("/safety/assessment/list")),
+        pageRoute<AssessmentFormPage>(QStringLiteral("/safety/assessment/issue")),
+        pageRoute<AssessmentFormPage>(QStringLiteral("/safety/assessment/edit/:assessmentId")),
         pageRoute<AssessmentDetailPage>(QStringLiteral("/safety/assessment/detail/:assessmentId")),
         pageRoute<AssessmentApprovalPage>(QStringLiteral("/safety/assessment/pending")),
     };
