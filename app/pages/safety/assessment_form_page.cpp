@@ -201,7 +201,9 @@ QWidget* AssessmentFormPage::buildForm()
             m_targetId = m_personBox->itemData(index).toLongLong();
     });
     m_personArea->addWidget(m_personBox);
+    // The visible label is not the box's sibling, so a screen reader would hear only its value.
     personLabel->setBuddy(m_personBox);
+    addUnseenLabel(m_personBox, QStringLiteral("被考核人"));
     m_personArea->setFixedHeight(kFormFieldHeight);
     col->addWidget(m_personArea);
     col->addSpacing(8);
@@ -243,6 +245,7 @@ QWidget* AssessmentFormPage::buildForm()
     MediaSectionOptions media;
     media.maximum = 6;
     media.photosOnly = true;
+    media.framed = false; // the form's own label heads it, as for the other fields
     m_media = new MediaSection(m_ctx.store->appContext(), media, form);
     m_media->setObjectName(QStringLiteral("assessmentMedia"));
     m_media->setTabRoot(form);
