@@ -79,6 +79,10 @@
 #include "pages/repair/submit_quote_page.h"
 #include "pages/repair/trial_accept_page.h"
 #include "pages/repair/update_progress_page.h"
+#include "pages/safety/assessment_approval_page.h"
+#include "pages/safety/assessment_detail_page.h"
+#include "pages/safety/assessment_form_page.h"
+#include "pages/safety/assessment_list_page.h"
 #include "pages/shell/main_shell_page.h"
 #include "pages/task/task_board_page.h"
 #include "pages/vehicle_archive/archive_detail_page.h"
@@ -314,6 +318,18 @@ QList<RouteDef> dutyRoutes()
     };
 }
 
+// Safety assessments: issuing, the list, a notice's detail and the approval queue.
+QList<RouteDef> safetyRoutes()
+{
+    return {
+        pageRoute<AssessmentListPage>(QStringLiteral("/safety/assessment/list")),
+        pageRoute<AssessmentFormPage>(QStringLiteral("/safety/assessment/issue")),
+        pageRoute<AssessmentFormPage>(QStringLiteral("/safety/assessment/edit/:assessmentId")),
+        pageRoute<AssessmentDetailPage>(QStringLiteral("/safety/assessment/detail/:assessmentId")),
+        pageRoute<AssessmentApprovalPage>(QStringLiteral("/safety/assessment/pending")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -335,5 +351,6 @@ QList<RouteDef> appRoutes()
     routes << hazardRoutes();
     routes << digitalStaffRoutes();
     routes << dutyRoutes();
+    routes << safetyRoutes();
     return routes;
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 NoticeBox::NoticeBox(const QString& icon, const QString& text, ColorRole tone, ColorRole textRole, QWidget* parent)
     : QWidget(parent), m_tone(tone)
@@ -20,7 +21,24 @@ NoticeBox::NoticeBox(const QString& icon, const QString& text, ColorRole tone, C
     m_text->setFont(appFont(13));
     m_text->setWordWrap(true);
     m_text->setProperty("fg", AppPalette::roleName(textRole));
-    row->addWidget(m_text, 1);
+    m_texts = new QVBoxLayout;
+    m_texts->setSpacing(4);
+    m_texts->addWidget(m_text);
+    row->addLayout(m_texts, 1);
+}
+
+QLabel* NoticeBox::setTitle(const QString& title)
+{
+    if (!m_title) {
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("noticeTitle"));
+        m_title->setFont(appFont(13, QFont::DemiBold));
+        m_title->setProperty("fg", m_text->property("fg"));
+        m_texts->insertWidget(0, m_title);
+    }
+    m_title->setText(title);
+    setAccessibleName(title + QLatin1Char(' ') + m_text->text());
+    return m_title;
 }
 
 QString NoticeBox::text() const
@@ -31,7 +49,7 @@ QString NoticeBox::text() const
 void NoticeBox::setText(const QString& text)
 {
     m_text->setText(text);
-    setAccessibleName(text);
+    setAccessibleName(m_title ? m_title->text() + QLatin1Char(' ') + text : text);
 }
 
 void NoticeBox::paintEvent(QPaintEvent*)

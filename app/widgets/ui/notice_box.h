@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 class APP_EXPORT NoticeBox : public QWidget {
     Q_OBJECT
@@ -15,6 +16,8 @@ public:
     QString text() const;
     // Also the box's accessible name.
     void setText(const QString& text);
+    // A bold line above the text in the text's colour (none by default).
+    QLabel* setTitle(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -22,4 +25,6 @@ protected:
 private:
     PaletteColor m_tone;
     QLabel* m_text;
+    QLabel* m_title = nullptr;
+    QVBoxLayout* m_texts;
 };
