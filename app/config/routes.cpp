@@ -15,6 +15,10 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/external_repair/external_all_orders_page.h"
+#include "pages/external_repair/external_queue_pages.h"
+#include "pages/external_repair/external_repair_home_page.h"
+#include "pages/external_repair/external_status_pages.h"
 #include "pages/external_repair/report_external_page.h"
 #include "pages/inspection/all_records_page.h"
 #include "pages/inspection/attendance_page.h"
@@ -168,6 +172,12 @@ QList<RouteDef> externalRepairRoutes()
 {
     return {
         pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
+        pageRoute<ExternalRepairHomePage>(QStringLiteral("/external-repair/home")),
+        pageRoute<MyExternalRequestsPage>(QStringLiteral("/external-repair/my-requests")),
+        pageRoute<ExternalShopOrdersPage>(QStringLiteral("/external-repair/shop-orders")),
+        pageRoute<ExternalPendingAcceptPage>(QStringLiteral("/external-repair/pending-accept")),
+        pageRoute<ExternalPendingApprovalPage>(QStringLiteral("/external-repair/pending-approval")),
+        pageRoute<ExternalAllOrdersPage>(QStringLiteral("/external-repair/all-orders")),
     };
 }
 

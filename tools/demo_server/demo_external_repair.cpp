@@ -75,9 +75,16 @@ DJson ordersWhere(const Data& s, const std::function<bool(const DJson&)>& keep)
     return out;
 }
 
+// "active": every order on its way, from the shop's acceptance to the repair.
 bool statusIn(const DJson& order, const FakeRequest& req)
 {
     const QString status = req.queryValue(QStringLiteral("status"));
+    if (status == u"active")
+        return QStringList{QStringLiteral("pending_accept"), QStringLiteral("pending_quote"),
+                           QStringLiteral("pending_dispatcher_review"), QStringLiteral("pending_approval"),
+                           QStringLiteral("pending_dept_approval"), QStringLiteral("approved"),
+                           QStringLiteral("repairing")}
+            .contains(text(order, "status"));
     return status.isEmpty() || text(order, "status") == status;
 }
 
