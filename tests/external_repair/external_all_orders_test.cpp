@@ -73,7 +73,11 @@ class ExternalAllOrdersTest : public QObject, exttest::ExternalPagesWorld {
     Sent lastSent() const { return sentOf(server.requests("GET", kAllApi).last()); }
 
 private Q_SLOTS:
-    void init() { startAs(QStringLiteral("admin")); }
+    void init()
+    {
+        clearServer();
+        startAs(QStringLiteral("admin"));
+    }
     void cleanup() { stop(); }
 
     void pageCount_data();
@@ -251,7 +255,7 @@ void ExternalAllOrdersTest::cardAndFailure()
 {
     server.onSequence(
         "GET", kAllApi,
-        {FakeResponse::json(refusal(500, "服务器繁忙"), 500),
+        {FakeResponse::json(refusal(500, "服务器繁忙")),
          FakeResponse::json(QByteArray::fromStdString(
              Json{{"code", 200},
                   {"data",

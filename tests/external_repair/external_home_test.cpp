@@ -238,7 +238,9 @@ void ExternalHomeTest::overview()
         QCOMPARE(first->accessibleName(), QStringLiteral("日立ZX1"));
         QCOMPARE(first->findChild<QLabel*>(QStringLiteral("recentAmount"))->text(), QStringLiteral("¥1,500.00"));
         QCOMPARE(first->findChild<Pill*>(QStringLiteral("recentStatus"))->text(), repairStatusLabel(statuses.first()));
-        QVERIFY(!recentRows(page).last()->findChild<QLabel*>(QStringLiteral("recentAmount")));
+        // A quote of 0 shows no amount.
+        if (rows > 1)
+            QVERIFY(!recentRows(page).last()->findChild<QLabel*>(QStringLiteral("recentAmount")));
     }
     if (statuses.isEmpty())
         QVERIFY(w.root->grab().save(QDir(testsupport::outputDir()).filePath(QStringLiteral("external_home_empty.png"))));

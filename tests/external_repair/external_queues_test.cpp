@@ -26,7 +26,9 @@ template<class Card>
 QList<Card*> cardsOn(QWidget* page)
 {
     QList<Card*> out;
-    for (QWidget* w : page->findChild<ExternalCardList*>()->cards())
+    auto* queue = qobject_cast<QueuePage*>(page);
+    const QList<QWidget*> cards = queue ? queue->cards() : page->findChild<ExternalCardList*>()->cards();
+    for (QWidget* w : cards)
         if (auto* c = qobject_cast<Card*>(w))
             out << c;
     return out;
@@ -64,6 +66,7 @@ class ExternalQueuesTest : public QObject, exttest::ExternalPagesWorld {
     }
 
 private Q_SLOTS:
+    void init() { clearServer(); }
     void cleanup() { stop(); }
 
     void statusCards_data();
@@ -229,7 +232,7 @@ void ExternalQueuesTest::emptyAndFailedLists()
     QFETCH(QString, empty);
     startAs(QStringLiteral("admin"));
     server.onSequence("GET", apiPath,
-                      {FakeResponse::json(listAnswer({})), FakeResponse::json(refusal(500, "列表暂不可用"), 500)});
+                      {FakeResponse::json(listAnswer({})), FakeResponse::json(refusal(500, "列表暂不可用"))});
     QWidget* page = openList(path);
     QVERIFY(page);
     QList<EmptyState*> shown;
