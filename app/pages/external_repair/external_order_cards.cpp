@@ -7,6 +7,7 @@
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/scroll_column.h"
 
@@ -132,6 +133,9 @@ void ExternalCardList::setCards(const QList<QWidget*>& cards)
     for (int i = 0; i < cards.size(); ++i)
         m_column->insertWidget(i, cards[i]);
     setCurrentWidget(cards.isEmpty() ? static_cast<QWidget*>(m_empty) : m_scroll);
+    // New cards join the Tab chain at its end, after the footer.
+    if (m_footer)
+        orderTabByLayout(this);
 }
 
 QList<QWidget*> ExternalCardList::cards() const
