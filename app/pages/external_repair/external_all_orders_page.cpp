@@ -33,16 +33,6 @@ QList<StatusChip> extAllOrdersChips()
             chip(u"已完成", "accepted"), chip(u"已驳回", "rejected")};
 }
 
-QWidget* extDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("allOrdersDivider"));
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setProperty("bg", QStringLiteral("border"));
-    return line;
-}
-
 } // namespace
 
 qint64 ExternalAllOrdersPage::pageCount(qint64 total, qint64 pageSize)
@@ -85,7 +75,7 @@ ExternalAllOrdersPage::ExternalAllOrdersPage(const PageContext& ctx, QWidget* pa
     });
     column->addWidget(m_chips);
     column->addSpacing(6);
-    column->addWidget(extDivider(this));
+    column->addWidget(externalFilterDivider(this));
 
     m_cards = new ExternalCardList(QStringLiteral("暂无外修工单"));
     m_pager = new QWidget;

@@ -107,6 +107,16 @@ protected:
 
 } // namespace
 
+QWidget* externalFilterDivider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("filterDivider"));
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setProperty("bg", QStringLiteral("border"));
+    return line;
+}
+
 // ---- ExternalCardList -----------------------------------------------------------------------
 
 ExternalCardList::ExternalCardList(const QString& emptyText, QWidget* parent) : QStackedWidget(parent)

@@ -14,6 +14,9 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+// The one-pixel rule under a filter bar.
+APP_EXPORT QWidget* externalFilterDivider(QWidget* parent);
+
 // A scrolling column of cards, or the list's empty text in their place.
 class APP_EXPORT ExternalCardList : public QStackedWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "widgets/ui/floating_add_button.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -25,6 +26,9 @@ ExternalStatusListPage::ExternalStatusListPage(const PageContext& ctx, const Set
                                                QWidget* parent)
     : StatusListPage(ctx, setup.title, setup.chips, cards, parent, ChipOptions{ChipStyle::Accent}), m_cards(cards)
 {
+    // The rule under the chips.
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(chips()) + 1, externalFilterDivider(this));
     const auto who = setup.requester ? ExternalStatusCard::Who::Requester : ExternalStatusCard::Who::Shop;
     const auto& family = setup.requester ? externalMyRequestsProvider : externalShopOrdersProvider;
     if (setup.requester)
