@@ -19,7 +19,11 @@
 #include "pages/ledger/maintenance_page.h"
 #include "pages/ledger/kpi_ranking_page.h"
 #include "pages/ledger/monthly_ledger_page.h"
+#include "pages/external_repair/external_all_orders_page.h"
 #include "pages/external_repair/external_order_detail_page.h"
+#include "pages/external_repair/external_queue_pages.h"
+#include "pages/external_repair/external_repair_home_page.h"
+#include "pages/external_repair/external_status_pages.h"
 #include "pages/external_repair/report_external_page.h"
 #include "pages/hazard/hazard_detail_page.h"
 #include "pages/hazard/hazard_list_page.h"
@@ -181,6 +185,12 @@ QList<RouteDef> externalRepairRoutes()
     return {
         pageRoute<ReportExternalPage>(QStringLiteral("/external-repair/report")),
         pageRoute<ExternalOrderDetailPage>(QStringLiteral("/external-repair/detail/:orderId")),
+        pageRoute<ExternalRepairHomePage>(QStringLiteral("/external-repair/home")),
+        pageRoute<MyExternalRequestsPage>(QStringLiteral("/external-repair/my-requests")),
+        pageRoute<ExternalShopOrdersPage>(QStringLiteral("/external-repair/shop-orders")),
+        pageRoute<ExternalPendingAcceptPage>(QStringLiteral("/external-repair/pending-accept")),
+        pageRoute<ExternalPendingApprovalPage>(QStringLiteral("/external-repair/pending-approval")),
+        pageRoute<ExternalAllOrdersPage>(QStringLiteral("/external-repair/all-orders")),
     };
 }
 

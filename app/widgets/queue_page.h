@@ -40,9 +40,11 @@ protected:
     QueuePage(const PageContext& ctx, const QString& title, QWidget* emptyView, QWidget* parent);
 
     // Shows the query's list, one card per item, made by `makeCard`. Cards are made anew only
-    // for another answer, not when a reload starts.
+    // for another answer, not when a reload starts. A failure reads "加载失败" unless
+    // `failureText` makes its own text of the message.
     template<class T>
-    void follow(const QueryDef<QList<T>>& def, std::function<QWidget*(const T&)> makeCard);
+    void follow(const QueryDef<QList<T>>& def, std::function<QWidget*(const T&)> makeCard,
+                std::function<QString(const QString& message)> failureText = {});
 
     void paintEvent(QPaintEvent*) override;
 
@@ -63,13 +65,15 @@ private:
 };
 
 template<class T>
-void QueuePage::follow(const QueryDef<QList<T>>& def, std::function<QWidget*(const T&)> makeCard)
+void QueuePage::follow(const QueryDef<QList<T>>& def, std::function<QWidget*(const T&)> makeCard,
+                       std::function<QString(const QString& message)> failureText)
 {
     const QueryDef<QList<T>>* query = &def; // definitions are global constants
     m_invalidate = [this, query] { m_ctx.store->invalidate(*query); };
-    // The failure's own text is not shown on the queues.
+    if (!failureText)
+        failureText = [](const QString&) { return QStringLiteral("加载失败"); };
     auto view = std::make_shared<ListQueryView<T>>(
-        m_view, [](const QString&) { return QStringLiteral("加载失败"); },
+        m_view, std::move(failureText),
         [this, makeCard = std::move(makeCard)](const QList<T>& items) {
             QList<QWidget*> cards;
             for (const T& item : items)

@@ -6,13 +6,14 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 SearchRow addSearchRow(QWidget* page, QVBoxLayout* column, int topMargin, const QString& objectName,
-                       const QString& placeholder, const QString& accessibleName)
+                       const QString& placeholder, const QString& accessibleName, QWidget* trailing)
 {
     auto* row = new QWidget(page);
-    auto* layout = new QVBoxLayout(row);
+    auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, topMargin, 16, 4);
     auto* field = new QLineEdit(row);
     field->setObjectName(objectName);
@@ -24,7 +25,11 @@ SearchRow addSearchRow(QWidget* page, QVBoxLayout* column, int topMargin, const 
     clear->setText(QStringLiteral("清除"));
     clear->setToolTip(QStringLiteral("清除"));
     clear->setVisible(false);
-    layout->addWidget(field);
+    layout->addWidget(field, 1);
+    if (trailing) {
+        layout->setSpacing(8);
+        layout->addWidget(trailing);
+    }
     column->addWidget(row);
     return {row, field, clear};
 }

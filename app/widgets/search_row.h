@@ -18,6 +18,7 @@ struct SearchRow {
 };
 
 // Adds the row to `column` of `page`. `topMargin`: the space above the field (16 at its sides,
-// 4 below it).
+// 4 below it). `trailing` (a search button), when given, stands beside the field.
 APP_EXPORT SearchRow addSearchRow(QWidget* page, QVBoxLayout* column, int topMargin, const QString& objectName,
-                                  const QString& placeholder, const QString& accessibleName);
+                                  const QString& placeholder, const QString& accessibleName,
+                                  QWidget* trailing = nullptr);

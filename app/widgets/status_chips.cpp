@@ -51,6 +51,11 @@ void StatusChips::setSelectedValue(const std::optional<QString>& value)
             return;
         }
     }
+    if (QAbstractButton* checked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        checked->setChecked(false);
+        m_group->setExclusive(true);
+    }
 }
 
 QPushButton* StatusChips::chip(int index) const { return qobject_cast<QPushButton*>(m_group->button(index)); }

@@ -27,7 +27,7 @@ public:
     // None also while no chip is selected (selectedIndex() is then -1).
     std::optional<QString> selectedValue() const;
     int selectedIndex() const;
-    // Selects the chip of `value` without emitting chipTapped.
+    // Selects the chip of `value` without emitting chipTapped; a value no chip has selects none.
     void setSelectedValue(const std::optional<QString>& value);
     QPushButton* chip(int index) const;
     QPushButton* chip(const QString& label) const;

@@ -41,6 +41,12 @@ void StatusListPage::select(std::optional<QString> value)
     }
 }
 
+void StatusListPage::startOn(const std::optional<QString>& value)
+{
+    m_chips->setSelectedValue(value);
+    select(value);
+}
+
 void StatusListPage::refresh()
 {
     if (!m_invalidate)

@@ -35,10 +35,14 @@ protected:
     StatusListPage(const PageContext& ctx, const QString& title, const QList<StatusChip>& chips, QWidget* list,
                    QWidget* parent, ChipOptions chipOptions = {ChipStyle::Filled});
 
-    // Follows the family's member of the selected chip; `showItems` gets each other answer.
+    // Follows the family's member of the selected chip; `showItems` gets each other answer. A
+    // failure reads "加载失败: " and the message unless `failureText` makes its own text.
     template<class T>
     void follow(const QueryFamilyDef<std::optional<QString>, QList<T>>& family,
-                std::function<void(const QList<T>&)> showItems);
+                std::function<void(const QList<T>&)> showItems,
+                std::function<QString(const QString& message)> failureText = {});
+    // Starts on `value` instead of "全部" (its chip selected; none when no chip has it).
+    void startOn(const std::optional<QString>& value);
 
     void paintEvent(QPaintEvent*) override;
 
@@ -62,7 +66,8 @@ private:
 
 template<class T>
 void StatusListPage::follow(const QueryFamilyDef<std::optional<QString>, QList<T>>& family,
-                            std::function<void(const QList<T>&)> showItems)
+                            std::function<void(const QList<T>&)> showItems,
+                            std::function<QString(const QString& message)> failureText)
 {
     const auto* def = &family; // definitions are global constants
     m_watch = [this, def](const std::optional<QString>& value) {
@@ -70,10 +75,9 @@ void StatusListPage::follow(const QueryFamilyDef<std::optional<QString>, QList<T
     };
     m_unwatch = [this, def](const std::optional<QString>& value) { m_ctx.store->unwatch((*def)(value), this); };
     m_invalidate = [this, def](const std::optional<QString>& value) { m_ctx.store->invalidate((*def)(value)); };
-    auto view = std::make_shared<ListQueryView<T>>(
-        m_list,
-        [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); },
-        std::move(showItems));
+    if (!failureText)
+        failureText = [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); };
+    auto view = std::make_shared<ListQueryView<T>>(m_list, std::move(failureText), std::move(showItems));
     m_render = [this, def, view] { view->render(m_ctx.store->read((*def)(m_selected))); };
     m_watch(m_selected);
     m_render();

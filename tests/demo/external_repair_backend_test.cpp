@@ -100,8 +100,14 @@ void ExternalRepairDemoBackendTest::everyStatusIsThere()
 {
     ExternalDemoEnv env;
     QVERIFY(env.as("admin"));
-    const ExternalOrderListResult all = env.read(env.service().getAllOrders(std::nullopt, std::nullopt, 1));
-    QCOMPARE(all.total, qint64(all.list.size()));
+    // More than one page: the pager has something to show.
+    const ExternalOrderListResult firstPage = env.read(env.service().getAllOrders(std::nullopt, std::nullopt, 1));
+    QCOMPARE(firstPage.list.size(), 20);
+    QVERIFY(firstPage.total > 20);
+    ExternalOrderListResult all = firstPage;
+    for (qint64 page = 2; all.list.size() < firstPage.total && page <= 5; ++page)
+        all.list += env.read(env.service().getAllOrders(std::nullopt, std::nullopt, page)).list;
+    QCOMPARE(qint64(all.list.size()), firstPage.total);
     const QSet<QString> statuses = statusesOf(all.list);
     QCOMPARE(statuses, QSet<QString>(kStatuses.begin(), kStatuses.end()));
     bool urgent = false, quoted = false, signedAll = false, photos = false;

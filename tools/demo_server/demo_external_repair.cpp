@@ -5,7 +5,9 @@
 // the detail page converts them.
 #include "demo_external_repair.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <stdexcept>
 
 using namespace demo;
@@ -83,19 +85,32 @@ bool visibleTo(const DJson& order, const DJson& user)
         || roleIn(user, {"dispatcher", "leader", "dept_leader", "admin", "ops"});
 }
 
-// Newest first, as the list pages show them.
+// Newest first, as the list pages show them: by report time, then by id.
 DJson ordersWhere(const Data& s, const std::function<bool(const DJson&)>& keep)
 {
-    DJson out = DJson::array();
+    std::vector<const DJson*> kept;
     for (auto it = s.orders.rbegin(); it != s.orders.rend(); ++it)
         if (keep(it->second))
-            out.push_back(it->second);
+            kept.push_back(&it->second);
+    std::stable_sort(kept.begin(), kept.end(), [](const DJson* a, const DJson* b) {
+        return text(*a, "created_at") > text(*b, "created_at");
+    });
+    DJson out = DJson::array();
+    for (const DJson* o : kept)
+        out.push_back(*o);
     return out;
 }
 
+// "active": every order on its way, from the shop's acceptance to the repair.
 bool statusIn(const DJson& order, const FakeRequest& req)
 {
     const QString status = req.queryValue(QStringLiteral("status"));
+    if (status == u"active")
+        return QStringList{QStringLiteral("pending_accept"), QStringLiteral("pending_quote"),
+                           QStringLiteral("pending_dispatcher_review"), QStringLiteral("pending_approval"),
+                           QStringLiteral("pending_dept_approval"), QStringLiteral("approved"),
+                           QStringLiteral("repairing")}
+            .contains(text(order, "status"));
     return status.isEmpty() || text(order, "status") == status;
 }
 

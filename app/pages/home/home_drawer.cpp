@@ -149,8 +149,11 @@ QWidget* drawerDivider(QWidget* parent)
 // The round gold avatar with the name's first character.
 class DrawerAvatar : public QWidget {
 public:
-    DrawerAvatar(const QString& name, QWidget* parent) : QWidget(parent), m_letter(name.left(1))
+    DrawerAvatar(const QString& name, const QString& emptyNameMark, QWidget* parent)
+        : QWidget(parent), m_letter(name.isEmpty() ? emptyNameMark : name.left(1))
     {
+        setObjectName(QStringLiteral("drawerAvatar"));
+        setProperty("mark", m_letter);
         setFixedSize(44, 44);
         setAccessibleName(name);
     }
@@ -175,6 +178,33 @@ protected:
 private:
     QString m_letter;
 };
+
+// The home page's rows for `user`.
+QList<HomeDrawerRow> homeDrawerRowsFor(const User& user)
+{
+    QList<HomeDrawerRow> rows;
+    for (const DrawerRowSpec& spec : kDrawerRows) {
+        if (!spec.shown(user))
+            continue;
+        HomeDrawerRow row;
+        switch (spec.kind) {
+        case DrawerRowKind::Divider:
+            row.kind = HomeDrawerRow::Kind::Divider;
+            break;
+        case DrawerRowKind::ExportGroup:
+            row.kind = HomeDrawerRow::Kind::ExportGroup;
+            break;
+        case DrawerRowKind::Entry:
+            row.title = QString::fromUtf16(spec.title);
+            row.icon = QString::fromLatin1(spec.icon);
+            row.target = QString::fromUtf16(spec.target);
+            row.iconColor = spec.iconColor;
+            break;
+        }
+        rows << row;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -212,6 +242,12 @@ void HomeDrawerTile::paintEvent(QPaintEvent*)
 }
 
 HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, QWidget* parent)
+    : HomeDrawer(ctx, user, home, homeDrawerRowsFor(user), QString(), parent)
+{
+}
+
+HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, const QList<HomeDrawerRow>& rows,
+                       const QString& emptyNameMark, QWidget* parent)
     : SideDrawer(QString(), parent), m_ctx(ctx), m_home(home)
 {
     setObjectName(QStringLiteral("homeDrawer"));
@@ -237,7 +273,7 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
     auto* headerCol = new QVBoxLayout(header);
     headerCol->setContentsMargins(16, 16, 16, 16);
     headerCol->setSpacing(0);
-    headerCol->addWidget(new DrawerAvatar(user.name, header), 0, Qt::AlignLeft);
+    headerCol->addWidget(new DrawerAvatar(user.name, emptyNameMark, header), 0, Qt::AlignLeft);
     headerCol->addSpacing(8);
     auto* name = new QLabel(user.name, header);
     name->setObjectName(QStringLiteral("drawerUserName"));
@@ -262,20 +298,17 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
     auto* listCol = new QVBoxLayout(m_list);
     listCol->setContentsMargins(0, 8, 0, 8);
     listCol->setSpacing(0);
-    for (const DrawerRowSpec& spec : kDrawerRows) {
-        if (!spec.shown(user))
-            continue;
+    for (const HomeDrawerRow& spec : rows) {
         switch (spec.kind) {
-        case DrawerRowKind::Divider:
+        case HomeDrawerRow::Kind::Divider:
             listCol->addWidget(drawerDivider(m_list));
             break;
-        case DrawerRowKind::ExportGroup:
+        case HomeDrawerRow::Kind::ExportGroup:
             listCol->addWidget(new ExportDrawerGroup(user, m_list));
             break;
-        case DrawerRowKind::Entry: {
-            const QString target = QString::fromUtf16(spec.target);
-            auto* tile = new HomeDrawerTile(QString::fromLatin1(spec.icon), QString::fromUtf16(spec.title),
-                                            spec.iconColor, ColorRole::Text, m_list);
+        case HomeDrawerRow::Kind::Entry: {
+            const QString target = spec.target;
+            auto* tile = new HomeDrawerTile(spec.icon, spec.title, spec.iconColor, ColorRole::Text, m_list);
             connect(tile, &QPushButton::clicked, this, [this, target] { open(target); });
             listCol->addWidget(tile);
             break;
@@ -314,7 +347,7 @@ void HomeDrawer::open(const QString& target)
 {
     QPointer<Router> router = m_ctx.router;
     dismiss();
-    if (!router)
+    if (!router || target.isEmpty())
         return;
     if (target == u"/home")
         router->go(target);

@@ -30,11 +30,26 @@ private:
     PaletteColor m_textColor;
 };
 
+// One row of a drawer between the header and sign-out.
+struct APP_EXPORT HomeDrawerRow {
+    enum class Kind { Entry, Divider, ExportGroup };
+    Kind kind = Kind::Entry;
+    QString title;
+    QString icon;
+    // Pushed after the drawer closes; "/home" replaces the stack; empty: only closes it.
+    QString target;
+    PaletteColor iconColor = ColorRole::Gold;
+};
+
 class APP_EXPORT HomeDrawer : public SideDrawer {
     Q_OBJECT
 public:
     // `home`: the page that opened it; sign-out goes to "/login" only while it lives.
     HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, QWidget* parent = nullptr);
+    // Another home page's drawer: the same header and sign-out around its own rows. The avatar
+    // of an empty name shows `emptyNameMark` (the person icon when that is empty too).
+    HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, const QList<HomeDrawerRow>& rows,
+               const QString& emptyNameMark, QWidget* parent = nullptr);
 
     // The rows between the header and sign-out, in order: tiles, dividers (objectName
     // "drawerDivider") and the export group.

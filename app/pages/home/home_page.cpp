@@ -14,9 +14,9 @@
 #include "pages/home/leader_dashboard.h"
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
-#include "providers/notification_provider.h"
 #include "state/store.h"
 #include "widgets/bulletin_board.h"
+#include "widgets/home_bar_buttons.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
@@ -25,11 +25,9 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/update_dialog.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -74,102 +72,6 @@ protected:
 private:
     QVariantAnimation* m_turn;
     qreal m_angle = 0;
-};
-
-// The outlined envelope with the unread count in a danger pill to its right.
-class MailButton : public QToolButton {
-public:
-    explicit MailButton(QWidget* parent) : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("homeMailButton"));
-        setAccessibleName(QStringLiteral("消息通知"));
-        setToolTip(QStringLiteral("消息通知"));
-        setCursor(Qt::PointingHandCursor);
-        setBadge({});
-    }
-
-    QString badge() const { return m_badge; }
-    void setBadge(const QString& text)
-    {
-        m_badge = text;
-        setAccessibleDescription(text.isEmpty() ? QString() : QStringLiteral("%1条未读").arg(text));
-        setFixedSize(text.isEmpty() ? 32 : kIconLeft + 18 + 2 + badgeWidth() + 4, 32);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        QToolButton::paintEvent(e); // hover background from the stylesheet
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal iconLeft = m_badge.isEmpty() ? (width() - 18) / 2.0 : kIconLeft;
-        AppIcons::paint(p, QRectF(iconLeft, (height() - 18) / 2.0, 18, 18), QStringLiteral("mail_outline"),
-                        AppColors::text());
-        if (m_badge.isEmpty())
-            return;
-        const QRectF pill(iconLeft + 18 + 2, (height() - kBadgeHeight) / 2.0, badgeWidth(), kBadgeHeight);
-        QPainterPath path;
-        path.addRoundedRect(pill, 8, 8);
-        p.fillPath(path, AppColors::danger());
-        p.setPen(Qt::white);
-        p.setFont(badgeFont());
-        p.drawText(pill, Qt::AlignCenter, m_badge);
-    }
-
-private:
-    static constexpr int kIconLeft = 5;
-    static constexpr int kBadgeHeight = 14;
-    static QFont badgeFont() { return appFont(9, QFont::Bold); }
-    int badgeWidth() const
-    {
-        return std::max(kBadgeHeight, QFontMetrics(badgeFont()).horizontalAdvance(m_badge) + 8);
-    }
-
-    QString m_badge;
-};
-
-// Three lines: opens the drawer.
-class DrawerButton : public QToolButton {
-public:
-    explicit DrawerButton(QWidget* parent) : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("homeDrawerButton"));
-        setAccessibleName(QStringLiteral("菜单"));
-        setToolTip(QStringLiteral("菜单"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        QToolButton::paintEvent(e);
-        QPainter p(this);
-        AppIcons::paint(p, QRectF((width() - 22) / 2.0, (height() - 22) / 2.0, 22, 22), QStringLiteral("menu"),
-                        AppColors::text());
-    }
-};
-
-class ProfileButton : public QToolButton {
-public:
-    explicit ProfileButton(QWidget* parent) : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("homeProfileButton"));
-        setAccessibleName(QStringLiteral("我的"));
-        setToolTip(QStringLiteral("我的"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        QToolButton::paintEvent(e);
-        QPainter p(this);
-        AppIcons::paint(p, QRectF((width() - 18) / 2.0, (height() - 18) / 2.0, 18, 18),
-                        QStringLiteral("person_outline"), AppColors::text());
-    }
 };
 
 // A small round button in the danger colour with a gold "⚠".
@@ -309,7 +211,7 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
     column->setSpacing(0);
 
     m_bar = new AppBar(QString(), m_ctx.router, this);
-    m_drawerButton = new DrawerButton(this);
+    m_drawerButton = new DrawerMenuButton(this);
     connect(m_drawerButton, &QToolButton::clicked, this, [this] { openDrawer(); });
     m_bar->setLeading(m_drawerButton);
 
@@ -327,21 +229,10 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
     m_welcome->setProperty("fg", QStringLiteral("text"));
     row->addWidget(m_welcome, 1, Qt::AlignVCenter);
     row->addSpacing(2);
-    m_mail = new MailButton(actions);
-    connect(m_mail, &QToolButton::clicked, this, [this] {
-        if (m_ctx.router)
-            m_ctx.router->push(QStringLiteral("/notifications"));
-        // Fresh when the user comes back; the page above does not wait for it.
-        if (m_ctx.store)
-            m_ctx.store->read(unreadCountProvider).fetch();
-    });
+    m_mail = new MailButton(m_ctx, actions);
     row->addWidget(m_mail);
     row->addSpacing(2);
-    m_profile = new ProfileButton(actions);
-    connect(m_profile, &QToolButton::clicked, this, [this] {
-        if (m_ctx.router)
-            m_ctx.router->push(QStringLiteral("/profile"));
-    });
+    m_profile = new ProfileButton(m_ctx.router, actions);
     row->addWidget(m_profile);
     m_bar->addAction(actions);
     m_refresh = new RefreshButton(this, [this] { refreshAll(); });
@@ -365,7 +256,6 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
         const SignInAccess& signIn = store.read(signInAccessProvider);
         if (signIn.watch)
             signIn.watch(this, [this] { render(); });
-        store.watch(unreadCountProvider, this, [this] { renderBadge(); });
         store.watch(homeRefreshProvider, this, [this] { render(); });
     }
     render();
@@ -379,9 +269,7 @@ QString HomePage::welcomeText(const QString& role, const QString& name)
 
 QString HomePage::badgeTextFor(int count)
 {
-    if (count <= 0)
-        return {};
-    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+    return MailButton::badgeTextFor(count);
 }
 
 HomeDashboard* HomePage::dashboard() const
@@ -391,7 +279,7 @@ HomeDashboard* HomePage::dashboard() const
 
 QString HomePage::badgeText() const
 {
-    return static_cast<MailButton*>(m_mail)->badge();
+    return m_mail->badge();
 }
 
 void HomePage::render()
@@ -428,7 +316,6 @@ void HomePage::render()
         m_refresh->hide(); // nothing to pull; F5 still refreshes
         showBody(kComingSoonBody, comingSoonView);
     }
-    renderBadge();
 
     // Once per run, after the first frame with a signed-in user.
     if (user && !m_updateCheckDue && !UpdateService::instance().startedThisRun()) {
@@ -436,17 +323,6 @@ void HomePage::render()
         update();
     }
     placeBulletinButton();
-}
-
-void HomePage::renderBadge()
-{
-    QString text;
-    if (m_ctx.store) {
-        const QueryState<int>& count = m_ctx.store->read(unreadCountProvider).state();
-        if (count.hasValue() && !count.hasError())
-            text = badgeTextFor(count.value());
-    }
-    static_cast<MailButton*>(m_mail)->setBadge(text);
 }
 
 void HomePage::showBody(const QString& key, const std::function<QWidget*()>& build)

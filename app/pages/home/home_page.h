@@ -13,6 +13,7 @@ class ElidedLabel;
 class HomeDashboard;
 struct HomeRefreshTarget;
 class LocalWeatherCard;
+class MailButton;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -45,7 +46,6 @@ protected:
 
 private:
     void render();
-    void renderBadge();
     // Puts the body built by `build` in place unless the one shown has this key.
     void showBody(const QString& key, const std::function<QWidget*()>& build);
     void refreshAll();
@@ -62,7 +62,7 @@ private:
     QToolButton* m_drawerButton;
     QWidget* m_sync;
     ElidedLabel* m_welcome;
-    QToolButton* m_mail;
+    MailButton* m_mail;
     QToolButton* m_profile;
     RefreshButton* m_refresh;
     LocalWeatherCard* m_weather;
