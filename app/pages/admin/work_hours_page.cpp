@@ -215,7 +215,7 @@ WorkHoursPage::WorkHoursPage(const PageContext& ctx, QWidget* parent)
     auto* title = new ElidedLabel(QStringLiteral("员工作业工时"), 1, bar);
     title->setObjectName(QStringLiteral("workHoursTitle"));
     title->setFont(appFont(18, QFont::DemiBold));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     bar->setTitleWidget(title);
     m_exportButton = new IconButton(QStringLiteral("download"), ColorRole::Gold, QStringLiteral("导出工时统计"), 36, bar);
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
