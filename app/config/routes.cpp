@@ -11,6 +11,7 @@
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
+#include "pages/admin/work_hours_page.h"
 #include "pages/dev/icon_export_page.h"
 #include "pages/ledger/budget_config_page.h"
 #include "pages/ledger/budget_import_page.h"
@@ -220,6 +221,7 @@ QList<RouteDef> adminRoutes()
         pageRoute<ShopManagementPage>(QStringLiteral("/admin/shops")),
         pageRoute<ConfigPage>(QStringLiteral("/admin/config")),
         pageRoute<BackupPage>(QStringLiteral("/admin/backup")),
+        pageRoute<WorkHoursPage>(QStringLiteral("/inspection/work-hours")),
     };
 }
 

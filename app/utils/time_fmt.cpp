@@ -223,6 +223,11 @@ QString TimeFmt::displayUtc(const QString& text, bool withSeconds)
 
 QString TimeFmt::displayUtcDate(const QString& text) { return displayUtc(text).left(10); }
 
+QString TimeFmt::withoutYear(const QString& text)
+{
+    return text.size() >= 10 ? text.mid(5) : text;
+}
+
 QString TimeFmt::dateOnly(const QString& text)
 {
     if (text.isEmpty())

@@ -33,6 +33,9 @@ public:
     static QString displayUtc(const QString& text, bool withSeconds = false);
     static QString displayUtcDate(const QString& text);
     static QString dateOnly(const QString& text);
+    // A record's day without its year: from the sixth character on when the text has ten or
+    // more ("2024-03-05" → "03-05"), else as given.
+    static QString withoutYear(const QString& text);
     // "刚刚", "5分钟前" ... of a time read as Beijing time (or UTC with isUtc).
     static QString relative(const QString& text, bool isUtc = false);
 };

@@ -60,7 +60,7 @@ void AdminDemoBackendTest::everyReadParses()
         driverNames << d.name;
     }
     // The crews' drivers are listed although they never sign in.
-    QCOMPARE(driverNames, (QStringList{"演示驾驶员", "李师傅", "赵师傅", "赵铁柱"}));
+    QCOMPARE(driverNames, (QStringList{"演示驾驶员", "演示驾驶员二", "李师傅", "赵师傅", "赵铁柱"}));
     QVERIFY(adminDemoRead(service.getRepairShops()).value_or(QList<RepairShop>()).size() >= 2);
     QCOMPARE(adminDemoRead(service.getBackupList()).value_or(QList<DbBackup>()).size(), 2);
     const auto config = adminDemoRead(service.getConfig());

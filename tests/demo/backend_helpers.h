@@ -36,10 +36,13 @@ struct DemoBackendEnv {
     QString signIn(const QString& role)
     {
         const auto account = backend->account(role);
-        if (!account)
-            return {};
+        return account ? signInAs(*account) : QString();
+    }
+    // Signs in with that account (a role may have more than one).
+    QString signInAs(const DemoBackend::Account& account)
+    {
         AuthService auth(http());
-        auto out = testsupport::outcomeOf(auth.login(account->phone, account->password));
+        auto out = testsupport::outcomeOf(auth.login(account.phone, account.password));
         return out.value ? out.value->token : QString();
     }
 };

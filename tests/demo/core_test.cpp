@@ -121,11 +121,12 @@ void DemoCoreTest::everyRoleSignsInToHome_data()
     // The phones are fixed: later features and the README name them.
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("role");
-    const char* roles[] = {"driver", "repair_shop", "dispatcher",     "leader",    "dept_leader",
-                           "admin",  "ops",         "safety_officer", "applicant", "external_repair"};
-    for (int i = 0; i < 10; ++i)
-        QTest::newRow(roles[i]) << QStringLiteral("138000000%1").arg(i + 1, 2, 10, QLatin1Char('0'))
-                                << QString::fromLatin1(roles[i]);
+    const char* roles[] = {"driver", "repair_shop", "dispatcher",     "leader",    "dept_leader",     "admin",
+                           "ops",    "safety_officer", "applicant", "external_repair", "driver"};
+    for (int i = 0; i < 11; ++i) {
+        const QString phone = QStringLiteral("138000000%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        QTest::newRow(i == 10 ? "second driver" : roles[i]) << phone << QString::fromLatin1(roles[i]);
+    }
 }
 
 void DemoCoreTest::everyRoleSignsInToHome()

@@ -6,10 +6,14 @@
 
 #include "core/app_error.h"
 #include "demo_server/demo_inspection.h"
+#include "services/download_service.h"
+#include "services/file_saver_io.h"
 #include "services/inspection_service.h"
 #include "utils/json_read.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSet>
 #include <nlohmann/json.hpp>
 
@@ -122,8 +126,25 @@ void InspectionDemoTest::officeReads()
     QCOMPARE(mining[0].totalHours, 6.5);
     const Json report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
     const QList<WorkHoursSummary> hours = WorkHoursSummary::listFromReport(report);
-    QCOMPARE(hours.size(), 1);
+    // One summary per driver account; the second driver's month has a day without fuel and one
+    // without a vehicle, and is the only one of its department.
+    QCOMPARE(hours.size(), 2);
     QCOMPARE(hours[0].driverName, QString("演示驾驶员"));
+    QCOMPARE(hours[1].driverName, QString("演示驾驶员二"));
+    QCOMPARE(hours[1].days, qint64(2));
+    QCOMPARE(hours[1].totalHours, 15.5);
+    QCOMPARE(hours[1].totalFuel, 35.0);
+    QCOMPARE(jr::textOr(hours[1].records[0], "plate_number"), QString("演C/洒水-07"));
+    QCOMPARE(jr::realOr(hours[1].records[0], "fuel_amount"), 0.0);
+    QVERIFY(!hours[1].records[1].contains("plate_number"));
+    const Json workshop = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, 2), &ok);
+    QCOMPARE(WorkHoursSummary::listFromReport(workshop).size(), 1);
+    QTemporaryDir downloads;
+    env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
+    const Json hoursBody{{"month", demoMonth().toStdString()}};
+    auto saved = testsupport::outcomeOf(env.ctx->downloads().downloadXlsx(
+        QStringLiteral("/inspection/export-workhours-xlsx"), hoursBody, QStringLiteral("h.xlsx"), false));
+    QVERIFY2(saved.value && QFile::exists(*saved.value), qPrintable(errorText(saved.error)));
     (void)demoRead(s.getAttendanceReport(demoMonth(), std::nullopt, std::nullopt), &ok);
     // Two days ago: the accounts' days, the crew drivers' (named in their entries) and one
     // person the office has no name for; a department keeps only its own people.

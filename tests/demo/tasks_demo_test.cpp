@@ -42,7 +42,7 @@ void TasksDemoTest::everyAccountHasABoard()
     DemoBackendEnv env(kTaskDay);
     TaskService tasks(env.http());
     for (const DemoBackend::Account& account : env.backend->accounts()) {
-        QVERIFY(!env.signIn(account.role).isEmpty());
+        QVERIFY(!env.signInAs(account).isEmpty());
         QString error;
         const std::optional<QList<TaskItem>> mine = demoRead(tasks.getMine(), &error);
         QVERIFY2(mine, qPrintable(account.role + QStringLiteral(": ") + error));

@@ -331,6 +331,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         {"POST", "/inspection/export-attendance-xlsx", attendanceExports, "无权导出", true},
         {"POST", "/inspection/export-overtime-xlsx", attendanceExports, "无权导出", true},
         {"POST", "/inspection/export-blood-pressure-xlsx", attendanceExports, "无权导出", true},
+        {"POST", "/inspection/export-workhours-xlsx", "leader dispatcher admin ops dept_leader", "无权导出", true},
     });
 
     using Handler = std::function<FakeResponse(InspectionData&, const DJson& user, const FakeRequest&)>;
@@ -871,14 +872,14 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
         return envelope(nullptr, 200, QStringLiteral("已删除"));
     });
 
-    // The spreadsheets of the store, the work statistics and the attendance report: one stored
-    // workbook stands for each. Refused with an HTTP status: a download reads any 200 answer as
-    // the file (so is a caller the table above does not admit).
+    // The spreadsheets of the store, the work statistics, the attendance report and the work
+    // hours: one stored workbook stands for each. Refused with an HTTP status: a download reads
+    // any 200 answer as the file (so is a caller the table above does not admit).
     const QByteArray sheet = core.loadFile(QStringLiteral("machinery_daily_plan.xlsx"));
     for (const char* path : {"/inspection/export-parts-xlsx", "/inspection/export-parts-restock-xlsx",
                              "/inspection/export-parts-inventory-xlsx", "/inspection/export-vehicle-work-stats-xlsx",
                              "/inspection/export-attendance-xlsx", "/inspection/export-overtime-xlsx",
-                             "/inspection/export-blood-pressure-xlsx"}) {
+                             "/inspection/export-blood-pressure-xlsx", "/inspection/export-workhours-xlsx"}) {
         core.route("POST", QLatin1String(path), [sheet](const DJson&, const FakeRequest& req) {
             const DJson body = bodyOf(req);
             const bool restock = req.path.endsWith(u"restock-xlsx");

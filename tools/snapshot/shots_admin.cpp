@@ -1,6 +1,7 @@
 // The administration pages: user management for the administrator and the division leader,
 // repair shop management for the administrator and the section leader, with their dialogs; the
-// settings and the database backups for the administrator, the section leader and the dispatcher.
+// settings and the database backups for the administrator, the section leader and the dispatcher;
+// the staff work hours for the office roles and the driver (without the export).
 #include "shot.h"
 
 QList<Shot> adminShots(const DemoBackend&)
@@ -18,5 +19,10 @@ QList<Shot> adminShots(const DemoBackend&)
         {.role = "admin", .route = "/admin/backup"},
         {.role = "leader", .route = "/admin/backup"},
         {.role = "dispatcher", .route = "/admin/backup", .palette = "light"},
+        {.role = "leader", .route = "/inspection/work-hours"},
+        {.role = "admin", .route = "/inspection/work-hours"},
+        {.role = "admin", .route = "/inspection/work-hours", .click = "driverHead_1"},
+        {.role = "dispatcher", .route = "/inspection/work-hours", .palette = "light"},
+        {.role = "driver", .route = "/inspection/work-hours"},
     };
 }

@@ -4,21 +4,18 @@
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/clock.h"
 #include "core/spawn.h"
-#include "providers/admin_provider.h"
 #include "providers/auth_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
+#include "utils/time_fmt.h"
 #include "widgets/attendance_symbol_chip.h"
-#include "widgets/month_picker.h"
-#include "widgets/picker_chip.h"
+#include "widgets/expandable_card.h"
+#include "widgets/month_staff_filter_bar.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
-#include "widgets/ui/busy_indicator.h"
-#include "widgets/ui/card.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
@@ -27,14 +24,12 @@
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -76,60 +71,6 @@ QString reportHours(double hours)
 {
     return QString::number(hours, 'f', 1) + QLatin1Char('h');
 }
-
-// The round gold avatar with the name's first character (none for an empty name).
-class ReportAvatar : public QWidget {
-public:
-    ReportAvatar(const QString& name, QWidget* parent) : QWidget(parent), m_letter(name.left(1))
-    {
-        setFixedSize(40, 40);
-        setObjectName(QStringLiteral("groupAvatar"));
-        setProperty("letter", m_letter);
-    }
-    QString letter() const { return m_letter; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppColors::gold();
-        fill.setAlphaF(0.15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()));
-        p.setPen(AppColors::gold());
-        p.setFont(appFont(16, QFont::Bold));
-        p.drawText(rect(), Qt::AlignCenter, m_letter);
-    }
-
-private:
-    QString m_letter;
-};
-
-// A group card's head: a click folds or unfolds the rows below it.
-class ReportGroupHead : public QAbstractButton {
-public:
-    explicit ReportGroupHead(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor ring = AppColors::gold();
-        ring.setAlphaF(0.5);
-        p.setPen(ring);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 QWidget* reportDetailRow(const AttendanceRecord& r, int index, QWidget* parent)
 {
@@ -183,33 +124,15 @@ QWidget* reportDetailRow(const AttendanceRecord& r, int index, QWidget* parent)
 
 QWidget* reportGroupCard(const AttendanceReportGroup& group, int index, QWidget* parent)
 {
-    Card::Style style;
-    style.padding = 12;
-    auto* card = new Card(style, parent);
-    card->setObjectName(QStringLiteral("groupCard_%1").arg(index));
-    card->body()->setSpacing(0);
-
-    auto* head = new ReportGroupHead(card);
-    head->setObjectName(QStringLiteral("groupHead"));
-    auto* line = new QHBoxLayout(head);
-    line->setContentsMargins(4, 4, 4, 4);
-    line->setSpacing(12);
-    line->addWidget(new ReportAvatar(group.name, head));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = roleLabel(group.name, 15, "text", head, QFont::DemiBold);
-    name->setObjectName(QStringLiteral("groupName"));
-    texts->addWidget(name);
     const QString daysText = QStringLiteral("%1天出勤").arg(group.records.size());
-    auto* days = roleLabel(daysText, 12, "text2", head);
-    days->setObjectName(QStringLiteral("groupDays"));
-    texts->addWidget(days);
-    line->addLayout(texts, 1);
+    auto* card = new ExpandableCard(QStringLiteral("group"), group.name.left(1), group.name, daysText, parent);
+    card->setObjectName(QStringLiteral("groupCard_%1").arg(index));
+    card->subtitleLabel()->setObjectName(QStringLiteral("groupDays"));
     QString spoken = group.name + QLatin1Char(' ') + daysText;
     if (group.overtimeHours > 0) {
         const QString overtimeText =
             QStringLiteral("%1天 ").arg(group.overtimeDays) + reportHours(group.overtimeHours);
-        auto* chip = new QWidget(head);
+        auto* chip = new QWidget;
         chip->setObjectName(QStringLiteral("groupOvertime"));
         auto* chipLine = new QHBoxLayout(chip);
         chipLine->setContentsMargins(0, 0, 0, 0);
@@ -218,51 +141,13 @@ QWidget* reportGroupCard(const AttendanceReportGroup& group, int index, QWidget*
         auto* pill = new Pill(overtimeText, ColorRole::Warning, Pill::Kind::Tinted, chip);
         pill->setObjectName(QStringLiteral("groupOvertimePill"));
         chipLine->addWidget(pill);
-        line->addWidget(chip, 0, Qt::AlignVCenter);
+        card->addBadge(chip);
         spoken += QStringLiteral(" 加班 ") + overtimeText;
     }
-    auto* arrow = new IconView(QStringLiteral("expand_more"), 22, ColorRole::Text2, head);
-    line->addWidget(arrow, 0, Qt::AlignVCenter);
-    head->setAccessibleName(spoken);
-    card->body()->addWidget(head);
-
-    auto* details = new QWidget(card);
-    details->setObjectName(QStringLiteral("groupDetails"));
-    auto* rows = new QVBoxLayout(details);
-    rows->setContentsMargins(4, 8, 4, 0);
-    rows->setSpacing(0);
+    card->head()->setAccessibleName(spoken);
     for (int i = 0; i < group.records.size(); ++i)
-        rows->addWidget(reportDetailRow(group.records[i], i, details));
-    details->setVisible(false);
-    card->body()->addWidget(details);
-    QObject::connect(head, &QAbstractButton::toggled, card, [details, arrow](bool open) {
-        details->setVisible(open);
-        arrow->setIconName(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
-    });
+        card->details()->addWidget(reportDetailRow(group.records[i], i, card));
     return card;
-}
-
-// A filter's place: a spinner while its list loads, "加载失败" when it failed, else the box.
-template<class T, class Label>
-void fillReportFilter(QStackedWidget* stack, QComboBox* box, const QueryState<QList<T>>& q, const QString& allText,
-                      std::optional<qint64> chosen, Label label)
-{
-    if (q.isLoading()) {
-        stack->setCurrentIndex(0);
-        return;
-    }
-    if (q.hasError()) {
-        stack->setCurrentIndex(1);
-        return;
-    }
-    const QSignalBlocker block(box);
-    box->clear();
-    box->addItem(allText);
-    for (const T& item : q.value())
-        box->addItem(label(item), QVariant::fromValue(item.id));
-    const int index = chosen ? box->findData(QVariant::fromValue(*chosen)) : 0;
-    box->setCurrentIndex(index < 0 ? 0 : index);
-    stack->setCurrentIndex(2);
 }
 
 } // namespace
@@ -271,7 +156,6 @@ AttendanceReportPage::AttendanceReportPage(const PageContext& ctx, QWidget* pare
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     setObjectName(QStringLiteral("attendanceReportPage"));
-    m_month = monthText(Clock::now().date());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -279,7 +163,10 @@ AttendanceReportPage::AttendanceReportPage(const PageContext& ctx, QWidget* pare
     auto* bar = new AppBar(QStringLiteral("员工出勤"), ctx.router, this);
     addExportButtons(bar);
     column->addWidget(bar);
-    column->addWidget(buildFilterBar());
+    m_filters = new MonthStaffFilterBar(m_store, this);
+    m_filters->setObjectName(QStringLiteral("reportFilterBar"));
+    connect(m_filters, &MonthStaffFilterBar::changed, this, [this] { watchReport(); });
+    column->addWidget(m_filters);
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setProperty("bg", QStringLiteral("border"));
@@ -290,8 +177,6 @@ AttendanceReportPage::AttendanceReportPage(const PageContext& ctx, QWidget* pare
     column->addWidget(m_reportView, 1);
     orderTabByLayout(this);
 
-    m_store.watch(departmentsProvider, this, [this] { renderFilters(); });
-    m_store.watch(driverListProvider, this, [this] { renderFilters(); });
     m_store.watch(authProvider, this, [this] {
         const auto& user = m_store.read(authProvider).state().user;
         for (IconButton* button : m_exportButtons)
@@ -300,13 +185,12 @@ AttendanceReportPage::AttendanceReportPage(const PageContext& ctx, QWidget* pare
     const auto& user = m_store.read(authProvider).state().user;
     for (IconButton* button : m_exportButtons)
         button->setVisible(!(user && user->isDriver()));
-    renderFilters();
     watchReport();
 }
 
 AttendanceReportParams AttendanceReportPage::params() const
 {
-    return AttendanceReportParams{m_month, m_driverId, m_departmentId};
+    return AttendanceReportParams{m_filters->month(), m_filters->driverId(), m_filters->departmentId()};
 }
 
 QList<AttendanceReportGroup> AttendanceReportPage::groupByDriver(const QList<AttendanceRecord>& records)
@@ -328,18 +212,12 @@ QList<AttendanceReportGroup> AttendanceReportPage::groupByDriver(const QList<Att
 
 QString AttendanceReportPage::detailDateText(const QString& date)
 {
-    return date.size() >= 10 ? date.mid(5) : date;
+    return TimeFmt::withoutYear(date);
 }
 
 Json AttendanceReportPage::exportBody(const AttendanceReportParams& params)
 {
-    Json body = Json::object();
-    body["month"] = jr::utf8(params.month);
-    if (params.driverId)
-        body["driver_id"] = *params.driverId;
-    if (params.departmentId)
-        body["department_id"] = *params.departmentId;
-    return body;
+    return monthStaffExportBody(params.month, params.driverId, params.departmentId);
 }
 
 void AttendanceReportPage::paintEvent(QPaintEvent*)
@@ -360,68 +238,6 @@ void AttendanceReportPage::addExportButtons(AppBar* bar)
     }
 }
 
-QWidget* AttendanceReportPage::buildFilterBar()
-{
-    auto* filterBar = new QWidget(this);
-    filterBar->setObjectName(QStringLiteral("reportFilterBar"));
-    filterBar->setProperty("bg", QStringLiteral("surface"));
-    filterBar->setAttribute(Qt::WA_StyledBackground);
-    auto* row = new QHBoxLayout(filterBar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-
-    m_monthChip = new PickerChip(QStringLiteral("calendar_today"), m_month, filterBar);
-    m_monthChip->setObjectName(QStringLiteral("monthChip"));
-    m_monthChip->setCaption(QStringLiteral("月份"));
-    m_monthChip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    connect(m_monthChip, &QAbstractButton::clicked, this, [this] { spawn(this, pickMonth()); });
-    row->addWidget(m_monthChip, 1);
-
-    auto addFilter = [this, filterBar, row](const QString& name, const QString& accessible, QStackedWidget*& stack,
-                                            QComboBox*& box, std::optional<qint64> AttendanceReportPage::*chosen) {
-        stack = new QStackedWidget(filterBar);
-        stack->setObjectName(name + QStringLiteral("Filter"));
-        stack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto* busyHolder = new QWidget(stack);
-        auto* busyLine = new QHBoxLayout(busyHolder);
-        busyLine->setContentsMargins(0, 0, 0, 0);
-        auto* busy = new BusyIndicator(18, busyHolder);
-        busy->setAccessibleName(accessible + QStringLiteral("加载中"));
-        busyLine->addWidget(busy, 0, Qt::AlignCenter);
-        stack->addWidget(busyHolder);
-        auto* failed = roleLabel(QStringLiteral("加载失败"), 13, "danger", stack);
-        failed->setObjectName(name + QStringLiteral("Failed"));
-        failed->setAlignment(Qt::AlignCenter);
-        stack->addWidget(failed);
-        box = new QComboBox(stack);
-        box->setObjectName(name + QStringLiteral("Box"));
-        box->setAccessibleName(accessible);
-        box->setMinimumHeight(36);
-        stack->addWidget(box);
-        addUnseenLabel(box, accessible);
-        QComboBox* self = box;
-        connect(box, &QComboBox::activated, this, [this, self, chosen](int index) {
-            const QVariant id = self->itemData(index);
-            this->*chosen = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
-            watchReport();
-        });
-        row->addWidget(stack, 1);
-    };
-    addFilter(QStringLiteral("department"), QStringLiteral("归属部门"), m_departmentStack, m_departmentBox,
-              &AttendanceReportPage::m_departmentId);
-    addFilter(QStringLiteral("driver"), QStringLiteral("驾驶员"), m_driverStack, m_driverBox,
-              &AttendanceReportPage::m_driverId);
-    return filterBar;
-}
-
-void AttendanceReportPage::renderFilters()
-{
-    fillReportFilter(m_departmentStack, m_departmentBox, m_store.read(departmentsProvider),
-                     QStringLiteral("全部归属部门"), m_departmentId, [](const Department& d) { return d.name; });
-    fillReportFilter(m_driverStack, m_driverBox, m_store.read(driverListProvider), QStringLiteral("全部驾驶员"),
-                     m_driverId, [](const AdminUser& u) { return u.name; });
-}
-
 void AttendanceReportPage::watchReport()
 {
     const AttendanceReportParams key = params();
@@ -431,7 +247,6 @@ void AttendanceReportPage::watchReport()
         m_watched = key;
         m_store.watch(attendanceReportProvider(key), this, [this] { renderReport(); });
     }
-    m_monthChip->setChipText(m_month);
     renderReport();
 }
 
@@ -474,16 +289,6 @@ QWidget* AttendanceReportPage::buildReport(const QList<AttendanceRecord>& record
     col->addStretch(1);
     scroll->setWidget(content);
     return scroll;
-}
-
-QCoro::Task<void> AttendanceReportPage::pickMonth()
-{
-    QPointer<AttendanceReportPage> self(this);
-    const std::optional<QString> picked = co_await showMonthPicker(this, monthStartOf(m_month));
-    if (!self || !picked)
-        co_return;
-    m_month = *picked;
-    watchReport();
 }
 
 QCoro::Task<void> AttendanceReportPage::runExport(Export kind)

@@ -16,9 +16,7 @@
 class AppBar;
 class AsyncView;
 class IconButton;
-class PickerChip;
-class QComboBox;
-class QStackedWidget;
+class MonthStaffFilterBar;
 class QVBoxLayout;
 class Store;
 
@@ -47,7 +45,6 @@ public:
     // What an export posts: the month, and each id only when chosen.
     static Json exportBody(const AttendanceReportParams& params);
 
-    QCoro::Task<void> pickMonth();
     QCoro::Task<void> runExport(Export kind);
 
 protected:
@@ -55,8 +52,6 @@ protected:
 
 private:
     void addExportButtons(AppBar* bar);
-    QWidget* buildFilterBar();
-    void renderFilters();
     void watchReport();
     void renderReport();
     QWidget* buildReport(const QList<AttendanceRecord>& records);
@@ -64,16 +59,9 @@ private:
     PageContext m_ctx;
     Store& m_store;
 
-    QString m_month;
-    std::optional<qint64> m_driverId;
-    std::optional<qint64> m_departmentId;
     std::optional<AttendanceReportParams> m_watched;
 
-    PickerChip* m_monthChip = nullptr;
-    QStackedWidget* m_departmentStack = nullptr;
-    QComboBox* m_departmentBox = nullptr;
-    QStackedWidget* m_driverStack = nullptr;
-    QComboBox* m_driverBox = nullptr;
+    MonthStaffFilterBar* m_filters = nullptr;
     AsyncView* m_reportView = nullptr;
     QList<IconButton*> m_exportButtons;
 };
