@@ -43,8 +43,8 @@ ElidedLabel* extElidedLabel(const QString& text, int lines, int px, const char* 
     return label;
 }
 
-// The number in bold and, when urgent, the white "急" on the danger colour; the line's
-// stretch is left to the caller.
+// The number in bold and, when urgent, the white "急" on the danger colour, then the line's
+// stretch (whatever follows sits at the right end).
 QHBoxLayout* extNumberLine(const ExternalRepairOrder& order, QWidget* card)
 {
     auto* line = new QHBoxLayout;
@@ -57,6 +57,7 @@ QHBoxLayout* extNumberLine(const ExternalRepairOrder& order, QWidget* card)
         urgent->setRadius(4);
         line->addWidget(urgent);
     }
+    line->addStretch(1);
     return line;
 }
 
@@ -85,6 +86,16 @@ void extNameCard(QWidget* card, const ExternalRepairOrder& order)
 {
     card->setAccessibleName(order.orderNo);
     card->setAccessibleDescription(order.vehicleName + QLatin1Char(' ') + repairStatusLabel(order.status));
+}
+
+// A queue card's top: the number line over the vehicle in large bold; the card's column.
+QVBoxLayout* extQueueCardHead(Card* card, const ExternalRepairOrder& order)
+{
+    QVBoxLayout* body = card->body();
+    body->setSpacing(6);
+    body->addLayout(extNumberLine(order, card));
+    body->addWidget(extTextLabel(order.vehicleName, 16, "text", card, "vehicleName", QFont::Bold));
+    return body;
 }
 
 // The quote's box: the accent colour at 8 % behind it.
@@ -179,7 +190,6 @@ ExternalStatusCard::ExternalStatusCard(const ExternalRepairOrder& order, Who who
     QVBoxLayout* body = this->body();
     body->setSpacing(6);
     QHBoxLayout* first = extNumberLine(order, this);
-    first->addStretch(1);
     first->addWidget(extStatusBadge(order, this));
     body->addLayout(first);
     body->addWidget(extTextLabel(order.vehicleName, 14, "text", this, "vehicleName"));
@@ -202,7 +212,6 @@ ExternalOrderCard::ExternalOrderCard(const ExternalRepairOrder& order, std::func
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     QHBoxLayout* first = extNumberLine(order, this);
-    first->addStretch(1);
     left->addLayout(first);
     left->addWidget(extElidedLabel(order.vehicleName, 1, 14, "text", this, "vehicleName"));
     left->addWidget(extElidedLabel(extDeptAndUser(order, QStringLiteral("  ")), 1, 12, "text2", this, "whoLine"));
@@ -224,12 +233,7 @@ ExternalAcceptCard::ExternalAcceptCard(const ExternalRepairOrder& order, QWidget
 {
     setObjectName(QStringLiteral("externalAcceptCard"));
     extNameCard(this, order);
-    QVBoxLayout* body = this->body();
-    body->setSpacing(6);
-    QHBoxLayout* first = extNumberLine(order, this);
-    first->addStretch(1);
-    body->addLayout(first);
-    body->addWidget(extTextLabel(order.vehicleName, 16, "text", this, "vehicleName", QFont::Bold));
+    QVBoxLayout* body = extQueueCardHead(this, order);
     body->addWidget(extElidedLabel(order.faultDescription, 2, 13, "text2", this, "faultDescription"));
     auto* line = new QHBoxLayout;
     line->addWidget(extElidedLabel(extDeptAndUser(order, QStringLiteral(" ")), 1, 12, "text2", this, "whoLine"), 1);
@@ -264,12 +268,7 @@ ExternalApprovalCard::ExternalApprovalCard(const ExternalRepairOrder& order, std
 {
     setObjectName(QStringLiteral("externalApprovalCard"));
     extNameCard(this, order);
-    QVBoxLayout* body = this->body();
-    body->setSpacing(6);
-    QHBoxLayout* first = extNumberLine(order, this);
-    first->addStretch(1);
-    body->addLayout(first);
-    body->addWidget(extTextLabel(order.vehicleName, 16, "text", this, "vehicleName", QFont::Bold));
+    QVBoxLayout* body = extQueueCardHead(this, order);
     body->addWidget(extElidedLabel(extDeptAndUser(order, QStringLiteral("  ")), 1, 12, "text2", this, "whoLine"));
     body->addWidget(extElidedLabel(order.repairShopName.value_or(QString()), 1, 12, "text2", this, "shopName"));
 
