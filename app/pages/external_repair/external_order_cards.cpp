@@ -297,7 +297,7 @@ ExternalApprovalCard::ExternalApprovalCard(const ExternalRepairOrder& order, std
     m_reject->setObjectName(QStringLiteral("rejectButton"));
     m_reject->setProperty("variant", QStringLiteral("outlined"));
     m_reject->setProperty("fg", QStringLiteral("danger"));
-    m_reject->setMinimumHeight(36);
+    m_reject->setFixedHeight(36); // the same height as its filled neighbour
     for (QPushButton* b : {m_reject, m_approve}) {
         b->setCursor(Qt::PointingHandCursor);
         b->setAccessibleName(b->text());
