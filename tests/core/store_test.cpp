@@ -588,6 +588,7 @@ void StoreTest::lastValueSurvivesFailedReloads()
     const auto& again = f.store.read(f.single);
     QVERIFY(again.isLoading());
     QVERIFY(again.lastValue() == nullptr);
+    f.backend.next()->resolve(5); // no fetch left suspended when the test ends
 }
 
 void StoreTest::storeDestroyedWithFetchInFlight()
