@@ -25,6 +25,7 @@
 #include "providers/weather_provider.h"
 #include "root_overlays.h"
 #include "services/file_saver.h"
+#include "services/http_client.h"
 #include "services/file_saver_io.h"
 #include "services/jpush_service.h"
 #include "services/network_status.h"
@@ -77,8 +78,16 @@ public:
     explicit AppRuntime(QObject* parent) : QObject(parent) {}
     ~AppRuntime() override
     {
+        closeRequests();
         delete root;
         delete store;
+    }
+    // Requests still running end while everything their callers use still exists: when the
+    // event loop ends, else before the rest goes.
+    void closeRequests()
+    {
+        if (context)
+            context->http().sharedConnection().closeAll();
     }
     std::unique_ptr<AppContext> context;
     Store* store = nullptr;
@@ -117,6 +126,7 @@ void startApp(AppHost& host)
     installResumeRepaint();
 
     auto* runtime = new AppRuntime(host.window ? static_cast<QObject*>(host.window) : qApp);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, runtime, [runtime] { runtime->closeRequests(); });
 
     // 6. File saver and photo saver.
     // 7. The API client is created here; its shared connection goes to the download service.

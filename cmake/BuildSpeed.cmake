@@ -25,8 +25,10 @@ if(VARDELO_SANITIZE)
   # scripts/test --sanitize. Set here, before any target exists, so the shared precompiled
   # header is built with the same flags as everything that reuses it (and ccache keeps these
   # objects apart from the normal build's). Line tables only: reports name file and line.
+  # -O1 (after the build type's -O2): the instrumented build compiles a quarter faster and
+  # its reports keep their inlined frames.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -g1)
+                      -fno-omit-frame-pointer -g1 -O1)
   add_link_options(-fsanitize=address,undefined)
 elseif(VARDELO_CI)
   add_compile_options(-g0)

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -229,6 +230,29 @@ HttpConnection::HttpConnection(QString baseUrl, NetworkStatus* status, QObject* 
 
 HttpConnection::~HttpConnection() = default;
 
+void HttpConnection::closeAll()
+{
+    m_closed = true;
+    const auto running = [this] {
+        QList<QNetworkReply*> replies = m_manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+        replies.removeIf([](QNetworkReply* r) { return !r->isRunning(); });
+        return replies;
+    };
+    // An aborted reply resumes its request through a queued call; the caller it answers may
+    // send the next request, which now ends at once. A few turns settle such chains.
+    for (int turn = 0; turn < 20; ++turn) {
+        const QList<QNetworkReply*> replies = running();
+        if (replies.isEmpty() && m_transmitting == 0)
+            return;
+        for (QNetworkReply* reply : replies)
+            reply->abort();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    if (running().isEmpty() && m_transmitting == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("[HttpClient] %1 个请求在关闭时仍未结束").arg(m_transmitting);
+}
+
 QUrl HttpConnection::urlFor(const QString& path, const QueryParams& query) const
 {
     QUrl url(path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")) ? path
@@ -254,6 +278,11 @@ QByteArray HttpConnection::authorization() const
 
 QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
 {
+    if (m_closed) {
+        Attempt closed;
+        closed.kind = TransportKind::Cancelled;
+        co_return closed;
+    }
     QNetworkRequest req(urlFor(r.path, r.query));
     // HTTP/1.1 only: the phase signals the time-outs rely on are those of HTTP/1.1.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -270,8 +299,11 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
                                                                   : m_manager->sendCustomRequest(req, r.method, r.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* p) { p->deleteLater(); });
     ReplyWatch watch(reply, r.body.size(), r.timeouts.value_or(timeouts), r.onData, r.cancel);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        ++m_transmitting;
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+        --m_transmitting;
+    }
     watch.stop();
 
     Attempt a;
@@ -330,7 +362,7 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     }
 
     const bool retryable = TransportError::isRetriedKind(a.kind) || (a.hasAnswer && a.answer.status >= 500);
-    if (retryable && isGet(r.method) && retryAttempt < 2 && !r.cancel.isCancelled()) {
+    if (retryable && isGet(r.method) && retryAttempt < 2 && !r.cancel.isCancelled() && !m_closed) {
         const int next = retryAttempt + 1;
         co_await backOff(qint64(retryDelayUnitMs) * next * next);
         std::optional<Answer> retried;
@@ -345,7 +377,8 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
         }
     }
 
-    if (TransportError::isNetworkKind(a.kind))
+    // A request ended by closeAll says nothing about the network.
+    if (TransportError::isNetworkKind(a.kind) && !m_closed)
         m_status->markFailure();
     else if (a.hasAnswer && a.answer.status < 500)
         m_status->markSuccess();

@@ -68,6 +68,11 @@ public:
     // a code (401 excepted), else thrown as TransportError.
     QCoro::Task<Answer> send(Request request);
 
+    // For the program's end: aborts every request still running and lets the work awaiting
+    // them go on at once (it sees a cancellation), so nothing stays suspended on an answer
+    // that will never come. Requests made afterwards end the same way without being sent.
+    void closeAll();
+
     QNetworkAccessManager* manager() const { return m_manager; }
     const QString& baseUrl() const { return m_baseUrl; }
     QUrl urlFor(const QString& path, const QueryParams& query = {}) const;
@@ -90,6 +95,8 @@ private:
     QString m_baseUrl;
     NetworkStatus* m_status;
     QNetworkAccessManager* m_manager;
+    bool m_closed = false;
+    int m_transmitting = 0; // requests between sending and their answer
 };
 
 struct HttpClientOptions {

@@ -63,6 +63,8 @@ World::World(std::optional<QString> storedToken, bool secureStorage)
 
 World::~World()
 {
+    // As the application ends: requests still running end before what awaits them goes.
+    app->http().sharedConnection().closeAll();
     watcher.reset();
     store.reset();
     app.reset();

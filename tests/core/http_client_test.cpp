@@ -132,6 +132,7 @@ private Q_SLOTS:
     void getText_data();
     void getText();
     void cancelledRequestIsNotRetried();
+    void closeAllEndsRunningRequestsAtOnce();
 };
 
 void HttpClientTest::getParsesEnvelopeAndSendsQuery()
@@ -699,6 +700,39 @@ void HttpClientTest::cancelledRequestIsNotRetried()
     QCOMPARE(out.transport->message(), QStringLiteral("请求已取消"));
     QCOMPARE(server.count("GET", "/api/slow"), 1);
     QVERIFY(env.ctx->networkStatus().isOnline());
+}
+
+void HttpClientTest::closeAllEndsRunningRequestsAtOnce()
+{
+    FakeServer server;
+    server.on("GET", "/api/slow", FakeResponse::hang());
+    server.on("POST", "/api/save", FakeResponse::hang());
+    Env env(server);
+    auto get = testsupport::capture(env.http().get("/slow"));
+    auto post = testsupport::capture(env.http().post("/save", Json{{"a", 1}}));
+    QTRY_COMPARE(server.count("GET", "/api/slow") + server.count("POST", "/api/save"), 2);
+
+    env.http().sharedConnection().closeAll();
+    // Both callers went on before closeAll returned: no event loop runs after it.
+    QVERIFY(get.isReady());
+    QVERIFY(post.isReady());
+    const auto gotten = QCoro::waitFor(std::move(get));
+    const auto posted = QCoro::waitFor(std::move(post));
+    for (const auto& error : {gotten.error, posted.error}) {
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const TransportError& e) {
+            QCOMPARE(e.kind(), TransportKind::Cancelled);
+        }
+    }
+    QVERIFY(env.ctx->networkStatus().isOnline()); // an ending program is not an outage
+
+    // Later requests end the same way, without reaching the server or being retried.
+    const auto later = run(env.http().get("/slow"));
+    QVERIFY(later.transport);
+    QCOMPARE(later.transport->kind(), TransportKind::Cancelled);
+    QCOMPARE(server.count("GET", "/api/slow"), 1);
 }
 
 VARDELO_TEST_MAIN(HttpClientTest)

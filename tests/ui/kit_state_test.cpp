@@ -7,8 +7,10 @@
 #include "services/preferences.h"
 #include "state/store.h"
 #include "widgets/ui/async_view.h"
+#include "widgets/ui/scroll_column.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void errorPrefixNotRepeated_data();
     void errorPrefixNotRepeated();
     void paletteProviderUsesContextFolder();
+    void discardedWidgetGoesWithItsPage();
 };
 
 namespace {
@@ -117,6 +120,26 @@ void KitStateTest::paletteProviderUsesContextFolder()
     QCoro::waitFor(controller.select(AppPalette::byId(QString("dark_silver"))));
     QCOMPARE(Preferences(dir.filePath("preferences.ini")).stringOr("app_palette_id"),
              QString("dark_silver"));
+}
+
+void KitStateTest::discardedWidgetGoesWithItsPage()
+{
+    // Out of the page at once; deleted on the next turn.
+    auto page = std::make_unique<QWidget>();
+    QPointer<QLabel> row = new QLabel(QStringLiteral("旧行"), page.get());
+    discardWidget(row, page.get());
+    QVERIFY(row && !row->parent() && row->isHidden());
+    QVERIFY(page->findChildren<QLabel*>().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!row);
+    page.reset(); // nothing left to touch
+
+    // A page that goes before the next turn takes the row with it.
+    page = std::make_unique<QWidget>();
+    row = new QLabel(QStringLiteral("旧行"), page.get());
+    discardWidget(row, page.get());
+    page.reset();
+    QVERIFY(!row);
 }
 
 VARDELO_TEST_MAIN(KitStateTest)

@@ -55,7 +55,10 @@ DemoSession::DemoSession(Options options) : m_options(std::move(options))
 
 DemoSession::~DemoSession()
 {
-    // The window owns what start-up made; it goes before the server it talks to.
+    // Requests still running end while the pages awaiting them exist (as at the end of the
+    // event loop); the window owns what start-up made and goes before the server it talks to.
+    if (m_root)
+        m_root->store().appContext().http().sharedConnection().closeAll();
     m_window.reset();
     // A dialog that was still open answers "nothing" to the code awaiting it on the next turn:
     // that turn runs here, so nothing is left waiting when the process ends.

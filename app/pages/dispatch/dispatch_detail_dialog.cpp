@@ -11,6 +11,7 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/painted_text.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/scroll_column.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,9 +118,7 @@ void DispatchDetailDialog::rerender()
     renderRecord(m_recordColumn);
     if (auto* col = qobject_cast<QVBoxLayout*>(old->parentWidget()->layout()))
         col->replaceWidget(old, m_record);
-    old->hide();
-    old->setParent(nullptr); // out of the dialog at once, so nothing finds it
-    old->deleteLater();
+    discardWidget(old, this);
     m_record->show();
     orderTabByLayout(panel());
 }

@@ -507,11 +507,8 @@ void DispatchReportPage::showMine(const QList<DispatchReport>& reports)
 {
     while (m_mineColumn->count() > 1) {
         QLayoutItem* item = m_mineColumn->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr); // out of the page at once, so nothing finds it
-            w->deleteLater();
-        }
+        if (QWidget* w = item->widget())
+            discardWidget(w, this);
         delete item;
     }
     for (int i = 0; i < reports.size(); ++i) {

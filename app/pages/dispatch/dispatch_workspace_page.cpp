@@ -26,6 +26,7 @@
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 #include "widgets/ui/tap_card.h"
 
@@ -722,9 +723,7 @@ void DispatchWorkspacePage::showBoard(const QList<DispatchReport>& matters)
     m_shownOverview = overview;
     if (m_columns) {
         m_boardStack->removeWidget(m_columns);
-        m_columns->hide();
-        m_columns->setParent(nullptr); // out of the page at once, so nothing finds it
-        m_columns->deleteLater();
+        discardWidget(m_columns, this);
         m_columns = nullptr;
     }
     m_columnBoxes.clear();

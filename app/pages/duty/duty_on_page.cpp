@@ -261,11 +261,8 @@ void DutyOnPage::render()
 
 void DutyOnPage::clearRows()
 {
-    for (QWidget* row : std::as_const(m_rows)) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
+    for (QWidget* row : std::as_const(m_rows))
+        discardWidget(row, this);
     m_rows.clear();
 }
 

@@ -29,3 +29,12 @@ void clearColumn(QLayout* column)
         delete item;
     }
 }
+
+void discardWidget(QWidget* widget, QObject* keeper)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    // The widget is the connection's context: once it is gone, the page's end touches nothing.
+    QObject::connect(keeper, &QObject::destroyed, widget, [widget] { delete widget; });
+}

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QLayout;
+class QObject;
+class QWidget;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -22,3 +24,8 @@ APP_EXPORT ScrollColumn pageScrollColumn(const QString& objectName, int spacing,
 // Empties a column before it is filled again: the items go now, their widgets are hidden and
 // deleted later (one of them may be what asked for the refill).
 APP_EXPORT void clearColumn(QLayout* column);
+
+// Takes a widget out of its page at once (hidden, without a parent, so nothing finds it) and
+// deletes it later, as it may be what asked for the change. Should `keeper` (the page) go
+// before the event loop turns again, the widget goes with it.
+APP_EXPORT void discardWidget(QWidget* widget, QObject* keeper);
