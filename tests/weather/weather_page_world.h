@@ -13,6 +13,7 @@
 #include "widgets/ui/async_view.h"
 
 #include <QLabel>
+#include <nlohmann/json.hpp>
 
 namespace weathertest {
 

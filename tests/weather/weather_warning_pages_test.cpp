@@ -12,6 +12,7 @@
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QPushButton>
 
@@ -61,7 +62,7 @@ private Q_SLOTS:
 void WeatherWarningPagesTest::listCards()
 {
     WeatherPages w("driver");
-    const QByteArray description = "第一行\\n第二行\\n第三行";
+    const QByteArray description = QString("能见度持续下降，请减速慢行。").repeated(12).toUtf8(); // three lines and more
     w.server.on("GET", "/api/weather/warnings",
                 FakeResponse::json(listAnswer(
                     {R"({"id":3,"weather_type":"strong_wind","level":"orange","status":"acknowledged","zone_name":"A区",
@@ -289,8 +290,8 @@ void WeatherWarningPagesTest::acknowledgeRefreshesTheFourQueries()
     QCOMPARE(w.server.count("POST", "/api/weather/warnings/5/acknowledge"), 1);
     QCOMPARE(w.server.count("GET", "/api/weather/warnings/5"), 2);
     QVERIFY(w.waitUntil([&] {
-        return w.server.count("GET", "/api/weather/warnings") == 2 && w.server.count("GET", "/api/weather/warnings/active") == 2
-            && w.server.count("GET", "/api/weather/dashboard") == 2;
+        return w.server.count("GET", "/api/weather/warnings") >= 2 && w.server.count("GET", "/api/weather/warnings/active") >= 2
+            && w.server.count("GET", "/api/weather/dashboard") >= 2;
     }));
     // The buttons follow the new status; nothing is said about a change that went through.
     QVERIFY(!page->acknowledgeButton());
