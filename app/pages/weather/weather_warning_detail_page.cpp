@@ -179,7 +179,12 @@ void WeatherWarningDetailPage::showWarning(const WeatherWarning& warning, bool m
             auto* line = new QHBoxLayout(item);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
-            line->addWidget(detailDot(logResultColor(jr::textOr(entry, "result")), item), 0, Qt::AlignTop);
+            // The dot stands level with the first line.
+            auto* dotColumn = new QVBoxLayout;
+            dotColumn->setContentsMargins(0, 5, 0, 0);
+            dotColumn->addWidget(detailDot(logResultColor(jr::textOr(entry, "result")), item));
+            dotColumn->addStretch(1);
+            line->addLayout(dotColumn);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             const QString first =
