@@ -93,6 +93,10 @@
 #include "pages/vehicle_archive/archive_detail_page.h"
 #include "pages/vehicle_archive/archive_form_page.h"
 #include "pages/vehicle_archive/archive_list_page.h"
+#include "pages/weather/weather_dashboard_page.h"
+#include "pages/weather/weather_warning_detail_page.h"
+#include "pages/weather/weather_warning_list_page.h"
+#include "pages/weather/weather_zone_detail_page.h"
 
 // ---- redirect -------------------------------------------------------------------------------
 
@@ -342,6 +346,18 @@ QList<RouteDef> safetyRoutes()
     };
 }
 
+// Weather warnings: open to every signed-in user (the role guard keeps only the zone and
+// threshold administration to administrators).
+QList<RouteDef> weatherRoutes()
+{
+    return {
+        pageRoute<WeatherDashboardPage>(QStringLiteral("/weather")),
+        pageRoute<WeatherZoneDetailPage>(QStringLiteral("/weather/zone/:zoneId/:zoneName")),
+        pageRoute<WeatherWarningListPage>(QStringLiteral("/weather/warnings")),
+        pageRoute<WeatherWarningDetailPage>(QStringLiteral("/weather/warning/:warningId")),
+    };
+}
+
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -364,5 +380,6 @@ QList<RouteDef> appRoutes()
     routes << digitalStaffRoutes();
     routes << dutyRoutes();
     routes << safetyRoutes();
+    routes << weatherRoutes();
     return routes;
 }

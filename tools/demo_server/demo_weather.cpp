@@ -12,6 +12,7 @@
 #include "demo_core.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -94,8 +95,12 @@ DJson weatherWarningShown(const DemoWeather& w, const DJson& warning)
         out["zone_name"] = (*zone)["zone_name"];
         out["zone_code"] = (*zone)["zone_code"];
     }
-    if (!out.contains("created_at"))
-        out["created_at"] = out.value("triggered_at", DJson());
+    // The server records a warning's creation in UTC; the trigger time stays local, as written.
+    if (!out.contains("created_at")) {
+        const QDateTime local = QDateTime::fromString(text(out, "triggered_at"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        out["created_at"] =
+            local.isValid() ? DJson(utf8(local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))) : DJson();
+    }
     return out;
 }
 
