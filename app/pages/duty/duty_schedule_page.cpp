@@ -12,6 +12,7 @@
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
@@ -66,6 +67,7 @@ DutySchedulePage::DutySchedulePage(const PageContext& ctx, QWidget* parent)
     m_driver = new QComboBox(body);
     m_driver->setObjectName(QStringLiteral("dutyOverrideDriver"));
     m_driver->setPlaceholderText(QStringLiteral("选择换班人"));
+    addUnseenLabel(m_driver, QStringLiteral("选择换班人"));
     m_driver->setAccessibleName(QStringLiteral("选择换班人"));
     m_driver->setMinimumHeight(44);
     m_driver->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

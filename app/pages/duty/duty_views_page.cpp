@@ -81,7 +81,8 @@ private:
 QLabel* heading(const QString& text, QWidget* parent)
 {
     QLabel* label = roleLabel(text, 15, "gold", parent, QFont::Bold);
-    label->setContentsMargins(0, 6, 0, 0);
+    // In line with the cards' boxes, which keep room for their shadows.
+    label->setContentsMargins(4, 6, 0, 0);
     return label;
 }
 
