@@ -6,8 +6,11 @@
 #include "pages/digital_staff/report_detail_page.h"
 #include "pages/dispatch/dispatch_report_page.h"
 #include "pages/dispatch/dispatch_workspace_page.h"
+#include "pages/duty/duty_board_page.h"
 #include "pages/duty/duty_on_page.h"
 #include "pages/duty/duty_report_page.h"
+#include "pages/duty/duty_schedule_page.h"
+#include "pages/duty/duty_views_page.h"
 #include "pages/admin/config_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
@@ -325,12 +328,16 @@ QList<RouteDef> digitalStaffRoutes()
     };
 }
 
-// The evening duty: every signed-in user reports and opens the switch page.
+// The evening duty: every signed-in user reports, opens the switch page, the board and the
+// views; the schedule is the dispatchers' (guards).
 QList<RouteDef> dutyRoutes()
 {
     return {
         pageRoute<DutyReportPage>(QStringLiteral("/duty/report")),
         pageRoute<DutyOnPage>(QStringLiteral("/duty/on")),
+        pageRoute<DutyBoardPage>(QStringLiteral("/duty/board")),
+        pageRoute<DutySchedulePage>(QStringLiteral("/duty/schedule")),
+        pageRoute<DutyViewsPage>(QStringLiteral("/duty/views")),
     };
 }
 

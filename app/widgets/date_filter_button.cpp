@@ -20,9 +20,15 @@ DateFilterButton::DateFilterButton(const QString& caption, QWidget* parent, bool
 void DateFilterButton::setDate(const std::optional<QString>& date)
 {
     m_date = date;
-    setText(date.value_or(m_caption));
+    setText(date ? (m_captionShown ? m_caption + QStringLiteral(": ") + *date : *date) : m_caption);
     setAccessibleName(nameWithValue(m_caption, date.value_or(QString())));
     update();
+}
+
+void DateFilterButton::setCaptionShown(bool shown)
+{
+    m_captionShown = shown;
+    setDate(m_date);
 }
 
 void DateFilterButton::paintEvent(QPaintEvent*)

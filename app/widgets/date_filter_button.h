@@ -13,6 +13,8 @@ public:
     // accentIcon: a chosen date also turns the icon to the accent colour.
     DateFilterButton(const QString& caption, QWidget* parent = nullptr, bool accentIcon = false);
     void setDate(const std::optional<QString>& date);
+    // The chosen date is written after the caption ("开始日期: 2026-08-01") instead of alone.
+    void setCaptionShown(bool shown);
     std::optional<QString> date() const { return m_date; }
     QSize sizeHint() const override { return QSize(140, 40); }
 
@@ -23,4 +25,5 @@ private:
     QString m_caption;
     std::optional<QString> m_date;
     bool m_accentIcon;
+    bool m_captionShown = false;
 };

@@ -7,6 +7,7 @@
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QGridLayout>
@@ -256,6 +257,11 @@ DatePickerView DatePickerDialog::view() const
 QPushButton* DatePickerDialog::yearButton(int year) const
 {
     return m_years->findChild<QPushButton*>(QStringLiteral("year%1").arg(year));
+}
+
+std::pair<QDate, QDate> pickerRangeHolding(QDate first, QDate last, QDate preselected)
+{
+    return {std::min(first, preselected), std::max(last, preselected)};
 }
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial, QDate first,

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QTime>
 #include <optional>
+#include <utility>
 
 class QSpinBox;
 class QStackedWidget;
@@ -86,6 +87,10 @@ private:
     QPushButton* m_confirm;
     QPushButton* m_cancel;
 };
+
+// [first, last] widened to hold `preselected`: the picker would move a day outside its range to
+// the range's edge, so a fixed range grows instead when the day to preselect lies beyond it.
+APP_EXPORT std::pair<QDate, QDate> pickerRangeHolding(QDate first, QDate last, QDate preselected);
 
 // Nothing when cancelled (取消, Esc, a click beside the dialog, or the dialog removed).
 APP_EXPORT QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initial,

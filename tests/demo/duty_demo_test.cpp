@@ -2,7 +2,8 @@
 // services: today's duty names a substitute, and both of the driver's vehicles are due for
 // maintenance, one by hours (framed in the vehicle table) and one by date. The evening reports
 // and runs of today and the days before; a report, a run and the switch kept in memory, each
-// pushing "duty_updated"; a switch-on refused while another holds the switch.
+// pushing "duty_updated"; a switch-on refused while another holds the switch. The board of a
+// date, a day swap kept and named as the rotation's person, and the export's two workbooks.
 #include "support/test_main.h"
 
 #include "demo/backend_helpers.h"
@@ -11,9 +12,15 @@
 #include "pages/home/home_common.h"
 #include "pages/home/driver_dashboard.h"
 #include "pages/duty/duty_map_page.h"
+#include "services/download_service.h"
 #include "services/duty_service.h"
+#include "services/file_saver.h"
+#include "services/file_saver_io.h"
 #include "services/inspection_service.h"
 #include "utils/json_read.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +31,7 @@ private Q_SLOTS:
     void driverSeesASubstituteAndDueVehicles();
     void reportsAndRunsOfTheNights();
     void writesAreKeptAndPushed();
+    void boardSwapsAndExport();
 };
 
 void DutyDemoTest::driverSeesASubstituteAndDueVehicles()
@@ -119,6 +127,62 @@ void DutyDemoTest::writesAreKeptAndPushed()
     for (const DutyVehicleOp& op : (*runs)->vehicleOps)
         QVERIFY(op.id != added.id);
     QVERIFY(testsupport::outcomeOf(service.deleteVehicleOp(added.id)).error);
+}
+
+void DutyDemoTest::boardSwapsAndExport()
+{
+    DemoPushEnv env(QDateTime(QDate(2027, 3, 2), QTime(22, 30)));
+    QVERIFY(env.signInHearing(QStringLiteral("dispatcher"), &RealtimeService::onDutyUpdated));
+    DutyService service(env.http());
+    QString error;
+
+    // Today's board: every board driver, the reported ones with their latest status, one the
+    // client does not know, some unreported.
+    const auto board = demoRead(service.getBoard(QStringLiteral("2027-03-02")), &error);
+    QVERIFY2(board && *board, qPrintable(error));
+    const DutyBoard& b = **board;
+    QCOMPARE(b.totalCount, b.items.size());
+    int reported = 0;
+    QStringList statuses;
+    for (const DutyBoardItem& item : b.items) {
+        QVERIFY(!item.name.isEmpty());
+        reported += item.reported() ? 1 : 0;
+        statuses << item.status.value_or(QString());
+    }
+    QCOMPARE(b.reportedCount, reported);
+    QVERIFY(reported >= 3 && reported < b.items.size());
+    QVERIFY(statuses.contains(QStringLiteral("leave")));
+    // 李师傅 reported twice: the later one counts.
+    QVERIFY(statuses.contains(QStringLiteral("overtime")));
+    QVERIFY(!statuses.contains(QStringLiteral("working")) || statuses.count(QStringLiteral("working")) == 1);
+
+    // A swap names the rotation's person of that date; an unknown driver is refused.
+    QVERIFY(testsupport::outcomeOf(service.saveOverride(QStringLiteral("2027-03-05"), 22)).done);
+    QVERIFY(env.server.waitFor([&] { return env.pushes == 1; }));
+    const auto swapped = demoRead(service.getReports(QStringLiteral("2027-03-05")));
+    QVERIFY(swapped && *swapped && (*swapped)->rotationUser);
+    QCOMPARE((*swapped)->rotationUser->name, QStringLiteral("赵师傅"));
+    auto refused = testsupport::outcomeOf(service.saveOverride(QStringLiteral("2027-03-05"), 999));
+    QVERIFY(refused.error);
+    QCOMPARE(errorText(refused.error), QStringLiteral("换班人不在值班名单中"));
+
+    // Both tables of the range as workbooks; a bad type is refused.
+    QTemporaryDir downloads;
+    env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
+    for (const char* type : {"duty", "report"}) {
+        Json body{{"date_from", "2027-03-01"}, {"date_to", "2027-03-05"}, {"type", type}};
+        const auto path = demoRead(env.ctx->downloads().downloadXlsx(QStringLiteral("/duty/export"), body,
+                                                                     QString::fromLatin1(type) + ".xlsx", false),
+                                   &error);
+        QVERIFY2(path, qPrintable(error));
+        QFile saved(*path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY(bytes.startsWith("PK\x03\x04"));
+        QVERIFY(bytes.contains(QStringLiteral("赵师傅").toUtf8()));
+    }
+    Json bad{{"date_from", "2027-03-01"}, {"date_to", "2027-03-05"}, {"type", "all"}};
+    QVERIFY(!demoRead(env.ctx->downloads().downloadXlsx(QStringLiteral("/duty/export"), bad, QStringLiteral("x.xlsx"), false)));
 }
 
 VARDELO_TEST_MAIN(DutyDemoTest)

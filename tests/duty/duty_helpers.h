@@ -1,9 +1,13 @@
 #pragma once
-// Shared by the duty tests: a page world with the duty feature and both routed pages, a fake
-// server answering every duty read (tests replace what they look at), and small builders of
-// duty answers.
+// Shared by the duty tests: a page world with the duty feature and its routed pages, a fake
+// server answering every duty read and the driver list (tests replace what they look at), and
+// small builders of duty answers.
+#include "core/spawn.h"
+#include "pages/duty/duty_board_page.h"
 #include "pages/duty/duty_on_page.h"
 #include "pages/duty/duty_report_page.h"
+#include "pages/duty/duty_schedule_page.h"
+#include "pages/duty/duty_views_page.h"
 #include "providers/duty_provider.h"
 #include "state/store.h"
 #include "support/fake_platform.h"
@@ -56,7 +60,8 @@ inline void click(QWidget* widget)
 }
 
 struct DutyWorld : testsupport::PageWorld {
-    // Signed in as `role` (user 7); today's duty and every date's reports answer empty.
+    // Signed in as `role` (user 7); today's duty and every date's reports answer empty, the
+    // drivers are 李师傅 (21) and 赵师傅 (22).
     explicit DutyWorld(const QString& role = QStringLiteral("driver"), std::optional<QDateTime> now = std::nullopt)
     {
         server.on("GET", api("/duty/today"), okData("{}"));
@@ -64,10 +69,15 @@ struct DutyWorld : testsupport::PageWorld {
         server.on("GET", api("/duty/board"), okData("{}"));
         server.on("POST", api("/duty/*"), done());
         server.on("DELETE", api("/duty/vehicle-ops/*"), done());
+        server.on("GET", api("/admin/users"),
+                  okData(R"([{"id":21,"name":"李师傅","role":"driver"},{"id":22,"name":"赵师傅","role":"driver"}])"));
         start({.role = role,
                .features = {registerDutyFeature},
                .routes = {testsupport::pageRoute<DutyReportPage>(QStringLiteral("/duty/report")),
-                          testsupport::pageRoute<DutyOnPage>(QStringLiteral("/duty/on"))},
+                          testsupport::pageRoute<DutyOnPage>(QStringLiteral("/duty/on")),
+                          testsupport::pageRoute<DutyBoardPage>(QStringLiteral("/duty/board")),
+                          testsupport::pageRoute<DutySchedulePage>(QStringLiteral("/duty/schedule")),
+                          testsupport::pageRoute<DutyViewsPage>(QStringLiteral("/duty/views"))},
                .now = now});
     }
 

@@ -1,12 +1,14 @@
 // The evening duty (duty.json): today's duty (a rotation person and another who switched the
 // duty on, so the demo driver sees a substitute), the evening reports of today and the two days
 // before (one person reporting twice today, one report without a fix) and the vehicle runs of
-// the nights. The caller is on duty when he holds the switch (or, with nobody switched on, is
-// the rotation's person). Reports, runs and the switch are kept in memory; every change pushes
-// "duty_updated". A switch-on while another holds the switch is refused.
+// the nights, and the drivers of the board. The caller is on duty when he holds the switch (or,
+// with nobody switched on, is the rotation's person). Reports, runs, the switch and the day
+// swaps are kept in memory; every change pushes "duty_updated". A switch-on while another holds
+// the switch is refused. The export writes the range's duty table or report details.
 #include "demo_core.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 using namespace demo;
@@ -19,6 +21,9 @@ public:
     DJson today = DJson::object();
     DJson reports = DJson::array();
     DJson vehicleOps = DJson::array();
+    DJson board = DJson::array();
+    // Day swaps: date "yyyy-MM-dd" → the person named in place of the rotation's.
+    std::map<std::string, DJson> overrides;
     qint64 nextReportId = 1;
     qint64 nextOpId = 1;
 
@@ -41,11 +46,74 @@ public:
                 out.push_back(r);
         return out;
     }
+    // The rotation's person of a date: a swap, else today's rotation for today, else nobody.
+    DJson rotationOn(const std::string& date) const
+    {
+        if (auto it = overrides.find(date); it != overrides.end())
+            return it->second;
+        return date == utf8(core->today().toString(QStringLiteral("yyyy-MM-dd"))) ? today.value("rotationUser", DJson())
+                                                                                   : DJson();
+    }
+    // Each board driver with the latest report of `date`, in the board's order.
+    DJson boardOn(const std::string& date) const
+    {
+        DJson items = DJson::array();
+        qint64 reported = 0;
+        for (const DJson& driver : board) {
+            DJson latest;
+            for (const DJson& r : reports)
+                if (r.value("duty_date", std::string()) == date && integer(r, "user_id") == integer(driver, "id")
+                    && (latest.is_null() || text(r, "reported_at") > text(latest, "reported_at")))
+                    latest = r;
+            DJson item = DJson{{"name", driver.value("name", DJson())}};
+            item["status"] = latest.is_null() ? DJson() : latest["status"];
+            item["reported_at"] = latest.is_null() ? DJson() : latest["reported_at"];
+            reported += latest.is_null() ? 0 : 1;
+            items.push_back(item);
+        }
+        return DJson{{"date", date}, {"items", items}, {"reportedCount", reported}, {"totalCount", board.size()}};
+    }
+    const DJson* boardDriver(qint64 id) const
+    {
+        auto it = std::find_if(board.begin(), board.end(), [id](const DJson& d) { return integer(d, "id") == id; });
+        return it == board.end() ? nullptr : &*it;
+    }
     DJson::iterator opById(qint64 id)
     {
         return std::find_if(vehicleOps.begin(), vehicleOps.end(), [id](const DJson& op) { return integer(op, "id") == id; });
     }
 };
+
+QDate dutyDay(const DJson& body, const char* key)
+{
+    return QDate::fromString(text(body, key), QStringLiteral("yyyy-MM-dd"));
+}
+
+// The range's duty table (one row a day, at most 62) or its report details.
+QByteArray dutyWorkbook(const DemoDuty& duty, QDate from, QDate to, bool reportDetails)
+{
+    QList<QStringList> rows;
+    if (!reportDetails) {
+        rows << QStringList{QStringLiteral("日期"), QStringLiteral("值班人")};
+        for (QDate day = from; day <= to && rows.size() <= 62; day = day.addDays(1)) {
+            const DJson person = duty.rotationOn(utf8(day.toString(QStringLiteral("yyyy-MM-dd"))));
+            rows << QStringList{day.toString(QStringLiteral("yyyy-MM-dd")),
+                                person.is_object() ? text(person, "name") : QStringLiteral("-")};
+        }
+        return workbook(QStringLiteral("值班表"), rows);
+    }
+    rows << QStringList{QStringLiteral("日期"), QStringLiteral("姓名"), QStringLiteral("状态"), QStringLiteral("位置描述"),
+                        QStringLiteral("预计加班结束"), QStringLiteral("报备时间")};
+    const QString first = from.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString last = to.toString(QStringLiteral("yyyy-MM-dd"));
+    for (const DJson& r : duty.reports) {
+        const QString date = text(r, "duty_date");
+        if (date >= first && date <= last)
+            rows << QStringList{date, text(r, "user_name"), text(r, "status"), text(r, "location_desc"),
+                                text(r, "expected_end_time"), text(r, "reported_at")};
+    }
+    return workbook(QStringLiteral("报备明细"), rows);
+}
 
 qint64 nextIdAfter(const DJson& records)
 {
@@ -63,11 +131,13 @@ std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
     feature->core = &core;
     const DJson data = core.loadData(QStringLiteral("duty.json"));
     if (!data.is_object() || !data.value("today", DJson()).is_object() || !data.value("reports", DJson()).is_array()
-        || !data.value("vehicleOps", DJson()).is_array())
-        throw std::runtime_error("demo data: duty.json must hold the object today and the lists reports and vehicleOps");
+        || !data.value("vehicleOps", DJson()).is_array() || !data.value("board", DJson()).is_array())
+        throw std::runtime_error(
+            "demo data: duty.json must hold the object today and the lists reports, vehicleOps and board");
     feature->today = data["today"];
     feature->reports = data["reports"];
     feature->vehicleOps = data["vehicleOps"];
+    feature->board = data["board"];
     feature->nextReportId = nextIdAfter(feature->reports);
     feature->nextOpId = nextIdAfter(feature->vehicleOps);
 
@@ -102,9 +172,48 @@ std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
         out["reports"] = DemoDuty::where(self->reports, onDate);
         out["vehicleOps"] = DemoDuty::where(self->vehicleOps, onDate);
         const bool isToday = date == utf8(self->core->today().toString(QStringLiteral("yyyy-MM-dd")));
-        out["rotationUser"] = isToday ? self->today.value("rotationUser", DJson()) : DJson();
+        out["rotationUser"] = self->rotationOn(date);
         out["switchUser"] = isToday ? self->today.value("switchUser", DJson()) : DJson();
         return envelope(out);
+    });
+
+    core.route("GET", QStringLiteral("/duty/board"), [weak, gone](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        return envelope(self->boardOn(utf8(req.queryValue(QStringLiteral("date")))));
+    });
+
+    // A day swap: the named driver takes the rotation's place on that date.
+    core.route("POST", QStringLiteral("/duty/overrides"), [weak, gone](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson body = bodyOf(req);
+        if (!dutyDay(body, "duty_date").isValid())
+            return envelope(nullptr, 400, QStringLiteral("日期格式错误"));
+        const DJson* driver = self->boardDriver(integer(body, "user_id"));
+        if (!driver)
+            return envelope(nullptr, 400, QStringLiteral("换班人不在值班名单中"));
+        self->overrides[utf8(text(body, "duty_date"))] = DemoDuty::person(*driver);
+        self->pushUpdated();
+        return envelope(nullptr, 200, QStringLiteral("调班已保存"));
+    });
+
+    core.route("POST", QStringLiteral("/duty/export"), [weak, gone](const DJson&, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return gone;
+        const DJson body = bodyOf(req);
+        const QDate from = dutyDay(body, "date_from");
+        const QDate to = dutyDay(body, "date_to");
+        const QString type = text(body, "type");
+        if (!from.isValid() || !to.isValid())
+            return envelope(nullptr, 400, QStringLiteral("日期格式错误"));
+        if (type != u"duty" && type != u"report")
+            return envelope(nullptr, 400, QStringLiteral("导出类型无效"));
+        return FakeResponse::bytes(dutyWorkbook(*self, from, to, type == u"report"),
+                                   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     });
 
     core.route("POST", QStringLiteral("/duty/report"), [weak, gone](const DJson& user, const FakeRequest& req) {

@@ -81,13 +81,6 @@ private:
     bool m_chosen = false;
 };
 
-// Still shown: neither deleted nor taken off the router's stack (which deletes it a moment
-// later, after an awaited dialog may already have answered).
-bool dutyReportOpen(const QPointer<DutyReportPage>& page, const QPointer<Router>& router)
-{
-    return page && (!router || router->holds(page));
-}
-
 } // namespace
 
 DutyReportPage::DutyReportPage(const PageContext& ctx, QWidget* parent)
@@ -276,12 +269,12 @@ QCoro::Task<void> DutyReportPage::submit()
     Platform* platform = m_store.appContext().platform();
     const std::optional<Geolocation::Position> fix =
         co_await takeFix(platform ? platform->geolocation : nullptr, m_fixTimeoutMs);
-    if (!dutyReportOpen(self, router))
+    if (!dutyPageOpen(self, router))
         co_return;
     QString description;
     if (overtime) {
         description = co_await askLocationDescription();
-        if (!dutyReportOpen(self, router))
+        if (!dutyPageOpen(self, router))
             co_return;
     }
 
@@ -303,7 +296,7 @@ QCoro::Task<void> DutyReportPage::submit()
     } catch (const std::exception& e) {
         failure = failureMessage(errorText(e));
     }
-    if (!dutyReportOpen(self, router))
+    if (!dutyPageOpen(self, router))
         co_return;
     m_busy = false;
     renderForm();

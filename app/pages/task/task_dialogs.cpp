@@ -154,8 +154,7 @@ TaskCreateDialog::TaskCreateDialog(Store& store, bool canAssign, QWidget* parent
 
 std::pair<QDate, QDate> TaskCreateDialog::pickerRange(QDate preselected)
 {
-    // The picker would move a day outside its range to the range's edge: the range grows instead.
-    return {std::min(kTaskPickerFirst, preselected), std::max(kTaskPickerLast, preselected)};
+    return pickerRangeHolding(kTaskPickerFirst, kTaskPickerLast, preselected);
 }
 
 Json TaskCreateDialog::requestBody() const
