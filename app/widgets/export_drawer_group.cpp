@@ -179,7 +179,7 @@ QCoro::Task<std::optional<QString>> askExportYear(QPointer<ExportDrawerGroup> se
 }
 
 // "1" or "2"; nothing when dismissed.
-QCoro::Task<std::optional<QString>> askWorkClass(QPointer<ExportDrawerGroup> self)
+QCoro::Task<std::optional<QString>> askExportWorkClass(QPointer<ExportDrawerGroup> self)
 {
     auto* dialog = new ModalDialog(QStringLiteral("选择班组"));
     dialog->setObjectName(QStringLiteral("exportWorkClassDialog"));
@@ -250,7 +250,7 @@ QString exportCsvCell(const QString& value)
 
 // The hazard list as CSV: the first object's keys as columns, in the answer's order; nothing
 // for an empty list.
-std::optional<QString> hazardCsv(const Json& data)
+std::optional<QString> exportHazardCsv(const Json& data)
 {
     const QList<Json> hazards =
         jr::objectList(data, QStringLiteral("数据格式错误: 隐患数据应为列表"), "隐患记录");
@@ -277,7 +277,7 @@ std::optional<QString> hazardCsv(const Json& data)
     return lines.join(u'\n');
 }
 
-QCoro::Task<ExportEnd> exportHazards(AppContext* app, ExportRange range)
+QCoro::Task<ExportEnd> exportHazardList(AppContext* app, ExportRange range)
 {
     QueryParams query;
     if (range.chosen())
@@ -285,7 +285,7 @@ QCoro::Task<ExportEnd> exportHazards(AppContext* app, ExportRange range)
     const ApiResponse res = co_await app->http().get(QStringLiteral("/hazards/export"), query);
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("导出失败")));
-    const std::optional<QString> csv = hazardCsv(res.data());
+    const std::optional<QString> csv = exportHazardCsv(res.data());
     if (!csv)
         co_return ExportEnd::NothingToSave;
     co_await saveExportText(app, *csv, QStringLiteral("隐患清单%1.csv").arg(range.suffix()));
@@ -319,7 +319,7 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         co_return ExportEnd::Saved;
     }
     case ExportFlow::DailyReport: {
-        const std::optional<QString> workClass = co_await askWorkClass(self);
+        const std::optional<QString> workClass = co_await askExportWorkClass(self);
         if (!workClass)
             co_return ExportEnd::Cancelled;
         Json body = Json::object();
@@ -347,7 +347,7 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         const std::optional<ExportRange> range = co_await askExportRange(self, label);
         if (!range)
             co_return ExportEnd::Cancelled;
-        co_return co_await exportHazards(app, *range);
+        co_return co_await exportHazardList(app, *range);
     }
     }
     co_return ExportEnd::Cancelled;
