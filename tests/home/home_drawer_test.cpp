@@ -6,10 +6,12 @@
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "widgets/export_drawer_group.h"
+#include "widgets/ui/expansion_tile.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -30,20 +32,17 @@ QStringList drawerRowTexts(const HomeDrawer* drawer, bool withDividers)
     return out;
 }
 
-HomeDrawer* openDrawerAs(hometest::World& w, const QString& role, const QString& name = QStringLiteral("张师傅"))
+// The export section's rows: a caption in brackets, an entry by its label.
+QStringList exportRowTexts(const ExportDrawerGroup* group)
 {
-    if (!w.signInAs(role, name))
-        return nullptr;
-    auto* button = w.home()->findChild<QToolButton*>(QStringLiteral("homeDrawerButton"));
-    if (!button || !button->isVisible())
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    HomeDrawer* drawer = nullptr;
-    w.waitUntil([&] {
-        drawer = w.root->findChild<HomeDrawer*>();
-        return drawer && drawer->isVisible();
-    });
-    return drawer;
+    QStringList out;
+    for (QWidget* row : group->rows()) {
+        if (auto* caption = qobject_cast<QLabel*>(row))
+            out << u'[' + caption->text() + u']';
+        else if (auto* entry = qobject_cast<QPushButton*>(row))
+            out << entry->text();
+    }
+    return out;
 }
 
 HomeDrawerTile* drawerTile(const HomeDrawer* drawer, const QString& title)
@@ -75,6 +74,7 @@ void HomeDrawerTest::entriesPerRole_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("exports"); // the export section's rows; none: hidden
 
     const QStringList driver{"首页", "发起报修", "我的报修", "车辆停放位置", "下班报备", "任务看板", "报备全览", "调度上报",
                              "点检", "考勤", "配件库存", "派车任务", "[导出]", "每日一测", "消息通知"};
@@ -88,33 +88,59 @@ void HomeDrawerTest::entriesPerRole_data()
                                 "[导出]", "每日一测", "消息通知"};
     const QStringList other{"首页", "下班报备", "任务看板", "报备全览", "调度上报", "[导出]", "每日一测", "消息通知"};
 
-    QTest::newRow("driver") << "driver" << driver;
-    QTest::newRow("repair_shop") << "repair_shop" << shop;
-    QTest::newRow("leader") << "leader" << office;
-    QTest::newRow("dept_leader") << "dept_leader" << office;
-    QTest::newRow("dispatcher") << "dispatcher" << office;
-    QTest::newRow("admin") << "admin" << admin;
-    QTest::newRow("ops") << "ops" << admin;
-    QTest::newRow("safety_officer") << "safety_officer" << safety;
-    QTest::newRow("applicant") << "applicant" << applicant;
-    QTest::newRow("external_repair") << "external_repair" << other;
-    QTest::newRow("unknown role") << "night_watch" << other;
+    // Captions in brackets.
+    const QStringList allExports{"[维修导出]", "维修工单导出", "维修成本导出", "[点检考勤导出]", "考勤导出", "加班导出",
+                                 "人员工时导出", "车辆工时导出", "血压导出", "[配件导出]", "配件领用导出", "配件入库导出",
+                                 "配件库存导出", "[派车导出]", "派车明细导出", "派车日报（重机班组）", "[保养导出]",
+                                 "保养记录导出", "[核算导出]", "月度核算导出", "年度核算导出", "[其他导出]",
+                                 "值班报备导出", "隐患导出", "车辆档案导出"};
+    const QStringList safetyExports{"[点检考勤导出]", "考勤导出", "血压导出"};
+
+    QTest::newRow("driver") << "driver" << driver << QStringList();
+    QTest::newRow("repair_shop") << "repair_shop" << shop << QStringList();
+    QTest::newRow("leader") << "leader" << office << allExports;
+    QTest::newRow("dept_leader") << "dept_leader" << office << allExports;
+    QTest::newRow("dispatcher") << "dispatcher" << office << allExports;
+    QTest::newRow("admin") << "admin" << admin << allExports;
+    QTest::newRow("ops") << "ops" << admin << allExports;
+    QTest::newRow("safety_officer") << "safety_officer" << safety << safetyExports;
+    QTest::newRow("applicant") << "applicant" << applicant << QStringList();
+    QTest::newRow("external_repair") << "external_repair" << other << QStringList();
+    QTest::newRow("unknown role") << "night_watch" << other << QStringList();
 }
 
 void HomeDrawerTest::entriesPerRole()
 {
     QFETCH(QString, role);
     QFETCH(QStringList, entries);
+    QFETCH(QStringList, exports);
 
     hometest::World w;
-    HomeDrawer* drawer = openDrawerAs(w, role);
+    HomeDrawer* drawer = w.openDrawer(role);
     QVERIFY(drawer);
     QCOMPARE(drawerRowTexts(drawer, false), entries);
-    // Placed for every role; it shows nothing until the exports are built.
+    // Placed for every role; a role without exports sees nothing of it, not even its divider.
     auto* group = drawer->findChild<ExportDrawerGroup*>();
     QVERIFY(group);
-    QVERIFY(!group->isVisible());
     QCOMPARE(group->user().role, role);
+    QCOMPARE(group->isVisible(), !exports.isEmpty());
+    QCOMPARE(exportRowTexts(group), exports);
+    if (exports.isEmpty()) {
+        QVERIFY(!group->tile());
+        QVERIFY(!group->findChild<QWidget*>(QStringLiteral("exportDrawerDivider")));
+    } else {
+        // Collapsed at first; the rows show once the title is tapped.
+        ExpansionTile* tile = group->tile();
+        QVERIFY(group->findChild<QWidget*>(QStringLiteral("exportDrawerDivider"))->isVisible());
+        QVERIFY(!tile->isExpanded() && !group->rows().first()->isVisible());
+        QCOMPARE(tile->header()->accessibleName(), QStringLiteral("数据导出"));
+        QTest::mouseClick(tile->header(), Qt::LeftButton);
+        QVERIFY(tile->isExpanded());
+        for (QWidget* row : group->rows()) {
+            QVERIFY(row->isVisible());
+            QVERIFY(!row->accessibleName().isEmpty());
+        }
+    }
     // Every entry reads as its title.
     for (QWidget* row : drawer->rows())
         if (auto* tile = qobject_cast<HomeDrawerTile*>(row))
@@ -147,7 +173,7 @@ void HomeDrawerTest::dividersWhereTheyFall()
     QFETCH(QStringList, rows);
 
     hometest::World w;
-    HomeDrawer* drawer = openDrawerAs(w, role);
+    HomeDrawer* drawer = w.openDrawer(role);
     QVERIFY(drawer);
     QCOMPARE(drawerRowTexts(drawer, true), rows);
 }
@@ -155,7 +181,7 @@ void HomeDrawerTest::dividersWhereTheyFall()
 void HomeDrawerTest::headerAndIconColours()
 {
     hometest::World w;
-    HomeDrawer* drawer = openDrawerAs(w, QStringLiteral("safety_officer"), QStringLiteral("赵安全"));
+    HomeDrawer* drawer = w.openDrawer(QStringLiteral("safety_officer"), QStringLiteral("赵安全"));
     QVERIFY(drawer);
     QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserName"))->text(), QStringLiteral("赵安全"));
     QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserRole"))->text(), roleLabel(QStringLiteral("safety_officer")));
@@ -195,7 +221,7 @@ void HomeDrawerTest::entriesCloseThenOpen()
     QFETCH(QStringList, pages);
 
     hometest::World w;
-    QPointer<HomeDrawer> drawer = openDrawerAs(w, role);
+    QPointer<HomeDrawer> drawer = w.openDrawer(role);
     QVERIFY(drawer);
     HomeDrawerTile* tile = drawerTile(drawer, entry);
     QVERIFY(tile);
@@ -262,7 +288,7 @@ void HomeDrawerTest::keysAndScreenReaderWorkAsTheMouse()
 void HomeDrawerTest::signOutShowsTheSignInPage()
 {
     hometest::World w;
-    QPointer<HomeDrawer> drawer = openDrawerAs(w, QStringLiteral("admin"));
+    QPointer<HomeDrawer> drawer = w.openDrawer(QStringLiteral("admin"));
     QVERIFY(drawer);
     QPointer<HomePage> home = w.home();
     QTest::mouseClick(drawer->signOutRow(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "app.h"
 #include "config/app_theme.h"
 #include "core/app_context.h"
+#include "pages/home/home_drawer.h"
 #include "pages/home/home_page.h"
 #include "providers/admin_provider.h"
 #include "providers/auth_provider.h"
@@ -18,6 +19,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace hometest {
@@ -83,6 +85,23 @@ struct World {
         return waitUntil([&] { return home() != nullptr && router()->location() == u"/home"; });
     }
     void signOut() { QCoro::waitFor(store->read(authProvider).logout()); }
+
+    // Signs in and opens the drawer from the bar's button; null when either fails.
+    HomeDrawer* openDrawer(const QString& role, const QString& name = QStringLiteral("张师傅"))
+    {
+        if (!signInAs(role, name))
+            return nullptr;
+        auto* button = home()->findChild<QToolButton*>(QStringLiteral("homeDrawerButton"));
+        if (!button || !button->isVisible())
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        HomeDrawer* drawer = nullptr;
+        waitUntil([&] {
+            drawer = root->findChild<HomeDrawer*>();
+            return drawer && drawer->isVisible();
+        });
+        return drawer;
+    }
 };
 
 } // namespace hometest

@@ -8,6 +8,7 @@
 #include "demo_core.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSet>
 
 #include <stdexcept>
@@ -120,6 +121,33 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
             return envelope(nullptr, 500, QStringLiteral("服务不可用"));
         const DJson* h = self->find(demoHazardId(req));
         return h ? envelope(*h) : envelope(nullptr, 404, QStringLiteral("隐患不存在"));
+    });
+    // The list the export drawer turns into a CSV: flat rows, newest first; with a range, those
+    // reported on its days (local calendar). Only the managing roles export.
+    core.route("GET", QStringLiteral("/hazards/export"), [weak](const DJson& user, const FakeRequest& req) {
+        auto self = weak.lock();
+        if (!self)
+            return envelope(nullptr, 500, QStringLiteral("服务不可用"));
+        static const QStringList exporters{QStringLiteral("admin"), QStringLiteral("ops"), QStringLiteral("leader"),
+                                           QStringLiteral("dept_leader"), QStringLiteral("dispatcher")};
+        if (!exporters.contains(text(user, "role")))
+            return envelope(nullptr, 403, QStringLiteral("无权导出"));
+        const QDate from = QDate::fromString(req.queryValue(QStringLiteral("date_from")), Qt::ISODate);
+        const QDate to = QDate::fromString(req.queryValue(QStringLiteral("date_to")), Qt::ISODate);
+        DJson rows = DJson::array();
+        for (const DJson& h : self->hazards) {
+            QDateTime created = QDateTime::fromString(text(h, "created_at"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            created.setTimeSpec(Qt::UTC);
+            const QDate day = created.toLocalTime().date();
+            if ((from.isValid() && day < from) || (to.isValid() && day > to))
+                continue;
+            DJson row = DJson::object();
+            for (const char* key : {"hazard_no", "location", "description", "severity", "status", "reporter_name",
+                                    "responsible_name", "deadline", "created_at"})
+                row[key] = h.value(key, DJson());
+            rows.push_back(row);
+        }
+        return envelope(rows);
     });
     core.route("GET", QStringLiteral("/hazards/alerts"), [weak, &core](const DJson&, const FakeRequest&) {
         auto self = weak.lock();

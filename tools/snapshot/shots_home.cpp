@@ -18,6 +18,13 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "driver", .route = "/home", .click = "homeBulletinButton,bulletinTabDuty", .size = QSize(400, 800)},
         {.role = "driver", .route = "/home", .click = "homeDrawerButton"},
         {.role = "admin", .route = "/home", .click = "homeDrawerButton"},
+        // The drawer's export section open, its range question, range picker and year picker.
+        {.role = "admin", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle", .size = QSize(1280, 1400)},
+        {.role = "safety_officer", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle"},
+        {.role = "admin", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle,exportAttendance"},
+        {.role = "admin", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle,exportAttendance,exportRangePick"},
+        {.role = "admin", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle,exportPartsRestock"},
+        {.role = "admin", .route = "/home", .click = "homeDrawerButton,exportDrawerToggle,exportDispatchDaily"},
         {.role = "repair_shop", .route = "/home", .size = QSize(1280, 1000)},
         {.role = "repair_shop", .route = "/home", .size = QSize(500, 1000)},
         {.role = "driver", .route = "/home", .size = QSize(1280, 1250)},

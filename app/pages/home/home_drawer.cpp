@@ -304,7 +304,7 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
             listCol->addWidget(drawerDivider(m_list));
             break;
         case HomeDrawerRow::Kind::ExportGroup:
-            listCol->addWidget(new ExportDrawerGroup(user, m_list));
+            listCol->addWidget(new ExportDrawerGroup(m_ctx, user, m_list));
             break;
         case HomeDrawerRow::Kind::Entry: {
             const QString target = spec.target;
