@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QPointer>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -238,17 +239,25 @@ void HttpConnection::closeAll()
         replies.removeIf([](QNetworkReply* r) { return !r->isRunning(); });
         return replies;
     };
-    // An aborted reply resumes its request through a queued call; the caller it answers may
-    // send the next request, which now ends at once. A few turns settle such chains.
-    for (int turn = 0; turn < 20; ++turn) {
-        const QList<QNetworkReply*> replies = running();
-        if (replies.isEmpty() && m_transmitting == 0)
-            return;
-        for (QNetworkReply* reply : replies)
+    const auto waitingRetries = [this] {
+        QList<QTimer*> timers = findChildren<QTimer*>(QStringLiteral("retryBackOff"), Qt::FindDirectChildrenOnly);
+        timers.removeIf([](QTimer* t) { return !t->isActive(); });
+        return timers;
+    };
+    const auto settled = [&] { return running().isEmpty() && waitingRetries().isEmpty() && m_transmitting == 0; };
+    // An aborted reply resumes its request through a queued call; a retry waiting for its turn
+    // is let go at once and then ends unsent. The caller answered may send the next request,
+    // which ends the same way. A few turns settle such chains.
+    for (int turn = 0; turn < 20 && !settled(); ++turn) {
+        for (QNetworkReply* reply : running())
             reply->abort();
+        for (QTimer* timer : waitingRetries()) {
+            QTimerEvent due(timer->timerId());
+            QCoreApplication::sendEvent(timer, &due);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
-    if (running().isEmpty() && m_transmitting == 0)
+    if (settled())
         return;
     qWarning().noquote() << QStringLiteral("[HttpClient] %1 个请求在关闭时仍未结束").arg(m_transmitting);
 }

@@ -733,6 +733,19 @@ void HttpClientTest::closeAllEndsRunningRequestsAtOnce()
     QVERIFY(later.transport);
     QCOMPARE(later.transport->kind(), TransportKind::Cancelled);
     QCOMPARE(server.count("GET", "/api/slow"), 1);
+
+    // A read waiting to be tried again ends at once with its first failure, unsent.
+    FakeServer other;
+    other.on("GET", "/api/busy", FakeResponse::json("{}", 503));
+    Env waiting(other, 60000);
+    auto busy = testsupport::capture(waiting.http().get("/busy"));
+    QTRY_VERIFY(waiting.http().sharedConnection().findChild<QTimer*>(QStringLiteral("retryBackOff")));
+    waiting.http().sharedConnection().closeAll();
+    QVERIFY(busy.isReady());
+    const auto failed = QCoro::waitFor(std::move(busy));
+    QVERIFY(failed.error);
+    QCOMPARE(errorText(failed.error), QStringLiteral("服务器响应异常(503)"));
+    QCOMPARE(other.count("GET", "/api/busy"), 1);
 }
 
 VARDELO_TEST_MAIN(HttpClientTest)

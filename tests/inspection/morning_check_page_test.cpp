@@ -866,7 +866,7 @@ private Q_SLOTS:
             QVERIFY(find<FilledActionButton>(page, QStringLiteral("submitButton"))->isEnabled());
             QCOMPARE(find<FilledActionButton>(page, QStringLiteral("submitButton"))->text(), QStringLiteral("提交早检"));
             QCOMPARE(page->option(MorningCheckPage::OilLevel), QStringLiteral("high"));
-            QTRY_COMPARE(jr::textOr(*draft(), "abnormalDesc"), QStringLiteral("ok"));
+            QTRY_COMPARE(jr::textOr(draft().value_or(Json::object()), "abnormalDesc"), QStringLiteral("ok"));
             QCOMPARE(jr::textOr(*draft(), "startHours"), QStringLiteral("1250"));
         }
     }

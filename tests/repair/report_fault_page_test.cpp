@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(page->isDraftSavePending());
         QVERIFY(router->pop());
         QTRY_VERIFY(!router->currentPage() || !qobject_cast<ReportFaultPage*>(router->currentPage()));
-        QTRY_COMPARE(jr::textOr(*draft(), "description"), QStringLiteral("abcd"));
+        QTRY_COMPARE(jr::textOr(draft().value_or(Json::object()), "description"), QStringLiteral("abcd"));
         QCOMPARE(jr::intOr(*draft(), "shopId"), 5);
         QVERIFY(jr::member(*draft(), "vehicleId")->is_null());
     }
@@ -325,7 +325,7 @@ private Q_SLOTS:
                                               QStringLiteral("/uploads/three.jpg")}));
         QCOMPARE(QImage::fromData(sent[1].uploadFileBytes(), "JPEG").size(), QSize(1920, 960));
         QCOMPARE(page->findChildren<MediaThumbnail*>().size(), 3);
-        QTRY_COMPARE(jr::textListOr(*draft(), "photos"), page->photos());
+        QTRY_COMPARE(jr::textListOr(draft().value_or(Json::object()), "photos"), page->photos());
         render(page, QStringLiteral("filled"));
 
         // Removing a photo takes it out of the form and the draft.
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTest::mouseClick(remove, Qt::LeftButton);
         QVERIFY(OverlayHost::of(window.get())->entries().isEmpty());
         QCOMPARE(page->photos(), (QStringList{QStringLiteral("/uploads/one.jpg"), QStringLiteral("/uploads/three.jpg")}));
-        QTRY_COMPARE(jr::textListOr(*draft(), "photos"), page->photos());
+        QTRY_COMPARE(jr::textListOr(draft().value_or(Json::object()), "photos"), page->photos());
     }
 
     void cameraPhotoUpload_data()
@@ -448,7 +448,7 @@ private Q_SLOTS:
             QVERIFY(!page->isSubmitting());
             QVERIFY(find<QPushButton>(page, "submitButton")->isEnabled());
             // Kept as typed, for the next try.
-            QTRY_COMPARE(jr::textOr(*draft(), "description"), QStringLiteral("  刹车异响 "));
+            QTRY_COMPARE(jr::textOr(draft().value_or(Json::object()), "description"), QStringLiteral("  刹车异响 "));
         }
     }
 

@@ -117,7 +117,7 @@ void DispatchDetailDialog::rerender()
     m_recordColumn->setSpacing(8);
     renderRecord(m_recordColumn);
     if (auto* col = qobject_cast<QVBoxLayout*>(old->parentWidget()->layout()))
-        col->replaceWidget(old, m_record);
+        delete col->replaceWidget(old, m_record); // the old box's layout item is ours to free
     discardWidget(old, this);
     m_record->show();
     orderTabByLayout(panel());
