@@ -34,6 +34,13 @@ void DateFilterButton::setCaptionShown(bool shown)
     setDate(m_date);
 }
 
+void DateFilterButton::setBox(PaletteColor fill, qreal radius)
+{
+    m_fill = fill;
+    m_radius = radius;
+    update();
+}
+
 void DateFilterButton::enableClearMark()
 {
     if (m_clear)
@@ -59,8 +66,8 @@ void DateFilterButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_date || hasFocus() ? AppColors::gold() : AppColors::border(), 1));
-    p.setBrush(AppColors::surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setBrush(m_fill.resolve());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     const QColor color = m_date ? AppColors::text() : AppColors::text2();
     AppIcons::paint(p, QRectF(12, (height() - 16) / 2.0, 16, 16), QStringLiteral("calendar_today"),
                     m_date && m_accentIcon ? AppColors::gold() : color);

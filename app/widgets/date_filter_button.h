@@ -4,6 +4,7 @@
 // by the date once one is chosen. An optional clear mark (a close icon at the right end, named
 // "清除" and the caption) shows with a date and takes it away again.
 #include "app_export.h"
+#include "config/color_constants.h"
 
 #include <QPushButton>
 #include <optional>
@@ -20,6 +21,8 @@ public:
     void setCaptionShown(bool shown);
     std::optional<QString> date() const { return m_date; }
     QSize sizeHint() const override { return QSize(140, 40); }
+    // The box's fill and corner radius (the surface colour and 8 unless set).
+    void setBox(PaletteColor fill, qreal radius);
     // Adds the clear mark: a click on it sets no date and emits cleared().
     void enableClearMark();
     // Null until enableClearMark().
@@ -38,4 +41,6 @@ private:
     bool m_accentIcon;
     bool m_captionShown = false;
     QAbstractButton* m_clear = nullptr;
+    PaletteColor m_fill = ColorRole::Surface;
+    qreal m_radius = 8;
 };

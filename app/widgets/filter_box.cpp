@@ -32,7 +32,9 @@ FilterBox::FilterBox(const QString& name, const QString& accessibleName, QWidget
     failed->setObjectName(name + QStringLiteral("Failed"));
     failed->setAlignment(Qt::AlignCenter);
     failed->setAccessibleName(accessibleName + QStringLiteral(" 加载失败"));
-    failedLine->addWidget(failed, 1);
+    failedLine->addStretch(1);
+    failedLine->addWidget(failed);
+    failedLine->addStretch(1);
     addWidget(m_failed);
 
     m_box = new QComboBox(this);
@@ -54,7 +56,8 @@ void FilterBox::enableRetry()
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setAccessibleName(QStringLiteral("重试") + m_accessibleName);
     m_retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    static_cast<QHBoxLayout*>(m_failed->layout())->addWidget(m_retry);
+    // Beside the text, the two centred together.
+    static_cast<QHBoxLayout*>(m_failed->layout())->insertWidget(2, m_retry);
     connect(m_retry, &QPushButton::clicked, this, &FilterBox::retryRequested);
 }
 

@@ -405,10 +405,10 @@ private Q_SLOTS:
         QVERIFY(bar->shopFilter()->isLoadingShown());
         QCOMPARE(bar->departmentFilter()->findChild<QLabel*>("departmentFailed")->text(), QStringLiteral("加载失败"));
         QCOMPARE(bar->departmentFilter()->retryButton()->accessibleName(), QStringLiteral("重试归属部门"));
+        snapshot(QStringLiteral("export_choices_failed"));
         choose(bar->driverFilter(), QStringLiteral("张三"));
         QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("driver_keyword=张三"));
         QVERIFY(bar->firstFilter()->box()->isVisibleTo(bar));
-        snapshot(QStringLiteral("export_choices_failed"));
         QVERIFY(bar->shopFilter()->box()->isVisibleTo(bar));
 
         server.on("GET", kDepartmentsPath, FakeResponse::json(kDepartments).withDelay(300));

@@ -28,6 +28,7 @@
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -360,6 +361,7 @@ ExportFilterBar::ExportFilterBar(Store& store, Kind kind, QWidget* parent) : QWi
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         box->setMinimumHeight(36);
         box->setFixedHeight(36);
+        box->setBox(ColorRole::Surface2, 6);
         box->enableClearMark();
         connect(box, &QPushButton::clicked, this, [this, start] { spawn(this, pickDate(start)); });
         connect(box, &DateFilterButton::cleared, this, [this, start] { setDate(start, std::nullopt); });
@@ -425,6 +427,7 @@ FilterBox* ExportFilterBar::addFilter(const QString& name, const QString& access
                                       std::function<void(const QVariant&)> set)
 {
     auto* box = new FilterBox(name, accessibleName, this);
+    box->box()->setProperty("compact", true);
     box->setFixedHeight(36);
     connect(box, &FilterBox::chosen, this, [this, set](const QVariant& value) {
         set(value);
