@@ -346,6 +346,7 @@ private Q_SLOTS:
         choose(bar->firstFilter(), QStringLiteral("全部状态"));
         QTest::mouseClick(bar->dateBox(true)->clearMark(), Qt::LeftButton);
         QVERIFY(idle());
+        QVERIFY(!topEntry()); // the mark clears; it opens no picker
         QCOMPARE(bar->dateBox(true)->text(), QStringLiteral("开始"));
         QVERIFY(!bar->dateBox(true)->clearMark()->isVisibleTo(bar));
         QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_to=2024-03-01&repair_shop_id=4&department_id=3&"
