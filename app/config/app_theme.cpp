@@ -235,6 +235,8 @@ QString buildStyleSheet(const AppPalette& pal)
              // A bare drop-down in a filter line: its text alone, no field around it.
              "QComboBox[bare=\"true\"] { background: transparent; border: none; padding: 0px 4px;"
              " min-height: 28px; font-size: 12px; }\n"
+             // A compact drop-down of a filter grid: 36 px high with its border.
+             "QComboBox[compact=\"true\"] { min-height: 34px; padding: 0px 10px; border-radius: 6px; }\n"
              "QComboBox[bare=\"true\"]:focus { background: %11; }\n"
              "QComboBox[bare=\"true\"] QAbstractItemView { background: %2; }\n")
              .arg(inputs, surface2, text, border, gold, bg, danger, text2, rgba(pal.border(), 0.5))

@@ -12,6 +12,7 @@
 #include "pages/duty/duty_schedule_page.h"
 #include "pages/duty/duty_views_page.h"
 #include "pages/admin/config_page.h"
+#include "pages/admin/export_page.h"
 #include "pages/admin/shop_management_page.h"
 #include "pages/admin/user_management_page.h"
 #include "pages/admin/work_hours_page.h"
@@ -228,6 +229,7 @@ QList<RouteDef> adminRoutes()
         pageRoute<ShopManagementPage>(QStringLiteral("/admin/shops")),
         pageRoute<ConfigPage>(QStringLiteral("/admin/config")),
         pageRoute<BackupPage>(QStringLiteral("/admin/backup")),
+        pageRoute<ExportPage>(QStringLiteral("/admin/export")),
         pageRoute<WorkHoursPage>(QStringLiteral("/inspection/work-hours")),
     };
 }

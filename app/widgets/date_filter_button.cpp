@@ -4,6 +4,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>
@@ -22,6 +23,8 @@ void DateFilterButton::setDate(const std::optional<QString>& date)
     m_date = date;
     setText(date ? (m_captionShown ? m_caption + QStringLiteral(": ") + *date : *date) : m_caption);
     setAccessibleName(nameWithValue(m_caption, date.value_or(QString())));
+    if (m_clear)
+        m_clear->setVisible(date.has_value());
     update();
 }
 
@@ -31,19 +34,47 @@ void DateFilterButton::setCaptionShown(bool shown)
     setDate(m_date);
 }
 
+void DateFilterButton::setBox(PaletteColor fill, qreal radius)
+{
+    m_fill = fill;
+    m_radius = radius;
+    update();
+}
+
+void DateFilterButton::enableClearMark()
+{
+    if (m_clear)
+        return;
+    m_clear = new IconButton(QStringLiteral("close"), ColorRole::Text2, QStringLiteral("清除") + m_caption, 24, this);
+    m_clear->setObjectName(objectName().isEmpty() ? QStringLiteral("clearDate") : objectName() + QStringLiteral("Clear"));
+    m_clear->setVisible(m_date.has_value());
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        setDate(std::nullopt);
+        Q_EMIT cleared();
+    });
+    resizeEvent(nullptr);
+}
+
+void DateFilterButton::resizeEvent(QResizeEvent*)
+{
+    if (m_clear)
+        m_clear->move(width() - m_clear->width() - 6, (height() - m_clear->height()) / 2);
+}
+
 void DateFilterButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_date || hasFocus() ? AppColors::gold() : AppColors::border(), 1));
-    p.setBrush(AppColors::surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.setBrush(m_fill.resolve());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     const QColor color = m_date ? AppColors::text() : AppColors::text2();
     AppIcons::paint(p, QRectF(12, (height() - 16) / 2.0, 16, 16), QStringLiteral("calendar_today"),
                     m_date && m_accentIcon ? AppColors::gold() : color);
     p.setFont(appFont(14));
     p.setPen(color);
-    p.drawText(rect().adjusted(36, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const int right = m_clear && m_clear->isVisibleTo(this) ? m_clear->width() + 8 : 8;
+    p.drawText(rect().adjusted(36, 0, -right, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 #include "moc_date_filter_button.cpp"

@@ -6,8 +6,12 @@
 
 #include "core/app_error.h"
 #include "services/admin_service.h"
+#include "services/download_service.h"
+#include "services/file_saver_io.h"
+#include "utils/json_read.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSet>
 #include <nlohmann/json.hpp>
 
@@ -41,6 +45,7 @@ private Q_SLOTS:
     void usersAddedFilteredAndDeleted();
     void shopsChangedAndRefused();
     void settingsBackupsAndPassword();
+    void exportsNarrowByTheirFilters();
 };
 
 void AdminDemoBackendTest::everyReadParses()
@@ -160,4 +165,62 @@ void AdminDemoBackendTest::settingsBackupsAndPassword()
 }
 
 VARDELO_TEST_MAIN(AdminDemoBackendTest)
+// The export page's department filter, and both spreadsheets built from the rows the same
+// filters read, whether they come as a query or as a posted body.
+void AdminDemoBackendTest::exportsNarrowByTheirFilters()
+{
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("admin").isEmpty());
+    AdminService service(env.http());
+    const auto departments = adminDemoRead(service.getDepartments());
+    QVERIFY(departments && departments->size() >= 2);
+    const auto all = adminDemoRead(service.getExportOrders(ExportFilter{}));
+    QVERIFY(all && !all->isEmpty());
+    QStringList orderDepartments;
+    for (const Department& d : *departments) {
+        ExportFilter f;
+        f.departmentId = d.id;
+        const auto orders = adminDemoRead(service.getExportOrders(f));
+        QVERIFY(orders);
+        for (const ExportOrder& o : *orders)
+            QCOMPARE(o.deptName.value_or(QString()), d.name);
+        if (!orders->isEmpty())
+            orderDepartments << d.name;
+    }
+    QVERIFY(!orderDepartments.isEmpty());
+
+    ExportFilter repairing;
+    repairing.status = "repairing";
+    const auto chosen = adminDemoRead(service.getExportOrders(repairing));
+    QVERIFY(chosen && !chosen->isEmpty() && chosen->size() < all->size());
+    QTemporaryDir downloads;
+    env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
+    const auto sheetOf = [&](const QString& path, const Json& body) {
+        QString error;
+        const auto saved = demoRead(env.ctx->downloads().downloadXlsx(path, body, QStringLiteral("导出.xlsx"), false), &error);
+        QFile file(saved.value_or(QString()));
+        if (!saved || !file.open(QIODevice::ReadOnly))
+            qWarning() << "no workbook:" << error;
+        return file.readAll();
+    };
+    Json body = Json::object();
+    body["status"] = "repairing";
+    const QByteArray orders = sheetOf(QStringLiteral("/admin/export-orders-xlsx"), body);
+    QVERIFY(orders.startsWith("PK\x03\x04"));
+    for (const ExportOrder& o : *all)
+        QCOMPARE(orders.contains(o.orderNo.toUtf8()), o.status == u"repairing");
+
+    const auto report = adminDemoRead(service.getCostReport(CostFilter{}));
+    QVERIFY(report && !report->items.isEmpty());
+    const QByteArray cost = sheetOf(QStringLiteral("/admin/export-cost-xlsx"), Json::object());
+    QVERIFY(cost.contains(report->items.first().vehicleName.toUtf8()));
+    QVERIFY(cost.contains(QByteArray::number(report->items.first().quoteAmount, 'f', 2)));
+    body = Json::object();
+    body["dept_type"] = "external";
+    body["repair_shop_id"] = 1;
+    const QByteArray external = sheetOf(QStringLiteral("/admin/export-cost-xlsx"), body);
+    QVERIFY(external.startsWith("PK\x03\x04"));
+    QVERIFY(!external.contains(report->items.first().vehicleName.toUtf8()));
+}
+
 #include "admin_backend_test.moc"

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <QMap>
 #include <QUrlQuery>
 #include <stdexcept>
 
@@ -33,11 +34,6 @@ QString adminQueryValue(const FakeRequest& req, const char* key)
     return req.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
 }
 
-bool adminQueryHas(const FakeRequest& req, const char* key)
-{
-    return req.query.hasQueryItem(QString::fromLatin1(key));
-}
-
 // The shop as the administration lists it; the core's records carry "phone" for the contact.
 DJson adminShop(const DJson& s)
 {
@@ -59,26 +55,44 @@ QString deptNameOf(const DemoAdmin& a, qint64 id)
     return {};
 }
 
-bool orderMatches(const DJson& o, const FakeRequest& req)
+// The filters of an export: the query of a read, or the JSON body of a spreadsheet post (ids
+// as numbers there), as one set of texts by key.
+using ExportKeys = QMap<QString, QString>;
+
+ExportKeys exportKeys(const FakeRequest& req)
+{
+    ExportKeys keys;
+    if (req.method != "POST") {
+        for (const auto& [key, value] : req.query.queryItems(QUrl::FullyDecoded))
+            keys.insert(key, value);
+        return keys;
+    }
+    const DJson body = bodyOf(req);
+    if (body.is_object())
+        for (auto it = body.begin(); it != body.end(); ++it)
+            keys.insert(QString::fromStdString(it.key()),
+                        it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()));
+    return keys;
+}
+
+bool orderMatches(const DemoAdmin& a, const DJson& o, const ExportKeys& keys)
 {
     const QString date = text(o, "created_at").left(10);
-    if (adminQueryHas(req, "date_from") && !adminQueryValue(req, "date_from").isEmpty()
-        && date < adminQueryValue(req, "date_from"))
+    if (!keys.value("date_from").isEmpty() && date < keys.value("date_from"))
         return false;
-    if (adminQueryHas(req, "date_to") && !adminQueryValue(req, "date_to").isEmpty()
-        && date > adminQueryValue(req, "date_to"))
+    if (!keys.value("date_to").isEmpty() && date > keys.value("date_to"))
         return false;
-    if (adminQueryHas(req, "repair_shop_id")
-        && QString::number(integer(o, "repair_shop_id")) != adminQueryValue(req, "repair_shop_id"))
+    if (keys.contains("repair_shop_id") && QString::number(integer(o, "repair_shop_id")) != keys.value("repair_shop_id"))
         return false;
-    if (adminQueryHas(req, "status") && !adminQueryValue(req, "status").isEmpty()
-        && text(o, "status") != adminQueryValue(req, "status"))
+    if (keys.contains("department_id") && text(o, "dept_name") != deptNameOf(a, keys.value("department_id").toLongLong()))
         return false;
-    if (adminQueryHas(req, "plate_keyword") && !text(o, "plate_number").contains(adminQueryValue(req, "plate_keyword")))
+    if (!keys.value("status").isEmpty() && text(o, "status") != keys.value("status"))
         return false;
-    if (adminQueryHas(req, "driver_keyword") && !text(o, "driver_name").contains(adminQueryValue(req, "driver_keyword")))
+    if (keys.contains("plate_keyword") && !text(o, "plate_number").contains(keys.value("plate_keyword")))
         return false;
-    if (adminQueryHas(req, "vehicle_type") && text(o, "vehicle_type") != adminQueryValue(req, "vehicle_type"))
+    if (keys.contains("driver_keyword") && !text(o, "driver_name").contains(keys.value("driver_keyword")))
+        return false;
+    if (keys.contains("vehicle_type") && text(o, "vehicle_type") != keys.value("vehicle_type"))
         return false;
     return true;
 }
@@ -95,14 +109,14 @@ DJson exportRow(const DJson& o)
     return row;
 }
 
-DJson costReport(const DemoAdmin& a, const FakeRequest& req)
+DJson costReport(const DemoAdmin& a, const ExportKeys& keys)
 {
     DJson items = DJson::array();
     double total = 0, parts = 0, labor = 0, hours = 0;
     DJson byShop = DJson::object(), byDept = DJson::object();
-    const QString type = adminQueryValue(req, "dept_type");
+    const QString type = keys.value("dept_type");
     for (const DJson& o : a.orders) {
-        if (!orderMatches(o, req) || o.value("quote_amount", DJson(nullptr)).is_null())
+        if (!orderMatches(a, o, keys) || o.value("quote_amount", DJson(nullptr)).is_null())
             continue;
         if (type == u"external")
             continue; // every demo order is internal
@@ -128,6 +142,39 @@ DJson costReport(const DemoAdmin& a, const FakeRequest& req)
                           {"totalHours", hours},       {"count", qint64(items.size())},
                           {"byShop", std::move(byShop)}, {"byDept", std::move(byDept)}};
     return DJson{{"items", std::move(items)}, {"summary", std::move(summary)}};
+}
+
+DJson exportOrders(const DemoAdmin& a, const ExportKeys& keys)
+{
+    DJson list = DJson::array();
+    for (const DJson& o : a.orders)
+        if (orderMatches(a, o, keys))
+            list.push_back(exportRow(o));
+    return list;
+}
+
+QString exportAmount(const DJson& row, const char* key)
+{
+    const DJson& v = row.contains(key) ? row[key] : DJson(nullptr);
+    return QString::number(v.is_number() ? v.get<double>() : 0.0, 'f', 2);
+}
+
+FakeResponse exportWorkbook(const QString& sheet, const QList<std::pair<const char*, const char*>>& columns,
+                            const DJson& rows)
+{
+    QList<QStringList> table;
+    QStringList header;
+    for (const auto& [key, title] : columns)
+        header << QString::fromUtf8(title);
+    table << header;
+    for (const DJson& r : rows) {
+        QStringList line;
+        for (const auto& [key, title] : columns)
+            line << (r.contains(key) && r[key].is_number() ? exportAmount(r, key) : text(r, key));
+        table << line;
+    }
+    return FakeResponse::bytes(workbook(sheet, table),
+                               "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 }
 
 // The figures admin.json gives (those of features the demo does not serve), then each
@@ -336,14 +383,35 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
         return envelope(nullptr, 200, QStringLiteral("备份成功"));
     });
     route("GET", QStringLiteral("/admin/export-orders"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
-        DJson list = DJson::array();
-        for (const DJson& o : a.orders)
-            if (orderMatches(o, req))
-                list.push_back(exportRow(o));
-        return envelope(list);
+        return envelope(exportOrders(a, exportKeys(req)));
     });
     route("GET", QStringLiteral("/admin/cost-report"),
-          [](DemoAdmin& a, const DJson&, const FakeRequest& req) { return envelope(costReport(a, req)); });
+          [](DemoAdmin& a, const DJson&, const FakeRequest& req) { return envelope(costReport(a, exportKeys(req))); });
+    // The spreadsheets of the export page: the rows its lists show for the same filters.
+    route("POST", QStringLiteral("/admin/export-orders-xlsx"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        return exportWorkbook(QStringLiteral("维修工单明细"),
+                              {{"order_no", "工单号"},
+                               {"plate_number", "车牌号"},
+                               {"driver_name", "驾驶员"},
+                               {"dept_name", "归属部门"},
+                               {"repair_shop_name", "修理厂"},
+                               {"status", "状态"},
+                               {"parts_cost", "配件费"},
+                               {"labor_cost", "人工费"},
+                               {"hours_cost", "工时费"},
+                               {"quote_amount", "合计"}},
+                              exportOrders(a, exportKeys(req)));
+    });
+    route("POST", QStringLiteral("/admin/export-cost-xlsx"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        return exportWorkbook(QStringLiteral("维修费用报表"),
+                              {{"source", "来源"},
+                               {"vehicle_name", "车辆"},
+                               {"driver_name", "驾驶员"},
+                               {"repair_shop_name", "修理厂"},
+                               {"dept_name", "归属部门"},
+                               {"quote_amount", "金额"}},
+                              costReport(a, exportKeys(req))["items"]);
+    });
     route("POST", QStringLiteral("/admin/vehicles/bind"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         const DJson body = bodyOf(req);
         for (DJson& v : core.vehicles()) {
