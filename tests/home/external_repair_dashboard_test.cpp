@@ -18,10 +18,10 @@ using namespace hometest;
 
 namespace {
 
-const QString kMine = QStringLiteral("/api/external-repair/my-requests");
+const QString kExtMine = QStringLiteral("/api/external-repair/my-requests");
 
 // Orders with these statuses, numbered from 1; `extra` is added to every order.
-QByteArray ordersOf(const QStringList& statuses, const QByteArray& extra = {})
+QByteArray extOrdersOf(const QStringList& statuses, const QByteArray& extra = {})
 {
     QByteArrayList items;
     for (int i = 0; i < statuses.size(); ++i)
@@ -31,13 +31,13 @@ QByteArray ordersOf(const QStringList& statuses, const QByteArray& extra = {})
     return "{\"code\":200,\"data\":[" + items.join(',') + "]}";
 }
 
-struct ExtWorld : World {
-    explicit ExtWorld(const QByteArray& answer, int status = 200)
+struct ExtDashWorld : World {
+    explicit ExtDashWorld(const QByteArray& answer, int status = 200)
     {
         registerExternalRepairFeature(*store);
-        server.on("GET", kMine, FakeResponse::json(answer, status));
+        server.on("GET", kExtMine, FakeResponse::json(answer, status));
     }
-    ~ExtWorld() { testsupport::finishRequests(*app); }
+    ~ExtDashWorld() { testsupport::finishRequests(*app); }
 
     bool start() { return signInAs(QStringLiteral("external_repair")) && settled(); }
     ExternalRepairDashboard* dash() const
@@ -119,7 +119,7 @@ void ExternalRepairDashboardTest::overview_data()
         << QStringList{};
     QTest::newRow("awaiting approval: in progress and to approve")
         << QStringList{"pending_approval"} << QByteArray(",\"quote_amount\":3200") << QStringList{"1", "1", "0", "1"}
-        << always + QStringList{"待审批报价 (1)"} << 1 << QStringList{"¥3200.00"};
+        << always + QStringList{"待审批报价 (1)"} << 1 << QStringList{"¥3,200.00"};
     QTest::newRow("each code once")
         << QStringList{"pending_dispatcher", "pending_dispatcher_review", "pending_dept_approval", "pending_accept",
                        "pending_quote", "pending_approval", "approved", "repairing", "completed", "accepted",
@@ -139,7 +139,7 @@ void ExternalRepairDashboardTest::overview()
     QFETCH(QStringList, buttons);
     QFETCH(int, recentRows);
     QFETCH(QStringList, amounts);
-    ExtWorld w(ordersOf(statuses, extra));
+    ExtDashWorld w(extOrdersOf(statuses, extra));
     QVERIFY(w.start());
     QVERIFY(w.dash()->overview());
     QCOMPARE(w.statValues(), values);
@@ -165,7 +165,7 @@ void ExternalRepairDashboardTest::overview()
 
 void ExternalRepairDashboardTest::everyTapPushesItsRoute()
 {
-    ExtWorld w(ordersOf({"pending_approval", "completed", "repairing"}));
+    ExtDashWorld w(extOrdersOf({"pending_approval", "completed", "repairing"}));
     QVERIFY(w.start());
     const QList<std::pair<QString, QString>> taps{
         {"发起报修", "/external-repair/report"},
@@ -193,7 +193,7 @@ void ExternalRepairDashboardTest::everyTapPushesItsRoute()
 
 void ExternalRepairDashboardTest::failureLeavesTheMessageUntilReadAgain()
 {
-    ExtWorld w(R"({"code":500,"msg":"外修服务维护中"})");
+    ExtDashWorld w(R"({"code":500,"msg":"外修服务维护中"})");
     QVERIFY(w.start());
     // The message alone, in the danger colour: no figures, no buttons.
     QVERIFY(w.statValues().isEmpty());
@@ -202,7 +202,7 @@ void ExternalRepairDashboardTest::failureLeavesTheMessageUntilReadAgain()
     QVERIFY(view->state() == AsyncView::State::Error);
     QCOMPARE(view->errorText(), QStringLiteral("外修服务维护中"));
 
-    w.server.on("GET", kMine, FakeResponse::json(ordersOf({"pending_accept"})));
+    w.server.on("GET", kExtMine, FakeResponse::json(extOrdersOf({"pending_accept"})));
     QPointer<ExternalRepairDashboard> before = w.dash();
     QTest::keyClick(before.data(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.dash(); }));
@@ -212,35 +212,35 @@ void ExternalRepairDashboardTest::failureLeavesTheMessageUntilReadAgain()
 
 void ExternalRepairDashboardTest::refreshReadsTheListOnce()
 {
-    ExtWorld w(ordersOf({"completed"}));
+    ExtDashWorld w(extOrdersOf({"completed"}));
     QVERIFY(w.start());
-    const int before = w.server.count("GET", kMine);
+    const int before = w.server.count("GET", kExtMine);
     QPointer<ExternalRepairDashboard> old = w.dash();
     QTest::mouseClick(w.home()->refreshButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return old.isNull() && w.dash(); }));
     QVERIFY(w.settled());
-    QCOMPARE(w.server.count("GET", kMine), before + 1);
-    QVERIFY(w.server.requests("GET", kMine).last().query.isEmpty());
+    QCOMPARE(w.server.count("GET", kExtMine), before + 1);
+    QVERIFY(w.server.requests("GET", kExtMine).last().query.isEmpty());
 }
 
 void ExternalRepairDashboardTest::snapshots()
 {
     const QString dir = testsupport::outputDir();
     {
-        ExtWorld w(ordersOf({"pending_approval", "completed", "repairing", "rejected", "accepted", "pending_quote"},
+        ExtDashWorld w(extOrdersOf({"pending_approval", "completed", "repairing", "rejected", "accepted", "pending_quote"},
                             ",\"quote_amount\":1650.5"));
         w.root->resize(900, 1000);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/external_dashboard_data.png"));
     }
     {
-        ExtWorld w(ordersOf({}));
+        ExtDashWorld w(extOrdersOf({}));
         w.root->resize(420, 800);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/external_dashboard_empty.png"));
     }
     {
-        ExtWorld w("oops", 500);
+        ExtDashWorld w("oops", 500);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/external_dashboard_failed.png"));
     }

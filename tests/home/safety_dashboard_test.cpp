@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 #include "support/time_zone.h"
 #include "support/wait.h"
+#include "widgets/status_badge.h"
 
 #include "widgets/ui/refresh_control.h"
 
@@ -18,59 +19,59 @@ using namespace hometest;
 
 namespace {
 
-const QString kHazardsPath = QStringLiteral("/api/hazards/list");
-const QString kNoticesPath = QStringLiteral("/api/safety/assessments");
-const QDateTime kNow(QDate(2026, 3, 9), QTime(10, 30));
+const QString kSdHazardsPath = QStringLiteral("/api/hazards/list");
+const QString kSdNoticesPath = QStringLiteral("/api/safety/assessments");
+const QDateTime kSdNow(QDate(2026, 3, 9), QTime(10, 30));
 
-QByteArray listAnswer(const QByteArrayList& items)
+QByteArray sdList(const QByteArrayList& items)
 {
     return "{\"code\":200,\"data\":[" + items.join(',') + "]}";
 }
 
 // A hazard: id, status, deadline (as sent); a number from the id.
-QByteArray hazard(int id, const QByteArray& status, const QByteArray& deadline = "", const QByteArray& extra = {})
+QByteArray sdHazard(int id, const QByteArray& status, const QByteArray& deadline = "", const QByteArray& extra = {})
 {
     return "{\"id\":" + QByteArray::number(id) + ",\"hazard_no\":\"YH" + QByteArray::number(id)
            + "\",\"location\":\"采场" + QByteArray::number(id) + "\",\"severity\":\"高\",\"status\":\"" + status
            + "\",\"deadline\":\"" + deadline + "\"" + extra + "}";
 }
 
-QByteArrayList hazards(int n, const QByteArray& status)
+QByteArrayList sdHazards(int n, const QByteArray& status)
 {
     QByteArrayList out;
     for (int i = 1; i <= n; ++i)
-        out << hazard(i, status);
+        out << sdHazard(i, status);
     return out;
 }
 
-QByteArray notice(int id, const QByteArray& status, const QByteArray& extra = {})
+QByteArray sdNotice(int id, const QByteArray& status, const QByteArray& extra = {})
 {
     return "{\"id\":" + QByteArray::number(id) + ",\"assess_no\":\"KH" + QByteArray::number(id)
            + "\",\"title\":\"通报" + QByteArray::number(id) + "\",\"assess_type\":\"通报\",\"status\":\"" + status
            + "\",\"created_at\":\"2026-03-08 17:30:00\"" + extra + "}";
 }
 
-QByteArrayList notices(int n)
+QByteArrayList sdNotices(int n)
 {
     QByteArrayList out;
     for (int i = 1; i <= n; ++i)
-        out << notice(i, "approved");
+        out << sdNotice(i, "approved");
     return out;
 }
 
-struct SafetyWorld : World {
-    SafetyWorld(const QByteArray& hazardList, const QByteArray& allNotices, const QByteArray& issued)
+struct SdWorld : World {
+    SdWorld(const QByteArray& hazardList, const QByteArray& allNotices, const QByteArray& issued)
     {
         serve(hazardList, allNotices, issued);
     }
-    ~SafetyWorld() { testsupport::finishRequests(*app); }
+    ~SdWorld() { testsupport::finishRequests(*app); }
 
     // The plain notice query and the issuer's own, answered apart.
     void serve(const QByteArray& hazardList, const QByteArray& allNotices, const QByteArray& issued, int status = 200)
     {
-        server.on("GET", kHazardsPath, FakeResponse::json(hazardList, status));
-        server.on("GET", kNoticesPath, FakeResponse::json(allNotices));
-        server.on("GET", kNoticesPath, FakeResponse::json(issued), {{QStringLiteral("issuer"), QStringLiteral("me")}});
+        server.on("GET", kSdHazardsPath, FakeResponse::json(hazardList, status));
+        server.on("GET", kSdNoticesPath, FakeResponse::json(allNotices));
+        server.on("GET", kSdNoticesPath, FakeResponse::json(issued), {{QStringLiteral("issuer"), QStringLiteral("me")}});
     }
     bool start() { return signInAs(QStringLiteral("safety_officer")) && settled(); }
     SafetyOfficerDashboard* dash() const
@@ -145,14 +146,14 @@ struct SafetyWorld : World {
     }
 };
 
-const int kText = int(ColorRole::Text);
+const int kSdText = int(ColorRole::Text);
 
 } // namespace
 
 class SafetyDashboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Clock::setNow(kNow); }
+    void init() { Clock::setNow(kSdNow); }
     void cleanup() { Clock::reset(); }
     void deadlinePassed_data();
     void deadlinePassed();
@@ -175,7 +176,7 @@ void SafetyDashboardTest::deadlinePassed_data()
     QTest::addColumn<QDateTime>("localNow"); // read in the zone
     QTest::addColumn<bool>("passed");
     for (const QByteArray zone : {QByteArray("Asia/Shanghai"), QByteArray("America/New_York")}) {
-        const auto row = [&](const char* name) { return QTest::newRow((zone + ": " + name).constData()) << zone; };
+        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow((zone + ": " + name).constData()) << zone; };
         // A bare date is in time for the whole of its day.
         row("today's date, morning") << "2026-03-09" << QDateTime(QDate(2026, 3, 9), QTime(0, 0)) << false;
         row("today's date, last second") << "2026-03-09" << QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)) << false;
@@ -194,9 +195,9 @@ void SafetyDashboardTest::deadlinePassed_data()
     QTest::newRow("UTC text, Shanghai, ahead") << QByteArray("Asia/Shanghai") << "2026-03-09T03:00:00Z"
                                                << QDateTime(QDate(2026, 3, 9), QTime(10, 30)) << false;
     QTest::newRow("+08:00 text, New York, past") << QByteArray("America/New_York") << "2026-03-09 10:00:00+08:00"
-                                                 << QDateTime(QDate(2026, 3, 8), QTime(21, 30)) << true;
+                                                 << QDateTime(QDate(2026, 3, 8), QTime(22, 30)) << true;
     QTest::newRow("+08:00 text, New York, ahead") << QByteArray("America/New_York") << "2026-03-09 11:00:00+08:00"
-                                                  << QDateTime(QDate(2026, 3, 8), QTime(21, 30)) << false;
+                                                  << QDateTime(QDate(2026, 3, 8), QTime(22, 30)) << false;
 }
 
 void SafetyDashboardTest::deadlinePassed()
@@ -223,25 +224,25 @@ void SafetyDashboardTest::figuresAndAlerts_data()
 
     const int warn = int(ColorRole::Warning), danger = int(ColorRole::Danger), ok = int(ColorRole::Success);
     QTest::newRow("nothing at all") << QByteArrayList{} << QByteArrayList{} << QStringList{"0", "0", "0", "0", "0"}
-                                    << QList<int>{kText, kText, kText, kText, kText} << "暂无待处理隐患" << ""
+                                    << QList<int>{kSdText, kSdText, kSdText, kSdText, kSdText} << "暂无待处理隐患" << ""
                                     << "暂无逾期隐患" << "";
     QTest::newRow("awaiting acceptance is open, and overdue once past")
-        << QByteArrayList{hazard(1, "completed", "2026-03-08"), hazard(2, "completed", "2026-03-10")}
-        << QByteArrayList{} << QStringList{"2", "1", "0", "0", "0"} << QList<int>{warn, danger, kText, kText, kText}
+        << QByteArrayList{sdHazard(1, "completed", "2026-03-08"), sdHazard(2, "completed", "2026-03-10")}
+        << QByteArrayList{} << QStringList{"2", "1", "0", "0", "0"} << QList<int>{warn, danger, kSdText, kSdText, kSdText}
         << "2 条隐患待指派/整改/验收" << "2" << "1 条隐患已超整改期限，请督办" << "1";
     QTest::newRow("verified: closed, never overdue")
-        << QByteArrayList{hazard(1, "verified", "2026-01-01"), hazard(2, "verified")} << QByteArrayList{}
-        << QStringList{"0", "0", "2", "0", "0"} << QList<int>{kText, kText, ok, kText, kText} << "暂无待处理隐患" << ""
+        << QByteArrayList{sdHazard(1, "verified", "2026-01-01"), sdHazard(2, "verified")} << QByteArrayList{}
+        << QStringList{"0", "0", "2", "0", "0"} << QList<int>{kSdText, kSdText, ok, kSdText, kSdText} << "暂无待处理隐患" << ""
         << "暂无逾期隐患" << "";
     QTest::newRow("today's date is in time all day; empty and unreadable never overdue")
-        << QByteArrayList{hazard(1, "assigned", "2026-03-09"), hazard(2, "rectifying", ""),
-                          hazard(3, "reported", "尽快"), hazard(4, "rectifying", "2026-03-09 08:00:00")}
-        << QByteArrayList{} << QStringList{"4", "1", "0", "0", "0"} << QList<int>{warn, danger, kText, kText, kText}
+        << QByteArrayList{sdHazard(1, "assigned", "2026-03-09"), sdHazard(2, "rectifying", ""),
+                          sdHazard(3, "reported", "尽快"), sdHazard(4, "rectifying", "2026-03-09 08:00:00")}
+        << QByteArrayList{} << QStringList{"4", "1", "0", "0", "0"} << QList<int>{warn, danger, kSdText, kSdText, kSdText}
         << "4 条隐患待指派/整改/验收" << "4" << "1 条隐患已超整改期限，请督办" << "1";
     QTest::newRow("the officer's own notices by status")
-        << QByteArrayList{} << QByteArrayList{notice(1, "pending"), notice(2, "pending"), notice(3, "rejected"),
-                                             notice(4, "approved"), notice(5, "Pending")}
-        << QStringList{"0", "0", "0", "2", "1"} << QList<int>{kText, kText, kText, warn, danger} << "暂无待处理隐患"
+        << QByteArrayList{} << QByteArrayList{sdNotice(1, "pending"), sdNotice(2, "pending"), sdNotice(3, "rejected"),
+                                             sdNotice(4, "approved"), sdNotice(5, "Pending")}
+        << QStringList{"0", "0", "0", "2", "1"} << QList<int>{kSdText, kSdText, kSdText, warn, danger} << "暂无待处理隐患"
         << "" << "暂无逾期隐患" << "";
 }
 
@@ -256,8 +257,8 @@ void SafetyDashboardTest::figuresAndAlerts()
     QFETCH(QString, overdueMessage);
     QFETCH(QString, overdueCount);
     // The plain notice list holds other people's notices too: they count for nothing.
-    SafetyWorld w(listAnswer(hazardList), listAnswer({notice(9, "pending"), notice(8, "rejected")}),
-                  listAnswer(issued));
+    SdWorld w(sdList(hazardList), sdList({sdNotice(9, "pending"), sdNotice(8, "rejected")}),
+                  sdList(issued));
     QVERIFY(w.start());
     QCOMPARE(w.statValues(), values);
     const QList<StatValueItem*> stats = w.shown<StatValueItem>();
@@ -289,19 +290,19 @@ void SafetyDashboardTest::tabsListTheirRecords_data()
 
     QTest::newRow("nothing") << QByteArrayList{} << 0 << QStringList{} << false << QStringList{} << false
                              << QStringList{};
-    QTest::newRow("five") << hazards(5, "reported") << 5 << QStringList{"YH1", "YH2", "YH3", "YH4", "YH5"} << false
+    QTest::newRow("five") << sdHazards(5, "reported") << 5 << QStringList{"YH1", "YH2", "YH3", "YH4", "YH5"} << false
                           << QStringList{"KH1", "KH2", "KH3", "KH4", "KH5"} << false << QStringList{};
     QTest::newRow("ten: five rows, no link")
-        << hazards(10, "assigned") << 10 << QStringList{"YH1", "YH2", "YH3", "YH4", "YH5"} << false
+        << sdHazards(10, "assigned") << 10 << QStringList{"YH1", "YH2", "YH3", "YH4", "YH5"} << false
         << QStringList{"KH1", "KH2", "KH3", "KH4", "KH5"} << false << QStringList{};
     QStringList twelve;
     for (int i = 1; i <= 12; ++i)
         twelve << QStringLiteral("YH%1").arg(i);
     QTest::newRow("eleven and more: five rows and the link; every closed one")
-        << hazards(12, "verified") << 11 << twelve.mid(0, 5) << true
+        << sdHazards(12, "verified") << 11 << twelve.mid(0, 5) << true
         << QStringList{"KH1", "KH2", "KH3", "KH4", "KH5"} << true << twelve;
     QTest::newRow("closed ones among others, in the server's order")
-        << QByteArrayList{hazard(7, "verified"), hazard(3, "completed"), hazard(9, "verified")} << 1
+        << QByteArrayList{sdHazard(7, "verified"), sdHazard(3, "completed"), sdHazard(9, "verified")} << 1
         << QStringList{"YH7", "YH3", "YH9"} << false << QStringList{"KH1"} << false << QStringList{"YH7", "YH9"};
 }
 
@@ -314,7 +315,7 @@ void SafetyDashboardTest::tabsListTheirRecords()
     QFETCH(QStringList, noticeRows);
     QFETCH(bool, noticeLink);
     QFETCH(QStringList, closedRows);
-    SafetyWorld w(listAnswer(hazardList), listAnswer(notices(noticeCount)), listAnswer({}));
+    SdWorld w(sdList(hazardList), sdList(sdNotices(noticeCount)), sdList({}));
     QVERIFY(w.start());
     QCOMPARE(w.dash()->tabCard()->tab(), SafetyTabCard::Tab::Hazard);
 
@@ -346,12 +347,12 @@ void SafetyDashboardTest::tabsListTheirRecords()
 
 void SafetyDashboardTest::rowCellsAndLabels()
 {
-    SafetyWorld w(listAnswer({hazard(1, "completed", "2026-03-10 18:00", ",\"responsible_name\":\"李工\""),
-                              hazard(2, "archived", "", ",\"location\":\"\",\"severity\":\"紧急\""),
-                              hazard(3, "reported", "下周")}),
-                  listAnswer({notice(4, "approved", ",\"target_name\":\"王五\",\"issuer_name\":\"演示安全员\""),
-                              notice(5, "pending", ",\"assess_type\":\"罚款\",\"created_at\":\"2026-03-08T16:30:00Z\"")}),
-                  listAnswer({}));
+    SdWorld w(sdList({sdHazard(1, "completed", "2026-03-10 18:00", ",\"responsible_name\":\"李工\""),
+                              sdHazard(2, "archived", "", ",\"location\":\"\",\"severity\":\"紧急\""),
+                              sdHazard(3, "reported", "下周")}),
+                  sdList({sdNotice(4, "approved", ",\"target_name\":\"王五\",\"issuer_name\":\"演示安全员\""),
+                              sdNotice(5, "pending", ",\"assess_type\":\"罚款\",\"created_at\":\"2026-03-08T16:30:00Z\"")}),
+                  sdList({}));
     QVERIFY(w.start());
     const QList<DashTableRow*> rows = w.rows("safetyHazardRow");
     QCOMPARE(rows.size(), 3);
@@ -376,7 +377,7 @@ void SafetyDashboardTest::rowCellsAndLabels()
     const QList<DashTableRow*> notes = w.rows("safetyNoticeRow");
     QCOMPARE(notes.size(), 2);
     // The creation time read as UTC, shown as the local date.
-    QCOMPARE(notes[0]->cells(), (QStringList{"KH4", "通报4", "王五", "通报", "演示安全员", "2026-03-09", "详情"}));
+    QCOMPARE(notes[0]->cells(), (QStringList{"KH4", "通报4", "王五", "考核通报", "演示安全员", "2026-03-09", "详情"}));
     QCOMPARE(notes[1]->cells(), (QStringList{"KH5", "通报5", "-", assessmentTypeLabel(QStringLiteral("罚款")), "-",
                                              "2026-03-09", "详情"}));
     QCOMPARE(notes[0]->stretch(), (QList<int>{30, 30, 30, 15, 30, 20, 10}));
@@ -386,11 +387,11 @@ void SafetyDashboardTest::rowCellsAndLabels()
 
 void SafetyDashboardTest::everyTapPushesItsRoute()
 {
-    QByteArrayList list = hazards(11, "rectifying");
-    list.prepend(hazard(42, "verified"));
-    QByteArrayList allNotices = notices(11);
-    allNotices.prepend(notice(77, "approved"));
-    SafetyWorld w(listAnswer(list), listAnswer(allNotices), listAnswer({notice(1, "pending")}));
+    QByteArrayList list = sdHazards(11, "rectifying");
+    list.prepend(sdHazard(42, "verified"));
+    QByteArrayList allNotices = sdNotices(11);
+    allNotices.prepend(sdNotice(77, "approved"));
+    SdWorld w(sdList(list), sdList(allNotices), sdList({sdNotice(1, "pending")}));
     QVERIFY(w.start());
     const auto tapAndBack = [&](QAbstractButton* target, const QPoint& at, const QString& route, const QString& what) {
         QVERIFY2(target, qPrintable(what));
@@ -455,9 +456,9 @@ void SafetyDashboardTest::failedReads_data()
     QTest::addColumn<QString>("hazardTab"); // the failure text, or empty for rows
     QTest::addColumn<QString>("noticeTab");
 
-    const QByteArray two = listAnswer({hazard(1, "assigned", "2026-03-01"), hazard(2, "verified")});
-    const QByteArray issued = listAnswer({notice(1, "pending")});
-    const QByteArray all = listAnswer({notice(3, "approved")});
+    const QByteArray two = sdList({sdHazard(1, "assigned", "2026-03-01"), sdHazard(2, "verified")});
+    const QByteArray issued = sdList({sdNotice(1, "pending")});
+    const QByteArray all = sdList({sdNotice(3, "approved")});
     const QString failed = QStringLiteral("加载失败");
     QTest::newRow("hazards fail") << QByteArray("oops") << 500 << issued << all
                                   << QStringList{"—", "—", "—", "1", "0"} << failed << int(ColorRole::Danger) << failed
@@ -485,12 +486,12 @@ void SafetyDashboardTest::failedReads()
     QFETCH(int, alertColor);
     QFETCH(QString, hazardTab);
     QFETCH(QString, noticeTab);
-    SafetyWorld w(listAnswer({}), listAnswer({}), listAnswer({}));
+    SdWorld w(sdList({}), sdList({}), sdList({}));
     // The hazards hold back until the loading state has been seen.
     const auto gate = FakeGate::create();
-    w.server.on("GET", kHazardsPath, FakeResponse::json(hazardAnswer, hazardStatus).heldBy(gate));
-    w.server.on("GET", kNoticesPath, FakeResponse::json(noticeAnswer));
-    w.server.on("GET", kNoticesPath, FakeResponse::json(issuedAnswer), {{QStringLiteral("issuer"), QStringLiteral("me")}});
+    w.server.on("GET", kSdHazardsPath, FakeResponse::json(hazardAnswer, hazardStatus).heldBy(gate));
+    w.server.on("GET", kSdNoticesPath, FakeResponse::json(noticeAnswer));
+    w.server.on("GET", kSdNoticesPath, FakeResponse::json(issuedAnswer), {{QStringLiteral("issuer"), QStringLiteral("me")}});
     QVERIFY(w.signInAs(QStringLiteral("safety_officer")));
     QVERIFY(w.waitUntil([&] { return w.dash() && w.alert("safetyOpenAlert"); }));
     QCOMPARE(w.statValues(), QStringList(5, QStringLiteral("...")));
@@ -526,14 +527,14 @@ void SafetyDashboardTest::failedReads()
 
 void SafetyDashboardTest::reloadKeepsFiguresAndRefreshStartsAgain()
 {
-    SafetyWorld w(listAnswer({hazard(1, "assigned"), hazard(2, "verified")}), listAnswer({notice(3, "approved")}),
-                  listAnswer({notice(1, "rejected")}));
+    SdWorld w(sdList({sdHazard(1, "assigned"), sdHazard(2, "verified")}), sdList({sdNotice(3, "approved")}),
+                  sdList({sdNotice(1, "rejected")}));
     QVERIFY(w.start());
     QCOMPARE(w.statValues(), (QStringList{"1", "0", "1", "0", "1"}));
 
     // Another page invalidates the hazards: while they reload the figures stay.
     const auto gate = FakeGate::create();
-    w.server.on("GET", kHazardsPath, FakeResponse::json(listAnswer({hazard(1, "verified")})).heldBy(gate));
+    w.server.on("GET", kSdHazardsPath, FakeResponse::json(sdList({sdHazard(1, "verified")})).heldBy(gate));
     w.store->invalidate(hazardListProvider);
     QVERIFY(w.waitUntil([&] { return w.store->read(hazardListProvider(std::nullopt)).isReloading(); }));
     QCoreApplication::processEvents();
@@ -546,17 +547,17 @@ void SafetyDashboardTest::reloadKeepsFiguresAndRefreshStartsAgain()
     // The refresh asks for all three lists once each and builds the dashboard anew, on its
     // first tab.
     w.selectTab("safetyTabClosed");
-    const int hazardsBefore = w.server.count("GET", kHazardsPath);
-    const int noticesBefore = w.server.count("GET", kNoticesPath);
+    const int hazardsBefore = w.server.count("GET", kSdHazardsPath);
+    const int noticesBefore = w.server.count("GET", kSdNoticesPath);
     QPointer<SafetyOfficerDashboard> before = w.dash();
     QTest::mouseClick(w.home()->refreshButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.dash(); }));
     QVERIFY(w.settled());
     QCOMPARE(w.dash()->tabCard()->tab(), SafetyTabCard::Tab::Hazard);
-    QCOMPARE(w.server.count("GET", kHazardsPath), hazardsBefore + 1);
-    QCOMPARE(w.server.count("GET", kNoticesPath), noticesBefore + 2);
+    QCOMPARE(w.server.count("GET", kSdHazardsPath), hazardsBefore + 1);
+    QCOMPARE(w.server.count("GET", kSdNoticesPath), noticesBefore + 2);
     QStringList asked;
-    for (const FakeRequest& r : w.server.requests("GET", kNoticesPath).mid(noticesBefore))
+    for (const FakeRequest& r : w.server.requests("GET", kSdNoticesPath).mid(noticesBefore))
         asked << r.query.toString();
     asked.sort();
     QCOMPARE(asked, (QStringList{"", "issuer=me"}));
@@ -565,14 +566,14 @@ void SafetyDashboardTest::reloadKeepsFiguresAndRefreshStartsAgain()
 void SafetyDashboardTest::snapshots()
 {
     const QString dir = testsupport::outputDir();
-    QByteArrayList list{hazard(1, "reported", "2026-03-09", ",\"responsible_name\":\"李工\""),
-                        hazard(2, "rectifying", "2026-03-01", ",\"severity\":\"紧急\""),
-                        hazard(3, "completed", "2026-03-12 18:00:00", ",\"severity\":\"低\""),
-                        hazard(4, "verified", "2026-02-20", ",\"severity\":\"一般\"")};
+    QByteArrayList list{sdHazard(1, "reported", "2026-03-09", ",\"responsible_name\":\"李工\""),
+                        sdHazard(2, "rectifying", "2026-03-01", ",\"severity\":\"紧急\""),
+                        sdHazard(3, "completed", "2026-03-12 18:00:00", ",\"severity\":\"低\""),
+                        sdHazard(4, "verified", "2026-02-20", ",\"severity\":\"一般\"")};
     for (int i = 5; i <= 12; ++i)
-        list << hazard(i, "assigned", "2026-03-20");
+        list << sdHazard(i, "assigned", "2026-03-20");
     {
-        SafetyWorld w(listAnswer(list), listAnswer(notices(3)), listAnswer({notice(1, "pending")}));
+        SdWorld w(sdList(list), sdList(sdNotices(3)), sdList({sdNotice(1, "pending")}));
         w.root->resize(900, 1500);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/safety_dashboard_data.png"));
@@ -580,14 +581,14 @@ void SafetyDashboardTest::snapshots()
         QVERIFY(w.root->grab().save(dir + "/safety_dashboard_closed.png"));
     }
     {
-        SafetyWorld w(listAnswer({}), listAnswer({}), listAnswer({}));
+        SdWorld w(sdList({}), sdList({}), sdList({}));
         w.root->resize(420, 1400);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/safety_dashboard_empty.png"));
     }
     {
-        SafetyWorld w(listAnswer({}), listAnswer({}), listAnswer({}));
-        w.serve("oops", listAnswer(notices(2)), listAnswer({}), 500);
+        SdWorld w(sdList({}), sdList({}), sdList({}));
+        w.serve("oops", sdList(sdNotices(2)), sdList({}), 500);
         w.root->resize(900, 1200);
         QVERIFY(w.start());
         QVERIFY(w.root->grab().save(dir + "/safety_dashboard_failed.png"));

@@ -713,12 +713,12 @@ QList<DashCell> dashCellsOf(const QStringList& texts, bool header)
 } // namespace
 
 DashTableRow::DashTableRow(const QStringList& cells, bool header, QWidget* parent)
-    : DashTableRow(dashCellsOf(cells, header), header, parent)
+    : DashTableRow(dashCellsOf(cells, header), {}, header, parent)
 {
 }
 
-DashTableRow::DashTableRow(const QList<DashCell>& cells, bool header, QWidget* parent)
-    : QAbstractButton(parent), m_cells(cells), m_header(header)
+DashTableRow::DashTableRow(const QList<DashCell>& cells, const QList<int>& stretch, bool header, QWidget* parent)
+    : QAbstractButton(parent), m_cells(cells), m_stretch(stretch), m_header(header)
 {
     installKitAccessibility();
     setObjectName(header ? QStringLiteral("dashTableHeader") : QStringLiteral("dashTableRow"));

@@ -297,7 +297,9 @@ class APP_EXPORT DashTableRow : public QAbstractButton {
     Q_OBJECT
 public:
     DashTableRow(const QStringList& cells, bool header = false, QWidget* parent = nullptr);
-    DashTableRow(const QList<DashCell>& cells, bool header = false, QWidget* parent = nullptr);
+    // Cells with their column shares (see setStretch).
+    DashTableRow(const QList<DashCell>& cells, const QList<int>& stretch, bool header = false,
+                 QWidget* parent = nullptr);
     QStringList cells() const;
     const QList<DashCell>& cellItems() const { return m_cells; }
     bool isHeader() const { return m_header; }

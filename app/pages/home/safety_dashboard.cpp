@@ -161,9 +161,7 @@ QWidget* safetyHeader(const QStringList& titles, const QList<int>& stretch)
     QList<DashCell> cells;
     for (const QString& title : titles)
         cells << safetyCell(title, ColorRole::Text2, {}, 11, QFont::Bold);
-    auto* row = new DashTableRow(cells, true);
-    row->setStretch(stretch);
-    return row;
+    return new DashTableRow(cells, stretch, true);
 }
 
 QWidget* safetyMessage(const char* name, const QString& text, ColorRole color)
@@ -341,9 +339,9 @@ QWidget* SafetyTabCard::hazardTable(const QList<Hazard>& hazards) const
                                       safetyCell(texts[3], ColorRole::Text2, tap),
                                       safetyPill(texts[4], hazardStatusColor(h.status), tap),
                                       safetyCell(texts[5], ColorRole::Text2, tap, 11),
-                                      safetyCell(texts[6], ColorRole::Gold, tap, 12, QFont::Medium)});
+                                      safetyCell(texts[6], ColorRole::Gold, tap, 12, QFont::Medium)},
+                                     hazardStretch());
         row->setObjectName(QStringLiteral("safetyHazardRow"));
-        row->setStretch(hazardStretch());
         col->addWidget(row);
     }
     return table;
@@ -405,9 +403,9 @@ QWidget* SafetyTabCard::assessList() const
                                       safetyPill(texts[3], assessmentTypeColor(a.assessType), tap),
                                       safetyCell(texts[4], ColorRole::Text2, tap),
                                       safetyCell(texts[5], ColorRole::Text2, tap, 11),
-                                      safetyCell(texts[6], ColorRole::Gold, tap, 12, QFont::Medium)});
+                                      safetyCell(texts[6], ColorRole::Gold, tap, 12, QFont::Medium)},
+                                     noticeStretch());
         row->setObjectName(QStringLiteral("safetyNoticeRow"));
-        row->setStretch(noticeStretch());
         col->addWidget(row);
     }
     if (notices->size() > kSafetyLinkAbove) {
