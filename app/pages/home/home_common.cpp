@@ -752,6 +752,17 @@ void DashTableRow::setStretch(const QList<int>& factors)
     update();
 }
 
+void DashTableRow::setMinimumWidths(const QList<int>& widths)
+{
+    m_minimums = widths;
+    update();
+}
+
+int DashTableRow::contentWidth(const DashCell& cell)
+{
+    return QFontMetrics(dashCellFont(cell)).horizontalAdvance(cell.text) + (cell.pill ? 16 : 0);
+}
+
 QRect DashTableRow::cellRect(int column) const
 {
     if (column < 0 || column >= m_cells.size())
@@ -760,16 +771,43 @@ QRect DashTableRow::cellRect(int column) const
     const int n = int(m_cells.size());
     const int room = std::max(0, area.width() - kDashCellSpacing * (n - 1));
     const auto factor = [&](int i) { return i < m_stretch.size() && m_stretch[i] > 0 ? m_stretch[i] : 1; };
-    int total = 0;
-    for (int i = 0; i < n; ++i)
-        total += factor(i);
-    // Cumulative edges, so the widths add up to the room exactly.
-    int before = 0;
+    const auto minimum = [&](int i) { return i < m_minimums.size() ? std::max(0, m_minimums[i]) : 0; };
+    // Shares by the factors; a column its share would squeeze below its minimum keeps the
+    // minimum and the others share what is left, until every column has its width.
+    QList<int> widths(n, -1);
+    for (bool settled = false; !settled;) {
+        settled = true;
+        int left = room;
+        qint64 total = 0;
+        for (int i = 0; i < n; ++i) {
+            if (widths[i] >= 0)
+                left -= widths[i];
+            else
+                total += factor(i);
+        }
+        if (total == 0)
+            break;
+        for (int i = 0; i < n; ++i)
+            if (widths[i] < 0 && qint64(std::max(0, left)) * factor(i) / total < minimum(i)) {
+                widths[i] = minimum(i);
+                settled = false;
+            }
+        if (!settled)
+            continue;
+        // Cumulative edges, so the shares add up to what is left exactly.
+        qint64 before = 0;
+        for (int i = 0; i < n; ++i) {
+            if (widths[i] >= 0)
+                continue;
+            const int from = int(std::max(0, left) * before / total);
+            before += factor(i);
+            widths[i] = int(std::max(0, left) * before / total) - from;
+        }
+    }
+    int x = area.left();
     for (int i = 0; i < column; ++i)
-        before += factor(i);
-    const int left = int(qint64(room) * before / total);
-    const int right = int(qint64(room) * (before + factor(column)) / total);
-    return QRect(area.left() + left + kDashCellSpacing * column, area.top(), right - left, area.height());
+        x += std::max(0, widths[i]) + kDashCellSpacing;
+    return QRect(x, area.top(), std::max(0, widths[column]), area.height());
 }
 
 int DashTableRow::columnAt(const QPoint& pos) const
@@ -857,7 +895,7 @@ bool DashTableRow::event(QEvent* e)
         if (column >= 0) {
             const DashCell& cell = m_cells[column];
             const QFontMetrics fm(dashCellFont(cell));
-            if (fm.horizontalAdvance(cell.text) + (cell.pill ? 16 : 0) > cellRect(column).width()) {
+            if (contentWidth(cell) > cellRect(column).width()) {
                 QToolTip::showText(help->globalPos(), cell.text, this, cellRect(column));
                 return true;
             }

@@ -307,6 +307,11 @@ public:
     // Each column's share of the width; a missing or non-positive factor counts as 1.
     void setStretch(const QList<int>& factors);
     QList<int> stretch() const { return m_stretch; }
+    // Widths below which a column is not squeezed (the rest share what remains): give every
+    // row of a table the same, so the columns stay aligned.
+    void setMinimumWidths(const QList<int>& widths);
+    // The width a cell's content takes uncut.
+    static int contentWidth(const DashCell& cell);
     // The cell's box in the row; -1 where no cell lies.
     QRect cellRect(int column) const;
     int columnAt(const QPoint& pos) const;
@@ -323,6 +328,7 @@ private:
 
     QList<DashCell> m_cells;
     QList<int> m_stretch;
+    QList<int> m_minimums;
     bool m_header;
     int m_tapColumn = -1; // the cell a click lands in; -1 for a key or an accessibility press
 };

@@ -156,12 +156,29 @@ QString orDash(const QString& text)
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-QWidget* safetyHeader(const QStringList& titles, const QList<int>& stretch)
+DashTableRow* safetyHeader(const QStringList& titles, const QList<int>& stretch)
 {
     QList<DashCell> cells;
     for (const QString& title : titles)
         cells << safetyCell(title, ColorRole::Text2, {}, 11, QFont::Bold);
     return new DashTableRow(cells, stretch, true);
+}
+
+// Every row of a table gets the same column minimums: the widest pill of each pill column and
+// the widest entry of the last ("操作") column, so a narrow window cuts texts, never a pill or
+// the action, and the columns stay aligned.
+void fitPillColumns(const QList<DashTableRow*>& rows)
+{
+    QList<int> widths;
+    for (const DashTableRow* row : rows)
+        for (int i = 0; i < row->cellItems().size(); ++i) {
+            if (widths.size() <= i)
+                widths << 0;
+            if (row->cellItems()[i].pill || i == row->cellItems().size() - 1)
+                widths[i] = std::max(widths[i], DashTableRow::contentWidth(row->cellItems()[i]));
+        }
+    for (DashTableRow* row : rows)
+        row->setMinimumWidths(widths);
 }
 
 QWidget* safetyMessage(const char* name, const QString& text, ColorRole color)
@@ -325,10 +342,11 @@ QWidget* SafetyTabCard::hazardTable(const QList<Hazard>& hazards) const
     auto* col = new QVBoxLayout(table);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(safetyHeader({QStringLiteral("编号"), QStringLiteral("地点"), QStringLiteral("程度"),
+    QList<DashTableRow*> rows{safetyHeader({QStringLiteral("编号"), QStringLiteral("地点"), QStringLiteral("程度"),
                                  QStringLiteral("整改人"), QStringLiteral("状态"), QStringLiteral("期限"),
                                  QStringLiteral("操作")},
-                                hazardStretch()));
+                                hazardStretch())};
+    col->addWidget(rows.first());
     for (const Hazard& h : hazards) {
         const QString location = QStringLiteral("/hazard/detail/%1").arg(h.id);
         const TapAction tap = [this, location] { open(location); };
@@ -343,7 +361,9 @@ QWidget* SafetyTabCard::hazardTable(const QList<Hazard>& hazards) const
                                      hazardStretch());
         row->setObjectName(QStringLiteral("safetyHazardRow"));
         col->addWidget(row);
+        rows << row;
     }
+    fitPillColumns(rows);
     return table;
 }
 
@@ -389,10 +409,11 @@ QWidget* SafetyTabCard::assessList() const
     auto* col = new QVBoxLayout(table);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(safetyHeader({QStringLiteral("编号"), QStringLiteral("标题"), QStringLiteral("被考核人"),
+    QList<DashTableRow*> rows{safetyHeader({QStringLiteral("编号"), QStringLiteral("标题"), QStringLiteral("被考核人"),
                                  QStringLiteral("类型"), QStringLiteral("下发人"), QStringLiteral("日期"),
                                  QStringLiteral("操作")},
-                                noticeStretch()));
+                                noticeStretch())};
+    col->addWidget(rows.first());
     for (const Assessment& a : notices->mid(0, kSafetyRows)) {
         const QString location = QStringLiteral("/safety/assessment/detail/%1").arg(a.id);
         const TapAction tap = [this, location] { open(location); };
@@ -407,7 +428,9 @@ QWidget* SafetyTabCard::assessList() const
                                      noticeStretch());
         row->setObjectName(QStringLiteral("safetyNoticeRow"));
         col->addWidget(row);
+        rows << row;
     }
+    fitPillColumns(rows);
     if (notices->size() > kSafetyLinkAbove) {
         auto* all = new DashTableLink(QStringLiteral("查看全部 →"), QString(), 13, QFont::DemiBold, ColorRole::Gold,
                                       false, table);
