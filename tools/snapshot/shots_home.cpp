@@ -1,8 +1,8 @@
 // The home page beyond each role's landing (listed with the core): the bulletin board, the
 // drawer it opens and the dashboards of the repair shop, the driver, the management roles, the
-// leader, the dispatcher, the applicant, the safety officer and the external requester in a
-// tall wide window and a narrow one; every home
-// shows the local weather card above its dashboard, once on the light palette.
+// leader, the dispatcher, the applicant, the safety officer (its closed hazards too) and the
+// external requester in a tall wide window and a narrow one; every home shows the local
+// weather card above its dashboard, once on the light palette.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
