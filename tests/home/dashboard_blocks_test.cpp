@@ -69,6 +69,9 @@ private Q_SLOTS:
     void vehicleCells_data();
     void vehicleCells();
     void pulseSwingsAndRepaintsOnlyTheFrame();
+    void tableRowColumns_data();
+    void tableRowColumns();
+    void tableRowTapsTheCellUnderTheClick();
     void iconsExistInTheFont();
     void renderBlocks();
 };
@@ -346,6 +349,66 @@ void DashboardBlocksTest::pulseSwingsAndRepaintsOnlyTheFrame()
     QVERIFY(pulse.isNull());
 }
 
+void DashboardBlocksTest::tableRowColumns_data()
+{
+    // A row 208 wide: 200 for the cells after the 4 px paddings, less 2 between cells.
+    QTest::addColumn<QList<int>>("stretch");
+    QTest::addColumn<QList<int>>("minimums");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("equal unless given") << QList<int>{} << QList<int>{} << QList<int>{65, 65, 66};
+    QTest::newRow("by the factors") << QList<int>{30, 9, 10} << QList<int>{} << QList<int>{120, 36, 40};
+    QTest::newRow("missing and zero count as 1") << QList<int>{2, 0} << QList<int>{} << QList<int>{98, 49, 49};
+    QTest::newRow("a minimum holds, the rest share") << QList<int>{30, 9, 10} << QList<int>{0, 60, 0}
+                                                      << QList<int>{102, 60, 34};
+    QTest::newRow("minimums beyond the room") << QList<int>{} << QList<int>{120, 120, 0} << QList<int>{120, 120, 0};
+}
+
+void DashboardBlocksTest::tableRowColumns()
+{
+    QFETCH(QList<int>, stretch);
+    QFETCH(QList<int>, minimums);
+    QFETCH(QList<int>, widths);
+    DashTableRow row({DashCell{"甲"}, DashCell{"乙"}, DashCell{"丙"}}, stretch);
+    row.setMinimumWidths(minimums);
+    row.resize(208, row.sizeHint().height());
+    QList<int> shown;
+    int x = 4;
+    for (int i = 0; i < 3; ++i) {
+        const QRect cell = row.cellRect(i);
+        QCOMPARE(cell.left(), x);
+        shown << cell.width();
+        x += cell.width() + 2;
+    }
+    QCOMPARE(shown, widths);
+}
+
+void DashboardBlocksTest::tableRowTapsTheCellUnderTheClick()
+{
+    QStringList ran;
+    const auto tap = [&](const char* name) { return TapAction([&ran, name] { ran << QString::fromLatin1(name); }); };
+    DashTableRow row({DashCell{"A", ColorRole::Text, 12, QFont::Normal, false, tap("a")}, DashCell{"B"},
+                      DashCell{"C", ColorRole::Danger, 11, QFont::Normal, true, tap("c")}},
+                     {1, 1, 1});
+    row.resize(300, row.sizeHint().height());
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(row.isTappable());
+    QCOMPARE(row.focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(row.accessibleName(), QStringLiteral("A B C"));
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.cellRect(2).center());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.cellRect(1).center()); // no action of its own
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.cellRect(0).center());
+    row.setFocus();
+    QTest::keyClick(&row, Qt::Key_Space); // the keyboard: the first cell's action
+    QCOMPARE(ran, (QStringList{"c", "a", "a"}));
+
+    // The plain rows of the existing tables take neither taps nor the focus.
+    DashTableRow plain(QStringList{"矿01", "正常"});
+    QVERIFY(!plain.isTappable());
+    QCOMPARE(plain.focusPolicy(), Qt::NoFocus);
+    QVERIFY(plain.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 void DashboardBlocksTest::iconsExistInTheFont()
 {
     if (AppIcons::family().isEmpty())
@@ -354,7 +417,10 @@ void DashboardBlocksTest::iconsExistInTheFont()
                             "more_time",    "badge",          "timer",       "folder_open", "local_shipping",
                             "view_kanban",  "campaign",       "smart_toy",   "directions_car", "build_circle",
                             "check_circle", "inventory_2",    "quiz",        "nightlight_round", "warning_amber",
-                            "verified",     "chevron_right",  "unfold_more"};
+                            "verified",     "chevron_right",  "unfold_more",
+                            // the safety officer's dashboard
+                            "add_alert", "playlist_add_check", "cloud", "how_to_reg", "report_problem", "alarm",
+                            "task_alt", "pending_actions", "gpp_bad"};
     for (const QString& icon : icons)
         QVERIFY2(AppIcons::hasGlyph(AppIcons::glyphName(icon)), qPrintable(icon));
 }

@@ -3,7 +3,6 @@
 #include "config/api_config.h"
 #include "home/home_helpers.h"
 #include "providers/local_weather_provider.h"
-#include "pages/home/dashboard_stand_in.h"
 #include "pages/home/home_common.h"
 #include "support/test_main.h"
 #include "widgets/bulletin_board.h"
@@ -103,14 +102,15 @@ void HomePageTest::dashboardByRole_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("key"); // empty: the coming-soon view
     QTest::addColumn<bool>("bulletin");
-    QTest::newRow("driver") << "driver" << "driver_0" << true;
-    QTest::newRow("shop") << "repair_shop" << "shop_0" << true;
-    QTest::newRow("dept leader") << "dept_leader" << "dept_leader_0" << true;
-    QTest::newRow("safety") << "safety_officer" << "safety_0" << true;
-    QTest::newRow("applicant") << "applicant" << "applicant_0" << false;
-    QTest::newRow("external") << "external_repair" << "ext_0" << true;
-    QTest::newRow("unknown") << "guest" << "" << true;
-    QTest::newRow("case matters") << "Driver" << "" << true;
+    QTest::addColumn<QByteArray>("dashboardClass");
+    QTest::newRow("driver") << "driver" << "driver_0" << true << QByteArray("DriverDashboard");
+    QTest::newRow("shop") << "repair_shop" << "shop_0" << true << QByteArray("ShopDashboard");
+    QTest::newRow("dept leader") << "dept_leader" << "dept_leader_0" << true << QByteArray("AdminHomeDashboard");
+    QTest::newRow("safety") << "safety_officer" << "safety_0" << true << QByteArray("SafetyOfficerDashboard");
+    QTest::newRow("applicant") << "applicant" << "applicant_0" << false << QByteArray("ApplicantDashboard");
+    QTest::newRow("external") << "external_repair" << "ext_0" << true << QByteArray("ExternalRepairDashboard");
+    QTest::newRow("unknown") << "guest" << "" << true << QByteArray();
+    QTest::newRow("case matters") << "Driver" << "" << true << QByteArray();
 }
 
 void HomePageTest::dashboardByRole()
@@ -118,6 +118,7 @@ void HomePageTest::dashboardByRole()
     QFETCH(QString, role);
     QFETCH(QString, key);
     QFETCH(bool, bulletin);
+    QFETCH(QByteArray, dashboardClass);
     World w;
     QVERIFY(w.signInAs(role));
     HomePage* home = w.home();
@@ -141,15 +142,7 @@ void HomePageTest::dashboardByRole()
     QVERIFY(home->dashboard() && home->dashboard()->isVisible());
     QCOMPARE(home->dashboard()->objectName(), key);
     QVERIFY(home->refreshButton()->isVisible());
-    // The shop, the driver, the applicant and the management roles have their own dashboards;
-    // until each other role's exists: the pages this user may open, nothing refused.
-    auto* standIn = qobject_cast<DashboardStandIn*>(home->dashboard());
-    QCOMPARE(standIn != nullptr,
-             role != u"repair_shop" && role != u"driver" && role != u"dept_leader" && role != u"applicant");
-    if (!standIn)
-        return;
-    for (const QString& link : standIn->links())
-        QCOMPARE(w.router()->resolveLocation(link).value_or(QString()), link);
+    QCOMPARE(QByteArray(home->dashboard()->metaObject()->className()), dashboardClass);
 }
 
 void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()

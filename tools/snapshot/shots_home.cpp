@@ -1,7 +1,8 @@
 // The home page beyond each role's landing (listed with the core): the bulletin board, the
 // drawer it opens and the dashboards of the repair shop, the driver, the management roles, the
-// leader, the dispatcher and the applicant in a tall wide window and a narrow one; every home
-// shows the local weather card above its dashboard, once on the light palette.
+// leader, the dispatcher, the applicant, the safety officer (its closed hazards too) and the
+// external requester in a tall wide window and a narrow one; every home shows the local
+// weather card above its dashboard, once on the light palette.
 #include "shot.h"
 
 QList<Shot> homeShots(const DemoBackend&)
@@ -42,6 +43,11 @@ QList<Shot> homeShots(const DemoBackend&)
         {.role = "applicant", .route = "/home", .size = QSize(1280, 1200)},
         {.role = "applicant", .route = "/home", .size = QSize(400, 1500)},
         {.role = "applicant", .route = "/home", .click = "applicantCardButton"},
+        {.role = "safety_officer", .route = "/home", .size = QSize(1280, 1400)},
+        {.role = "safety_officer", .route = "/home", .size = QSize(400, 1700)},
+        {.role = "safety_officer", .route = "/home", .click = "safetyTabClosed", .size = QSize(1280, 1700)},
+        {.role = "external_repair", .route = "/home", .size = QSize(1280, 1000)},
+        {.role = "external_repair", .route = "/home", .size = QSize(400, 1200)},
         // The local weather card on the light palette's overview background.
         {.role = "dispatcher", .route = "/home", .palette = "light"},
     };

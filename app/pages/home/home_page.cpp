@@ -6,12 +6,13 @@
 #include "core/spawn.h"
 #include "pages/home/admin_dashboard.h"
 #include "pages/home/applicant_dashboard.h"
-#include "pages/home/dashboard_stand_in.h"
 #include "pages/home/dispatcher_dashboard.h"
 #include "pages/home/driver_dashboard.h"
+#include "pages/home/external_repair_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_common.h"
 #include "pages/home/leader_dashboard.h"
+#include "pages/home/safety_dashboard.h"
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "state/store.h"
@@ -136,9 +137,14 @@ QWidget* busyView()
 
 using DashboardBuilder = HomeDashboard* (*)(const PageContext& ctx, const QString& role);
 
-HomeDashboard* standIn(const PageContext& ctx, const QString&)
+HomeDashboard* safetyDashboard(const PageContext& ctx, const QString&)
 {
-    return new DashboardStandIn(ctx);
+    return new SafetyOfficerDashboard(ctx);
+}
+
+HomeDashboard* externalRepairDashboard(const PageContext& ctx, const QString&)
+{
+    return new ExternalRepairDashboard(ctx);
 }
 
 HomeDashboard* driverDashboard(const PageContext& ctx, const QString&)
@@ -184,10 +190,10 @@ constexpr DashboardRow kDashboardRows[] = {
     {u"admin", "admin_", adminDashboard},
     {u"dept_leader", "dept_leader_", adminDashboard},
     {u"ops", "ops_", adminDashboard},
-    {u"safety_officer", "safety_", standIn},
+    {u"safety_officer", "safety_", safetyDashboard},
     {u"applicant", "applicant_", applicantDashboard},
     {u"dispatcher", "dispatcher_", dispatcherDashboard},
-    {u"external_repair", "ext_", standIn},
+    {u"external_repair", "ext_", externalRepairDashboard},
 };
 
 const DashboardRow* dashboardRowOf(const QString& role)
