@@ -45,6 +45,19 @@ struct WeatherAdminWorld : testsupport::PageWorld {
     }
 };
 
+// Opens the page of `path` with `answer` served for the list of the same path, once the list
+// has come.
+template<class Page>
+Page* openListPage(WeatherAdminWorld& w, const QString& path, const QByteArray& answer)
+{
+    w.server.on("GET", "/api" + path, FakeResponse::json(answer));
+    auto* page = w.open<Page>(path);
+    if (page)
+        w.waitUntil([&] { return page->listView()->state() != AsyncView::State::Loading; });
+    w.settle();
+    return page;
+}
+
 // What `root` shows in its visible labels, in order.
 inline QStringList shownTexts(QWidget* root)
 {

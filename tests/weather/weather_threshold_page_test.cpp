@@ -51,12 +51,7 @@ QWidget* rowNamed(WeatherThresholdPage* page, const QString& startsWith)
 
 WeatherThresholdPage* openThresholds(WeatherAdminWorld& w, const QByteArray& answer = ok(kThresholds))
 {
-    w.server.on("GET", "/api/weather/thresholds", FakeResponse::json(answer));
-    auto* page = w.open<WeatherThresholdPage>("/weather/thresholds");
-    if (page)
-        w.waitUntil([&] { return page->listView()->state() != AsyncView::State::Loading; });
-    w.settle();
-    return page;
+    return openListPage<WeatherThresholdPage>(w, "/weather/thresholds", answer);
 }
 
 ThresholdFormDialog* openForm(WeatherAdminWorld& w, WeatherThresholdPage* page, const QString& row = {})

@@ -46,12 +46,7 @@ QStringList fieldTexts(ModalDialog* dialog)
 
 WeatherZonePage* openZones(WeatherAdminWorld& w, const QByteArray& answer = ok(kAdminZones))
 {
-    w.server.on("GET", "/api/weather/zones", FakeResponse::json(answer));
-    auto* page = w.open<WeatherZonePage>("/weather/zones");
-    if (page)
-        w.waitUntil([&] { return page->listView()->state() != AsyncView::State::Loading; });
-    w.settle();
-    return page;
+    return openListPage<WeatherZonePage>(w, "/weather/zones", answer);
 }
 
 } // namespace

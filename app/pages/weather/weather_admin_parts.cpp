@@ -1,23 +1,38 @@
 #include "pages/weather/weather_admin_parts.h"
 
 #include "config/app_theme.h"
-#include "widgets/ui/app_bar.h"
-#include "widgets/ui/icon_button.h"
+#include "widgets/ui/async_view.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
-QVBoxLayout* addWeatherAdminHead(QWidget* page, const QString& title, Router* router, IconButton* add)
+AdminList addAdminList(QVBoxLayout* pageColumn, QWidget* page, const QString& name, int spacing)
 {
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new AppBar(title, router, page);
-    bar->addAction(add);
-    column->addWidget(bar);
-    return column;
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    AdminList out;
+    out.list = new QWidget;
+    out.list->setObjectName(name + QStringLiteral("List"));
+    out.rows = new QVBoxLayout(out.list);
+    out.rows->setContentsMargins(12, 12, 12, 12);
+    out.rows->setSpacing(spacing);
+    scroll->setWidget(out.list);
+    out.view = new AsyncView(scroll, page);
+    out.view->setObjectName(name + QStringLiteral("ListView"));
+    pageColumn->addWidget(out.view, 1);
+    return out;
+}
+
+void clearRows(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
 }
 
 QWidget* captionedField(const QString& caption, QWidget* field, int captionPx)

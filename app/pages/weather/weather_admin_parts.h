@@ -1,20 +1,26 @@
 #pragma once
-// What the zone and threshold administration pages share: the bar with its one plus action,
-// a field with its caption above it, and the reading of a typed number.
+// What the zone and threshold administration pages share: the list under the bar, a field
+// with its caption above it, and the reading of a typed number.
 #include "config/color_constants.h"
 
 #include <QString>
 #include <optional>
 
-class IconButton;
-class QLabel;
+class AsyncView;
 class QVBoxLayout;
 class QWidget;
-class Router;
 
-// A column filling `page` (no margins, no spacing) that starts with the bar titled `title`
-// (back arrow to `router`) and `add` at its right end; the page adds the rest.
-QVBoxLayout* addWeatherAdminHead(QWidget* page, const QString& title, Router* router, IconButton* add);
+// The list of a page under its bar: a scrolling column of rows (margin 12, `spacing` apart)
+// shown through an AsyncView at the end of `pageColumn`. Objects named `name` + "List" and
+// `name` + "ListView".
+struct AdminList {
+    AsyncView* view;
+    QWidget* list;
+    QVBoxLayout* rows;
+};
+AdminList addAdminList(QVBoxLayout* pageColumn, QWidget* page, const QString& name, int spacing);
+// Takes every row out (deleted once control returns to the event loop).
+void clearRows(QVBoxLayout* rows);
 
 // `field` under its caption (`captionPx` pixels, secondary colour), which names it for screen
 // readers; the caption is the returned box's "caption" child.

@@ -8,6 +8,7 @@
 #include "state/store.h"
 #include "utils/number_text.h"
 #include "widgets/list_query_view.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -215,20 +215,11 @@ WeatherThresholdPage::WeatherThresholdPage(const PageContext& ctx, QWidget* pare
     m_add = new IconButton(QStringLiteral("add"), ColorRole::Gold, QStringLiteral("添加阈值"));
     m_add->setObjectName(QStringLiteral("addThresholdButton"));
     connect(m_add, &QToolButton::clicked, this, [this] { spawn(this, showForm(std::nullopt)); });
-    QVBoxLayout* column = addWeatherAdminHead(this, QStringLiteral("天气预警阈值配置"), m_ctx.router, m_add);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("thresholdList"));
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(12, 12, 12, 12);
-    m_listColumn->setSpacing(10);
-    scroll->setWidget(m_list);
-    m_view = new AsyncView(scroll, this);
-    m_view->setObjectName(QStringLiteral("thresholdListView"));
-    column->addWidget(m_view, 1);
+    QVBoxLayout* column = addActionPageHead(this, QStringLiteral("天气预警阈值配置"), m_ctx.router, m_add);
+    const AdminList list = addAdminList(column, this, QStringLiteral("threshold"), 10);
+    m_view = list.view;
+    m_list = list.list;
+    m_listColumn = list.rows;
 
     // No retry: the list has no refresh gesture.
     m_shown = std::make_unique<ListQueryView<WeatherThreshold>>(
@@ -244,11 +235,7 @@ WeatherThresholdPage::~WeatherThresholdPage() = default;
 
 void WeatherThresholdPage::showGroups(const QList<WeatherThreshold>& thresholds)
 {
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearRows(m_listColumn);
     if (thresholds.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("暂无阈值配置"), m_list);
         empty->setObjectName(QStringLiteral("thresholdsEmpty"));
@@ -347,13 +334,10 @@ QCoro::Task<void> WeatherThresholdPage::showForm(std::optional<WeatherThreshold>
 QCoro::Task<void> WeatherThresholdPage::confirmDelete(WeatherThreshold threshold)
 {
     QPointer<WeatherThresholdPage> self(this);
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("删除");
-    options.danger = true;
     const QString question = QStringLiteral("删除%1 %2阈值？")
                                  .arg(thresholdType(threshold.weatherType).label, thresholdLevel(threshold.level).label);
-    const std::optional<bool> answer = co_await confirmDialog(this, QStringLiteral("确认删除"), question, options);
-    if (!self || !answer || !*answer)
+    const bool confirmed = co_await confirmDeletion(this, question);
+    if (!self || !confirmed)
         co_return;
     WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
     const ActionState outcome = co_await actions.deleteThreshold(threshold.id);

@@ -8,6 +8,7 @@
 #include "state/store.h"
 #include "utils/number_text.h"
 #include "widgets/list_query_view.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -76,20 +76,11 @@ WeatherZonePage::WeatherZonePage(const PageContext& ctx, QWidget* parent) : QWid
     m_add->setObjectName(QStringLiteral("addZoneButton"));
     m_add->setToolTip(QString());
     connect(m_add, &QToolButton::clicked, this, [this] { spawn(this, showZoneDialog(std::nullopt)); });
-    QVBoxLayout* column = addWeatherAdminHead(this, QStringLiteral("区域管理"), m_ctx.router, m_add);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("zoneList"));
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(12, 12, 12, 12);
-    m_listColumn->setSpacing(8);
-    scroll->setWidget(m_list);
-    m_view = new AsyncView(scroll, this);
-    m_view->setObjectName(QStringLiteral("zoneListView"));
-    column->addWidget(m_view, 1);
+    QVBoxLayout* column = addActionPageHead(this, QStringLiteral("区域管理"), m_ctx.router, m_add);
+    const AdminList list = addAdminList(column, this, QStringLiteral("zone"), 8);
+    m_view = list.view;
+    m_list = list.list;
+    m_listColumn = list.rows;
 
     // The failure's text alone, and no retry: the list has no refresh gesture.
     m_shown = std::make_unique<ListQueryView<WeatherZone>>(
@@ -104,11 +95,7 @@ WeatherZonePage::~WeatherZonePage() = default;
 
 void WeatherZonePage::showZones(const QList<WeatherZone>& zones)
 {
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearRows(m_listColumn);
     if (zones.isEmpty()) {
         auto* empty = new QWidget(m_list);
         empty->setObjectName(QStringLiteral("zonesEmpty"));
@@ -227,13 +214,9 @@ QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zon
 QCoro::Task<void> WeatherZonePage::deleteZone(WeatherZone zone)
 {
     QPointer<WeatherZonePage> self(this);
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("删除");
-    options.danger = true;
-    const std::optional<bool> answer = co_await confirmDialog(
-        this, QStringLiteral("确认删除"), QStringLiteral("删除区域「%1」？").arg(zone.zoneName), options);
     // Only "删除" deletes: Esc, a click beside the dialog or its removal answer no.
-    if (!self || !answer || !*answer)
+    const bool confirmed = co_await confirmDeletion(this, QStringLiteral("删除区域「%1」？").arg(zone.zoneName));
+    if (!self || !confirmed)
         co_return;
     WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
     const ActionState outcome = co_await actions.deleteZone(zone.id);
