@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "core/spawn.h"
 #include "pages/weather/weather_admin_parts.h"
+#include "pages/weather/weather_parts.h"
 #include "providers/weather_provider.h"
 #include "state/store.h"
 #include "utils/number_text.h"
@@ -17,7 +18,6 @@
 #include "widgets/ui/snack_bar.h"
 #include "widgets/weather_colors.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -177,27 +177,6 @@ private:
     PaletteColor m_color;
 };
 
-// A threshold row: a click (or Enter, Space) anywhere but on its delete button edits it.
-class ThresholdRow : public QAbstractButton {
-public:
-    explicit ThresholdRow(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter p(this);
-        QColor shade = AppColors::gold();
-        shade.setAlphaF(hasFocus() ? 0.12 : 0.06);
-        p.fillRect(rect(), shade);
-    }
-};
-
 QComboBox* thresholdChoice(const QString& name, const char* objectName)
 {
     auto* box = new QComboBox;
@@ -297,7 +276,10 @@ QWidget* WeatherThresholdPage::buildRow(const WeatherThreshold& threshold, QWidg
     const QString valueText = QStringLiteral("阈值: ") + shortestRealText(threshold.thresholdValue) + u' ' + type.unit;
     const QString zone = zoneText(threshold);
 
-    auto* row = new ThresholdRow(parent);
+    // A click (or Enter, Space) anywhere but on the delete button edits the threshold.
+    WeatherBoxLook look;
+    look.radius = 0;
+    auto* row = new WeatherTapBox(look, [this, threshold] { spawn(this, showForm(threshold)); }, parent);
     row->setObjectName(QStringLiteral("thresholdRow"));
     row->setAccessibleName(QStringLiteral("%1 %2 %3 %4").arg(type.label, level, valueText.trimmed(), zone));
     auto* line = new QHBoxLayout(row);
@@ -321,7 +303,6 @@ QWidget* WeatherThresholdPage::buildRow(const WeatherThreshold& threshold, QWidg
                                   QStringLiteral("删除%1 %2阈值 %3").arg(type.label, level, zone), 32, row);
     remove->setObjectName(QStringLiteral("deleteThresholdButton"));
     line->addWidget(remove);
-    connect(row, &QAbstractButton::clicked, this, [this, threshold] { spawn(this, showForm(threshold)); });
     connect(remove, &QToolButton::clicked, this, [this, threshold] { spawn(this, confirmDelete(threshold)); });
     return row;
 }
