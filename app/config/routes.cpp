@@ -98,9 +98,11 @@
 #include "pages/vehicle_archive/archive_form_page.h"
 #include "pages/vehicle_archive/archive_list_page.h"
 #include "pages/weather/weather_dashboard_page.h"
+#include "pages/weather/weather_threshold_page.h"
 #include "pages/weather/weather_warning_detail_page.h"
 #include "pages/weather/weather_warning_list_page.h"
 #include "pages/weather/weather_zone_detail_page.h"
+#include "pages/weather/weather_zone_page.h"
 
 // ---- redirect -------------------------------------------------------------------------------
 
@@ -364,6 +366,8 @@ QList<RouteDef> weatherRoutes()
         pageRoute<WeatherZoneDetailPage>(QStringLiteral("/weather/zone/:zoneId/:zoneName")),
         pageRoute<WeatherWarningListPage>(QStringLiteral("/weather/warnings")),
         pageRoute<WeatherWarningDetailPage>(QStringLiteral("/weather/warning/:warningId")),
+        pageRoute<WeatherZonePage>(QStringLiteral("/weather/zones")),
+        pageRoute<WeatherThresholdPage>(QStringLiteral("/weather/thresholds")),
     };
 }
 

@@ -178,6 +178,10 @@ void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
     QVERIFY(weathertest::settled(actions.createZone(zone)).isDone());
     QVERIFY(env.server.waitFor([&] { return !zones.isFetching() && zones.value().size() == zoneCount + 1; }));
     QCOMPARE(zones.value().last().zoneName, QString("F区"));
+    // A code already in use is refused inside the envelope.
+    zone["zone_code"] = "ZONE-A";
+    outcome = weathertest::settled(actions.createZone(zone));
+    QCOMPARE(outcome.errorMessage(), QString("区域编码已存在"));
     testsupport::finishRequests(*env.ctx);
 }
 

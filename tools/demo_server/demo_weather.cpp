@@ -4,7 +4,7 @@
 // local weather of the home page for any position. Acknowledging a warning is open to everyone,
 // resolving it to the roles that may resolve warnings; zones and thresholds are for the
 // administrators (admin, ops, dept_leader). Refusals are envelopes with code 403, as the server
-// sends them. Changes stay in memory.
+// sends them; a new zone whose code is taken is refused with code 400. Changes stay in memory.
 //
 // "*_minutes_ago" in the data stands for a time that many minutes before the demo starts
 // ("triggered_minutes_ago" becomes "triggered_at"), so today's warnings are never in the
@@ -318,6 +318,10 @@ std::shared_ptr<DemoFeature> makeWeatherDemo(DemoCore& core)
         const DJson body = bodyOf(req);
         if (text(body, "zone_name").trimmed().isEmpty())
             return envelope(nullptr, 400, QStringLiteral("区域名称不能为空"));
+        const QString code = text(body, "zone_code").trimmed();
+        if (!code.isEmpty() && std::any_of(w.zones.begin(), w.zones.end(),
+                                           [&code](const DJson& z) { return text(z, "zone_code") == code; }))
+            return envelope(nullptr, 400, QStringLiteral("区域编码已存在"));
         DJson zone = {{"id", w.nextZoneId++}, {"status", 1}};
         weatherMerge(zone, body);
         w.zones.push_back(zone);

@@ -1,7 +1,9 @@
 // Weather warnings: the dashboard for a driver (no administration buttons) and an
 // administrator (also at full height, every zone card), the warning list, the red zone A区 and
 // an active red warning with its log for both roles and the safety officer; in the light
-// palette the pumping station, whose name travels encoded, and the acknowledged warning.
+// palette the pumping station, whose name travels encoded, and the acknowledged warning. The
+// zone and threshold administration for the administrator, the operations manager and the
+// division leader, with their add dialogs.
 #include "shot.h"
 
 #include <QUrl>
@@ -26,5 +28,13 @@ QList<Shot> weatherShots(const DemoBackend&)
         {.role = "safety_officer", .route = activeWarning, .size = QSize(720, 1100)},
         {.role = "dispatcher", .route = pumpZone, .palette = "light"},
         {.role = "safety_officer", .route = acknowledgedWarning, .palette = "light", .size = QSize(720, 1100)},
+        {.role = "admin", .route = "/weather/zones"},
+        {.role = "admin", .route = "/weather/zones", .click = "addZoneButton"},
+        {.role = "ops", .route = "/weather/zones"},
+        {.role = "dept_leader", .route = "/weather/zones", .palette = "light"},
+        {.role = "admin", .route = "/weather/thresholds"},
+        {.role = "admin", .route = "/weather/thresholds", .click = "addThresholdButton"},
+        {.role = "ops", .route = "/weather/thresholds", .palette = "light"},
+        {.role = "dept_leader", .route = "/weather/thresholds"},
     };
 }

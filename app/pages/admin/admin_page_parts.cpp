@@ -11,13 +11,7 @@
 
 QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, QWidget* action)
 {
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new AppBar(title, router, page);
-    bar->addAction(action);
-    column->addWidget(bar);
-    return column;
+    return addActionPageHead(page, title, router, action);
 }
 
 void showAdminSnack(QWidget* page, const QString& text, ColorRole background)
@@ -30,11 +24,7 @@ void showAdminSnack(QWidget* page, const QString& text, ColorRole background)
 
 QCoro::Task<bool> confirmAdminDelete(QWidget* page, QString text)
 {
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("删除");
-    options.danger = true;
-    const std::optional<bool> ok = co_await confirmDialog(page, QStringLiteral("确认删除"), text, options);
-    co_return ok && *ok;
+    return confirmDeletion(page, std::move(text));
 }
 
 QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<QString> change)

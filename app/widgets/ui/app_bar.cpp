@@ -109,4 +109,15 @@ PageHead addPageHead(QWidget* page, const QString& title, Router* router, std::f
     return head;
 }
 
+QVBoxLayout* addActionPageHead(QWidget* page, const QString& title, Router* router, QWidget* action)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new AppBar(title, router, page);
+    bar->addAction(action);
+    column->addWidget(bar);
+    return column;
+}
+
 #include "moc_app_bar.cpp"

@@ -50,3 +50,7 @@ struct PageHead {
     RefreshButton* refresh;
 };
 APP_EXPORT PageHead addPageHead(QWidget* page, const QString& title, Router* router, std::function<void()> refresh);
+
+// The head of a page with one action at the bar's right end (an add button, ...): a column
+// filling `page` (no margins, no spacing) that starts with the bar; the page adds the rest.
+APP_EXPORT QVBoxLayout* addActionPageHead(QWidget* page, const QString& title, Router* router, QWidget* action);

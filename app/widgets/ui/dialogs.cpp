@@ -319,4 +319,13 @@ QCoro::Task<std::optional<bool>> confirmDialog(QWidget* context, QString title, 
     co_return answer->toBool();
 }
 
+QCoro::Task<bool> confirmDeletion(QWidget* context, QString text)
+{
+    ConfirmOptions options;
+    options.confirmText = QStringLiteral("删除");
+    options.danger = true;
+    const std::optional<bool> ok = co_await confirmDialog(context, QStringLiteral("确认删除"), std::move(text), options);
+    co_return ok && *ok;
+}
+
 #include "moc_dialogs.cpp"

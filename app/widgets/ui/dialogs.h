@@ -148,3 +148,6 @@ APP_EXPORT QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* context, Ov
 APP_EXPORT QCoro::Task<std::optional<bool>> confirmDialog(QWidget* context, QString title,
                                                           QString text,
                                                           ConfirmOptions options = {});
+// "确认删除" with `text` and a danger "删除": true only for "删除" (not for 取消, Esc, a click
+// beside it, nor when the dialog was removed).
+APP_EXPORT QCoro::Task<bool> confirmDeletion(QWidget* context, QString text);

@@ -1,0 +1,227 @@
+#include "pages/weather/weather_zone_page.h"
+
+#include "config/app_theme.h"
+#include "config/color_constants.h"
+#include "core/spawn.h"
+#include "pages/weather/weather_admin_parts.h"
+#include "providers/weather_provider.h"
+#include "state/store.h"
+#include "utils/number_text.h"
+#include "widgets/list_query_view.h"
+#include "widgets/ui/app_bar.h"
+#include "widgets/ui/app_icons.h"
+#include "widgets/ui/async_view.h"
+#include "widgets/ui/card.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/elided_label.h"
+#include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+// Named, not anonymous: the dialog's coroutine keeps the fields in its frame.
+namespace zonepage {
+
+// The six fields of the zone dialog.
+struct ZoneFields {
+    QLineEdit* name;
+    QLineEdit* code;
+    QLineEdit* latitude;
+    QLineEdit* longitude;
+    QLineEdit* altitude;
+    QLineEdit* description;
+
+    // The body of a create or update: trimmed texts, the coordinates as reals (0 for what does
+    // not read as a number), the altitude as text.
+    Json body() const
+    {
+        Json out = Json::object();
+        out["zone_name"] = name->text().trimmed().toStdString();
+        out["zone_code"] = code->text().trimmed().toStdString();
+        out["latitude"] = typedReal(latitude->text()).value_or(0.0);
+        out["longitude"] = typedReal(longitude->text()).value_or(0.0);
+        out["altitude"] = altitude->text().trimmed().toStdString();
+        out["description"] = description->text().trimmed().toStdString();
+        return out;
+    }
+};
+
+QLineEdit* zoneField(QVBoxLayout* column, const QString& caption, const QString& name, const QString& text,
+                     const char* objectName)
+{
+    auto* field = new QLineEdit(text);
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setAccessibleName(name);
+    field->setFont(appFont(13));
+    column->addWidget(captionedField(caption, field, 13));
+    return field;
+}
+
+} // namespace zonepage
+
+using namespace zonepage;
+
+WeatherZonePage::WeatherZonePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("weatherZonePage"));
+    m_add = new IconButton(QStringLiteral("add"), ColorRole::Gold, QStringLiteral("新增区域"));
+    m_add->setObjectName(QStringLiteral("addZoneButton"));
+    m_add->setToolTip(QString());
+    connect(m_add, &QToolButton::clicked, this, [this] { spawn(this, showZoneDialog(std::nullopt)); });
+    QVBoxLayout* column = addActionPageHead(this, QStringLiteral("区域管理"), m_ctx.router, m_add);
+    const AdminList list = addAdminList(column, this, QStringLiteral("zone"), 8);
+    m_view = list.view;
+    m_list = list.list;
+    m_listColumn = list.rows;
+
+    // The failure's text alone, and no retry: the list has no refresh gesture.
+    m_shown = std::make_unique<ListQueryView<WeatherZone>>(
+        m_view, [](const QString& message) { return message; },
+        [this](const QList<WeatherZone>& zones) { showZones(zones); }, false);
+    Store* store = m_ctx.store;
+    store->watch(weatherZonesProvider, this, [this] { m_shown->render(m_ctx.store->read(weatherZonesProvider)); });
+    m_shown->render(store->read(weatherZonesProvider));
+}
+
+WeatherZonePage::~WeatherZonePage() = default;
+
+void WeatherZonePage::showZones(const QList<WeatherZone>& zones)
+{
+    clearRows(m_listColumn);
+    if (zones.isEmpty()) {
+        auto* empty = new QWidget(m_list);
+        empty->setObjectName(QStringLiteral("zonesEmpty"));
+        auto* col = new QVBoxLayout(empty);
+        col->setSpacing(12);
+        col->addWidget(new IconView(QStringLiteral("place"), 48, ColorRole::Text2, empty), 0, Qt::AlignHCenter);
+        auto* text = new QLabel(QStringLiteral("暂无区域"), empty);
+        text->setProperty("fg", QStringLiteral("text2"));
+        col->addWidget(text, 0, Qt::AlignHCenter);
+        auto* add = new FilledActionButton(QStringLiteral("新增区域"), ColorRole::Gold, 40, empty);
+        add->setObjectName(QStringLiteral("emptyAddZoneButton"));
+        add->setAccessibleName(QStringLiteral("新增区域"));
+        add->setLeadingIcon(QStringLiteral("add"));
+        add->setTextColor(ColorRole::Bg);
+        add->setMinimumWidth(140);
+        connect(add, &QPushButton::clicked, this, [this] { spawn(this, showZoneDialog(std::nullopt)); });
+        col->addWidget(add, 0, Qt::AlignHCenter);
+        m_listColumn->addStretch(1);
+        m_listColumn->addWidget(empty);
+        m_listColumn->addStretch(1);
+        return;
+    }
+    for (const WeatherZone& zone : zones)
+        m_listColumn->addWidget(buildZoneRow(zone));
+    m_listColumn->addStretch(1);
+}
+
+QWidget* WeatherZonePage::buildZoneRow(const WeatherZone& zone)
+{
+    Card::Style style;
+    style.radius = 8;
+    style.padding = 12;
+    auto* card = new Card(style, m_list);
+    card->setObjectName(QStringLiteral("zoneRow"));
+    card->setAccessibleName(zone.zoneName);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    card->body()->addLayout(row);
+    row->addWidget(new IconView(QStringLiteral("place"), 24, ColorRole::Gold, card), 0, Qt::AlignVCenter);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    auto* name = new ElidedLabel(zone.zoneName, 1, card);
+    name->setObjectName(QStringLiteral("zoneName"));
+    name->setFont(appFont(14, QFont::DemiBold));
+    text->addWidget(name);
+    auto* line = new QLabel(zone.zoneCode + QStringLiteral(" · ") + shortestRealText(zone.latitude) + u','
+                                + shortestRealText(zone.longitude),
+                            card);
+    line->setObjectName(QStringLiteral("zoneLine"));
+    line->setFont(appFont(11));
+    line->setProperty("fg", QStringLiteral("text2"));
+    text->addWidget(line);
+    row->addLayout(text, 1);
+
+    auto* edit = new IconButton(QStringLiteral("edit"), ColorRole::Gold, QStringLiteral("编辑区域 ") + zone.zoneName,
+                                36, card);
+    edit->setObjectName(QStringLiteral("editZoneButton"));
+    auto* remove = new IconButton(QStringLiteral("delete"), ColorRole::Danger,
+                                  QStringLiteral("删除区域 ") + zone.zoneName, 36, card);
+    remove->setObjectName(QStringLiteral("deleteZoneButton"));
+    connect(edit, &QToolButton::clicked, this, [this, zone] { spawn(this, showZoneDialog(zone)); });
+    connect(remove, &QToolButton::clicked, this, [this, zone] { spawn(this, deleteZone(zone)); });
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zone)
+{
+    const bool editing = zone.has_value();
+    auto* dialog = new ModalDialog(editing ? QStringLiteral("编辑区域") : QStringLiteral("新增区域"));
+    dialog->setObjectName(QStringLiteral("zoneDialog"));
+    QVBoxLayout* column = addDialogFieldColumn(dialog->body(), 8, 320);
+    const WeatherZone shown = zone.value_or(WeatherZone{});
+    ZoneFields f;
+    f.name = zoneField(column, QStringLiteral("区域名称 *"), QStringLiteral("区域名称"), shown.zoneName, "zoneNameField");
+    f.code = zoneField(column, QStringLiteral("区域编码 *"), QStringLiteral("区域编码"), shown.zoneCode, "zoneCodeField");
+    f.latitude = zoneField(column, QStringLiteral("纬度"), QStringLiteral("纬度"),
+                           editing ? shortestRealText(shown.latitude) : QStringLiteral("0"), "zoneLatitudeField");
+    f.longitude = zoneField(column, QStringLiteral("经度"), QStringLiteral("经度"),
+                            editing ? shortestRealText(shown.longitude) : QStringLiteral("0"), "zoneLongitudeField");
+    f.latitude->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    f.longitude->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    f.altitude = zoneField(column, QStringLiteral("海拔"), QStringLiteral("海拔"), shown.altitude.value_or(QString()),
+                           "zoneAltitudeField");
+    f.description = zoneField(column, QStringLiteral("描述"), QStringLiteral("描述"),
+                              shown.description.value_or(QString()), "zoneDescriptionField");
+
+    QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
+    cancel->setProperty("fg", QStringLiteral("text2"));
+    const qint64 zoneId = shown.id;
+    QPointer<ModalDialog> guard(dialog);
+    QPushButton* save = dialog->addButton(QStringLiteral("保存"), [this, f, guard, editing, zoneId] {
+        // Name and code are required; a blank one blocks the save without a word.
+        if (f.name->text().trimmed().isEmpty() || f.code->text().trimmed().isEmpty())
+            return;
+        WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
+        QCoro::Task<ActionState> call = editing ? actions.updateZone(zoneId, f.body()) : actions.createZone(f.body());
+        // No busy state: a second press sends another request.
+        spawn(this, std::move(call), [this, guard](ActionState outcome) {
+            if (outcome.isFailed()) {
+                showSnackBar(this, outcome.errorMessage()); // the dialog keeps its entries
+                return;
+            }
+            if (guard)
+                guard->finish(true);
+        });
+    });
+    save->setObjectName(QStringLiteral("zoneSaveButton"));
+    save->setProperty("fg", QStringLiteral("gold"));
+    QTimer::singleShot(0, f.name, [name = f.name] { name->setFocus(Qt::OtherFocusReason); });
+    co_await showOverlay(this, dialog);
+}
+
+QCoro::Task<void> WeatherZonePage::deleteZone(WeatherZone zone)
+{
+    QPointer<WeatherZonePage> self(this);
+    // Only "删除" deletes: Esc, a click beside the dialog or its removal answer no.
+    const bool confirmed = co_await confirmDeletion(this, QStringLiteral("删除区域「%1」？").arg(zone.zoneName));
+    if (!self || !confirmed)
+        co_return;
+    WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
+    const ActionState outcome = co_await actions.deleteZone(zone.id);
+    if (self && outcome.isFailed())
+        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("删除失败: "), outcome.errorMessage()));
+}
+
+#include "moc_weather_zone_page.cpp"
