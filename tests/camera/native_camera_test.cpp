@@ -310,8 +310,11 @@ private Q_SLOTS:
         QTest::newRow("stopped with error as double")
             << map({{u"type"_s, "recordingStopped"}, {u"path"_s, "/v/a.mp4"}, {u"error"_s, 2.0}})
             << "stopped path=/v/a.mp4 error=2";
+        // Dropped with a line on the console.
         QTest::newRow("stopped with error as text is dropped")
             << map({{u"type"_s, "recordingStopped"}, {u"error"_s, "3"}}) << "";
+        QTest::newRow("error with a numeric message is dropped")
+            << map({{u"type"_s, "error"}, {u"message"_s, 404}}) << "";
         QTest::newRow("error with message") << map({{u"type"_s, "error"}, {u"message"_s, "相机被占用"}})
                                             << u"error 相机被占用"_s;
         QTest::newRow("error without message") << map({{u"type"_s, "error"}}) << u"error 未知错误"_s;
@@ -347,6 +350,11 @@ private Q_SLOTS:
         CameraWorld world;
         Listener listener(world.app.get());
         QCoro::waitFor(listener.controller.initialize({}));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag.startsWith(u"stopped with error as text"_s))
+            QTest::ignoreMessage(QtWarningMsg, "[Camera] recordingStopped 数据格式错误: 字段 error 应为数字");
+        if (tag.startsWith(u"error with a numeric message"_s))
+            QTest::ignoreMessage(QtWarningMsg, "[Camera] error 数据格式错误: 字段 message 应为文本");
         world.channel.send(event);
         deliverEvents();
         QCOMPARE(listener.heard.join(u'|'), decoded);
