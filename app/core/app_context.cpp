@@ -1,6 +1,9 @@
 #include "core/app_context.h"
 
 #include "config/api_config.h"
+#include "native_camera/native_camera_bridge.h"
+#include "platform/camera_channel.h"
+#include "platform/platform.h"
 #include "services/download_service.h"
 #include "services/form_draft_store.h"
 #include "services/local_media_store.h"
@@ -46,6 +49,15 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_localMedia->addReferenceSource([drafts = m_formDrafts.get()] {
         return std::optional<QSet<QString>>(drafts->referencedMediaNames());
     });
+    m_noCamera = std::make_unique<DesktopCameraChannel>();
+    m_cameraBridge = std::make_unique<NativeCameraBridge>();
+}
+
+CameraChannel& AppContext::cameraChannel()
+{
+    if (m_options.platform && m_options.platform->camera)
+        return *m_options.platform->camera;
+    return *m_noCamera;
 }
 
 AppContext::~AppContext()

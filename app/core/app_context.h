@@ -11,9 +11,12 @@
 #include <QString>
 #include <memory>
 
+class CameraChannel;
+class DesktopCameraChannel;
 class DownloadService;
 class FormDraftStore;
 class LocalMediaStore;
+class NativeCameraBridge;
 class NetworkStatus;
 class PushBinding;
 class OfflineQueue;
@@ -70,6 +73,10 @@ public:
     OfflineQueue& offlineQueue() { return *m_offlineQueue; }
     FormDraftStore& formDrafts() { return *m_formDrafts; }
     UploadService& uploads() { return *m_uploads; }
+    // The platform's camera channel when it has one, else one that fails every call (the desktop).
+    CameraChannel& cameraChannel();
+    // The camera bridge's shared state: its event bus and the shrinks under way.
+    NativeCameraBridge& cameraBridge() { return *m_cameraBridge; }
 
 private:
     Options m_options;
@@ -86,4 +93,6 @@ private:
     std::unique_ptr<OfflineQueue> m_offlineQueue;
     std::unique_ptr<FormDraftStore> m_formDrafts;
     std::unique_ptr<UploadService> m_uploads;
+    std::unique_ptr<DesktopCameraChannel> m_noCamera;
+    std::unique_ptr<NativeCameraBridge> m_cameraBridge;
 };

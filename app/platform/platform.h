@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+class CameraChannel;
+
 struct APP_EXPORT Platform {
     FilePicker* filePicker = nullptr;
     SecureStorage* secureStorage = nullptr;
@@ -25,6 +27,9 @@ struct APP_EXPORT Platform {
     ShareSheet* shareSheet = nullptr;
     SpeechRecognition* speechRecognition = nullptr;
     UrlLauncher* urlLauncher = nullptr;
+    // The native camera plug-in's channel. No plug-in serves it on the desktop, so the host
+    // leaves it empty and AppContext::cameraChannel() answers a channel that fails every call.
+    CameraChannel* camera = nullptr;
     // Names of the registered plug-ins, in registration order.
     QStringList registered;
 };

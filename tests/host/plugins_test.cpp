@@ -82,6 +82,9 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<NoShareSheet*>(p.shareSheet));
         QVERIFY(dynamic_cast<NoSpeechRecognition*>(p.speechRecognition));
         QVERIFY(dynamic_cast<DesktopUrlLauncher*>(p.urlLauncher));
+        // No plug-in serves the native camera here: the slot stays empty, so the program
+        // takes its channel that fails every call.
+        QVERIFY(!p.camera);
     }
 
     // What a desktop does not have says so at once, so callers take their desktop path.

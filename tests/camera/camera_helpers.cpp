@@ -1,0 +1,20 @@
+#include "camera/camera_helpers.h"
+
+#include <QCoreApplication>
+
+CameraWorld::CameraWorld(bool withChannel)
+{
+    if (withChannel)
+        platform.platform.camera = &channel;
+    AppContext::Options options;
+    options.dataDir = dir.path();
+    options.secureStorage = &platform.secureStorage;
+    options.platform = &platform.platform;
+    app = std::make_unique<AppContext>(options);
+}
+
+void deliverEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
