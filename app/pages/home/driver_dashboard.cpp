@@ -21,21 +21,14 @@ namespace {
 const QString kDriverLoadingValue = QStringLiteral("...");
 const QString kDriverFailedValue = QStringLiteral("—");
 
-struct DriverShortcut {
-    const char16_t* title;
-    const char16_t* subtitle;
-    const char* icon;
-    const char* route;
-};
-
-constexpr DriverShortcut kDriverCheckShortcuts[] = {
+constexpr RoleShortcut kDriverCheckShortcuts[] = {
     {u"报修", u"工单", "build", "/repair/report"},
     {u"早检", u"检查项", "wb_sunny", "/inspection/morning-check"},
     {u"中检", u"现场安全", "shield", "/inspection/mid-check"},
     {u"晚检", u"加油停车", "nights_stay", "/inspection/evening-check"},
 };
 
-constexpr DriverShortcut kDriverMoreShortcuts[] = {
+constexpr RoleShortcut kDriverMoreShortcuts[] = {
     {u"今日考勤", u"出勤打卡", "access_time", "/inspection/attendance"},
     {u"今日加班", u"加班登记", "more_time", "/inspection/attendance/overtime"},
     {u"员工出勤信息", u"考勤/加班查询", "badge", "/inspection/attendance-report"},
@@ -44,7 +37,7 @@ constexpr DriverShortcut kDriverMoreShortcuts[] = {
     {u"派车任务", u"工程机械", "local_shipping", "/machinery/driver-tasks"},
 };
 
-constexpr DriverShortcut kDriverWideShortcuts[] = {
+constexpr RoleShortcut kDriverWideShortcuts[] = {
     {u"任务看板", u"个人任务/领导派发", "view_kanban", "/tasks/board"},
     {u"调度上报", u"协调/隐患/应急报事", "campaign", "/dispatch/report"},
     {u"数字员工报告", u"已发布的生产日报/周报", "smart_toy", "/digital-staff/reports"},
@@ -147,7 +140,7 @@ DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : Home
     m_maintenanceSlot = driverSlot(column);
     m_acceptanceSlot = driverSlot(column);
 
-    auto shortcut = [this, content](const DriverShortcut& s) {
+    auto shortcut = [this, content](const RoleShortcut& s) {
         const QString route = QString::fromLatin1(s.route);
         return new FeatureCard(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
                                QString::fromUtf16(s.subtitle), [this, route] { push(route); }, std::nullopt,
@@ -155,7 +148,7 @@ DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : Home
     };
     auto* checks = new QHBoxLayout;
     checks->setSpacing(0);
-    for (const DriverShortcut& s : kDriverCheckShortcuts) {
+    for (const RoleShortcut& s : kDriverCheckShortcuts) {
         FeatureCard* card = shortcut(s);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         checks->addWidget(card, 1);
@@ -181,7 +174,7 @@ DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : Home
     wideHost->setObjectName(QStringLiteral("driverWideShortcuts"));
     auto* wide = new FlowLayout(wideHost, 0, 0);
     wide->setContentsMargins(0, 0, 0, 0);
-    for (const DriverShortcut& s : kDriverWideShortcuts) {
+    for (const RoleShortcut& s : kDriverWideShortcuts) {
         const QString route = QString::fromLatin1(s.route);
         wide->addWidget(new FeatureCardWide(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
                                             QString::fromUtf16(s.subtitle), [this, route] { push(route); },

@@ -412,6 +412,15 @@ struct APP_EXPORT DashShortcut {
 // A count for a badge or pill: none unless above 0.
 APP_EXPORT std::optional<int> dashCount(qint64 n);
 
+// A shortcut card of a role's own dashboard, as its fixed table lists it: caption, second line,
+// icon and the route it pushes.
+struct RoleShortcut {
+    const char16_t* title;
+    const char16_t* subtitle;
+    const char* icon;
+    const char* route;
+};
+
 // A shortcut as a dashboard's table lists it, in the wide layout's order. `mobileSlot` places
 // it in the narrow layout: row × 10 + column (rows from 1), or 100 + n for the n-th slim entry
 // at the end. `badge` picks the count the dashboard gives (0: none).

@@ -29,20 +29,13 @@ const QString kNoticeListRoute = QStringLiteral("/safety/assessment/list");
 constexpr int kSafetyRows = 5;
 constexpr int kSafetyLinkAbove = 10;
 
-struct SafetyShortcut {
-    const char16_t* title;
-    const char16_t* subtitle;
-    const char* icon;
-    const char* route;
-};
-
-constexpr SafetyShortcut kSafetyCards[] = {
+constexpr RoleShortcut kSafetyCards[] = {
     {u"上报隐患", u"现场隐患上报", "add_alert", "/hazard/report"},
     {u"下发考核", u"考核通报", "playlist_add_check", "/safety/assessment/issue"},
     {u"天气预警", u"矿区天气", "cloud", "/weather"},
 };
 
-constexpr SafetyShortcut kSafetyWideCards[] = {
+constexpr RoleShortcut kSafetyWideCards[] = {
     {u"值班报备", u"值班开关/位置报备", "nightlight_round", "/duty/report"},
     {u"任务看板", u"个人任务/领导派发", "view_kanban", "/tasks/board"},
     {u"调度上报", u"协调/隐患/应急报事", "campaign", "/dispatch/report"},
@@ -486,7 +479,7 @@ SafetyOfficerDashboard::SafetyOfficerDashboard(const PageContext& ctx, QWidget* 
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(0);
-    for (const SafetyShortcut& s : kSafetyCards) {
+    for (const RoleShortcut& s : kSafetyCards) {
         const QString route = QString::fromLatin1(s.route);
         auto* card = new FeatureCard(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
                                      QString::fromUtf16(s.subtitle), [this, route] { push(route); }, std::nullopt,
@@ -500,7 +493,7 @@ SafetyOfficerDashboard::SafetyOfficerDashboard(const PageContext& ctx, QWidget* 
     wideHost->setObjectName(QStringLiteral("safetyWideShortcuts"));
     auto* wide = new FlowLayout(wideHost, 0, 0);
     wide->setContentsMargins(0, 0, 0, 0);
-    for (const SafetyShortcut& s : kSafetyWideCards) {
+    for (const RoleShortcut& s : kSafetyWideCards) {
         const QString route = QString::fromLatin1(s.route);
         wide->addWidget(new FeatureCardWide(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
                                             QString::fromUtf16(s.subtitle), [this, route] { push(route); },
