@@ -1,6 +1,7 @@
 #include "config/app_styles.h"
 
 #include "config/color_constants.h"
+#include "config/theme_scope.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,13 +61,16 @@ QMargins BoxDecoration::shadowExtent() const
     return QMargins(l, t, r, b);
 }
 
-BoxDecoration AppStyles::card(const CardStyle& style)
+BoxDecoration AppStyles::card(const CardStyle& style, const ScopedTheme* theme)
 {
+    const AppPalette& palette = theme ? theme->palette : AppColors::active();
     BoxDecoration d;
-    d.color = style.color.value_or(AppColors::surface());
+    d.color = style.color.value_or(palette.surface());
+    d.radius = style.radius.value_or(theme ? theme->cardRadius : 10);
+    if (theme && theme->flatCards)
+        return d;
     if (style.withBorder)
-        d.border = BoxBorder{style.borderColor.value_or(withAlpha(AppColors::border(), 0.5)), 1};
-    d.radius = style.radius.value_or(10);
+        d.border = BoxBorder{style.borderColor.value_or(withAlpha(palette.border(), 0.5)), 1};
     d.shadows = {BoxShadow{withAlpha(Qt::black, 0.3), QPointF(0, 2), 4},
                  BoxShadow{withAlpha(Qt::white, 0.03), QPointF(0, -1), 2}};
     return d;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QPainter;
+struct ScopedTheme;
 
 struct BoxShadow {
     QColor color;
@@ -52,8 +53,9 @@ public:
     AppStyles() = delete;
 
     // surface fill, 1 px border (border at 50 % unless given; none without withBorder), radius
-    // 10 unless given, and the two shadows.
-    static BoxDecoration card(const CardStyle& style = {});
+    // 10 unless given, and the two shadows. Inside a themed scope (`theme`), its surface and
+    // card radius, and neither border nor shadows when its cards are flat.
+    static BoxDecoration card(const CardStyle& style = {}, const ScopedTheme* theme = nullptr);
     static DiagonalGradient overviewGradient();
     static BoxDecoration overviewCard(qreal radius);
     static QColor onOverview();

@@ -88,6 +88,20 @@ void OverlayEntry::takeFocus()
     setFocus(Qt::PopupFocusReason);
 }
 
+void OverlayEntry::setScopedTheme(std::shared_ptr<const ScopedTheme> theme)
+{
+    if (!theme && !m_theme)
+        return;
+    m_theme = std::move(theme);
+    applyScopedTheme(this, m_theme.get());
+}
+
+std::array<qreal, 4> OverlayEntry::panelRadii() const
+{
+    const qreal r = m_theme ? m_theme->dialogRadius : 14;
+    return {r, r, r, r};
+}
+
 void OverlayEntry::setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
 
 QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
@@ -188,7 +202,7 @@ void OverlayEntry::paintEvent(QPaintEvent*)
             p.fillPath(panelPath(box.adjusted(-g, -g + 2, g, g + 2), r), c);
         }
     }
-    p.fillPath(panelPath(box, radii), AppColors::surface());
+    p.fillPath(panelPath(box, radii), paletteOf(this).surface());
 }
 
 // ---- OverlayHost ---------------------------------------------------------------------------
