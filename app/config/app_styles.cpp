@@ -97,6 +97,29 @@ QColor AppStyles::onOverviewSoft(const QColor& color)
     return isLightTheme() ? AppColors::text2() : color;
 }
 
+QPainterPath AppStyles::cornerPath(const QRectF& r, const std::array<qreal, 4>& radii)
+{
+    const qreal cap = std::max<qreal>(0, std::min(r.width(), r.height()) / 2);
+    auto fit = [cap](qreal v) { return std::clamp<qreal>(v, 0, cap); };
+    const qreal tl = fit(radii[0]), tr = fit(radii[1]), br = fit(radii[2]), bl = fit(radii[3]);
+    QPainterPath p;
+    p.moveTo(r.left() + tl, r.top());
+    p.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    p.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    p.closeSubpath();
+    return p;
+}
+
 bool AppStyles::isLightTheme() { return AppColors::active().isLight(); }
 
 void AppStyles::paint(QPainter& p, const QRectF& box, const BoxDecoration& d)

@@ -8,9 +8,11 @@
 #include <QMargins>
 #include <QPointF>
 #include <QRectF>
+#include <array>
 #include <optional>
 
 class QPainter;
+class QPainterPath;
 struct ScopedTheme;
 
 struct BoxShadow {
@@ -61,6 +63,10 @@ public:
     static QColor onOverview();
     static QColor onOverviewSoft(const QColor& color);
     static bool isLightTheme();
+
+    // The outline of `box` with its own radius at each corner (top-left, top-right,
+    // bottom-right, bottom-left), each at most half the box's shorter side.
+    static QPainterPath cornerPath(const QRectF& box, const std::array<qreal, 4>& radii);
 
     // Paints `decoration` for a box occupying `box`; shadows are drawn outside it, so callers
     // leave room for shadowExtent() around the box.

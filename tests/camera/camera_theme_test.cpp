@@ -8,6 +8,7 @@
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/chip_row.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -334,6 +335,8 @@ void CameraThemeTest::kitInsideTheScopeWearsTheCameraTheme()
     auto* insideCard = new Card(scope);
     insideCard->setMinimumHeight(80);
     inner->addWidget(insideCard);
+    auto* chips = new ChipRow({QStringLiteral("照片"), QStringLiteral("视频")}, scope);
+    inner->addWidget(chips);
     col->addWidget(scope);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -358,6 +361,10 @@ void CameraThemeTest::kitInsideTheScopeWearsTheCameraTheme()
     auto* plainText = new QLabel(QStringLiteral("说明"), scope);
     inner->addWidget(plainText);
     QTRY_COMPARE(plainText->palette().color(QPalette::WindowText), t.scheme.onSurface);
+    // The selected chip in the accent, the other in the page's text colour.
+    auto topEdge = [](QWidget* chip) { return pixel(chip, QPoint(chip->width() / 2, 0)); };
+    QCOMPARE(topEdge(chips->chip(0)), t.scheme.primary);
+    QCOMPARE(topEdge(chips->chip(1)), t.scheme.outlineVariant);
     auto* title = bar->findChild<QLabel*>("appBarTitle");
     QCOMPARE(title->font().pixelSize(), 17);
     QCOMPARE(title->palette().color(QPalette::WindowText), t.scheme.onSurface);

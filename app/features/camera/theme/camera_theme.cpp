@@ -71,11 +71,9 @@ QString componentRules(const CameraTheme& t)
              .arg(t.inputRadius)
              .arg(t.hintPixelSize)
              .arg(focused, hex(s.primary));
-    r += QStringLiteral("QPushButton { color: %1; border-radius: %2px; }\n"
-                        "QPushButton:pressed { background: %3; }\n")
+    r += QStringLiteral("QPushButton { color: %1; border-radius: %2px; }\n")
              .arg(hex(s.onPrimary))
-             .arg(t.buttonRadius)
-             .arg(hex(s.primary.darker(115)));
+             .arg(t.buttonRadius);
     return r;
 }
 } // namespace

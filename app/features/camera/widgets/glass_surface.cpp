@@ -1,5 +1,6 @@
 #include "features/camera/widgets/glass_surface.h"
 
+#include "config/app_styles.h"
 #include "features/camera/theme/camera_theme.h"
 
 #include <QApplication>
@@ -15,26 +16,6 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(std::clamp(alpha, 0.0, 1.0));
     return c;
-}
-
-QPainterPath roundedPath(const QRectF& r, const std::array<qreal, 4>& radii)
-{
-    const qreal cap = std::min(r.width(), r.height()) / 2;
-    auto clampR = [cap](qreal v) { return std::clamp<qreal>(v, 0, std::max<qreal>(0, cap)); };
-    const qreal tl = clampR(radii[0]), tr = clampR(radii[1]), br = clampR(radii[2]),
-                bl = clampR(radii[3]);
-    QPainterPath p;
-    p.moveTo(r.left() + tl, r.top());
-    p.lineTo(r.right() - tr, r.top());
-    p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    p.lineTo(r.right(), r.bottom() - br);
-    p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    p.lineTo(r.left() + bl, r.bottom());
-    p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    p.lineTo(r.left(), r.top() + tl);
-    p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    p.closeSubpath();
-    return p;
 }
 } // namespace
 
@@ -139,7 +120,7 @@ void GlassSurface::paintEvent(QPaintEvent*)
     const std::array<qreal, 4> radii = m_options.radii.value_or(
         std::array<qreal, 4>{m_options.radius, m_options.radius, m_options.radius, m_options.radius});
     const QRectF box = rect();
-    const QPainterPath shape = roundedPath(box, radii);
+    const QPainterPath shape = AppStyles::cornerPath(box, radii);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(shape);
@@ -149,7 +130,7 @@ void GlassSurface::paintEvent(QPaintEvent*)
     // The outer border, inside the box.
     p.setPen(QPen(l.border, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
+    p.drawPath(AppStyles::cornerPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
     // The light: a faint inner edge and a glow fading out above 38 % of the height.
     QLinearGradient glow(box.topLeft(), box.bottomLeft());
     glow.setColorAt(0.0, withAlpha(Qt::white, l.highlightAlpha));
@@ -157,7 +138,7 @@ void GlassSurface::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.fillPath(shape, glow);
     p.setPen(QPen(withAlpha(Qt::white, l.innerEdgeAlpha), 1));
-    p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
+    p.drawPath(AppStyles::cornerPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
 }
 
 #include "moc_glass_surface.cpp"
