@@ -2,7 +2,6 @@
 
 #include "config/color_constants.h"
 
-#include <QApplication>
 #include <QWidget>
 
 std::shared_ptr<const ScopedTheme> themeInForce(const QWidget* widget)

@@ -14,7 +14,7 @@
 class QWidget;
 
 // A themed section may extend it with what its own screens need.
-struct ScopedTheme {
+struct APP_EXPORT ScopedTheme {
     virtual ~ScopedTheme() = default;
     AppPalette palette;    // the colours by role, as AppColors gives them elsewhere
     QPalette widgetPalette;

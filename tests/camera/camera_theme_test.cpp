@@ -429,7 +429,8 @@ void CameraThemeTest::overlaysOpenedFromTheScopeWearTheCameraTheme()
     QTRY_VERIFY(dialog->panel()->height() > 0);
     const QRect box = dialog->panel()->geometry();
     const QImage shot = dialog->grab().toImage();
-    QCOMPARE(shot.pixelColor(box.center()), t.scheme.surfaceContainerLowest);
+    // Inside the panel's padding, clear of its text.
+    QCOMPARE(shot.pixelColor(box.left() + 8, box.bottom() - 8), t.scheme.surfaceContainerLowest);
     QVERIFY(shot.pixelColor(box.topLeft() + QPoint(3, 3)) != t.scheme.surfaceContainerLowest);
     host->clear();
     QVERIFY(!QCoro::waitFor(task).has_value());
