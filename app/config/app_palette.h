@@ -15,7 +15,8 @@ enum class ColorRole {
 };
 inline constexpr int kColorRoleCount = 20;
 
-// Immutable; every instance is built in app_palette.cpp.
+// Immutable; the app's palettes are built in app_palette.cpp (a themed section builds its own
+// from lightBase(): config/theme_scope).
 class APP_EXPORT AppPalette {
 public:
     enum class Brightness { Dark, Light };

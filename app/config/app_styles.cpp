@@ -1,6 +1,7 @@
 #include "config/app_styles.h"
 
 #include "config/color_constants.h"
+#include "config/theme_scope.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,13 +61,16 @@ QMargins BoxDecoration::shadowExtent() const
     return QMargins(l, t, r, b);
 }
 
-BoxDecoration AppStyles::card(const CardStyle& style)
+BoxDecoration AppStyles::card(const CardStyle& style, const ScopedTheme* theme)
 {
+    const AppPalette& palette = theme ? theme->palette : AppColors::active();
     BoxDecoration d;
-    d.color = style.color.value_or(AppColors::surface());
+    d.color = style.color.value_or(palette.surface());
+    d.radius = style.radius.value_or(theme ? theme->cardRadius : 10);
+    if (theme && theme->flatCards)
+        return d;
     if (style.withBorder)
-        d.border = BoxBorder{style.borderColor.value_or(withAlpha(AppColors::border(), 0.5)), 1};
-    d.radius = style.radius.value_or(10);
+        d.border = BoxBorder{style.borderColor.value_or(withAlpha(palette.border(), 0.5)), 1};
     d.shadows = {BoxShadow{withAlpha(Qt::black, 0.3), QPointF(0, 2), 4},
                  BoxShadow{withAlpha(Qt::white, 0.03), QPointF(0, -1), 2}};
     return d;
@@ -91,6 +95,29 @@ QColor AppStyles::onOverview() { return isLightTheme() ? AppColors::text() : QCo
 QColor AppStyles::onOverviewSoft(const QColor& color)
 {
     return isLightTheme() ? AppColors::text2() : color;
+}
+
+QPainterPath AppStyles::cornerPath(const QRectF& r, const std::array<qreal, 4>& radii)
+{
+    const qreal cap = std::max<qreal>(0, std::min(r.width(), r.height()) / 2);
+    auto fit = [cap](qreal v) { return std::clamp<qreal>(v, 0, cap); };
+    const qreal tl = fit(radii[0]), tr = fit(radii[1]), br = fit(radii[2]), bl = fit(radii[3]);
+    QPainterPath p;
+    p.moveTo(r.left() + tl, r.top());
+    p.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    p.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    p.closeSubpath();
+    return p;
 }
 
 bool AppStyles::isLightTheme() { return AppColors::active().isLight(); }

@@ -8,9 +8,12 @@
 #include <QMargins>
 #include <QPointF>
 #include <QRectF>
+#include <array>
 #include <optional>
 
 class QPainter;
+class QPainterPath;
+struct ScopedTheme;
 
 struct BoxShadow {
     QColor color;
@@ -52,13 +55,18 @@ public:
     AppStyles() = delete;
 
     // surface fill, 1 px border (border at 50 % unless given; none without withBorder), radius
-    // 10 unless given, and the two shadows.
-    static BoxDecoration card(const CardStyle& style = {});
+    // 10 unless given, and the two shadows. Inside a themed scope (`theme`), its surface and
+    // card radius, and neither border nor shadows when its cards are flat.
+    static BoxDecoration card(const CardStyle& style = {}, const ScopedTheme* theme = nullptr);
     static DiagonalGradient overviewGradient();
     static BoxDecoration overviewCard(qreal radius);
     static QColor onOverview();
     static QColor onOverviewSoft(const QColor& color);
     static bool isLightTheme();
+
+    // The outline of `box` with its own radius at each corner (top-left, top-right,
+    // bottom-right, bottom-left), each at most half the box's shorter side.
+    static QPainterPath cornerPath(const QRectF& box, const std::array<qreal, 4>& radii);
 
     // Paints `decoration` for a box occupying `box`; shadows are drawn outside it, so callers
     // leave room for shadowExtent() around the box.

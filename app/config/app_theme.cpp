@@ -398,9 +398,10 @@ QFont appFont(int pixelSize, int weight)
     return f;
 }
 
-AppTheme appDarkTheme()
+AppTheme appDarkTheme() { return appThemeFor(AppColors::active()); }
+
+AppTheme appThemeFor(const AppPalette& pal)
 {
-    const AppPalette& pal = AppColors::active();
     return AppTheme{!pal.isLight(), buildPalette(pal), buildStyleSheet(pal)};
 }
 

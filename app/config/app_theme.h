@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+class AppPalette;
 class QStyle;
 class QWidget;
 
@@ -30,6 +31,8 @@ APP_EXPORT QFont appFont(int pixelSize, int weight = QFont::Normal);
 
 // Built from the palette active at the call.
 APP_EXPORT AppTheme appDarkTheme();
+// Built from `palette` (a themed scope's palette: config/theme_scope).
+APP_EXPORT AppTheme appThemeFor(const AppPalette& palette);
 // A new instance of the application's proxy style (over Fusion).
 APP_EXPORT QStyle* createAppStyle();
 // Applies the active palette's theme to the application and repaints every open window in

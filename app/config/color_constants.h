@@ -50,6 +50,8 @@ public:
     PaletteColor(Qt::GlobalColor fixed) : m_value(QColor(fixed)) {}
 
     QColor resolve() const;
+    // Against `palette` instead of the active one (a widget inside a themed scope).
+    QColor resolve(const AppPalette& palette) const;
     PaletteColor withOpacity(double opacity) const;
     bool isRole(ColorRole role) const;
 

@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "config/router.h"
+#include "config/theme_scope.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/refresh_control.h"
 
@@ -31,7 +32,7 @@ protected:
         QToolButton::paintEvent(e);
         QPainter p(this);
         AppIcons::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("arrow_back"),
-                        AppColors::text());
+                        paletteOf(this).text());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "widgets/ui/app_icons.h"
 
+#include "config/theme_scope.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -179,7 +181,7 @@ void IconView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int s = std::min(width(), height());
     AppIcons::paint(p, QRectF((width() - s) / 2.0, (height() - s) / 2.0, s, s), m_name,
-                    m_color.resolve());
+                    m_color.resolve(paletteOf(this)));
 }
 
 #include "moc_app_icons.cpp"

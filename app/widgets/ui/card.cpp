@@ -1,6 +1,7 @@
 #include "widgets/ui/card.h"
 
 #include "config/app_theme.h"
+#include "config/theme_scope.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QLabel>
@@ -44,14 +45,16 @@ BoxDecoration Card::decoration() const
 {
     if (m_style.overview)
         return AppStyles::overviewCard(m_style.radius.value_or(12));
+    const auto theme = themeInForce(this);
+    const AppPalette palette = theme ? theme->palette : AppColors::active();
     CardStyle s;
     if (m_style.color)
-        s.color = m_style.color->resolve();
+        s.color = m_style.color->resolve(palette);
     if (m_style.borderColor)
-        s.borderColor = m_style.borderColor->resolve();
+        s.borderColor = m_style.borderColor->resolve(palette);
     s.radius = m_style.radius;
     s.withBorder = m_style.withBorder;
-    return AppStyles::card(s);
+    return AppStyles::card(s, theme.get());
 }
 
 // Every kind keeps the room of the card shadows, so cards of both kinds line up in a column.

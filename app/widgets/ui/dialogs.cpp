@@ -139,7 +139,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::border());
+        p.setBrush(paletteOf(this).border());
         p.drawRoundedRect(QRectF(width() / 2.0 - 16, height() / 2.0 - 2, 32, 4), 2, 2);
     }
     void mousePressEvent(QMouseEvent* e) override
@@ -180,6 +180,14 @@ BottomSheet::BottomSheet(const QString& title, QWidget* parent) : OverlayEntry(p
     m_body = new QVBoxLayout;
     m_body->setSpacing(8);
     col->addLayout(m_body, 1);
+}
+
+qreal BottomSheet::topRadius() const
+{
+    if (m_radius)
+        return *m_radius;
+    const auto theme = scopedTheme();
+    return theme ? theme->sheetTopRadius : 16;
 }
 
 void BottomSheet::setDraggableHeight(qreal initial, qreal maximum)
@@ -252,7 +260,7 @@ protected:
         QToolButton::paintEvent(e);
         QPainter p(this);
         AppIcons::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("close"),
-                        AppColors::text());
+                        paletteOf(this).text());
     }
 };
 } // namespace
@@ -303,6 +311,9 @@ QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* context, OverlayEntry*
         delete entry;
         co_return std::nullopt;
     }
+    // The entry lies outside the page's subtree: it takes the theme the page wears.
+    if (!entry->scopedTheme())
+        entry->setScopedTheme(themeInForce(context));
     OverlayResult result = OverlayHost::of(context)->push(entry);
     std::optional<QVariant> answer = co_await result;
     co_return answer;

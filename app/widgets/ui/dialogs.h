@@ -65,7 +65,8 @@ private:
     QPushButton* m_cancel;
 };
 
-// Slides up from the bottom edge: full width up to 640, top corners r16, as high as its content
+// Slides up from the bottom edge: full width up to 640, top corners r16 (or the scoped
+// theme's) unless set, as high as its content
 // but at most 90 % of the window's height. A sheet given a starting height opens at that share
 // of the window's height instead, and its handle drags it between that share and the maximum.
 class APP_EXPORT BottomSheet : public OverlayEntry {
@@ -79,13 +80,14 @@ public:
     // The share the sheet takes now; 0 while it follows its content.
     qreal heightShare() const { return m_share; }
     void setTopRadius(qreal radius) { m_radius = radius; }
+    qreal topRadius() const;
     QWidget* dragHandle() const { return m_handle; }
 
     static constexpr qreal kMaxHeightShare = 0.9;
 
 protected:
     QRect panelGeometry(const QRect& area) const override;
-    std::array<qreal, 4> panelRadii() const override { return {m_radius, m_radius, 0, 0}; }
+    std::array<qreal, 4> panelRadii() const override { return {topRadius(), topRadius(), 0, 0}; }
 
 private:
     friend class BottomSheetHandle;
@@ -97,7 +99,7 @@ private:
     qreal m_share = 0;
     qreal m_minShare = 0;
     qreal m_maxShare = kMaxHeightShare;
-    qreal m_radius = 16;
+    std::optional<qreal> m_radius;
 };
 
 // The navigation drawer at the left edge, 304 wide, full height.

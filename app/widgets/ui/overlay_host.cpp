@@ -1,5 +1,6 @@
 #include "widgets/ui/overlay_host.h"
 
+#include "config/app_styles.h"
 #include "config/color_constants.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
@@ -10,29 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-
-namespace {
-QPainterPath panelPath(const QRectF& r, const std::array<qreal, 4>& radii)
-{
-    const auto [tl, tr, br, bl] = radii;
-    QPainterPath p;
-    p.moveTo(r.left() + tl, r.top());
-    p.lineTo(r.right() - tr, r.top());
-    if (tr > 0)
-        p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    p.lineTo(r.right(), r.bottom() - br);
-    if (br > 0)
-        p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    p.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0)
-        p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    p.lineTo(r.left(), r.top() + tl);
-    if (tl > 0)
-        p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    p.closeSubpath();
-    return p;
-}
-} // namespace
 
 // ---- OverlayEntry -------------------------------------------------------------------------
 
@@ -86,6 +64,20 @@ void OverlayEntry::takeFocus()
         w = w->nextInFocusChain();
     }
     setFocus(Qt::PopupFocusReason);
+}
+
+void OverlayEntry::setScopedTheme(std::shared_ptr<const ScopedTheme> theme)
+{
+    if (!theme && !m_theme)
+        return;
+    m_theme = std::move(theme);
+    applyScopedTheme(this, m_theme.get());
+}
+
+std::array<qreal, 4> OverlayEntry::panelRadii() const
+{
+    const qreal r = m_theme ? m_theme->dialogRadius : 14;
+    return {r, r, r, r};
 }
 
 void OverlayEntry::setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
@@ -185,10 +177,10 @@ void OverlayEntry::paintEvent(QPaintEvent*)
             std::array<qreal, 4> r = radii;
             for (qreal& v : r)
                 v = v > 0 ? v + g : 0;
-            p.fillPath(panelPath(box.adjusted(-g, -g + 2, g, g + 2), r), c);
+            p.fillPath(AppStyles::cornerPath(box.adjusted(-g, -g + 2, g, g + 2), r), c);
         }
     }
-    p.fillPath(panelPath(box, radii), AppColors::surface());
+    p.fillPath(AppStyles::cornerPath(box, radii), paletteOf(this).surface());
 }
 
 // ---- OverlayHost ---------------------------------------------------------------------------

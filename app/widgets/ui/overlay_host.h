@@ -18,6 +18,7 @@
 // dialog) and removes it when the entry emits closed(). The host keeps the layers 3 and 4
 // above whatever the presenter shows.
 #include "app_export.h"
+#include "config/theme_scope.h"
 
 #include <QHash>
 #include <QList>
@@ -58,7 +59,7 @@ private:
 
 // One entry of the stack: a full-window layer with a scrim (unless full-screen) and a panel.
 // Subclasses build the panel's content and decide where the panel sits.
-class APP_EXPORT OverlayEntry : public QWidget {
+class APP_EXPORT OverlayEntry : public QWidget, public ThemeScope {
     Q_OBJECT
 public:
     explicit OverlayEntry(QWidget* parent = nullptr);
@@ -83,6 +84,10 @@ public:
     bool blocksBack() const { return m_blocksBack; }
     // Called by the presenter after the entry is shown: focus moves into the panel.
     void takeFocus();
+    // The theme of the page the entry was opened from (showOverlay hands it over): the panel
+    // and everything in it wear it. Null: the app-wide palette.
+    void setScopedTheme(std::shared_ptr<const ScopedTheme> theme);
+    std::shared_ptr<const ScopedTheme> scopedTheme() const override { return m_theme; }
     // The confirming button: Enter that no focused control takes (Enter in a field) clicks it.
     void setDefaultButton(QAbstractButton* button);
     QAbstractButton* defaultButton() const;
@@ -97,8 +102,9 @@ protected:
     // Esc or a click on the scrim: dismiss() unless a subclass answers otherwise.
     virtual void cancelRequested() { dismiss(); }
     virtual bool hasScrim() const { return true; }
-    // Corner radii of the panel: top-left, top-right, bottom-right, bottom-left.
-    virtual std::array<qreal, 4> panelRadii() const { return {14, 14, 14, 14}; }
+    // Corner radii of the panel: top-left, top-right, bottom-right, bottom-left; a dialog's
+    // (14, or the scoped theme's).
+    virtual std::array<qreal, 4> panelRadii() const;
 
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
@@ -116,6 +122,7 @@ private:
     std::shared_ptr<overlay_detail::ResultState> m_state;
     QWidget* m_panel;
     QPointer<QAbstractButton> m_defaultButton;
+    std::shared_ptr<const ScopedTheme> m_theme;
     bool m_barrierDismissible = true;
     bool m_blocksBack = false;
 };

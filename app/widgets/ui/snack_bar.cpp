@@ -18,12 +18,13 @@ constexpr int kBottomMargin = 16;
 
 BoxDecoration barDecoration(const SnackBarOptions& o)
 {
+    const AppPalette& palette = o.theme ? o.theme->palette : AppColors::active();
     BoxDecoration d;
-    d.color = o.background ? o.background->resolve() : AppColors::surface();
-    QColor side = AppColors::border();
+    d.color = o.background ? o.background->resolve(palette) : palette.surface();
+    QColor side = palette.border();
     side.setAlphaF(0.6);
     d.border = BoxBorder{side, 1};
-    d.radius = 8;
+    d.radius = o.theme ? o.theme->snackBarRadius : 8;
     QColor shadow(Qt::black);
     shadow.setAlphaF(0.35);
     d.shadows = {BoxShadow{shadow, QPointF(0, 3), 6}};
@@ -36,6 +37,8 @@ SnackBar::SnackBar(const QString& text, SnackBarOptions options, QWidget* parent
 {
     installKitAccessibility();
     setAccessibleName(text);
+    if (m_options.theme)
+        applyScopedTheme(this, m_options.theme.get());
     const QMargins shadow = barDecoration(m_options).shadowExtent();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(shadow.left() + 16, shadow.top() + 10, shadow.right() + 8,
@@ -46,10 +49,10 @@ SnackBar::SnackBar(const QString& text, SnackBarOptions options, QWidget* parent
     m_text->setFont(appFont(13));
     m_text->setProperty("fg", QStringLiteral("text"));
     if (m_options.textColor) {
-        QPalette pal = m_text->palette();
+        // Its own sheet: a themed bar's sheet would colour a label over its palette.
         m_text->setProperty("fg", QVariant());
-        pal.setColor(QPalette::WindowText, m_options.textColor->resolve());
-        m_text->setPalette(pal);
+        m_text->setStyleSheet(QStringLiteral("color: %1;").arg(
+            m_options.textColor->resolve(paletteOf(this)).name(QColor::HexArgb)));
     }
     m_text->setMinimumHeight(28);
     row->addWidget(m_text, 1);
@@ -159,6 +162,9 @@ void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options
 {
     if (!context)
         return;
+    // The bar is a child of the window, not of the page: it is handed the page's look.
+    if (!options.theme)
+        options.theme = themeInForce(context);
     OverlayHost::of(context)->snackBars()->show(text, std::move(options));
 }
 

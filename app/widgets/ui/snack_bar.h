@@ -4,6 +4,7 @@
 // follows. They take the mouse only on their own area.
 #include "app_export.h"
 #include "config/color_constants.h"
+#include "config/theme_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,13 +19,16 @@ struct SnackBarOptions {
     std::function<void()> onAction;  // the bar closes after it runs
     std::optional<PaletteColor> background; // surface
     std::optional<PaletteColor> textColor;  // text
+    // The look of the page that asked for the bar (showSnackBar fills it in from its context);
+    // null: the app-wide palette.
+    std::shared_ptr<const ScopedTheme> theme;
 };
 
 class QLabel;
 class QPushButton;
 class QTimer;
 
-class APP_EXPORT SnackBar : public QWidget {
+class APP_EXPORT SnackBar : public QWidget, public ThemeScope {
     Q_OBJECT
 public:
     SnackBar(const QString& text, SnackBarOptions options, QWidget* parent);
@@ -34,6 +38,7 @@ public:
     QPushButton* actionButton() const { return m_action; }
     // The bar's size for a window of width `windowWidth`.
     QSize sizeFor(int windowWidth) const;
+    std::shared_ptr<const ScopedTheme> scopedTheme() const override { return m_options.theme; }
 
 Q_SIGNALS:
     void finished();

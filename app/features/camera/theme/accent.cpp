@@ -1,0 +1,106 @@
+#include "features/camera/theme/accent.h"
+
+#include "core/app_context.h"
+#include "services/preferences.h"
+#include "state/store.h"
+#include "utils/json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDebug>
+#include <exception>
+#include <limits>
+
+const QList<AccentSwatch>& accentSwatches()
+{
+    static const QList<AccentSwatch> list{
+        {0xFFD9A302, QStringLiteral("奥瓦金")}, {0xFFCE0112, QStringLiteral("朱红")},
+        {0xFF1565C0, QStringLiteral("靛蓝")},   {0xFF00838F, QStringLiteral("青碧")},
+        {0xFF2E7D32, QStringLiteral("松绿")},   {0xFF7CB342, QStringLiteral("浅绿")},
+        {0xFF6A1B9A, QStringLiteral("紫罗兰")}, {0xFFEF6C00, QStringLiteral("橘橙")},
+        {0xFFAD1457, QStringLiteral("玫红")},   {0xFF455A64, QStringLiteral("石墨灰")},
+    };
+    return list;
+}
+
+quint32 normalizeAccentArgb(std::optional<qint64> argb)
+{
+    if (!argb)
+        return kDefaultAccentArgb;
+    for (const AccentSwatch& s : accentSwatches())
+        if (qint64(s.argb) == *argb)
+            return s.argb;
+    return kDefaultAccentArgb;
+}
+
+namespace {
+// The stored value as a number; a value of another type, a negative one or one beyond 32 bits
+// reads as none of the swatches.
+std::optional<qint64> storedArgb(const Preferences& preferences)
+{
+    const std::optional<Json> stored = preferences.getJson(QLatin1String(kAccentPreferenceKey));
+    if (!stored || !stored->is_number_unsigned())
+        return std::nullopt;
+    const auto value = stored->get<std::uint64_t>();
+    if (value > std::numeric_limits<quint32>::max())
+        return std::nullopt;
+    return qint64(value);
+}
+} // namespace
+
+AccentNotifier::AccentNotifier(Preferences* preferences, QObject* parent)
+    : QObject(parent), m_preferences(preferences)
+{
+}
+
+QCoro::Task<> AccentNotifier::restore()
+{
+    if (!m_preferences)
+        co_return;
+    try {
+        setState(normalizeAccentArgb(storedArgb(*m_preferences)));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Camera] accent not readable:" << e.what();
+    }
+}
+
+QCoro::Task<> AccentNotifier::select(qint64 argb)
+{
+    const quint32 next = normalizeAccentArgb(argb);
+    if (next == m_state)
+        co_return;
+    setState(next);
+    if (!m_preferences)
+        co_return;
+    try {
+        m_preferences->setJson(QLatin1String(kAccentPreferenceKey), Json(std::uint64_t(next)));
+        if (!m_preferences->sync())
+            qWarning().noquote() << "[Camera] accent not saved";
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Camera] accent not saved:" << e.what();
+    }
+}
+
+void AccentNotifier::setState(quint32 argb)
+{
+    if (argb == m_state)
+        return;
+    m_state = argb;
+    Q_EMIT changed();
+}
+
+const ObjectDef<AccentNotifier> accentProvider{
+    "accentProvider", [](Deps& deps) -> std::unique_ptr<AccentNotifier> {
+        try {
+            return std::make_unique<AccentNotifier>(&deps.appContext().preferences());
+        } catch (const std::logic_error&) {
+            // A store without a context (tests of other parts): nothing is kept.
+            return std::make_unique<AccentNotifier>(nullptr);
+        }
+    }};
+
+const ValueDef<QColor> themeSeedColorProvider{
+    "themeSeedColorProvider",
+    [](Deps& deps) { return deps.watch(accentProvider).color(); }};
+
+#include "moc_accent.cpp"
