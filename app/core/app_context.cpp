@@ -1,6 +1,7 @@
 #include "core/app_context.h"
 
 #include "config/api_config.h"
+#include "features/camera/services/capture_flow.h"
 #include "native_camera/native_camera_bridge.h"
 #include "platform/camera_channel.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@
 #include "services/preferences.h"
 #include "services/upload_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -23,6 +25,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     if (m_options.dataDir.isEmpty())
         m_options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(m_options.dataDir);
+    if (m_options.tempDir.isEmpty())
+        m_options.tempDir = defaultTempDir();
 
     m_networkStatus = std::make_unique<NetworkStatus>();
     HttpClient::Options http;
@@ -51,6 +55,12 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     });
     m_noCamera = std::make_unique<DesktopCameraChannel>();
     m_cameraBridge = std::make_unique<NativeCameraBridge>();
+    m_captureFlow = std::make_unique<CaptureFlow>(this);
+}
+
+QString AppContext::defaultTempDir()
+{
+    return QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName();
 }
 
 CameraChannel& AppContext::cameraChannel()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CameraChannel;
+class CaptureFlow;
 class DesktopCameraChannel;
 class DownloadService;
 class FormDraftStore;
@@ -32,6 +33,8 @@ struct AppContextOptions {
     QString apiHost;
     // Folder for what the program keeps. Empty: QStandardPaths::AppLocalDataLocation.
     QString dataDir;
+    // The program's own temporary folder. Empty: "<system temporary folder>/<application name>".
+    QString tempDir;
     SecureStorage* secureStorage = nullptr; // none: the token lives in memory only
     UrlLauncher* urlLauncher = nullptr;     // none: nothing opens in the browser
     HttpTimeouts timeouts;
@@ -52,6 +55,9 @@ public:
 
     const Options& options() const { return m_options; }
     const QString& dataDir() const { return m_options.dataDir; }
+    // Not created here; whoever writes into it creates its subfolder.
+    const QString& tempDir() const { return m_options.tempDir; }
+    static QString defaultTempDir();
     SecureStorage* secureStorage() const { return m_options.secureStorage; }
     UrlLauncher* urlLauncher() const { return m_options.urlLauncher; }
     Platform* platform() const { return m_options.platform; }
@@ -77,6 +83,8 @@ public:
     CameraChannel& cameraChannel();
     // The camera bridge's shared state: its event bus and the shrinks under way.
     NativeCameraBridge& cameraBridge() { return *m_cameraBridge; }
+    // The camera section's folders, file names, library revision and scan session.
+    CaptureFlow& captureFlow() { return *m_captureFlow; }
 
 private:
     Options m_options;
@@ -95,4 +103,5 @@ private:
     std::unique_ptr<UploadService> m_uploads;
     std::unique_ptr<DesktopCameraChannel> m_noCamera;
     std::unique_ptr<NativeCameraBridge> m_cameraBridge;
+    std::unique_ptr<CaptureFlow> m_captureFlow;
 };

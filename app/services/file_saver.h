@@ -15,8 +15,8 @@ public:
     // shows it in the file manager. The saved path, or nullopt when the file could not be written;
     // a file manager that cannot be opened does not make a written file a failure.
     virtual QCoro::Task<std::optional<QString>> saveBytes(QByteArray bytes, QString fileName) = 0;
-    // Offers a saved file to the system share sheet; false, quietly, where there is none.
-    virtual QCoro::Task<bool> shareFile(QString path, QString fileName) = 0;
+    // Offers a saved file with a text to the system share sheet; false, quietly, where there is none.
+    virtual QCoro::Task<bool> shareFile(QString path, QString text) = 0;
 };
 
 // The program's one file saver, installed at start-up.

@@ -1,8 +1,8 @@
 #include "services/file_saver_io.h"
 
+#include "core/app_context.h"
 #include "platform/share_sheet.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -82,7 +82,7 @@ QString defaultDownloadsFolder()
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!downloads.isEmpty())
         return downloads;
-    return QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName();
+    return AppContext::defaultTempDir();
 }
 
 QString safeFileName(const QString& name)
@@ -154,15 +154,14 @@ QCoro::Task<std::optional<QString>> DesktopFileSaver::saveBytes(QByteArray bytes
     co_return path;
 }
 
-QCoro::Task<bool> DesktopFileSaver::shareFile(QString path, QString fileName)
+QCoro::Task<bool> DesktopFileSaver::shareFile(QString path, QString text)
 {
-    Q_UNUSED(fileName);
     if (!m_shareSheet)
         co_return false;
     ShareSheet* sheet = m_shareSheet;
     QStringList files{path};
     try {
-        co_return co_await sheet->shareFiles(files, QString());
+        co_return co_await sheet->shareFiles(files, text);
     } catch (...) {
         co_return false;
     }

@@ -27,7 +27,7 @@ public:
     explicit DesktopFileSaver(ShareSheet* shareSheet = nullptr, QString folder = {},
                               std::shared_ptr<FileRevealer> revealer = {});
     QCoro::Task<std::optional<QString>> saveBytes(QByteArray bytes, QString fileName) override;
-    QCoro::Task<bool> shareFile(QString path, QString fileName) override;
+    QCoro::Task<bool> shareFile(QString path, QString text) override;
     QString folder() const;
 
 private:

@@ -1,9 +1,9 @@
 #include "widgets/video_preview_page.h"
 
+#include "core/app_context.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -86,7 +86,7 @@ QString VideoPreviewPage::html(const QString& url)
 
 QString VideoPreviewPage::defaultFolder()
 {
-    return QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName();
+    return AppContext::defaultTempDir();
 }
 
 void VideoPreviewPage::removeOldPreviews(QString folder)

@@ -111,7 +111,12 @@ QCoro::Task<std::optional<QString>> FakeFileSaverIO::saveBytes(QByteArray b, QSt
     co_return QStringLiteral("/downloads/") + name;
 }
 
-QCoro::Task<bool> FakeFileSaverIO::shareFile(QString, QString) { co_return false; }
+QCoro::Task<bool> FakeFileSaverIO::shareFile(QString path, QString text)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(text);
+    co_return false;
+}
 
 QCoro::Task<bool> FakeSpeechRecognition::initialize(std::function<void(QString)> onError,
                                                     std::function<void(Status)> onStatus)

@@ -138,7 +138,7 @@ public:
     QString fileName;
     bool fail = false;
     QCoro::Task<std::optional<QString>> saveBytes(QByteArray b, QString name) override;
-    QCoro::Task<bool> shareFile(QString, QString) override;
+    QCoro::Task<bool> shareFile(QString path, QString text) override;
 };
 
 // All nine fakes, wired into one Platform.

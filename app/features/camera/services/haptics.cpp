@@ -1,0 +1,3 @@
+#include "features/camera/services/haptics.h"
+
+void Haptics::select() {}
