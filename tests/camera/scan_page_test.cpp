@@ -4,6 +4,7 @@
 #include "features/camera/services/scan_pdf_service.h"
 #include "support/test_main.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTask>
 
 using Corners = std::optional<QList<double>>;
@@ -46,6 +47,36 @@ private Q_SLOTS:
         QVERIFY(out);
         QCOMPARE(QImage::fromData(*out).size(), expected);
         QVERIFY(out->startsWith("\xFF\xD8"));
+    }
+
+    // The guide frame of a 1000 x 800 photo is (80, 44)..(920, 756): a photo white inside it
+    // and black outside gives a page white to its edges.
+    void frameCutsExactly()
+    {
+        QImage photo(1000, 800, QImage::Format_RGB32);
+        photo.fill(Qt::black);
+        for (int y = 44; y < 756; ++y)
+            for (int x = 80; x < 920; ++x)
+                photo.setPixel(x, y, qRgb(255, 255, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "png");
+        const QImage page = QImage::fromData(*ScanPdfService::processPage(png, std::nullopt, true, false, 2200));
+        QCOMPARE(page.size(), QSize(840, 712));
+        for (const QPoint p : {QPoint(0, 0), QPoint(839, 0), QPoint(0, 711), QPoint(839, 711), QPoint(420, 0)})
+            QVERIFY2(qGray(page.pixel(p)) > 240, qPrintable(u"%1,%2"_s.arg(p.x()).arg(p.y())));
+    }
+
+    // Through the whole pipeline an enhanced colour page comes out grey.
+    void enhancedPageIsGrey()
+    {
+        const std::optional<QByteArray> out = ScanPdfService::processPage(
+            encodedImage(QSize(64, 48), QColor(200, 100, 50), "png"), std::nullopt, false, true, 1000);
+        QVERIFY(out);
+        const QColor c = QImage::fromData(*out).pixelColor(30, 20);
+        QVERIFY2(qAbs(c.red() - 133) <= 2 && qAbs(c.green() - 133) <= 2 && qAbs(c.blue() - 133) <= 2,
+                 qPrintable(c.name()));
     }
 
     void undecodable_data()

@@ -58,14 +58,19 @@ std::optional<JpegPdfWriter::JpegInfo> JpegPdfWriter::readJpegInfo(const QByteAr
     return std::nullopt;
 }
 
-void JpegPdfWriter::addPage(const QByteArray& jpeg, QSizeF pageSize, QRectF placement)
+JpegPdfWriter::JpegInfo JpegPdfWriter::requireJpegInfo(const QByteArray& jpeg)
 {
     const std::optional<JpegInfo> info = readJpegInfo(jpeg);
     if (!info || info->width <= 0 || info->height <= 0)
         throw AppError(QStringLiteral("页面图片不是有效的 JPEG"));
     if (info->components != 1 && info->components != 3)
         throw AppError(QStringLiteral("页面图片的颜色格式不受支持"));
-    m_pages.append(Page{jpeg, *info, pageSize, placement});
+    return *info;
+}
+
+void JpegPdfWriter::addPage(const QByteArray& jpeg, QSizeF pageSize, QRectF placement)
+{
+    m_pages.append(Page{jpeg, requireJpegInfo(jpeg), pageSize, placement});
 }
 
 QByteArray JpegPdfWriter::number(double v)

@@ -22,6 +22,9 @@ public:
     };
     // None when the bytes are not a JPEG with a readable frame header.
     static std::optional<JpegInfo> readJpegInfo(const QByteArray& jpeg);
+    // The frame header of a picture a page can hold; AppError when the bytes are no JPEG or
+    // neither grey nor colour.
+    static JpegInfo requireJpegInfo(const QByteArray& jpeg);
 
     // A page of `pageSize` points holding the picture at `placement` (points, origin at the
     // page's bottom left). AppError when the bytes are no JPEG or neither grey nor colour.

@@ -180,12 +180,12 @@ QCoro::Task<ScanExportResult> ScanPdfService::exportPdf(AppContext* app, std::fu
             jpeg = co_await processInWorker(std::move(job));
         }
         onProgress(j + 1, total);
-        const std::optional<JpegPdfWriter::JpegInfo> info = jpeg ? JpegPdfWriter::readJpegInfo(*jpeg) : std::nullopt;
-        if (!info) {
+        if (!jpeg || jpeg->isEmpty()) {
             ++skipped;
             continue;
         }
-        writer.addPage(*jpeg, QSizeF(kPageWidth, kPageHeight), placement(QSizeF(info->width, info->height)));
+        const JpegPdfWriter::JpegInfo info = JpegPdfWriter::requireJpegInfo(*jpeg);
+        writer.addPage(*jpeg, QSizeF(kPageWidth, kPageHeight), placement(QSizeF(info.width, info.height)));
     }
     if (writer.pageCount() == 0)
         throw AppError(QStringLiteral("所有页都无法读取"));

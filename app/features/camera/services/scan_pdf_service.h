@@ -32,6 +32,7 @@ struct APP_EXPORT ScanJob {
     int maxSide;
 };
 
+// A finished export. `path` is always set: an export that could write no copy fails instead.
 struct APP_EXPORT ScanExportResult {
     std::optional<QString> path;    // Downloads copy, else the app copy, else the temporary one
     std::optional<QString> appPath; // the copy in "scans"
