@@ -4,6 +4,7 @@
 // its own, pointed at its fake server and a temporary folder. Code reaches them through the
 // context, never through statics, so nothing leaks from one test to the next.
 #include "app_export.h"
+#include "features/camera/services/scan_options.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
 #include "services/photo_saver_io.h"
@@ -85,6 +86,8 @@ public:
     NativeCameraBridge& cameraBridge() { return *m_cameraBridge; }
     // The camera section's folders, file names, library revision and scan session.
     CaptureFlow& captureFlow() { return *m_captureFlow; }
+    // The current scan options (ScanOptions.currentCrop / currentEnhance): both on at start.
+    ScanOptions& scanOptions() { return m_scanOptions; }
 
 private:
     Options m_options;
@@ -104,4 +107,5 @@ private:
     std::unique_ptr<DesktopCameraChannel> m_noCamera;
     std::unique_ptr<NativeCameraBridge> m_cameraBridge;
     std::unique_ptr<CaptureFlow> m_captureFlow;
+    ScanOptions m_scanOptions;
 };

@@ -1,6 +1,11 @@
 #include "camera/camera_helpers.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 CameraWorld::CameraWorld(bool withChannel)
 {
@@ -18,4 +23,36 @@ void deliverEvents()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+QList<double> scanCorners(double l, double t, double r, double b)
+{
+    return {l, t, r, t, r, b, l, b};
+}
+
+QByteArray encodedImage(QSize size, QColor colour, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+    return path;
 }

@@ -5,6 +5,9 @@
 #include "support/fake_camera_channel.h"
 #include "support/fake_platform.h"
 
+#include <QColor>
+#include <QList>
+#include <QSize>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,3 +23,12 @@ struct CameraWorld {
 
 // Lets the events posted so far (the bus's deliveries) run.
 void deliverEvents();
+
+// Scanned pages: the corners of the rectangle (l, t)..(r, b), clockwise from the top left.
+QList<double> scanCorners(double l, double t, double r, double b);
+// An image of one colour, encoded ("jpeg", "png").
+QByteArray encodedImage(QSize size, QColor colour = QColor(90, 140, 200), const char* format = "jpeg");
+// The file's bytes; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes the bytes, creating the folder; the path.
+QString writeFile(const QString& path, const QByteArray& bytes);
