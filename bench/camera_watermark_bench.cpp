@@ -1,7 +1,6 @@
 // Burning the camera watermark card into one 4000 × 3000 JPEG at the longest side 2560:
 // decode with orientation, shrink, card with five lines and the logo, JPEG 90.
 #include "photo_bench.h"
-#include "config/app_theme.h"
 #include "features/camera/services/watermark_service.h"
 
 #include <QGuiApplication>
@@ -32,12 +31,7 @@ BENCHMARK(BM_CameraWatermarkBurn)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
+    const auto app = makeBenchApp(argc, argv);
     photoBytes = makeBenchPhoto();
 
     benchmark::Initialize(&argc, argv);

@@ -1,12 +1,16 @@
 #pragma once
-// A 4000 × 3000 photo-like JPEG for the image benchmarks.
+// A 4000 × 3000 photo-like JPEG for the image benchmarks, and their application.
+#include "config/app_theme.h"
+
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <memory>
 
 // A photo-like picture (gradients and fine noise), so JPEG work is realistic.
 inline QByteArray makeBenchPhoto()
@@ -36,4 +40,16 @@ inline QByteArray makeBenchPhoto()
     writer.setQuality(92);
     writer.write(image);
     return out;
+}
+
+// The offscreen application with the app's fonts, so text is measured as in the program.
+inline std::unique_ptr<QGuiApplication> makeBenchApp(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    QFont font = QGuiApplication::font();
+    font.setFamilies(appFontFamilies());
+    QGuiApplication::setFont(font);
+    return app;
 }

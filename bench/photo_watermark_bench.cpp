@@ -83,12 +83,7 @@ BENCHMARK(BM_ImageMagickConvertSizeHint)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
+    const auto app = makeBenchApp(argc, argv);
 
     QTemporaryDir dir;
     workDir = &dir;

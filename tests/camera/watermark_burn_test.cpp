@@ -1,6 +1,5 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
 #include "features/camera/models/watermark.h"
 #include "features/camera/services/watermark_service.h"
 
@@ -102,14 +101,6 @@ WatermarkData sampleData()
     return d;
 }
 
-QFont fontOf(double pixels, bool strong, const QImage& device)
-{
-    QFont font;
-    font.setFamilies(appFontFamilies());
-    font.setPointSizeF(pixels * 72.0 / device.logicalDpiY());
-    font.setWeight(strong ? QFont::Bold : QFont::Medium);
-    return font;
-}
 } // namespace
 
 void WatermarkBurnTest::init()
@@ -255,7 +246,7 @@ void WatermarkBurnTest::wrapAndEllipsis()
     QFETCH(bool, cut);
     const QImage device(640, 480, QImage::Format_RGB32);
     const WatermarkService::Card c = WatermarkService::card(640, 480, QSizeF());
-    const QFont font = fontOf(c.plainFont, false, device);
+    const QFont font = WatermarkService::lineFont(c.plainFont, false, device);
     const QStringList out = WatermarkService::wrapLine(text, font, c.maxTextWidth, &device);
     QCOMPARE(out.size(), lines);
     const QFontMetricsF metrics(font, &device);

@@ -1,6 +1,6 @@
 #include "features/camera/providers/watermark_settings_provider.h"
 
-#include "core/app_context.h"
+#include "features/camera/theme/accent.h"
 #include "services/preferences.h"
 #include "state/store.h"
 
@@ -116,13 +116,7 @@ void WatermarkSettingsNotifier::write(const QString& key, const Json& value)
 }
 
 const ObjectDef<WatermarkSettingsNotifier> watermarkSettingsProvider{
-    "watermarkSettingsProvider", [](Deps& deps) -> std::unique_ptr<WatermarkSettingsNotifier> {
-        try {
-            return std::make_unique<WatermarkSettingsNotifier>(&deps.appContext().preferences());
-        } catch (const std::logic_error&) {
-            // A store without a context (tests of other parts): nothing is kept.
-            return std::make_unique<WatermarkSettingsNotifier>(nullptr);
-        }
-    }};
+    "watermarkSettingsProvider",
+    [](Deps& deps) { return std::make_unique<WatermarkSettingsNotifier>(contextPreferences(deps)); }};
 
 #include "moc_watermark_settings_provider.cpp"

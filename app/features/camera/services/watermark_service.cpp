@@ -35,16 +35,6 @@ QString& wmLogoPath()
 
 double clampCard(double value, double low, double high) { return std::clamp(value, low, high); }
 
-// A font of exactly `pixels` pixels (fractional) in images of this resolution.
-QFont cardFont(double pixels, bool strong, const QPaintDevice& device)
-{
-    QFont font;
-    font.setFamilies(appFontFamilies());
-    font.setPointSizeF(pixels * 72.0 / device.logicalDpiY());
-    font.setWeight(strong ? QFont::Bold : QFont::Medium);
-    return font;
-}
-
 // One watermark line laid out: its texts and the box they take.
 struct CardLine {
     QStringList texts;
@@ -127,6 +117,15 @@ bool threadedTextPainting()
 #endif
 }
 } // namespace
+
+QFont WatermarkService::lineFont(double pixels, bool strong, const QPaintDevice& device)
+{
+    QFont font;
+    font.setFamilies(appFontFamilies());
+    font.setPointSizeF(pixels * 72.0 / device.logicalDpiY()); // fractional sizes stay exact
+    font.setWeight(strong ? QFont::Bold : QFont::Medium);
+    return font;
+}
 
 WatermarkService::Card WatermarkService::card(int width, int height, QSizeF logoSize)
 {
@@ -221,7 +220,7 @@ QRectF WatermarkService::paintCard(QImage& image, const QList<WatermarkLine>& li
     for (const WatermarkLine& line : lines) {
         CardLine l;
         l.fontPixels = line.strong ? c.strongFont : c.plainFont;
-        l.font = cardFont(l.fontPixels, line.strong, image);
+        l.font = WatermarkService::lineFont(l.fontPixels, line.strong, image);
         // Measured against the image, so the fractional size means the same as when drawing.
         l.texts = wrapLine(line.text, l.font, c.maxTextWidth, &image);
         const QFontMetricsF metrics(l.font, &image);

@@ -49,6 +49,8 @@ public:
     static Pixels decodeWorker(QByteArray bytes, int maxSide, bool mirror);
     // The texts a watermark line takes at this width and font: wrapped, at most two, the
     // second ending in "…" when the text goes on.
+    // The font of a strong or plain line, exactly `pixels` pixels high on `device`.
+    static QFont lineFont(double pixels, bool strong, const QPaintDevice& device);
     // Measured on `device` (an image of the photo's resolution; null: the screen).
     static QStringList wrapLine(const QString& text, const QFont& font, double maxWidth,
                                 const QPaintDevice* device = nullptr);
