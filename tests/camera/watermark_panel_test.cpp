@@ -82,26 +82,33 @@ const WatermarkSettings& settings(Store& store) { return store.read(watermarkSet
 
 void WatermarkPanelTest::noteKeepsFortyCharacters_data()
 {
-    QTest::addColumn<QString>("typed"); // typed key by key
+    QTest::addColumn<QString>("stored"); // the note before the panel opens
+    QTest::addColumn<QString>("typed");  // typed key by key
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("expected");
     const QString forty = QStringLiteral("检修").repeated(20);
-    QTest::newRow("41st typed character refused") << forty + QStringLiteral("多") << QString() << forty;
-    QTest::newRow("long paste keeps 40") << QString() << forty + QStringLiteral("多余的字") << forty;
-    QTest::newRow("paste into a full note refused") << forty << QStringLiteral("再来") << forty;
+    QTest::newRow("41st typed character refused") << QString() << forty + QStringLiteral("多") << QString() << forty;
+    QTest::newRow("long paste keeps 40") << QString() << QString() << forty + QStringLiteral("多余的字") << forty;
+    QTest::newRow("paste into a full note refused") << QString() << forty << QStringLiteral("再来") << forty;
     const QString emoji = QStringLiteral("😀").repeated(39);
-    QTest::newRow("emoji are not split") << QString() << emoji + QStringLiteral("😀😀") << emoji + QStringLiteral("😀");
+    QTest::newRow("longer stored note cut at the first edit")
+        << forty + QStringLiteral("旧的") << QStringLiteral("新") << QString() << forty;
+    QTest::newRow("emoji are not split") << QString() << QString() << emoji + QStringLiteral("😀😀") << emoji + QStringLiteral("😀");
 }
 
 void WatermarkPanelTest::noteKeepsFortyCharacters()
 {
+    QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(QString, pasted);
     QFETCH(QString, expected);
+    QCoro::waitFor(m_store->read(watermarkSettingsProvider).setNote(stored));
     WatermarkPanel* panel = open();
     QVERIFY(panel);
     QLineEdit* field = panel->noteField();
+    QCOMPARE(field->text(), stored);
     field->setFocus();
+    field->end(false);
     typeInto(field, typed);
     if (!pasted.isEmpty()) {
         QGuiApplication::clipboard()->setText(pasted);

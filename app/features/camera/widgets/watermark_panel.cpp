@@ -90,7 +90,7 @@ WatermarkPanel::WatermarkPanel(Store& store, QWidget* parent)
     m_note->setObjectName(QStringLiteral("watermarkNote"));
     m_note->setAccessibleName(QStringLiteral("自定义文字"));
     m_note->setPlaceholderText(QStringLiteral("例：3号皮带机检修"));
-    m_note->setText(firstNoteCharacters(settings.note, kMaxNoteLength));
+    m_note->setText(settings.note);
     m_lastNote = m_note->text();
     noteLabel->setBuddy(m_note);
     connect(m_note, &QLineEdit::textEdited, this, &WatermarkPanel::noteEdited);
@@ -157,11 +157,12 @@ void WatermarkPanel::noteEdited(const QString& text)
     int count = 0;
     const QString kept = firstNoteCharacters(text, kMaxNoteLength, &count);
     if (count > kMaxNoteLength) {
-        // A note already full refuses further input; a longer paste keeps its first characters.
+        // A note of exactly the limit refuses further input; anything else keeps the first
+        // characters (a longer paste, an edit of a longer note stored before).
         int previous = 0;
         firstNoteCharacters(m_lastNote, kMaxNoteLength, &previous);
         const int at = m_note->cursorPosition();
-        if (previous >= kMaxNoteLength) {
+        if (previous == kMaxNoteLength) {
             const int inserted = int(text.size() - m_lastNote.size());
             m_note->setText(m_lastNote);
             m_note->setCursorPosition(std::clamp(at - inserted, 0, int(m_lastNote.size())));
