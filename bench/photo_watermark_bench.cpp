@@ -1,6 +1,7 @@
 // Watermarking one 4000×3000 camera JPEG (decode, scale to 960, band and text, JPEG 88),
 // against ImageMagick's convert doing the same resize + band + encode from its own process.
 // Both run in the same process run, so the ratio holds for this machine's load.
+#include "photo_bench.h"
 #include "config/app_theme.h"
 #include "utils/photo_watermark.h"
 
@@ -24,36 +25,6 @@ QByteArray photoBytes;
 QString photoPath;
 QString convertPath;
 std::vector<double> ownMs, magickMs, magickHintMs;
-
-// A photo-like picture (gradients and fine noise), so JPEG work is realistic.
-QByteArray makePhoto()
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 4000, 3000);
-    g.setColorAt(0, QColor(70, 110, 160));
-    g.setColorAt(0.5, QColor(180, 160, 120));
-    g.setColorAt(1, QColor(40, 60, 40));
-    p.fillRect(image.rect(), g);
-    p.end();
-    QRandomGenerator rng(42);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = int(rng.bounded(24)) - 12;
-            const QRgb c = line[x];
-            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
-                           std::clamp(qBlue(c) + n, 0, 255));
-        }
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(92);
-    writer.write(image);
-    return out;
-}
 
 double median(std::vector<double> v)
 {
@@ -112,16 +83,11 @@ BENCHMARK(BM_ImageMagickConvertSizeHint)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QFont font = QGuiApplication::font();
-    font.setFamilies(appFontFamilies());
-    QGuiApplication::setFont(font);
+    const auto app = makeBenchApp(argc, argv);
 
     QTemporaryDir dir;
     workDir = &dir;
-    photoBytes = makePhoto();
+    photoBytes = makeBenchPhoto();
     photoPath = dir.filePath(QStringLiteral("photo.jpg"));
     QFile f(photoPath);
     if (!f.open(QIODevice::WriteOnly) || f.write(photoBytes) != photoBytes.size())

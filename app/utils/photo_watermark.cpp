@@ -123,14 +123,20 @@ PhotoWatermark::Pixels PhotoWatermark::decodeWorker(QByteArray bytes)
                              std::max(1, int(std::lround(image.height() * double(kMaxSide) / longer))),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    if (image.isNull())
+    return pixelsOf(image);
+}
+
+PhotoWatermark::Pixels PhotoWatermark::pixelsOf(const QImage& image)
+{
+    Pixels out;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
         return out;
-    out.width = image.width();
-    out.height = image.height();
+    out.width = rgba.width();
+    out.height = rgba.height();
     out.rgba.resize(qsizetype(out.width) * out.height * 4);
     for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.rgba.data() + qsizetype(y) * out.width * 4, image.constScanLine(y), size_t(out.width) * 4);
+        std::memcpy(out.rgba.data() + qsizetype(y) * out.width * 4, rgba.constScanLine(y), size_t(out.width) * 4);
     return out;
 }
 

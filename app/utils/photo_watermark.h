@@ -45,6 +45,8 @@ public:
     static Pixels decodeWorker(QByteArray bytes);
     // Worker side: RGBA8888 pixels to JPEG; empty on failure.
     static QByteArray encodeWorker(QByteArray rgba, int width, int height, int quality);
+    // The pixels of `image` as RGBA8888 rows without padding; width 0 when it cannot convert.
+    static Pixels pixelsOf(const QImage& image);
     // A drawable image over RGBA8888 pixels (deep copy); null when the sizes do not match.
     static QImage decodeFromPixels(const QByteArray& rgba, int width, int height);
     // The band and text drawn onto `image` (UI thread).

@@ -89,15 +89,18 @@ void AccentNotifier::setState(quint32 argb)
     Q_EMIT changed();
 }
 
+Preferences* contextPreferences(Deps& deps)
+{
+    try {
+        return &deps.appContext().preferences();
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
+}
+
 const ObjectDef<AccentNotifier> accentProvider{
-    "accentProvider", [](Deps& deps) -> std::unique_ptr<AccentNotifier> {
-        try {
-            return std::make_unique<AccentNotifier>(&deps.appContext().preferences());
-        } catch (const std::logic_error&) {
-            // A store without a context (tests of other parts): nothing is kept.
-            return std::make_unique<AccentNotifier>(nullptr);
-        }
-    }};
+    "accentProvider",
+    [](Deps& deps) { return std::make_unique<AccentNotifier>(contextPreferences(deps)); }};
 
 const ValueDef<QColor> themeSeedColorProvider{
     "themeSeedColorProvider",

@@ -60,6 +60,10 @@ private:
     quint32 m_state = kDefaultAccentArgb;
 };
 
+// The preferences of the store's context; null for a store without one (tests of other parts),
+// where the camera's notifiers then keep nothing.
+APP_EXPORT Preferences* contextPreferences(Deps& deps);
+
 // Lives as long as the store (not reset at sign-in or sign-out).
 extern APP_EXPORT const ObjectDef<AccentNotifier> accentProvider;
 // The colour of the accent; follows every change of accentProvider.
