@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void aLargePageKeepsTheAlbumOrder()
     {
         AlbumWorld w;
+        w.album.slowThumbs = true;
         QStringList expected;
         for (int i = 0; i < 100; ++i) {
             w.album.entries << FakeDeviceAlbum::entry(i, i % 3 ? Kind::Image : Kind::Video);
@@ -154,6 +156,9 @@ private Q_SLOTS:
         }
         const AlbumPage page = w.page(0);
         QCOMPARE(systemIds(page), expected);
+        QCOMPARE(w.album.thumbCalls, expected);
+        // Conversions run 24 at a time.
+        QCOMPARE(w.album.maxThumbsInFlight, SystemAlbum::kBatchSize);
         QVERIFY(page.hasMore);
         QCOMPARE(w.page(1).items.size(), 20);
     }
@@ -162,13 +167,8 @@ private Q_SLOTS:
     {
         AlbumWorld w;
         const QDateTime modified(QDate(2026, 1, 2), QTime(3, 4));
-        // Another program's file under the name of a thumbnail in the shared temporary folder
-        // is never read: the folder is the program's own.
-        const QString shared = QDir::tempPath() + u"/sys_album_thumbs"_s;
         const QString file = w.system().thumbFile(u"a b/c"_s, "first", modified);
-        QVERIFY(file.startsWith(w.app->tempDir() + u"/sys_album_thumbs/"_s));
-        QVERIFY(!file.startsWith(shared + u"/"_s));
-        QCOMPARE(QFileInfo(file).fileName(), u"a_b_c_%1.jpg"_s.arg(modified.toMSecsSinceEpoch()));
+        QCOMPARE(file, w.app->tempDir() + u"/sys_album_thumbs/a_b_c_%1.jpg"_s.arg(modified.toMSecsSinceEpoch()));
 
         QCOMPARE(w.system().thumbFile(u"a b/c"_s, "second", modified), file);
         QCOMPARE(contentOf(file), QByteArray("first")); // reused
@@ -180,6 +180,30 @@ private Q_SLOTS:
         const QString changed = w.system().thumbFile(u"a b/c"_s, "fourth", modified.addSecs(1));
         QVERIFY(changed != file);
         QCOMPARE(contentOf(changed), QByteArray("fourth"));
+    }
+
+    void anotherProgramsFileIsNeverShown()
+    {
+        // A file left under a thumbnail's name in the shared temporary folder is not the item's
+        // picture: the thumbnails live in the program's own temporary folder.
+        AlbumWorld w;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        DeviceAlbum::Entry entry = FakeDeviceAlbum::entry(0);
+        entry.id = id;
+        w.album.entries = {entry};
+        const QString shared = QDir::tempPath() + u"/sys_album_thumbs"_s;
+        QDir().mkpath(shared);
+        const QString planted = shared + u"/%1_%2.jpg"_s.arg(id).arg(entry.modified.toMSecsSinceEpoch());
+        QFile f(planted);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's picture");
+        f.close();
+
+        const AlbumPage page = w.page(0);
+        QFile::remove(planted);
+        QCOMPARE(page.items.size(), 1);
+        QVERIFY(page.items[0].file() != planted);
+        QCOMPARE(contentOf(page.items[0].file()), FakeDeviceAlbum::thumbBytes(id));
     }
 
     void pagesAreCachedUntilForced()

@@ -80,6 +80,15 @@ QCoro::Task<QList<DeviceAlbum::Entry>> FakeDeviceAlbum::page(QString, int index,
 
 QCoro::Task<QByteArray> FakeDeviceAlbum::thumbnail(QString id, int, int)
 {
+    thumbCalls << id;
+    if (slowThumbs) {
+        maxThumbsInFlight = std::max(maxThumbsInFlight, ++thumbsInFlight);
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(0);
+        co_await &turn;
+        --thumbsInFlight;
+    }
     if (failingThumbs.contains(id))
         throw AppError(QStringLiteral("thumbnail failed"));
     co_return emptyThumbs.contains(id) ? QByteArray() : thumbBytes(id);

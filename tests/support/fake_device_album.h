@@ -23,11 +23,15 @@ public:
     QSet<QString> failingThumbs;         // ids whose thumbnail fails
     QSet<QString> emptyThumbs;           // ids without thumbnail bytes
     QHash<QString, QString> fullFiles;   // id → full-size file
+    bool slowThumbs = false;             // each thumbnail answers after a turn of the event loop
 
     int permissionCalls = 0;
     int pageCalls = 0;
     int countCalls = 0;
     int watchCalls = 0;
+    QStringList thumbCalls;              // ids, in the order asked
+    int thumbsInFlight = 0;
+    int maxThumbsInFlight = 0;
     std::function<void()> onChange;
 
     // Lets every step held by Mode::Hang go on (as if it answered late); call it before the
