@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +204,16 @@ private Q_SLOTS:
         QVERIFY(badgeSpot(other) != scheme.primary);
         const QString text = w.grid->model()->data(w.grid->model()->index(1, 0), Qt::AccessibleTextRole).toString();
         QCOMPARE(text, u"照片 a.png，已选第3项；照片 a.png?"_s);
+
+        // A new selection: the rows say so and the badge moves.
+        QSignalSpy rowsChanged(w.grid->model(), &QAbstractItemModel::dataChanged);
+        w.grid->setOrderOf([&](const MediaItem& item) { return item == other ? 1 : 0; });
+        QCOMPARE(rowsChanged.size(), 1);
+        QCOMPARE(w.grid->model()->data(w.grid->model()->index(1, 0), Qt::AccessibleTextRole).toString(),
+                 u"照片 a.png；照片 a.png?，已选第1项"_s);
+        const QImage again = w.shot();
+        const QRect r = w.grid->tileRect(other);
+        QCOMPARE(again.pixelColor(r.right() - 4 - 11 - 6, r.top() + 4 + 11 - 6), scheme.primary);
     }
 
     void tapAndLongPress()

@@ -70,6 +70,13 @@ void MediaGridModel::setContent(const QList<MediaDay>& days, bool loadingMore, i
     }
 }
 
+void MediaGridModel::setOrderOf(std::function<int(const MediaItem&)> orderOf)
+{
+    m_orderOf = std::move(orderOf);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+}
+
 int MediaGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -53,7 +53,8 @@ public:
     // Rows that stay as they were are kept, so appended pages do not move what is on screen.
     void setContent(const QList<MediaDay>& days, bool loadingMore, int bottomInset);
     const QList<Row>& rows() const { return m_rows; }
-    void setOrderOf(std::function<int(const MediaItem&)> orderOf) { m_orderOf = std::move(orderOf); }
+    // Every row's text follows the new selection.
+    void setOrderOf(std::function<int(const MediaItem&)> orderOf);
     int orderOf(const MediaItem& item) const { return m_orderOf ? m_orderOf(item) : 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -113,6 +114,7 @@ public:
     // None: a long press does nothing.
     void setOnLongPress(std::function<void(const MediaItem&)> onLongPress) { m_onLongPress = std::move(onLongPress); }
     // The item's place in the selection from 1, 0 when not selected; none: nothing selected.
+    // Given again whenever the selection changes.
     void setOrderOf(std::function<int(const MediaItem&)> orderOf);
     // None: there is no further page.
     void setOnLoadMore(std::function<void()> onLoadMore) { m_onLoadMore = std::move(onLoadMore); }
