@@ -21,7 +21,7 @@ public:
     const QString& label() const { return m_label; }
     int top() const { return m_top; }
 
-    // Height at `width`: top, the label's line and the space below.
+    // Top, the label's line and the space below.
     int height() const;
     void paint(QPainter& painter, const QRect& rect, const ColorScheme& scheme) const;
 
