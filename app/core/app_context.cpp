@@ -2,8 +2,10 @@
 
 #include "config/api_config.h"
 #include "features/camera/services/capture_flow.h"
+#include "features/camera/services/system_album.h"
 #include "native_camera/native_camera_bridge.h"
 #include "platform/camera_channel.h"
+#include "platform/device_album.h"
 #include "platform/platform.h"
 #include "services/download_service.h"
 #include "services/form_draft_store.h"
@@ -56,6 +58,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_noCamera = std::make_unique<DesktopCameraChannel>();
     m_cameraBridge = std::make_unique<NativeCameraBridge>();
     m_captureFlow = std::make_unique<CaptureFlow>(this);
+    m_noDeviceAlbum = std::make_unique<DesktopDeviceAlbum>();
+    m_systemAlbum = std::make_unique<SystemAlbum>(this);
 }
 
 QString AppContext::defaultTempDir()
@@ -68,6 +72,13 @@ CameraChannel& AppContext::cameraChannel()
     if (m_options.platform && m_options.platform->camera)
         return *m_options.platform->camera;
     return *m_noCamera;
+}
+
+DeviceAlbum& AppContext::deviceAlbum()
+{
+    if (m_options.platform && m_options.platform->deviceAlbum)
+        return *m_options.platform->deviceAlbum;
+    return *m_noDeviceAlbum;
 }
 
 AppContext::~AppContext()

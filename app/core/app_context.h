@@ -15,6 +15,8 @@
 class CameraChannel;
 class CaptureFlow;
 class DesktopCameraChannel;
+class DesktopDeviceAlbum;
+class DeviceAlbum;
 class DownloadService;
 class FormDraftStore;
 class LocalMediaStore;
@@ -25,6 +27,7 @@ class OfflineQueue;
 struct Platform;
 class Preferences;
 class SecureStorage;
+class SystemAlbum;
 class UploadService;
 class UrlLauncher;
 
@@ -88,6 +91,10 @@ public:
     CaptureFlow& captureFlow() { return *m_captureFlow; }
     // The current scan options (ScanOptions.currentCrop / currentEnhance): both on at start.
     ScanOptions& scanOptions() { return m_scanOptions; }
+    // The platform's device album when it has one, else one that fails every call (the desktop).
+    DeviceAlbum& deviceAlbum();
+    // The camera section's access to the device album: its pages, caches and revision.
+    SystemAlbum& systemAlbum() { return *m_systemAlbum; }
 
 private:
     Options m_options;
@@ -108,4 +115,6 @@ private:
     std::unique_ptr<NativeCameraBridge> m_cameraBridge;
     std::unique_ptr<CaptureFlow> m_captureFlow;
     ScanOptions m_scanOptions;
+    std::unique_ptr<DesktopDeviceAlbum> m_noDeviceAlbum;
+    std::unique_ptr<SystemAlbum> m_systemAlbum;
 };

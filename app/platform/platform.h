@@ -3,6 +3,7 @@
 // Camera, push, the phone's album and video playback have no implementation on the desktop;
 // their callers fail cleanly.
 #include "app_export.h"
+#include "platform/device_album.h"
 #include "platform/file_picker.h"
 #include "platform/geolocation.h"
 #include "platform/permissions.h"
@@ -30,6 +31,9 @@ struct APP_EXPORT Platform {
     // The native camera plug-in's channel. No plug-in serves it on the desktop, so the host
     // leaves it empty and AppContext::cameraChannel() answers a channel that fails every call.
     CameraChannel* camera = nullptr;
+    // The device's photo album. Nothing serves it on the desktop either: the host leaves it
+    // empty and AppContext::deviceAlbum() answers one that fails every call.
+    DeviceAlbum* deviceAlbum = nullptr;
     // Names of the registered plug-ins, in registration order.
     QStringList registered;
 };

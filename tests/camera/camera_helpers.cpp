@@ -9,14 +9,21 @@
 
 CameraWorld::CameraWorld(bool withChannel)
 {
-    if (withChannel)
+    if (withChannel) {
         platform.platform.camera = &channel;
+        platform.platform.deviceAlbum = &album;
+    }
     AppContext::Options options;
     options.dataDir = dir.path() + QStringLiteral("/data");
     options.tempDir = dir.path() + QStringLiteral("/tmp");
     options.secureStorage = &platform.secureStorage;
     options.platform = &platform.platform;
     app = std::make_unique<AppContext>(options);
+}
+
+CameraWorld::~CameraWorld()
+{
+    album.release();
 }
 
 void deliverEvents()

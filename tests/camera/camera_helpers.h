@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "native_camera/native_camera_bridge.h"
 #include "support/fake_camera_channel.h"
+#include "support/fake_device_album.h"
 #include "support/fake_platform.h"
 
 #include <QColor>
@@ -15,10 +16,12 @@ struct CameraWorld {
     QTemporaryDir dir;
     FakePlatform platform;
     FakeCameraChannel channel;
+    FakeDeviceAlbum album;
     std::unique_ptr<AppContext> app;
 
-    // withChannel false: the platform has no camera (the desktop).
+    // withChannel false: the platform has neither camera nor device album (the desktop).
     explicit CameraWorld(bool withChannel = true);
+    ~CameraWorld();
 };
 
 // Lets the events posted so far (the bus's deliveries) run.
