@@ -7,7 +7,6 @@
 #include "providers/repair_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
-#include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QGridLayout>
@@ -140,19 +139,11 @@ DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : Home
     m_maintenanceSlot = driverSlot(column);
     m_acceptanceSlot = driverSlot(column);
 
-    auto shortcut = [this, content](const RoleShortcut& s) {
-        const QString route = QString::fromLatin1(s.route);
-        return new FeatureCard(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
-                               QString::fromUtf16(s.subtitle), [this, route] { push(route); }, std::nullopt,
-                               content);
-    };
+    const auto pushRoute = [this](const QString& route) { push(route); };
     auto* checks = new QHBoxLayout;
     checks->setSpacing(0);
-    for (const RoleShortcut& s : kDriverCheckShortcuts) {
-        FeatureCard* card = shortcut(s);
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        checks->addWidget(card, 1);
-    }
+    for (const RoleShortcut& s : kDriverCheckShortcuts)
+        checks->addWidget(roleShortcutCard(s, pushRoute, content), 1);
     column->addLayout(checks);
 
     column->addWidget(new DriverRecordsBar([this] { push(QStringLiteral("/inspection/all-records")); }, content));
@@ -161,26 +152,13 @@ DriverDashboard::DriverDashboard(const PageContext& ctx, QWidget* parent) : Home
 
     auto* more = new QGridLayout;
     more->setSpacing(0);
-    for (int i = 0; i < int(std::size(kDriverMoreShortcuts)); ++i) {
-        FeatureCard* card = shortcut(kDriverMoreShortcuts[i]);
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        more->addWidget(card, i / 2, i % 2);
-    }
+    for (int i = 0; i < int(std::size(kDriverMoreShortcuts)); ++i)
+        more->addWidget(roleShortcutCard(kDriverMoreShortcuts[i], pushRoute, content), i / 2, i % 2);
     more->setColumnStretch(0, 1);
     more->setColumnStretch(1, 1);
     column->addLayout(more);
 
-    auto* wideHost = new QWidget(content);
-    wideHost->setObjectName(QStringLiteral("driverWideShortcuts"));
-    auto* wide = new FlowLayout(wideHost, 0, 0);
-    wide->setContentsMargins(0, 0, 0, 0);
-    for (const RoleShortcut& s : kDriverWideShortcuts) {
-        const QString route = QString::fromLatin1(s.route);
-        wide->addWidget(new FeatureCardWide(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
-                                            QString::fromUtf16(s.subtitle), [this, route] { push(route); },
-                                            ColorRole::Gold, std::nullopt, wideHost));
-    }
-    column->addWidget(wideHost);
+    column->addWidget(roleWideShortcuts(kDriverWideShortcuts, QStringLiteral("driverWideShortcuts"), pushRoute, content));
     column->addStretch(1);
 
     if (m_ctx.store) {

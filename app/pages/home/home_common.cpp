@@ -1323,3 +1323,30 @@ void ManagementDashboard::addShortcuts(QVBoxLayout* column, bool wide, const QLi
 }
 
 #include "moc_home_common.cpp"
+
+FeatureCard* roleShortcutCard(const RoleShortcut& entry, const std::function<void(const QString&)>& push,
+                              QWidget* parent)
+{
+    const QString route = QString::fromLatin1(entry.route);
+    auto* card = new FeatureCard(QString::fromLatin1(entry.icon), QString::fromUtf16(entry.title),
+                                 QString::fromUtf16(entry.subtitle), [push, route] { push(route); }, std::nullopt,
+                                 parent);
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return card;
+}
+
+QWidget* roleWideShortcuts(std::span<const RoleShortcut> table, const QString& objectName,
+                           const std::function<void(const QString&)>& push, QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    host->setObjectName(objectName);
+    auto* flow = new FlowLayout(host, 0, 0);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const RoleShortcut& entry : table) {
+        const QString route = QString::fromLatin1(entry.route);
+        flow->addWidget(new FeatureCardWide(QString::fromLatin1(entry.icon), QString::fromUtf16(entry.title),
+                                            QString::fromUtf16(entry.subtitle), [push, route] { push(route); },
+                                            ColorRole::Gold, std::nullopt, host));
+    }
+    return host;
+}

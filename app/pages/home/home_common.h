@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <span>
 
 struct AdminDashboard;
 class CountBadge;
@@ -420,6 +421,13 @@ struct RoleShortcut {
     const char* icon;
     const char* route;
 };
+
+// A table entry as a card whose tap pushes its route through `push`.
+APP_EXPORT FeatureCard* roleShortcutCard(const RoleShortcut& entry, const std::function<void(const QString&)>& push,
+                                         QWidget* parent);
+// A table's entries as gold wide cards flowing in one box named `objectName`.
+APP_EXPORT QWidget* roleWideShortcuts(std::span<const RoleShortcut> table, const QString& objectName,
+                                      const std::function<void(const QString&)>& push, QWidget* parent);
 
 // A shortcut as a dashboard's table lists it, in the wide layout's order. `mobileSlot` places
 // it in the narrow layout: row × 10 + column (rows from 1), or 100 + n for the n-th slim entry

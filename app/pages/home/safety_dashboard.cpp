@@ -8,7 +8,6 @@
 #include "utils/time_fmt.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/busy_indicator.h"
-#include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QApplication>
@@ -477,29 +476,13 @@ SafetyOfficerDashboard::SafetyOfficerDashboard(const PageContext& ctx, QWidget* 
     m_openSlot = safetySlot(column);
     m_overdueSlot = safetySlot(column);
 
+    const auto pushRoute = [this](const QString& route) { push(route); };
     auto* cards = new QHBoxLayout;
     cards->setSpacing(0);
-    for (const RoleShortcut& s : kSafetyCards) {
-        const QString route = QString::fromLatin1(s.route);
-        auto* card = new FeatureCard(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
-                                     QString::fromUtf16(s.subtitle), [this, route] { push(route); }, std::nullopt,
-                                     content);
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        cards->addWidget(card, 1);
-    }
+    for (const RoleShortcut& s : kSafetyCards)
+        cards->addWidget(roleShortcutCard(s, pushRoute, content), 1);
     column->addLayout(cards);
-
-    auto* wideHost = new QWidget(content);
-    wideHost->setObjectName(QStringLiteral("safetyWideShortcuts"));
-    auto* wide = new FlowLayout(wideHost, 0, 0);
-    wide->setContentsMargins(0, 0, 0, 0);
-    for (const RoleShortcut& s : kSafetyWideCards) {
-        const QString route = QString::fromLatin1(s.route);
-        wide->addWidget(new FeatureCardWide(QString::fromLatin1(s.icon), QString::fromUtf16(s.title),
-                                            QString::fromUtf16(s.subtitle), [this, route] { push(route); },
-                                            ColorRole::Gold, std::nullopt, wideHost));
-    }
-    column->addWidget(wideHost);
+    column->addWidget(roleWideShortcuts(kSafetyWideCards, QStringLiteral("safetyWideShortcuts"), pushRoute, content));
 
     m_tabs = new SafetyTabCard([this](const QString& route) { push(route); }, content);
     column->addWidget(m_tabs);
