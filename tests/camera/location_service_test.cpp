@@ -173,6 +173,7 @@ void LocationServiceTest::altitudeChoice_data()
     QTest::newRow("last altitude 25 h ago") << 0.0 << 8.0 << -1.0 << 3600 << 25.0 << 5.0 << -1 << false << true;
     QTest::newRow("terrain 0 is none, last used") << nan << nan << 0.0 << 3600 << 1.0 << 1.0 << 3600 << true << true;
     QTest::newRow("terrain negative is none") << nan << nan << -35.0 << 0 << 0.0 << 0.0 << -1 << false << true;
+    QTest::newRow("terrain beyond any height") << nan << nan << 1e300 << 0 << 0.0 << 0.0 << -1 << false << true;
     QTest::newRow("nothing at all") << nan << nan << -1.0 << 0 << 0.0 << 0.0 << -1 << false << true;
 }
 
@@ -230,6 +231,8 @@ void LocationServiceTest::environmentAnswers_data()
         << u"-|多云|-4"_s << true << QString();
     QTest::newRow("temperature as text") << QByteArray(R"({"code":200,"data":{"city":"包头","current":{"temp":"12"}}})")
                                          << u"包头|-|-"_s << true << QString();
+    QTest::newRow("temperature beyond any") << QByteArray(R"({"code":200,"data":{"city":"包头","current":{"temp":1e300}}})")
+                                            << u"包头|-|-"_s << true << QString();
     QTest::newRow("current not an object") << QByteArray(R"({"code":200,"data":{"city":"包头","current":"晴"}})")
                                            << u"包头|-|-"_s << true << QString();
     QTest::newRow("refused") << QByteArray(R"({"code":500,"msg":"天气服务异常"})") << u"-|-|-"_s << false

@@ -180,7 +180,7 @@ QCoro::Task<std::optional<GeoFix>> LocationService::current()
         co_return result;
     } catch (...) {
         // Every step handles its own failures; this only keeps a surprise from the caller.
-        print(QStringLiteral("定位失败: ") + errorOf(std::current_exception()));
+        reportUncaught(std::current_exception());
         co_return std::nullopt;
     }
 }
