@@ -20,6 +20,7 @@ class DeviceAlbum;
 class DownloadService;
 class FormDraftStore;
 class LocalMediaStore;
+class LocationService;
 class NativeCameraBridge;
 class NetworkStatus;
 class PushBinding;
@@ -95,6 +96,8 @@ public:
     DeviceAlbum& deviceAlbum();
     // The camera section's access to the device album: its pages, caches and revision.
     SystemAlbum& systemAlbum() { return *m_systemAlbum; }
+    // The camera section's position, place, weather and altitude with their caches.
+    LocationService& locationService() { return *m_locationService; }
 
 private:
     Options m_options;
@@ -117,4 +120,5 @@ private:
     ScanOptions m_scanOptions;
     std::unique_ptr<DesktopDeviceAlbum> m_noDeviceAlbum;
     std::unique_ptr<SystemAlbum> m_systemAlbum;
+    std::unique_ptr<LocationService> m_locationService;
 };

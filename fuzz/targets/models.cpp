@@ -2,6 +2,7 @@
 // A record reads or fails with AppError (never another exception), and a record the program
 // writes back (the kept user, a vehicle) reads back the same.
 #include "core/app_error.h"
+#include "features/camera/services/location_service.h"
 #include "fuzz_target.h"
 #include "models/admin.h"
 #include "models/application_analysis.h"
@@ -388,6 +389,8 @@ const Reader kReaders[] = {
         }
     },
     readOnly<DutyReportsResult>,
+    readOnly<EnvInfo>,
+    readOnly<TerrainElevation>,
 };
 
 } // namespace

@@ -22,6 +22,11 @@ public:
     // distance filter to skip.
     QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs, Accuracy accuracy = Accuracy::High,
                                                          int distanceFilterMeters = 0) override;
+    // The source's own updates (startUpdates / stopUpdates) at the interval asked for. A
+    // source's "no update within the interval" is no failure of the stream: a stream has no
+    // time limit of its own.
+    std::unique_ptr<PositionStream> positionStream(int intervalMs, Accuracy accuracy = Accuracy::Best,
+                                                   int distanceFilterMeters = 0) override;
 
 private:
     QGeoPositionInfoSource* source();

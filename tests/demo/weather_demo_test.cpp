@@ -8,6 +8,7 @@
 
 #include "demo/backend_helpers.h"
 
+#include "features/camera/services/location_service.h"
 #include "providers/auth_provider.h"
 #include "providers/weather_provider.h"
 #include "services/weather_service.h"
@@ -34,6 +35,7 @@ class WeatherDemoTest : public QObject {
 private Q_SLOTS:
     void dashboardWarningsAndThresholds();
     void localWeatherForAnyPosition();
+    void watermarkPlaceAndAltitude();
     void changesMoveTheStateAndRefusalsFail();
 };
 
@@ -138,6 +140,40 @@ void WeatherDemoTest::localWeatherForAnyPosition()
     const auto far = demoRead(service.getLocalWeather(30.0, 120.0));
     QVERIFY(far && *far);
     QCOMPARE(LocalWeather::fromJson(**far).city, QString("当前位置"));
+}
+
+// The camera watermark's place, weather and altitude against the demo: in the mine area a
+// receiver altitude that agrees with the terrain; elsewhere no city and the terrain's height.
+void WeatherDemoTest::watermarkPlaceAndAltitude()
+{
+    DemoBackendEnv env(kWeatherNow);
+    QVERIFY(!env.signIn(QStringLiteral("driver")).isEmpty());
+    LocationService& location = env.ctx->locationService();
+    location.setLimits({5000, 5000, 50});
+    Geolocation::Position here;
+    here.latitude = 41.21;
+    here.longitude = 108.51;
+    here.altitude = 1330;
+    here.verticalAccuracy = 10;
+    env.platform.geolocation.position = here;
+    const std::optional<GeoFix> mine = QCoro::waitFor(location.current());
+    QVERIFY(mine);
+    QCOMPARE(mine->city, std::optional<QString>(QStringLiteral("演示矿区")));
+    QCOMPARE(mine->weather, std::optional<QString>(QStringLiteral("晴")));
+    QCOMPARE(mine->temperature, std::optional<int>(12));
+    QCOMPARE(mine->altitude, std::optional<int>(1330));
+    QVERIFY(!mine->altitudeApproximate);
+
+    const auto height = [&env](const QString& lat, const QString& lon) {
+        const auto answer = demoRead(env.http().get(QStringLiteral("/weather/elevation"),
+                                                    {{QStringLiteral("lat"), lat}, {QStringLiteral("lon"), lon}}));
+        return answer ? std::optional<ApiResponse>(*answer) : std::nullopt;
+    };
+    const auto far = height(QStringLiteral("30"), QStringLiteral("120"));
+    QVERIFY(far && far->code() == 200);
+    QVERIFY(TerrainElevation::fromJson(far->data()).metres.value_or(0) >= 20);
+    const auto wrong = height(QStringLiteral("91"), QStringLiteral("120"));
+    QVERIFY(wrong && wrong->code() == 400);
 }
 
 void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()

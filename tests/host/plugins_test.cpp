@@ -43,6 +43,61 @@ QtGeolocation::SourceFactory nmeaLog(QByteArray log)
     };
 }
 
+} // namespace
+
+// Named: the tests' lambdas hold pointers to it.
+namespace plugintest {
+
+// A source that answers one fix with an altitude and a vertical accuracy, to a request and to
+// each turn of its updates; `updating` tells whether its updates run.
+class ScriptedSource final : public QGeoPositionInfoSource {
+public:
+    bool updating = false;
+    int starts = 0;
+    int stops = 0;
+
+    explicit ScriptedSource(QObject* parent) : QGeoPositionInfoSource(parent)
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Q_EMIT positionUpdated(fix()); });
+    }
+    QGeoPositionInfo lastKnownPosition(bool = false) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1; }
+    Error error() const override { return NoError; }
+    void startUpdates() override
+    {
+        updating = true;
+        ++starts;
+        m_timer.start();
+    }
+    void stopUpdates() override
+    {
+        updating = false;
+        ++stops;
+        m_timer.stop();
+    }
+    void requestUpdate(int) override
+    {
+        QTimer::singleShot(0, this, [this] { Q_EMIT positionUpdated(fix()); });
+    }
+
+private:
+    static QGeoPositionInfo fix()
+    {
+        QGeoPositionInfo info(QGeoCoordinate(41.2, 108.5, 3650.4), QDateTime::currentDateTime());
+        info.setAttribute(QGeoPositionInfo::VerticalAccuracy, 8.5);
+        return info;
+    }
+    QTimer m_timer;
+};
+
+} // namespace plugintest
+
+using plugintest::ScriptedSource;
+
+namespace {
+
 // Answers the next file dialog once it is open.
 void answerFileDialog(std::function<void(QFileDialog*)> answer)
 {
@@ -304,6 +359,71 @@ private Q_SLOTS:
         QtGeolocation none([](QObject*) -> QGeoPositionInfoSource* { return nullptr; });
         QVERIFY(!QCoro::waitFor(none.serviceEnabled()));
         QCOMPARE(QCoro::waitFor(none.currentPosition(5000)), std::nullopt);
+    }
+
+    void geolocationHandsOnTheVerticalAccuracy()
+    {
+        ScriptedSource* source = nullptr;
+        QtGeolocation geo([&source](QObject* parent) { return source = new ScriptedSource(parent); });
+        const auto position = QCoro::waitFor(geo.currentPosition(5000, Geolocation::Accuracy::Best));
+        QVERIFY(position);
+        QCOMPARE(position->altitude, std::optional<double>(3650.4));
+        QCOMPARE(position->verticalAccuracy, std::optional<double>(8.5));
+
+        // A source without one reports none, never a made-up zero.
+        const QByteArray log = nmea("GPGGA,083559.00,3950.0000,N,11623.0000,E,1,08,1.0,1250.5,M,0.0,M,,")
+                             + nmea("GPRMC,083559.00,A,3950.0000,N,11623.0000,E,0.0,0.0,141226,,,A");
+        QtGeolocation plain(nmeaLog(log));
+        const auto nmeaFix = QCoro::waitFor(plain.currentPosition(5000));
+        QVERIFY(nmeaFix);
+        QCOMPARE(nmeaFix->verticalAccuracy, std::nullopt);
+    }
+
+    // The stream runs the source's updates from start() to stop(); a failure other than "no
+    // update in time" is passed on.
+    void geolocationStreamsTheSourcesUpdates()
+    {
+        ScriptedSource* source = nullptr;
+        QtGeolocation geo([&source](QObject* parent) { return source = new ScriptedSource(parent); });
+        std::unique_ptr<PositionStream> stream = geo.positionStream(500);
+        QList<Geolocation::Position> heard;
+        QStringList failures;
+        QObject::connect(stream.get(), &PositionStream::positionUpdated,
+                         [&](const Geolocation::Position& p) { heard << p; });
+        QObject::connect(stream.get(), &PositionStream::failed, [&](const QString& e) { failures << e; });
+        QVERIFY(source);
+        QVERIFY(!source->updating);
+        stream->start();
+        QVERIFY(source->updating);
+        QCOMPARE(source->starts, 1);
+        QCOMPARE(source->updateInterval(), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.size() >= 2, 5000);
+        QCOMPARE(heard[0].verticalAccuracy, std::optional<double>(8.5));
+        QCOMPARE(qRound(heard[0].latitude * 10), 412);
+
+        Q_EMIT source->errorOccurred(QGeoPositionInfoSource::UpdateTimeoutError);
+        QVERIFY(failures.isEmpty());
+        Q_EMIT source->errorOccurred(QGeoPositionInfoSource::AccessError);
+        QCOMPARE(failures.size(), 1);
+
+        stream->stop();
+        QVERIFY(!source->updating);
+        const qsizetype after = heard.size();
+        QGeoPositionInfo later(QGeoCoordinate(41.3, 108.6), QDateTime::currentDateTime());
+        Q_EMIT source->positionUpdated(later); // someone else's updates are no longer this stream's
+        Q_EMIT source->errorOccurred(QGeoPositionInfoSource::AccessError);
+        QCOMPARE(heard.size(), after);
+        QCOMPARE(failures.size(), 1);
+        stream.reset();
+        QCOMPARE(source->stops, 1);
+
+        // Without a source the stream fails at once instead of staying silent.
+        QtGeolocation none([](QObject*) -> QGeoPositionInfoSource* { return nullptr; });
+        std::unique_ptr<PositionStream> nothing = none.positionStream(500);
+        bool failed = false;
+        QObject::connect(nothing.get(), &PositionStream::failed, [&failed] { failed = true; });
+        nothing->start();
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
     }
 
     // No speech engine on this machine: the plug-in says so instead of pretending to speak.

@@ -2,7 +2,10 @@
 
 #include "core/app_context.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QTimer>
+#include <algorithm>
 #include <QFile>
 
 QCoro::Task<QList<FilePicker::Picked>> FakeFilePicker::pick(Kind kind, bool, QStringList)
@@ -91,7 +94,83 @@ QCoro::Task<std::optional<Geolocation::Position>> FakeGeolocation::currentPositi
     positionRequests.append({timeoutMs, accuracy, distanceFilterMeters});
     if (positionFails)
         throw AppError(QStringLiteral("定位服务不可用"));
+    if (positionDelayMs > 0) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::min(positionDelayMs, timeoutMs)));
+        if (positionDelayMs > timeoutMs)
+            co_return std::nullopt;
+    }
     co_return position;
+}
+
+class FakePositionStream final : public PositionStream {
+public:
+    FakePositionStream(FakeGeolocation* owner, QList<FakeGeolocation::StreamEvent> script)
+        : m_owner(owner), m_script(std::move(script))
+    {
+    }
+    ~FakePositionStream() override { stop(); }
+
+    void start() override
+    {
+        if (m_started || m_stopped)
+            return;
+        m_started = true;
+        ++m_owner->streamsStarted;
+        m_owner->m_running.append(this);
+        next();
+    }
+    void stop() override
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (m_started) {
+            ++m_owner->streamsStopped;
+            m_owner->m_running.removeAll(this);
+        }
+    }
+    void tell(const FakeGeolocation::StreamEvent& event)
+    {
+        if (event.position)
+            Q_EMIT positionUpdated(*event.position);
+        else
+            Q_EMIT failed(event.error);
+    }
+
+private:
+    void next()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (m_stopped || m_script.isEmpty())
+                return;
+            tell(m_script.takeFirst());
+            next();
+        });
+    }
+
+    FakeGeolocation* m_owner;
+    QList<FakeGeolocation::StreamEvent> m_script;
+    bool m_started = false;
+    bool m_stopped = false;
+};
+
+std::unique_ptr<PositionStream> FakeGeolocation::positionStream(int intervalMs, Accuracy, int)
+{
+    streamIntervals << intervalMs;
+    return std::make_unique<FakePositionStream>(this, streamScript);
+}
+
+int FakeGeolocation::runningStreams() const
+{
+    return int(std::count_if(m_running.begin(), m_running.end(), [](const auto& s) { return !s.isNull(); }));
+}
+
+void FakeGeolocation::tellStreams(const StreamEvent& event)
+{
+    const auto running = m_running;
+    for (const QPointer<PositionStream>& s : running)
+        if (s)
+            static_cast<FakePositionStream*>(s.data())->tell(event);
 }
 
 QCoro::Task<bool> FakePermissions::openAppSettings() { co_return false; }

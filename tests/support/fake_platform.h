@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 
 struct AppContextOptions;
@@ -66,6 +67,11 @@ public:
         Accuracy accuracy = Accuracy::High;
         int distanceFilterMeters = 0;
     };
+    // One thing a position stream tells: a position, or else the failure `error`.
+    struct StreamEvent {
+        std::optional<Position> position;
+        QString error;
+    };
     std::optional<Position> position;
     Permission permission = Permission::WhileInUse;
     // What requestPermission() answers (and keeps as the permission); unset: the permission.
@@ -73,14 +79,34 @@ public:
     bool enabled = true;
     // The position request raises instead of answering, as a failing platform does.
     bool positionFails = false;
+    // The receiver takes this long to answer; longer than the request's time limit, it gives
+    // nothing once the limit has passed, as a receiver that times out.
+    int positionDelayMs = 0;
     int calls = 0; // position requests
     int permissionRequests = 0;
     QList<PositionRequest> positionRequests;
+
+    // Told by each stream once it starts, one event per event-loop turn.
+    QList<StreamEvent> streamScript;
+    QList<int> streamIntervals; // the interval each stream was asked for
+    int streamsStarted = 0;
+    int streamsStopped = 0;
+    // Streams started and not stopped.
+    int runningStreams() const;
+    // Tells every running stream.
+    void tellStreams(const StreamEvent& event);
+
     QCoro::Task<bool> serviceEnabled() override;
     QCoro::Task<Permission> checkPermission() override;
     QCoro::Task<Permission> requestPermission() override;
     QCoro::Task<std::optional<Position>> currentPosition(int timeoutMs, Accuracy accuracy = Accuracy::High,
                                                          int distanceFilterMeters = 0) override;
+    std::unique_ptr<PositionStream> positionStream(int intervalMs, Accuracy accuracy = Accuracy::Best,
+                                                   int distanceFilterMeters = 0) override;
+
+private:
+    friend class FakePositionStream;
+    QList<QPointer<PositionStream>> m_running;
 };
 
 class FakePermissions : public Permissions {

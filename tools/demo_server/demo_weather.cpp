@@ -1,10 +1,12 @@
 // Weather warnings (weather.json): the monitored zones of the mine area with their latest
 // readings, the warnings (raised from thresholds, or passed on from QWeather) with their
-// operation log, the thresholds (global and per zone), the dashboard counted from them, and the
-// local weather of the home page for any position. Acknowledging a warning is open to everyone,
-// resolving it to the roles that may resolve warnings; zones and thresholds are for the
-// administrators (admin, ops, dept_leader). Refusals are envelopes with code 403, as the server
-// sends them; a new zone whose code is taken is refused with code 400. Changes stay in memory.
+// operation log, the thresholds (global and per zone), the dashboard counted from them, the
+// local weather for any position (the home page's card, the camera watermark's place and
+// weather) and the terrain height of any position (the watermark's altitude check).
+// Acknowledging a warning is open to everyone, resolving it to the roles that may resolve
+// warnings; zones and thresholds are for the administrators (admin, ops, dept_leader).
+// Refusals are envelopes with code 403, as the server sends them; a new zone whose code is
+// taken is refused with code 400. Changes stay in memory.
 //
 // "*_minutes_ago" in the data stands for a time that many minutes before the demo starts
 // ("triggered_minutes_ago" becomes "triggered_at"), so today's warnings are never in the
@@ -183,12 +185,26 @@ QString weatherDayLabel(const QDate& today, int offset)
     return QString::fromUtf8(names[today.addDays(offset).dayOfWeek() - 1]);
 }
 
+bool weatherNearSite(const DemoWeather& w, double lat, double lon)
+{
+    return std::abs(lat - w.site.value("latitude", 0.0)) < 0.5 && std::abs(lon - w.site.value("longitude", 0.0)) < 0.5;
+}
+
+// The terrain height of a position: the mine area's own height, rising 40 m per 0.01° north
+// of its centre; elsewhere an invented height that follows the coordinates, never below 20 m.
+double weatherElevation(const DemoWeather& w, double lat, double lon)
+{
+    if (weatherNearSite(w, lat, lon))
+        return w.site.value("elevation", 0.0) + (lat - w.site.value("latitude", 0.0)) * 4000;
+    return 20 + std::fmod(std::abs(lat * 97.3 + lon * 41.9), 2400.0);
+}
+
 DJson weatherLocal(const DemoWeather& w, double lat, double lon)
 {
     DJson out = DJson::object();
-    // Near the mine area the answer names it; elsewhere the server knows no city name.
-    if (std::abs(lat - w.site.value("latitude", 0.0)) < 0.5 && std::abs(lon - w.site.value("longitude", 0.0)) < 0.5)
-        out["city"] = w.site["city"];
+    // Near the mine area the answer names it; elsewhere the server knows no city name and
+    // says "当前位置", as it does for a position it cannot place.
+    out["city"] = weatherNearSite(w, lat, lon) ? w.site["city"] : DJson("当前位置");
     out["current"] = w.local.value("current", DJson::object());
     DJson forecast = DJson::array();
     int offset = 0;
@@ -288,6 +304,13 @@ std::shared_ptr<DemoFeature> makeWeatherDemo(DemoCore& core)
         if (!lat || !lon)
             return envelope(nullptr, 400, QStringLiteral("经纬度无效"));
         return envelope(weatherLocal(w, *lat, *lon));
+    });
+    route("GET", QStringLiteral("/weather/elevation"), [](DemoWeather& w, const DJson&, const FakeRequest& req) {
+        const std::optional<double> lat = weatherCoordinate(req, "lat", 90);
+        const std::optional<double> lon = weatherCoordinate(req, "lon", 180);
+        if (!lat || !lon)
+            return envelope(nullptr, 400, QStringLiteral("经纬度无效"));
+        return envelope(DJson{{"elevation", std::round(weatherElevation(w, *lat, *lon) * 10) / 10}});
     });
 
     // Zones. The prefix routes first: a later route wins where both match.

@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "core/within.h"
 #include "features/camera/services/capture_flow.h"
 #include "utils/durable_file.h"
 
@@ -15,51 +16,7 @@
 #include <memory>
 #include <vector>
 
-// Named, not anonymous: a coroutine frame may not hold a type without linkage.
-namespace albumdetail {
-
-// A step of the album with a time limit: its value, or nothing when it failed or took longer.
-template<class T>
-struct Race {
-    std::optional<T> value;
-    bool done = false;
-    QTimer timer;
-};
-
-template<class T>
-QCoro::Task<void> runInto(std::shared_ptr<Race<T>> race, QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    try {
-        value = co_await task;
-    } catch (...) {
-        value.reset();
-    }
-    if (!race->done) {
-        race->value = std::move(value);
-        race->done = true;
-        race->timer.start(0); // wakes the waiting side now
-    }
-}
-
-template<class T>
-QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, int ms)
-{
-    auto race = std::make_shared<Race<T>>();
-    race->timer.setSingleShot(true);
-    race->timer.start(std::max(ms, 0));
-    spawn(nullptr, runInto<T>(race, std::move(task)));
-    if (!race->done)
-        co_await &race->timer;
-    race->done = true;
-    co_return std::move(race->value);
-}
-
-} // namespace albumdetail
-
 namespace {
-
-using albumdetail::within;
 
 QCoro::Task<bool> completed(QCoro::Task<void> task)
 {

@@ -1,0 +1,5 @@
+#include "platform/geolocation.h"
+
+PositionStream::~PositionStream() = default;
+
+#include "moc_geolocation.cpp"
