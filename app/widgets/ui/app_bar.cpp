@@ -51,7 +51,7 @@ AppBar::AppBar(const QString& title, Router* router, QWidget* parent) : QWidget(
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_router)
-            m_router->pop();
+            m_router->back();
     });
     m_row->addWidget(m_back);
     m_row->addSpacing(8);
