@@ -697,6 +697,15 @@ void RouterTest::branchSwitchesInPlace()
     QCOMPARE(f.router->currentPage(), shell);
     nav->goBranch(0);
     QCOMPARE(typedText(nav->branchPage(0)), QStringLiteral("IMG 1"));
+
+    // A dialog over the branch shown so far closes when another branch is pushed.
+    f.router->takeOverOverlays();
+    auto answer = showOverlay(nav->branchPage(0), new ModalDialog(QStringLiteral("提示")));
+    QCOMPARE(f.router->entryCount(), 2);
+    f.router->push(QStringLiteral("/sec/photos"));
+    QVERIFY(!QCoro::waitFor(std::move(answer)).has_value());
+    QCOMPARE(f.router->entryCount(), 1);
+    QCOMPARE(nav->currentIndex(), 1);
 }
 
 void RouterTest::branchPathFromElsewhere_data()
