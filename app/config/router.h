@@ -21,8 +21,10 @@
 //   }, {RouteDef::page(u"/camera"_s, ...), RouteDef::page(u"/camera/photos"_s, ...)});
 //
 // go() or push() to a branch path while that shell is the top page switches the branch in
-// place (no new entry, nothing rebuilt); from anywhere else go() replaces the stack with the
-// shell on that branch and push() stacks a new shell entry.
+// place (no new entry, nothing rebuilt, dialogs above the shell closed; go() also drops the
+// pages below it, and pushForResult() resolves with nothing at once); from anywhere else go()
+// replaces the stack with the shell on that branch and push() stacks a new shell entry. A
+// branch page already built is kept as it is: a switch to it carries no new extra or query.
 //
 // Back (Esc, the mouse back button, the AppBar arrow) goes through back(), which asks the
 // top page's BackHandlers before it pops.
@@ -86,8 +88,8 @@ struct APP_EXPORT RouteDef {
     static RouteDef page(QString pattern, PageBuilder build, QString name = {});
     static RouteDef shellRoute(ShellBuilder shell, QList<RouteDef> children);
     // A frame around kept-alive branches, one branch per route of `branches` (a branch may be a
-    // shell route around several pages). A branch shell inside a branch is not one of its own:
-    // its branches then match as plain routes.
+    // shell route around several pages). A branch shell nested inside a branch keeps nothing
+    // alive: its routes match and build as plain routes, without its frame.
     static RouteDef branchShell(BranchShellBuilder builder, QList<RouteDef> branches);
 };
 
