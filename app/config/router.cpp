@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -69,22 +70,73 @@ RouteDef RouteDef::shellRoute(ShellBuilder shell, QList<RouteDef> children)
     return r;
 }
 
+RouteDef RouteDef::branchShell(BranchShellBuilder builder, QList<RouteDef> branches)
+{
+    RouteDef r;
+    r.branchShellBuilder = std::move(builder);
+    r.children = std::move(branches);
+    return r;
+}
+
 namespace {
+
+bool matchInto(const QList<RouteDef>& routes, const QStringList& segments, RouteMatch& match);
+
+bool matchOne(const RouteDef& route, const QStringList& segments, RouteMatch& match)
+{
+    if (!route.children.isEmpty()) {
+        match.chain.append(&route);
+        if (matchInto(route.children, segments, match))
+            return true;
+        match.chain.removeLast();
+    } else if (!route.pattern.isEmpty() && matchPattern(route.pattern, segments, match.params)) {
+        match.chain.append(&route);
+        return true;
+    }
+    return false;
+}
 
 bool matchInto(const QList<RouteDef>& routes, const QStringList& segments, RouteMatch& match)
 {
-    for (const RouteDef& route : routes) {
-        if (!route.children.isEmpty()) {
-            match.chain.append(&route);
-            if (matchInto(route.children, segments, match))
-                return true;
-            match.chain.removeLast();
-        } else if (!route.pattern.isEmpty() && matchPattern(route.pattern, segments, match.params)) {
-            match.chain.append(&route);
+    for (const RouteDef& route : routes)
+        if (matchOne(route, segments, match))
             return true;
-        }
-    }
     return false;
+}
+
+// Where a branch starts: its first route's pattern.
+QString firstPattern(const RouteDef& route)
+{
+    if (!route.pattern.isEmpty())
+        return route.pattern;
+    for (const RouteDef& child : route.children)
+        if (QString p = firstPattern(child); !p.isEmpty())
+            return p;
+    return {};
+}
+
+// The branch of `shell` the match runs through; -1 when it does not run through it.
+int branchIndexIn(const RouteMatch& match, const RouteDef* shell)
+{
+    const qsizetype at = match.chain.indexOf(shell);
+    if (at < 0 || at + 1 >= match.chain.size())
+        return -1;
+    for (qsizetype i = 0; i < shell->children.size(); ++i)
+        if (&shell->children[i] == match.chain[at + 1])
+            return int(i);
+    return -1;
+}
+
+// Hidden within `frame` on purpose (a branch not shown), also while the router itself is not
+// on screen yet.
+bool shownWithin(const QWidget* widget, const QWidget* frame)
+{
+    if (frame->isVisible())
+        return widget->isVisibleTo(frame);
+    for (const QWidget* w = widget; w && w != frame; w = w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    return true;
 }
 
 const RouteDef* findNamed(const QList<RouteDef>& routes, const QString& name)
@@ -259,52 +311,179 @@ QWidget* Router::frameAround(QWidget* page, const QString& location)
     return frame;
 }
 
-QWidget* Router::buildFrame(const Resolution& target, const QVariant& extra)
+PageContext Router::contextFor(const QString& location, const RouteMatch& match, const QVariant& extra)
+{
+    const ParsedLocation parsed = parseLocation(location);
+    PageContext ctx;
+    ctx.store = m_options.store;
+    ctx.router = this;
+    ctx.location = location;
+    ctx.path = parsed.path;
+    ctx.params = match.params;
+    ctx.query = parsed.query;
+    ctx.extra = extra;
+    return ctx;
+}
+
+QWidget* Router::buildChain(const RouteMatch& match, qsizetype from, const PageContext& ctx)
+{
+    QWidget* page = match.leaf()->build(ctx);
+    for (qsizetype i = match.chain.size() - 2; i >= from && page; --i) {
+        if (const auto& shell = match.chain[i]->shell) {
+            QWidget* child = page;
+            try {
+                page = shell(ctx, child);
+            } catch (...) {
+                delete child;
+                throw;
+            }
+        }
+    }
+    return page;
+}
+
+QWidget* Router::buildBranchPage(const RouteDef& branch, const QString& location, const QVariant& extra)
+{
+    RouteMatch match;
+    if (!matchOne(branch, pathSegments(parseLocation(location).path), match))
+        return new RouteErrorView(QStringLiteral("页面不存在"), location, this);
+    QWidget* page = nullptr;
+    try {
+        page = buildChain(match, 0, contextFor(location, match, extra));
+    } catch (...) {
+        reportUiError(std::current_exception());
+        return new CrashView;
+    }
+    if (!page) {
+        qWarning().noquote() << "[Router] no page built for" << location;
+        page = new CrashView;
+    }
+    return page;
+}
+
+void Router::buildEntry(Entry& entry, const Resolution& target, const QVariant& extra)
 {
     QWidget* page = nullptr;
     if (!target.failure.isEmpty()) {
         page = new RouteErrorView(target.failure, target.location, this);
     } else {
-        const ParsedLocation parsed = parseLocation(target.location);
-        const RouteMatch match = matchRoute(m_options.routes, parsed.path);
+        const RouteMatch match = matchRoute(m_options.routes, parseLocation(target.location).path);
         if (!match.found()) {
             page = new RouteErrorView(QStringLiteral("页面不存在"), target.location, this);
         } else {
-            PageContext ctx;
-            ctx.store = m_options.store;
-            ctx.router = this;
-            ctx.location = target.location;
-            ctx.path = parsed.path;
-            ctx.params = match.params;
-            ctx.query = parsed.query;
-            ctx.extra = extra;
+            const PageContext ctx = contextFor(target.location, match, extra);
+            qsizetype shellAt = -1;
+            for (qsizetype i = 0; i < match.chain.size() && shellAt < 0; ++i)
+                if (match.chain[i]->branchShellBuilder)
+                    shellAt = i;
+            bool crashed = false;
             try {
-                page = match.leaf()->build(ctx);
-                for (qsizetype i = match.chain.size() - 2; i >= 0; --i) {
-                    if (const auto& shell = match.chain[i]->shell) {
-                        QWidget* child = page;
-                        try {
-                            page = shell(ctx, child);
-                        } catch (...) {
-                            delete child;
-                            throw;
+                if (shellAt < 0) {
+                    page = buildChain(match, 0, ctx);
+                } else {
+                    // The shown branch goes into the navigation first; the frame around it is
+                    // built once, and the shells outside it wrap that frame.
+                    const RouteDef* shell = match.chain[shellAt];
+                    auto* navigation = new BranchNavigation(this, shell);
+                    entry.branches = navigation;
+                    const int index = branchIndexIn(match, shell);
+                    navigation->show(index, target.location, [&] {
+                        return buildBranchPage(shell->children[index], target.location, extra);
+                    });
+                    page = shell->branchShellBuilder(ctx, navigation);
+                    for (qsizetype i = shellAt - 1; i >= 0 && page; --i) {
+                        if (const auto& outer = match.chain[i]->shell) {
+                            QWidget* child = page;
+                            try {
+                                page = outer(ctx, child);
+                            } catch (...) {
+                                delete child;
+                                throw;
+                            }
                         }
                     }
                 }
             } catch (...) {
                 reportUiError(std::current_exception());
-                page = new CrashView;
+                crashed = true;
+                page = nullptr;
             }
             if (!page) {
-                qWarning().noquote() << "[Router] no page built for" << target.location;
+                if (!crashed)
+                    qWarning().noquote() << "[Router] no page built for" << target.location;
+                delete entry.branches.data();
                 page = new CrashView;
             }
         }
     }
-    return frameAround(page, target.location);
+    entry.widget = frameAround(page, target.location);
+    if (entry.branches)
+        entry.branches->setParent(entry.widget);
 }
 
-void Router::go(const QString& location) { replaceStack(resolve(location)); }
+void Router::go(const QString& location)
+{
+    const Resolution target = resolve(location);
+    if (!switchBranchInPlace(target, true, {}))
+        replaceStack(target);
+}
+
+qsizetype Router::topPageIndex() const
+{
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+        if (!m_entries[i].overlay)
+            return i;
+    return -1;
+}
+
+bool Router::switchBranchInPlace(const Resolution& target, bool replacing, const QVariant& extra)
+{
+    if (!target.failure.isEmpty())
+        return false;
+    const qsizetype at = topPageIndex();
+    if (at < 0)
+        return false;
+    BranchNavigation* navigation = m_entries[at].branches;
+    if (!navigation)
+        return false;
+    const RouteMatch match = matchRoute(m_options.routes, parseLocation(target.location).path);
+    const int index = branchIndexIn(match, navigation->shellRoute());
+    if (index < 0)
+        return false;
+    // Dialogs above the shell belong to the branch shown so far: they close. go() also drops
+    // the pages below, as it replaces the stack.
+    for (qsizetype i = m_entries.size() - 1; i > at; --i)
+        removeEntry(i, std::nullopt, false);
+    if (replacing)
+        for (qsizetype i = at - 1; i >= 0; --i)
+            removeEntry(i, std::nullopt, false);
+    m_entries.last().location = target.location;
+    const RouteDef& branch = navigation->shellRoute()->children[index];
+    navigation->show(index, target.location, [&] { return buildBranchPage(branch, target.location, extra); });
+    restack();
+    announce();
+    return true;
+}
+
+void Router::switchBranch(BranchNavigation* navigation, int index)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_entries.size() && at < 0; ++i)
+        if (m_entries[i].branches == navigation)
+            at = i;
+    if (at < 0)
+        return;
+    const QString wanted = navigation->branchLocation(index);
+    const Resolution target = resolve(wanted);
+    if (!target.failure.isEmpty() || target.location != wanted) {
+        replaceStack(target);
+        return;
+    }
+    m_entries[at].location = target.location;
+    const RouteDef& branch = navigation->shellRoute()->children[index];
+    navigation->show(index, target.location, [&] { return buildBranchPage(branch, target.location, {}); });
+    announce();
+}
 
 void Router::replaceStack(const Resolution& target)
 {
@@ -313,7 +492,7 @@ void Router::replaceStack(const Resolution& target)
     Entry entry;
     entry.location = target.location;
     entry.result = std::make_shared<router_detail::ResultSlot>();
-    entry.widget = buildFrame(target, {});
+    buildEntry(entry, target, {});
     m_entries.append(entry);
     restack();
     announce();
@@ -330,11 +509,17 @@ std::shared_ptr<router_detail::ResultSlot> Router::pushEntry(const QString& loca
         settle(none, std::nullopt);
         return none;
     }
+    if (switchBranchInPlace(target, false, extra)) {
+        // No entry was stacked: nothing will pop with a value.
+        auto none = std::make_shared<router_detail::ResultSlot>();
+        settle(none, std::nullopt);
+        return none;
+    }
     rememberFocus();
     Entry entry;
     entry.location = target.location;
     entry.result = std::make_shared<router_detail::ResultSlot>();
-    entry.widget = buildFrame(target, extra);
+    buildEntry(entry, target, extra);
     m_entries.append(entry);
     restack();
     announce();
@@ -367,6 +552,35 @@ QCoro::Task<std::optional<QVariant>> Router::pushPageForResult(QWidget* page)
 }
 
 bool Router::canPop() const { return m_entries.size() > 1; }
+
+bool Router::back()
+{
+    if (m_entries.isEmpty())
+        return false;
+    if (m_entries.last().overlay)
+        return pop();
+    if (QWidget* frame = m_entries.last().widget) {
+        // The deepest shown handler first: the page before the frame around it.
+        QList<std::pair<int, QPointer<QWidget>>> asked;
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            if (!dynamic_cast<BackHandler*>(w) || !shownWithin(w, frame))
+                continue;
+            int depth = 0;
+            for (const QWidget* p = w; p && p != frame; p = p->parentWidget())
+                ++depth;
+            asked.append({depth, w});
+        }
+        std::stable_sort(asked.begin(), asked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, w] : asked) {
+            // An earlier handler may have changed the stack without claiming the back.
+            if (!w || !holds(w))
+                continue;
+            if (auto* handler = dynamic_cast<BackHandler*>(w.data()); handler && handler->handleBack())
+                return true;
+        }
+    }
+    return pop();
+}
 
 bool Router::pop(QVariant result)
 {
@@ -565,6 +779,12 @@ QWidget* Router::currentPage() const
     return nullptr;
 }
 
+BranchNavigation* Router::branchNavigation() const
+{
+    const qsizetype at = topPageIndex();
+    return at < 0 ? nullptr : m_entries[at].branches.data();
+}
+
 bool Router::holds(const QWidget* widget) const
 {
     if (!widget)
@@ -611,8 +831,7 @@ void Router::resizeEvent(QResizeEvent*)
 void Router::keyPressEvent(QKeyEvent* event)
 {
     // Dialogs take their own Esc; here it reaches the router from a page.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && canPop()) {
-        pop();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && back()) {
         event->accept();
         return;
     }
@@ -621,12 +840,70 @@ void Router::keyPressEvent(QKeyEvent* event)
 
 void Router::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::BackButton && canPop()) {
-        pop();
+    if (event->button() == Qt::BackButton && back()) {
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+// ---- branch navigation ----------------------------------------------------------------------
+
+BranchNavigation::BranchNavigation(Router* router, const RouteDef* shell)
+    : m_router(router), m_shell(shell), m_stack(new QStackedWidget)
+{
+    m_stack->setObjectName(QStringLiteral("branchStack"));
+    const auto count = shell->children.size();
+    m_pages.resize(count);
+    for (const RouteDef& branch : shell->children)
+        m_locations << firstPattern(branch);
+}
+
+BranchNavigation::~BranchNavigation()
+{
+    // Not put in a frame (the frame failed to build): nothing else deletes it.
+    if (m_stack && !m_stack->parent())
+        delete m_stack.data();
+}
+
+QStackedWidget* BranchNavigation::stack() const { return m_stack; }
+
+QWidget* BranchNavigation::branchPage(int index) const
+{
+    return index >= 0 && index < m_pages.size() ? m_pages[index].data() : nullptr;
+}
+
+QString BranchNavigation::branchLocation(int index) const
+{
+    return index >= 0 && index < m_locations.size() ? m_locations[index] : QString();
+}
+
+void BranchNavigation::goBranch(int index)
+{
+    if (index < 0 || index >= branchCount()) {
+        qWarning().noquote() << "[Router] no branch" << index;
+        return;
+    }
+    if (index == m_current || !m_router)
+        return;
+    m_router->switchBranch(this, index);
+}
+
+void BranchNavigation::show(int index, const QString& location, const std::function<QWidget*()>& build)
+{
+    if (index < 0 || index >= branchCount() || !m_stack)
+        return;
+    m_locations[index] = location;
+    if (!m_pages[index]) {
+        QWidget* page = build();
+        m_pages[index] = page;
+        m_stack->addWidget(page);
+    }
+    if (index == m_current)
+        return;
+    m_current = index;
+    m_stack->setCurrentWidget(m_pages[index]);
+    Q_EMIT currentIndexChanged(index);
 }
 
 #include "moc_router.cpp"

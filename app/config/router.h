@@ -13,6 +13,21 @@
 // returns to it. A location is matched to a chain of routes (a shell route wraps its child).
 // Every navigation, the first one included, passes the redirect; refresh() runs it again for
 // the current location (the app calls it on every change of the sign-in state).
+//
+// A branch shell keeps its branches alive in one stack entry:
+//
+//   RouteDef::branchShell([](const PageContext& ctx, BranchNavigation* nav) {
+//       return new SectionFrame(ctx, nav); // puts nav->stack() in its layout
+//   }, {RouteDef::page(u"/camera"_s, ...), RouteDef::page(u"/camera/photos"_s, ...)});
+//
+// go() or push() to a branch path while that shell is the top page switches the branch in
+// place (no new entry, nothing rebuilt, dialogs above the shell closed; go() also drops the
+// pages below it, and pushForResult() resolves with nothing at once); from anywhere else go()
+// replaces the stack with the shell on that branch and push() stacks a new shell entry. A
+// branch page already built is kept as it is: a switch to it carries no new extra or query.
+//
+// Back (Esc, the mouse back button, the AppBar arrow) goes through back(), which asks the
+// top page's BackHandlers before it pops.
 #include "app_export.h"
 #include "config/location.h"
 #include "models/user.h"
@@ -29,6 +44,8 @@
 #include <memory>
 #include <optional>
 
+class BranchNavigation;
+class QStackedWidget;
 class Router;
 class Store;
 
@@ -55,16 +72,74 @@ public:
 using PageBuilder = std::function<QWidget*(const PageContext&)>;
 // A shell route's frame around the page of its matched child.
 using ShellBuilder = std::function<QWidget*(const PageContext&, QWidget* child)>;
+// The frame of a branch shell: called once per stack entry, after the first branch to show has
+// been built into navigation->stack(). The frame owns nothing of the navigation (the router
+// does); it puts navigation->stack() in its layout.
+using BranchShellBuilder = std::function<QWidget*(const PageContext&, BranchNavigation* navigation)>;
 
 struct APP_EXPORT RouteDef {
     QString pattern; // "/repair/detail/:orderId"; empty for a shell route
     PageBuilder build;
     QString name;    // for goNamed/pushNamed; most routes have none
     ShellBuilder shell;
-    QList<RouteDef> children; // a shell route's routes (absolute patterns)
+    QList<RouteDef> children; // a shell route's routes, or a branch shell's branches (absolute patterns)
+    BranchShellBuilder branchShellBuilder; // set by branchShell(); its branches are `children`
 
     static RouteDef page(QString pattern, PageBuilder build, QString name = {});
     static RouteDef shellRoute(ShellBuilder shell, QList<RouteDef> children);
+    // A frame around kept-alive branches, one branch per route of `branches` (a branch may be a
+    // shell route around several pages). A branch shell nested inside a branch keeps nothing
+    // alive: its routes match and build as plain routes, without its frame.
+    static RouteDef branchShell(BranchShellBuilder builder, QList<RouteDef> branches);
+};
+
+// Given to a branch shell's frame: which branch shows, switching, and the kept-alive pages.
+// Owned by the router's stack entry of the shell; it lives as long as the entry does.
+class APP_EXPORT BranchNavigation : public QObject {
+    Q_OBJECT
+public:
+    ~BranchNavigation() override;
+
+    int currentIndex() const { return m_current; }
+    int branchCount() const { return int(m_pages.size()); }
+    // Shows branch `index` (its page built when first shown, then kept); the router's location
+    // and locationChanged follow; no stack entry is added. Showing the branch already shown
+    // does nothing. The branch's location passes the redirect first: when it is sent
+    // elsewhere (signed out), the stack is replaced as go() would.
+    void goBranch(int index);
+    // The kept-alive branch pages; the shell frame puts this widget in its layout.
+    QStackedWidget* stack() const;
+    // The branch's page as its builder made it; nullptr before it was first shown.
+    QWidget* branchPage(int index) const;
+    // Where the branch is (the location it was last shown at) or starts (its first route's
+    // pattern) when it has not been shown yet.
+    QString branchLocation(int index) const;
+    // The shell route these branches belong to.
+    const RouteDef* shellRoute() const { return m_shell; }
+
+Q_SIGNALS:
+    void currentIndexChanged(int index);
+
+private:
+    friend class Router;
+    BranchNavigation(Router* router, const RouteDef* shell);
+    // Builds branch `index`'s page with `build` when it has none yet, then shows that branch
+    // as being at `location`.
+    void show(int index, const QString& location, const std::function<QWidget*()>& build);
+
+    QPointer<Router> m_router;
+    const RouteDef* m_shell = nullptr;
+    QPointer<QStackedWidget> m_stack;
+    QList<QPointer<QWidget>> m_pages;
+    QStringList m_locations;
+    int m_current = -1;
+};
+
+// A page (or a frame around pages) that wants a say when the user goes back.
+class APP_EXPORT BackHandler {
+public:
+    virtual ~BackHandler() = default;
+    virtual bool handleBack() = 0; // true: handled, the router does nothing more
 };
 
 // A path matched against the table: the chain of routes, outermost first, and the
@@ -122,8 +197,17 @@ public:
     // that page does. Resolves as pushForResult() does.
     QCoro::Task<std::optional<QVariant>> pushPageForResult(QWidget* page);
     // Removes the top entry (a dialog is dismissed); false when only the first page is left.
+    // A page's own pop() asks no BackHandler.
     bool pop(QVariant result = {});
     bool canPop() const;
+    // Esc, the mouse back button and the AppBar arrow. An overlay on top keeps precedence (it
+    // is popped as pop() does, unless it blocks back). Else every BackHandler inside the top
+    // page entry that is shown (visible within the entry; a hidden branch is not asked) is
+    // asked, the deepest widget first: for a branch shell the current branch page, then the
+    // shell frame; for a page inside a frame widget the page, then the frame. This happens
+    // also when only one entry is left. When none handles it, the top entry is popped.
+    // True when something handled it or an entry was popped.
+    bool back();
 
     QString namedLocation(const QString& name, const QHash<QString, QString>& params,
                           const QHash<QString, QString>& query = {}) const;
@@ -143,6 +227,8 @@ public:
     int pageCount() const;
     // The top page as its builder made it (the crash or not-found view when it failed).
     QWidget* currentPage() const;
+    // The top page's branch navigation when that page is a branch shell, else nullptr.
+    BranchNavigation* branchNavigation() const;
     // True while `widget` is, or lies inside, an entry of the stack: false from the moment its
     // page or dialog is removed, before the widget itself is deleted.
     bool holds(const QWidget* widget) const;
@@ -167,6 +253,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
+    friend class BranchNavigation;
     struct Entry {
         bool overlay = false;
         bool builtPage = false; // pushed as a built page: no location of its own
@@ -176,6 +263,8 @@ private:
         // The control that had the keys when another entry was stacked above (the button that
         // opened a dialog): it has them again when this entry is back on top.
         QPointer<QWidget> returnFocus;
+        // A branch shell's entry: its navigation (a child of the entry's frame).
+        QPointer<BranchNavigation> branches;
     };
     struct Resolution {
         QString location;
@@ -183,7 +272,13 @@ private:
     };
 
     Resolution resolve(const QString& location) const;
-    QWidget* buildFrame(const Resolution& target, const QVariant& extra);
+    void buildEntry(Entry& entry, const Resolution& target, const QVariant& extra);
+    QWidget* buildChain(const RouteMatch& match, qsizetype from, const PageContext& ctx);
+    PageContext contextFor(const QString& location, const RouteMatch& match, const QVariant& extra);
+    QWidget* buildBranchPage(const RouteDef& branch, const QString& location, const QVariant& extra);
+    bool switchBranchInPlace(const Resolution& target, bool replacing, const QVariant& extra);
+    void switchBranch(BranchNavigation* navigation, int index);
+    qsizetype topPageIndex() const;
     QWidget* frameAround(QWidget* page, const QString& location);
     std::shared_ptr<router_detail::ResultSlot> pushEntry(const QString& location, QVariant extra);
     void replaceStack(const Resolution& target);

@@ -4,10 +4,16 @@
 #include "core/crash_view.h"
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace apptest;
 
@@ -75,12 +81,13 @@ struct Fixture {
     RoleGuard guard;
     std::unique_ptr<Router> router;
 
-    explicit Fixture(bool signedIn = false, const QString& role = QStringLiteral("driver"))
+    explicit Fixture(bool signedIn = false, const QString& role = QStringLiteral("driver"),
+                     QList<RouteDef> routes = testRoutes())
     {
         if (signedIn)
             signIn.signInAs(role);
         RouterOptions options;
-        options.routes = testRoutes();
+        options.routes = std::move(routes);
         options.signIn = signIn.access().read;
         options.roleGuard = [this](const User& user, const QString& path) -> std::optional<QString> {
             return guard ? guard(user, path) : std::nullopt;
@@ -128,6 +135,16 @@ private Q_SLOTS:
     void builtPageOnTopOfTheStack();
     void builtPageFollowsThePageBelow_data();
     void builtPageFollowsThePageBelow();
+    void branchSwitchesInPlace();
+    void branchPathFromElsewhere_data();
+    void branchPathFromElsewhere();
+    void fullScreenRouteOverTheShell();
+    void builtPageOverTheShell();
+    void backAsksTheShownHandlersDeepestFirst_data();
+    void backAsksTheShownHandlersDeepestFirst();
+    void backButtonsAndOverlays();
+    void branchPathsPassTheRedirect();
+    void branchRoutesMatchAndHaveNames();
 };
 
 void RouterTest::safePathDecodeCases_data()
@@ -534,6 +551,383 @@ void RouterTest::builtPageFollowsThePageBelow()
         QCOMPARE(f.router->pageLocations(), QStringList{after});
         QVERIFY(!QCoro::waitFor(std::move(closed)).has_value());
     }
+}
+
+namespace routertest {
+
+// Records each time the router asks it to handle back; handles it when told to.
+class BackProbe : public QWidget, public BackHandler {
+public:
+    BackProbe(QString name, QStringList* asked, bool* handles = nullptr)
+        : m_name(std::move(name)), m_asked(asked), m_handles(handles)
+    {
+        setObjectName(m_name);
+        new QVBoxLayout(this);
+    }
+    bool handleBack() override
+    {
+        m_asked->append(m_name);
+        return m_handles && *m_handles;
+    }
+
+private:
+    QString m_name;
+    QStringList* m_asked;
+    bool* m_handles;
+};
+
+// A section with three kept-alive branches, a full-screen page outside it (a page inside a
+// frame widget), counting what gets built and what back asks.
+struct Section {
+    QStringList asked;
+    bool frameHandles = false;
+    bool pageHandles = false;
+    int framesBuilt = 0;
+    QHash<QString, int> pagesBuilt;
+    QHash<QString, QStringList> locationsSeen;
+
+    QWidget* branchPage(const PageContext& ctx, const QString& name)
+    {
+        ++pagesBuilt[name];
+        locationsSeen[name] << ctx.location;
+        auto* page = new BackProbe(name, &asked, &pageHandles);
+        auto* edit = new QLineEdit(page);
+        edit->setObjectName(QStringLiteral("typed"));
+        page->layout()->addWidget(edit);
+        return page;
+    }
+
+    QList<RouteDef> routes()
+    {
+        auto branch = [this](const QString& pattern, const QString& name, const QString& routeName = {}) {
+            return RouteDef::page(pattern, [this, name](const PageContext& ctx) { return branchPage(ctx, name); },
+                                  routeName);
+        };
+        return {
+            RouteDef::page(QStringLiteral("/login"), [](const PageContext&) { return textPage(QStringLiteral("登录")); }),
+            RouteDef::page(QStringLiteral("/home"), [](const PageContext&) { return textPage(QStringLiteral("首页")); }),
+            RouteDef::branchShell(
+                [this](const PageContext&, BranchNavigation* navigation) {
+                    ++framesBuilt;
+                    auto* frame = new BackProbe(QStringLiteral("frame"), &asked, &frameHandles);
+                    frame->layout()->addWidget(navigation->stack());
+                    return frame;
+                },
+                {branch(QStringLiteral("/sec"), QStringLiteral("capture")),
+                 branch(QStringLiteral("/sec/photos"), QStringLiteral("photos")),
+                 branch(QStringLiteral("/sec/edit"), QStringLiteral("edit"), QStringLiteral("sec-edit")),
+                 RouteDef::page(QStringLiteral("/sec/broken"),
+                                [](const PageContext& ctx) -> QWidget* {
+                                    return textPage(QString::number(ctx.intParam(QStringLiteral("missing"))));
+                                })}),
+            RouteDef::page(QStringLiteral("/sec/about"),
+                           [this](const PageContext&) {
+                               auto* frame = new BackProbe(QStringLiteral("aboutFrame"), &asked);
+                               frame->layout()->addWidget(new BackProbe(QStringLiteral("about"), &asked));
+                               return frame;
+                           }),
+        };
+    }
+};
+
+QString typedText(QWidget* page)
+{
+    auto* edit = page ? page->findChild<QLineEdit*>(QStringLiteral("typed")) : nullptr;
+    return edit ? edit->text() : QString();
+}
+
+} // namespace routertest
+
+using routertest::BackProbe;
+using routertest::Section;
+using routertest::typedText;
+
+void RouterTest::branchSwitchesInPlace()
+{
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    f.router->show();
+    f.router->go(QStringLiteral("/sec"));
+    QWidget* shell = f.router->currentPage();
+    BranchNavigation* nav = f.router->branchNavigation();
+    QVERIFY(nav);
+    QCOMPARE(nav->branchCount(), 4);
+    QCOMPARE(nav->currentIndex(), 0);
+    QCOMPARE(shell->objectName(), QStringLiteral("frame"));
+    QPointer<QWidget> capture = nav->branchPage(0);
+    QVERIFY(capture && capture->isVisible());
+    QVERIFY(!nav->branchPage(1)); // built when first shown
+    QTest::keyClicks(capture->findChild<QLineEdit*>(QStringLiteral("typed")), QStringLiteral("IMG 1"));
+
+    QSignalSpy locations(f.router.get(), &Router::locationChanged);
+    QSignalSpy indexes(nav, &BranchNavigation::currentIndexChanged);
+    nav->goBranch(1);
+    QCOMPARE(f.router->location(), QStringLiteral("/sec/photos"));
+    QCOMPARE(locations.takeFirst().first().toString(), QStringLiteral("/sec/photos"));
+    QCOMPARE(indexes.takeFirst().first().toInt(), 1);
+    QVERIFY(nav->branchPage(1)->isVisible());
+    QVERIFY(capture && !capture->isVisible());
+
+    // Going and pushing to branch paths switch the same entry; nothing is built twice.
+    f.router->go(QStringLiteral("/sec"));
+    f.router->push(QStringLiteral("/sec/edit"));
+    auto pushed = awaitPush(f.router.get(), QStringLiteral("/sec/photos"));
+    QVERIFY(!QCoro::waitFor(std::move(pushed)).has_value()); // no entry to answer
+    QCOMPARE(locations.size(), 3);
+    QCOMPARE(f.router->pageLocations(), QStringList{"/sec/photos"});
+    QCOMPARE(f.router->entryCount(), 1);
+    QCOMPARE(f.router->currentPage(), shell);
+    QCOMPARE(f.router->branchNavigation(), nav);
+    QCOMPARE(nav->currentIndex(), 1);
+    QCOMPARE(s.framesBuilt, 1);
+    QCOMPARE(s.pagesBuilt, (QHash<QString, int>{{"capture", 1}, {"photos", 1}, {"edit", 1}}));
+    QCOMPARE(nav->branchPage(0), capture.data());
+    QCOMPARE(typedText(capture), QStringLiteral("IMG 1"));
+    QCOMPARE(nav->stack()->count(), 3);
+
+    // The branch already shown: nothing happens.
+    nav->goBranch(1);
+    QCOMPARE(indexes.size(), 3);
+    QCOMPARE(locations.size(), 3);
+
+    // A branch whose page fails shows the crash view in its place; the others stay.
+    nav->goBranch(3);
+    QCOMPARE(f.router->location(), QStringLiteral("/sec/broken"));
+    QVERIFY(qobject_cast<CrashView*>(nav->branchPage(3)));
+    QCOMPARE(f.router->currentPage(), shell);
+    nav->goBranch(0);
+    QCOMPARE(typedText(nav->branchPage(0)), QStringLiteral("IMG 1"));
+
+    // A dialog over the branch shown so far closes when another branch is pushed.
+    f.router->takeOverOverlays();
+    auto answer = showOverlay(nav->branchPage(0), new ModalDialog(QStringLiteral("提示")));
+    QCOMPARE(f.router->entryCount(), 2);
+    f.router->push(QStringLiteral("/sec/photos"));
+    QVERIFY(!QCoro::waitFor(std::move(answer)).has_value());
+    QCOMPARE(f.router->entryCount(), 1);
+    QCOMPARE(nav->currentIndex(), 1);
+}
+
+void RouterTest::branchPathFromElsewhere_data()
+{
+    QTest::addColumn<bool>("push");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("go replaces the stack") << false << QStringList{"/sec/photos"};
+    QTest::newRow("push stacks a shell entry") << true << QStringList{"/home", "/sec/photos"};
+}
+
+void RouterTest::branchPathFromElsewhere()
+{
+    QFETCH(bool, push);
+    QFETCH(QStringList, pages);
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    QCOMPARE(f.router->location(), QStringLiteral("/home"));
+    QVERIFY(!f.router->branchNavigation());
+    if (push)
+        f.router->push(QStringLiteral("/sec/photos"));
+    else
+        f.router->go(QStringLiteral("/sec/photos"));
+    QCOMPARE(f.router->pageLocations(), pages);
+    BranchNavigation* nav = f.router->branchNavigation();
+    QVERIFY(nav);
+    QCOMPARE(nav->currentIndex(), 1);
+    QVERIFY(!nav->branchPage(0));
+    QCOMPARE(s.locationsSeen.value("photos"), QStringList{"/sec/photos"});
+    QCOMPARE(nav->branchLocation(0), QStringLiteral("/sec")); // where an unshown branch starts
+
+    // go() to another branch keeps the shell and drops the pages below it.
+    f.router->go(QStringLiteral("/sec"));
+    QCOMPARE(f.router->pageLocations(), QStringList{"/sec"});
+    QCOMPARE(f.router->branchNavigation(), nav);
+    QCOMPARE(s.framesBuilt, 1);
+    QCOMPARE(nav->branchLocation(1), QStringLiteral("/sec/photos"));
+}
+
+void RouterTest::fullScreenRouteOverTheShell()
+{
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    f.router->show();
+    f.router->go(QStringLiteral("/sec"));
+    QPointer<QWidget> shell = f.router->currentPage();
+    QPointer<QWidget> capture = f.router->branchNavigation()->branchPage(0);
+    QTest::keyClicks(capture->findChild<QLineEdit*>(QStringLiteral("typed")), QStringLiteral("note"));
+
+    f.router->push(QStringLiteral("/sec/about"));
+    QCOMPARE(f.router->pageLocations(), QStringList({"/sec", "/sec/about"}));
+    QVERIFY(!f.router->branchNavigation());
+    QVERIFY(!shell->isVisible());
+
+    // A branch path pushed from the full-screen page stacks a new shell above it.
+    f.router->push(QStringLiteral("/sec/photos"));
+    QCOMPARE(f.router->pageLocations(), QStringList({"/sec", "/sec/about", "/sec/photos"}));
+    QCOMPARE(s.framesBuilt, 2);
+    QVERIFY(f.router->pop());
+
+    QVERIFY(f.router->pop());
+    QCOMPARE(f.router->location(), QStringLiteral("/sec"));
+    QCOMPARE(f.router->currentPage(), shell.data());
+    QVERIFY(shell->isVisible() && capture->isVisible());
+    QCOMPARE(typedText(capture), QStringLiteral("note"));
+    QCOMPARE(s.pagesBuilt.value("capture"), 1);
+}
+
+void RouterTest::builtPageOverTheShell()
+{
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    f.router->go(QStringLiteral("/sec"));
+    QPointer<QWidget> shell = f.router->currentPage();
+
+    auto answered = awaitPage(f.router.get(), textPage(QStringLiteral("选择")));
+    QCOMPARE(f.router->location(), QStringLiteral("/sec"));
+    QVERIFY(!f.router->branchNavigation());
+    QVERIFY(f.router->pop(QStringLiteral("照片")));
+    QCOMPARE(QCoro::waitFor(std::move(answered)).value_or(QVariant()).toString(), QStringLiteral("照片"));
+    QCOMPARE(f.router->currentPage(), shell.data());
+
+    // go removes it (its await gives nothing); the shell below was not on top, so it goes too.
+    QPointer<QWidget> picker = textPage(QStringLiteral("选择"));
+    auto removed = awaitPage(f.router.get(), picker);
+    f.router->go(QStringLiteral("/sec/photos"));
+    QVERIFY(!QCoro::waitFor(std::move(removed)).has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!picker && !shell);
+    QCOMPARE(f.router->pageLocations(), QStringList{"/sec/photos"});
+    QCOMPARE(f.router->branchNavigation()->currentIndex(), 1);
+}
+
+void RouterTest::backAsksTheShownHandlersDeepestFirst_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("pageHandles");
+    QTest::addColumn<bool>("frameHandles");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("result");
+    // One entry: nothing to pop, so back is true only when a handler takes it.
+    QTest::newRow("branch page, then the frame") << "/sec/photos" << false << false << QStringList{"photos", "frame"}
+                                                 << false;
+    QTest::newRow("the frame handles it") << "/sec/photos" << false << true << QStringList{"photos", "frame"} << true;
+    QTest::newRow("the page handles it") << "/sec" << true << true << QStringList{"capture"} << true;
+    QTest::newRow("page inside a frame widget") << "/sec/about" << false << false
+                                                << QStringList{"about", "aboutFrame"} << false;
+}
+
+void RouterTest::backAsksTheShownHandlersDeepestFirst()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, pageHandles);
+    QFETCH(bool, frameHandles);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, result);
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    // Every branch built, so the hidden ones could be asked by mistake.
+    f.router->go(QStringLiteral("/sec/edit"));
+    f.router->go(QStringLiteral("/sec"));
+    f.router->go(location);
+    s.pageHandles = pageHandles;
+    s.frameHandles = frameHandles;
+    QCOMPARE(f.router->back(), result);
+    QCOMPARE(s.asked, asked);
+    QCOMPARE(f.router->location(), location);
+    QCOMPARE(f.router->entryCount(), 1);
+}
+
+void RouterTest::backButtonsAndOverlays()
+{
+    Section s;
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    f.router->show();
+    f.router->takeOverOverlays();
+    f.router->go(QStringLiteral("/home"));
+    f.router->push(QStringLiteral("/sec"));
+    s.frameHandles = true;
+
+    // Esc, the mouse back button and the AppBar arrow all ask; a handled back pops nothing.
+    QTest::keyClick(f.router->currentPage(), Qt::Key_Escape);
+    QTest::mouseClick(f.router->currentPage(), Qt::BackButton);
+    auto* bar = new AppBar(QStringLiteral("相机"), f.router.get(), f.router->branchNavigation()->branchPage(0));
+    bar->findChild<QToolButton*>(QStringLiteral("appBarBack"))->click();
+    QCOMPARE(s.asked, QStringList({"capture", "frame", "capture", "frame", "capture", "frame"}));
+    QCOMPARE(f.router->pageLocations(), QStringList({"/home", "/sec"}));
+
+    // Overlays keep precedence: a dialog closes without asking the page; one that blocks back
+    // stays, and the page is not asked either.
+    s.asked.clear();
+    auto answer = showOverlay(f.router->currentPage(), new ModalDialog(QStringLiteral("提示")));
+    QVERIFY(f.router->back());
+    QVERIFY(!QCoro::waitFor(std::move(answer)).has_value());
+    auto* blocking = new ModalDialog(QStringLiteral("处理中"));
+    blocking->setBlocksBack(true);
+    auto blocked = showOverlay(f.router->currentPage(), blocking);
+    QVERIFY(!f.router->back());
+    QCOMPARE(f.router->presentedEntries().size(), 1);
+    QVERIFY(s.asked.isEmpty());
+    blocking->dismiss();
+    QVERIFY(!QCoro::waitFor(std::move(blocked)).has_value());
+
+    // The page's own pop asks nobody; unhandled, back pops.
+    f.router->pop();
+    QCOMPARE(f.router->location(), QStringLiteral("/home"));
+    f.router->push(QStringLiteral("/sec"));
+    s.frameHandles = false;
+    QVERIFY(f.router->back());
+    QCOMPARE(s.asked, QStringList({"capture", "frame"}));
+    QCOMPARE(f.router->pageLocations(), QStringList{"/home"});
+}
+
+void RouterTest::branchPathsPassTheRedirect()
+{
+    Section s;
+    Fixture f(false, QStringLiteral("driver"), s.routes());
+    f.router->go(QStringLiteral("/sec/photos"));
+    QCOMPARE(f.router->location(), QStringLiteral("/login"));
+    QCOMPARE(s.framesBuilt, 0);
+
+    // The role guard sees branch paths: at the push, and when the dock switches.
+    f.guard = [](const User&, const QString& path) -> std::optional<QString> {
+        return path == u"/sec/edit" ? std::optional<QString>(QStringLiteral("/home")) : std::nullopt;
+    };
+    f.signIn.signInAs(QStringLiteral("driver"));
+    f.router->go(QStringLiteral("/sec"));
+    f.router->push(QStringLiteral("/sec/edit"));
+    QCOMPARE(f.router->pageLocations(), QStringList{"/home"});
+    f.router->go(QStringLiteral("/sec"));
+    f.router->branchNavigation()->goBranch(2);
+    QCOMPARE(f.router->pageLocations(), QStringList{"/home"});
+    QVERIFY(!s.pagesBuilt.contains("edit"));
+
+    // Signed out while a branch shows: "/login", also from a switch the sign-out did not see.
+    f.router->go(QStringLiteral("/sec"));
+    f.signIn.signOut();
+    QCOMPARE(f.router->pageLocations(), QStringList{"/login"});
+    f.signIn.signInAs(QStringLiteral("driver"));
+    f.router->go(QStringLiteral("/sec"));
+    f.signIn.state = {};
+    f.router->branchNavigation()->goBranch(1);
+    QCOMPARE(f.router->pageLocations(), QStringList{"/login"});
+    QVERIFY(!f.router->branchNavigation());
+}
+
+void RouterTest::branchRoutesMatchAndHaveNames()
+{
+    Section s;
+    const QList<RouteDef> routes = s.routes();
+    const RouteMatch match = matchRoute(routes, QStringLiteral("/sec/photos"));
+    QCOMPARE(match.chain.size(), 2);
+    QCOMPARE(match.chain.first(), &routes[2]);
+    QCOMPARE(match.leaf(), &routes[2].children[1]);
+    QCOMPARE(matchRoute(routes, QStringLiteral("/sec/about")).leaf()->pattern, QStringLiteral("/sec/about"));
+    QVERIFY(!matchRoute(routes, QStringLiteral("/sec/nothing")).found());
+
+    Fixture f(true, QStringLiteral("driver"), s.routes());
+    f.router->go(QStringLiteral("/sec"));
+    QCOMPARE(f.router->namedLocation(QStringLiteral("sec-edit"), {}), QStringLiteral("/sec/edit"));
+    f.router->pushNamed(QStringLiteral("sec-edit"), {});
+    QCOMPARE(f.router->pageLocations(), QStringList{"/sec/edit"});
+    QCOMPARE(f.router->branchNavigation()->currentIndex(), 2);
 }
 
 VARDELO_TEST_MAIN(RouterTest)

@@ -49,9 +49,10 @@ AppBar::AppBar(const QString& title, Router* router, QWidget* parent) : QWidget(
     m_row->setSpacing(4);
     m_back = new BackButton(this);
     m_back->hide();
+    // As Esc and the mouse back button do: the page has its say before anything pops.
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_router)
-            m_router->pop();
+            m_router->back();
     });
     m_row->addWidget(m_back);
     m_row->addSpacing(8);
