@@ -145,6 +145,13 @@ QColor canvasSurface(const ColorScheme& scheme)
 
 QColor canvasSurfaceOf(const QWidget* context) { return canvasSurface(colorSchemeOf(context)); }
 
+QFont cameraFont(const QWidget* widget, double pixels, int weight)
+{
+    QFont font = appFont(12, weight);
+    font.setPointSizeF(pixels * 72.0 / widget->logicalDpiY());
+    return font;
+}
+
 BoxShadow BrandColors::shadow(const QWidget* context, double alpha, qreal blur, qreal dy)
 {
     QColor c = colorSchemeOf(context).onSurface;

@@ -81,6 +81,15 @@ void GlassSurface::setBackdrop(const QImage& blurred)
     update();
 }
 
+void GlassSurface::setTone(GlassTone tone)
+{
+    if (tone == m_options.tone)
+        return;
+    m_options.tone = tone;
+    applyContentColor();
+    update();
+}
+
 GlassLook GlassSurface::look() const
 {
     const ColorScheme scheme = colorSchemeOf(this);
