@@ -84,3 +84,5 @@ QWidget* editStandInPage(const PageContext& context)
     return placeholder(context, QStringLiteral("照片编辑"), QStringLiteral("裁剪、涂画与加字（待接入）"),
                        QStringLiteral("tune_outlined"));
 }
+
+#include "moc_branch_stand_in_pages.cpp"

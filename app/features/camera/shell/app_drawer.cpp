@@ -283,3 +283,5 @@ void AppDrawer::paintEvent(QPaintEvent*)
     shadow.shadows = BrandColors::softShadow(this);
     AppStyles::paint(p, QRectF(panel()->geometry()), shadow);
 }
+
+#include "moc_app_drawer.cpp"

@@ -65,6 +65,8 @@ AppShell::~AppShell()
 
 CaptureFlow& AppShell::flow() const { return m_store->appContext().captureFlow(); }
 
+AppDrawer* AppShell::drawer() const { return m_drawer; }
+
 int AppShell::currentIndex() const { return m_navigation ? m_navigation->currentIndex() : 0; }
 
 void AppShell::updateDock()
@@ -174,3 +176,5 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_app_shell.cpp"

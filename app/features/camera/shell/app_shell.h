@@ -47,7 +47,7 @@ public:
 
     FloatingDockBar* dock() const { return m_dock; }
     // The drawer while it is open.
-    AppDrawer* drawer() const { return m_drawer; }
+    AppDrawer* drawer() const;
     int currentIndex() const;
 
     // A destination of the dock tapped.

@@ -62,3 +62,5 @@ CameraPageFrame::CameraPageFrame(Store& store, QWidget* child, QWidget* parent)
     followAccent(store, this);
     bareColumn(this)->addWidget(child);
 }
+
+#include "moc_camera_shell_host.cpp"

@@ -5,6 +5,7 @@
 #include "features/camera/widgets/glass_surface.h"
 #include "widgets/ui/app_icons.h"
 
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,6 +17,34 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(alpha);
     return c;
+}
+// A slot reads as a button that is selected or not (not as a check box), with a press action.
+class DockItemAccessible : public QAccessibleWidget {
+public:
+    explicit DockItemAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<QAbstractButton*>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* dockItemFactory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && className == QLatin1String("DockItem"))
+        return new DockItemAccessible(widget);
+    return nullptr;
 }
 } // namespace
 
@@ -42,6 +71,11 @@ QList<DockDestination> cameraDockDestinations()
 DockItem::DockItem(QString icon, QString selectedIcon, const QString& label, QWidget* parent)
     : QAbstractButton(parent), m_icon(std::move(icon)), m_selectedIcon(std::move(selectedIcon))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(dockItemFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setText(label);
     setAccessibleName(label);
     setCheckable(true);
@@ -209,3 +243,5 @@ void FloatingDockBar::refresh()
     for (QWidget* w : findChildren<QWidget*>())
         w->update();
 }
+
+#include "moc_floating_dock.cpp"
