@@ -9,7 +9,9 @@
 #include "providers/auth_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/elided_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -148,6 +150,9 @@ AppDrawer::AppDrawer(Store& store, Router* router, QWidget* parent) : SideDrawer
     auto* content = new QWidget;
     GlassSurface::Options options;
     options.tone = GlassTone::surface;
+    // Nothing blurs what lies beneath on this desktop: the panel is nearly opaque, or the page
+    // under it (the camera's controls, the dock) would show through sharp.
+    options.opacity = 0.84;
     options.radii = panelRadii();
     auto* glass = new GlassSurface(content, options);
     glass->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -165,10 +170,10 @@ AppDrawer::AppDrawer(Store& store, Router* router, QWidget* parent) : SideDrawer
     header->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    m_name = new QLabel(content);
+    m_name = new ElidedLabel({}, 1, content);
     m_name->setObjectName(QStringLiteral("drawerUserName"));
     m_name->setFont(cameraFont(this, 15.5, QFont::DemiBold));
-    m_subtitle = new QLabel(content);
+    m_subtitle = new ElidedLabel({}, 1, content);
     m_subtitle->setObjectName(QStringLiteral("drawerUserSubtitle"));
     m_subtitle->setFont(cameraFont(this, 12.5));
     names->addWidget(m_name);
@@ -238,19 +243,36 @@ void AppDrawer::renderHeader()
     const std::optional<User>& user = state.user;
     const QString name = user ? user->name : QString();
     static_cast<Avatar*>(m_avatar)->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1));
-    m_name->setText(user ? name : QStringLiteral("未登录"));
+    m_name->setFullText(user ? name : QStringLiteral("未登录"));
     const QString sub = user ? subtitleOf(*user) : QString();
-    m_subtitle->setText(sub);
+    m_subtitle->setFullText(sub);
     m_subtitle->setVisible(!sub.isEmpty());
+    applyColours();
+}
+
+void AppDrawer::changeEvent(QEvent* e)
+{
+    // The theme of the page the drawer opened from arrives after it is built.
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange)
+        applyColours();
+    SideDrawer::changeEvent(e);
+}
+
+void AppDrawer::applyColours()
+{
     const ColorScheme scheme = colorSchemeOf(this);
     const QColor subColour = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name(QColor::HexArgb)));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(subColour.name(QColor::HexArgb)));
+    const QString name = QStringLiteral("color: %1;").arg(scheme.onSurface.name(QColor::HexArgb));
+    const QString sub = QStringLiteral("color: %1;").arg(subColour.name(QColor::HexArgb));
+    if (m_name->styleSheet() != name)
+        m_name->setStyleSheet(name);
+    if (m_subtitle->styleSheet() != sub)
+        m_subtitle->setStyleSheet(sub);
 }
 
 QString AppDrawer::avatarText() const { return static_cast<Avatar*>(m_avatar)->text(); }
-QString AppDrawer::nameText() const { return m_name->text(); }
-QString AppDrawer::subtitleText() const { return m_subtitle->isVisibleTo(this) ? m_subtitle->text() : QString(); }
+QString AppDrawer::nameText() const { return m_name->accessibleName(); }
+QString AppDrawer::subtitleText() const { return m_subtitle->isVisibleTo(this) ? m_subtitle->accessibleName() : QString(); }
 
 DrawerItem* AppDrawer::addEntry(QLayout* layout, const QString& objectName, const QString& icon,
                                 const QString& title, const QString& subtitle, std::function<void()> action)

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-class QLabel;
+class ElidedLabel;
 class Router;
 class Store;
 class User;
@@ -57,15 +57,17 @@ protected:
     QRect panelGeometry(const QRect& area) const override;
     std::array<qreal, 4> panelRadii() const override { return {0, 24, 24, 0}; }
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     void renderHeader();
+    void applyColours();
     // Closes the drawer, then runs `action` (which must not touch the drawer).
     DrawerItem* addEntry(QLayout* layout, const QString& objectName, const QString& icon,
                          const QString& title, const QString& subtitle, std::function<void()> action);
 
     Store& m_store;
     QWidget* m_avatar;
-    QLabel* m_name;
-    QLabel* m_subtitle;
+    ElidedLabel* m_name;
+    ElidedLabel* m_subtitle;
 };
