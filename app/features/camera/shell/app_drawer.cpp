@@ -22,12 +22,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
 // The circle with the first character of the user's name.
 class Avatar : public QWidget {
 public:
@@ -103,7 +97,7 @@ void DrawerItem::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(8, 2, -8, -2);
     if (isDown() || underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(scheme.onSurface, isDown() ? 0.10 : 0.06));
+        p.setBrush(withAlphaF(scheme.onSurface, isDown() ? 0.10 : 0.06));
         p.drawRoundedRect(box, 14, 14);
     }
     const QColor titleColour = m_tint.isValid() ? m_tint : scheme.onSurface;
@@ -299,7 +293,7 @@ void AppDrawer::paintEvent(QPaintEvent*)
 {
     // The scrim, and the soft shadow under the panel; the panel paints its own glass.
     QPainter p(this);
-    p.fillRect(rect(), withAlpha(Qt::black, 0.42));
+    p.fillRect(rect(), withAlphaF(Qt::black, 0.42));
     BoxDecoration shadow;
     shadow.radius = 24;
     shadow.shadows = BrandColors::softShadow(this);

@@ -13,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 // A slot reads as a button that is selected or not (not as a check box), with a press action.
 class DockItemAccessible : public QAccessibleWidget {
 public:
@@ -96,7 +91,7 @@ void DockItem::setLook(bool selected, bool onCamera)
 QColor DockItem::contentColor() const
 {
     if (m_onCamera)
-        return isChecked() ? QColor(Qt::white) : withAlpha(Qt::white, 0.62);
+        return isChecked() ? QColor(Qt::white) : withAlphaF(Qt::white, 0.62);
     const ColorScheme scheme = colorSchemeOf(this);
     if (isChecked())
         return scheme.onPrimaryContainer.isValid() ? scheme.onPrimaryContainer : scheme.onPrimary;
@@ -110,7 +105,7 @@ void DockItem::paintEvent(QPaintEvent*)
     const QRectF box = rect();
     if (hasFocus()) {
         // Where the keys are: a ring inside the slot, in the content colour.
-        p.setPen(QPen(withAlpha(contentColor(), 0.7), 1.5));
+        p.setPen(QPen(withAlphaF(contentColor(), 0.7), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(5, 4, -5, -4), FloatingDockBar::kRadius, FloatingDockBar::kRadius);
     }
@@ -206,9 +201,9 @@ int FloatingDockBar::highlightedSlot() const
 QColor FloatingDockBar::pillColor() const
 {
     if (m_onCamera)
-        return withAlpha(Qt::white, 0.22);
+        return withAlphaF(Qt::white, 0.22);
     const ColorScheme scheme = colorSchemeOf(this);
-    return withAlpha(scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary, 0.55);
+    return withAlphaF(scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary, 0.55);
 }
 
 void FloatingDockBar::setState(int currentIndex, bool onCamera, bool actionActive)
