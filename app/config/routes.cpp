@@ -1,5 +1,7 @@
 #include "config/routes.h"
 
+#include "features/camera/pages/branch_stand_in_pages.h"
+#include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
 #include "pages/digital_staff/report_center_page.h"
@@ -146,6 +148,30 @@ QList<RouteDef> coreRoutes()
         pageRoute<ProfilePage>(QStringLiteral("/profile")),
     };
 }
+
+} // namespace
+
+// The camera section: the shell of its four branches, kept alive under the dock. Its
+// full-screen pages are ordinary routes outside the shell, so they stack above it and cover
+// the dock; each wears the camera theme in a CameraPageFrame.
+QList<RouteDef> cameraRoutes()
+{
+    return {
+        RouteDef::branchShell(
+            [](const PageContext& ctx, BranchNavigation* navigation) -> QWidget* {
+                return new CameraShellHost(ctx, navigation);
+            },
+            {
+                RouteDef::page(QStringLiteral("/camera"),
+                               [](const PageContext& ctx) -> QWidget* { return new CameraStandInPage(ctx); }),
+                RouteDef::page(QStringLiteral("/camera/photos"), photosStandInPage),
+                RouteDef::page(QStringLiteral("/camera/collage"), collageStandInPage),
+                RouteDef::page(QStringLiteral("/camera/edit"), editStandInPage),
+            }),
+    };
+}
+
+namespace {
 
 // The personal centre.
 QList<RouteDef> personalRoutes()
@@ -377,6 +403,7 @@ QList<RouteDef> appRoutes()
 {
     QList<RouteDef> routes;
     routes << coreRoutes();
+    routes << cameraRoutes();
     routes << repairRoutes();
     routes << personalRoutes();
     routes << quizRoutes();

@@ -16,5 +16,8 @@ APP_EXPORT bool isPublicFormPath(const QString& path);
 APP_EXPORT std::optional<QString> appRedirect(const SignInSnapshot& signIn, const QString& path,
                                               const RoleGuard& roleGuard);
 
+// The camera section's routes (its branch shell first), right after the core routes.
+APP_EXPORT QList<RouteDef> cameraRoutes();
+
 // The route table of the pages that exist, in the app's order.
 APP_EXPORT QList<RouteDef> appRoutes();

@@ -29,6 +29,8 @@ QByteArray userInfoAnswer(const QString& role, const TestUser& user)
     record["name"] = jr::utf8(user.name);
     record["phone"] = jr::utf8(user.phone);
     record["role"] = jr::utf8(role);
+    if (user.deptName)
+        record["dept_name"] = jr::utf8(*user.deptName);
     Json body = Json::object();
     body["code"] = 200;
     body["data"] = record;

@@ -65,6 +65,7 @@ struct TestUser {
     QString name = QStringLiteral("测试用户");
     QString phone = QStringLiteral("13800000007");
     QString token = QStringLiteral("tok");
+    std::optional<QString> deptName; // "dept_name"; left out when none
 };
 
 struct WorldOptions {

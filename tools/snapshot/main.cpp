@@ -11,13 +11,17 @@
 #include "shot.h"
 
 #include "demo_server/demo_backend.h"
+#include "demo_server/demo_core.h"
 
 #include "app.h"
 #include "config/api_config.h"
 #include "config/app_palette.h"
 #include "config/cost_centers.h"
 #include "config/router.h"
+#include "core/app_context.h"
+#include "features/camera/services/capture_flow.h"
 #include "models/user.h"
+#include "state/store.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QApplication>
@@ -25,6 +29,7 @@
 #include <QMainWindow>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -225,6 +230,27 @@ std::optional<QSize> sizeOption(const QString& text)
     return std::nullopt;
 }
 
+// The demo's camera pictures (`camera/` of the demo data) into the camera library, each named
+// and dated by the day its name gives (IMG_{d-1}101542_318.jpg: yesterday at 10:15:42).
+void seedCameraLibrary(const QString& demoDir, const QString& libraryDir)
+{
+    const QDir from(QDir(demoDir).filePath(QStringLiteral("camera")));
+    for (const QFileInfo& picture : from.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        DJson name = picture.fileName().toStdString();
+        demo::resolveDates(name, QDate::currentDate());
+        const QString target = QDir(libraryDir).filePath(QString::fromStdString(name.get<std::string>()));
+        if (!QFile::copy(picture.filePath(), target)) {
+            err() << "cannot copy " << picture.filePath() << " to " << target << Qt::endl;
+            continue;
+        }
+        const QDateTime taken = QDateTime::fromString(QFileInfo(target).completeBaseName().mid(4, 14),
+                                                      QStringLiteral("yyyyMMddhhmmss"));
+        QFile file(target);
+        if (taken.isValid() && file.open(QIODevice::ReadWrite))
+            file.setFileTime(taken, QFileDevice::FileModificationTime);
+    }
+}
+
 int run(const QCommandLineParser& args)
 {
     DemoSession::Options options;
@@ -253,6 +279,8 @@ int run(const QCommandLineParser& args)
     if (args.isSet(QStringLiteral("palette")))
         defaults.palette = args.value(QStringLiteral("palette"));
     DemoSession session(options);
+    if (session.backend())
+        seedCameraLibrary(options.dataDir, session.store().appContext().captureFlow().libraryDir());
     std::optional<AccessibilitySweep> sweep;
     if (!args.isSet(QStringLiteral("no-a11y")))
         sweep.emplace();

@@ -3,6 +3,8 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 
+#include <algorithm>
+
 namespace {
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
 
@@ -144,6 +146,19 @@ QColor canvasSurface(const ColorScheme& scheme)
 }
 
 QColor canvasSurfaceOf(const QWidget* context) { return canvasSurface(colorSchemeOf(context)); }
+
+QColor withAlphaF(QColor colour, double alpha)
+{
+    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+    return colour;
+}
+
+QFont cameraFont(const QWidget* widget, double pixels, int weight)
+{
+    QFont font = appFont(12, weight);
+    font.setPointSizeF(pixels * 72.0 / widget->logicalDpiY());
+    return font;
+}
 
 BoxShadow BrandColors::shadow(const QWidget* context, double alpha, qreal blur, qreal dy)
 {

@@ -9,6 +9,7 @@
 #include "features/camera/theme/color_scheme.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QWidget>
 #include <memory>
@@ -43,6 +44,12 @@ APP_EXPORT ColorScheme colorSchemeOf(const QWidget* widget);
 // container.
 APP_EXPORT QColor canvasSurface(const ColorScheme& scheme);
 APP_EXPORT QColor canvasSurfaceOf(const QWidget* context);
+
+// `colour` at `alpha` (0 … 1, clamped).
+APP_EXPORT QColor withAlphaF(QColor colour, double alpha);
+
+// The app font at `pixels` logical pixels for `widget`, fractional sizes (10.5, 15.5) exact.
+APP_EXPORT QFont cameraFont(const QWidget* widget, double pixels, int weight = QFont::Normal);
 
 // Fixed colours and the soft shadows of the camera screens.
 class APP_EXPORT BrandColors {

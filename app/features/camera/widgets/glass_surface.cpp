@@ -11,14 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return c;
-}
-} // namespace
-
 bool GlassLook::usesBlur(double blurSigma, bool animationsReduced, bool backdropAvailable)
 {
     return blurSigma > 0 && !animationsReduced && backdropAvailable;
@@ -42,12 +34,12 @@ GlassLook GlassLook::of(GlassTone tone, bool dark, bool blur, double opacity, do
     l.highlightAlpha = onCamera || dark ? 0.09 : 0.14;
     l.innerEdgeAlpha = onCamera || dark ? 0.10 : 0.12;
     if (onCamera) {
-        l.fill = withAlpha(Qt::black, l.fillOpacity * 0.34);
-        l.border = withAlpha(Qt::white, 0.16);
+        l.fill = withAlphaF(Qt::black, l.fillOpacity * 0.34);
+        l.border = withAlphaF(Qt::white, 0.16);
         l.content = Qt::white;
     } else {
-        l.fill = withAlpha(surface, l.fillOpacity);
-        l.border = withAlpha(outlineVariant, 0.55);
+        l.fill = withAlphaF(surface, l.fillOpacity);
+        l.border = withAlphaF(outlineVariant, 0.55);
         l.content = onSurface;
     }
     return l;
@@ -77,6 +69,15 @@ bool GlassSurface::animationsReduced() { return !QApplication::isEffectEnabled(Q
 void GlassSurface::setBackdrop(const QImage& blurred)
 {
     m_backdrop = blurred;
+    applyContentColor();
+    update();
+}
+
+void GlassSurface::setTone(GlassTone tone)
+{
+    if (tone == m_options.tone)
+        return;
+    m_options.tone = tone;
     applyContentColor();
     update();
 }
@@ -133,11 +134,11 @@ void GlassSurface::paintEvent(QPaintEvent*)
     p.drawPath(AppStyles::cornerPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
     // The light: a faint inner edge and a glow fading out above 38 % of the height.
     QLinearGradient glow(box.topLeft(), box.bottomLeft());
-    glow.setColorAt(0.0, withAlpha(Qt::white, l.highlightAlpha));
-    glow.setColorAt(0.38, withAlpha(Qt::white, 0.0));
+    glow.setColorAt(0.0, withAlphaF(Qt::white, l.highlightAlpha));
+    glow.setColorAt(0.38, withAlphaF(Qt::white, 0.0));
     p.setPen(Qt::NoPen);
     p.fillPath(shape, glow);
-    p.setPen(QPen(withAlpha(Qt::white, l.innerEdgeAlpha), 1));
+    p.setPen(QPen(withAlphaF(Qt::white, l.innerEdgeAlpha), 1));
     p.drawPath(AppStyles::cornerPath(box.adjusted(0.5, 0.5, -0.5, -0.5), radii));
 }
 

@@ -54,6 +54,8 @@ public:
 
     QWidget* child() const { return m_child; }
     const Options& options() const { return m_options; }
+    // Another tone (a bar that floats over the camera on one page, over content on the next).
+    void setTone(GlassTone tone);
     // A blurred picture of what lies behind the panel, in the panel's size; null: none.
     void setBackdrop(const QImage& blurred);
     // The look as the panel paints it now (theme, platform and backdrop read at the call).

@@ -21,9 +21,7 @@ namespace {
 // A font of `pixels` logical pixels, fractional sizes included.
 QFont panelFont(const QWidget* widget, double pixels, int weight = QFont::Normal)
 {
-    QFont font = appFont(12, weight);
-    font.setPointSizeF(pixels * 72.0 / widget->logicalDpiY());
-    return font;
+    return cameraFont(widget, pixels, weight);
 }
 
 // The first `max` characters of `text` (grapheme clusters: an emoji or a combined character
