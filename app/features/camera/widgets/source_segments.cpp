@@ -2,7 +2,6 @@
 
 #include "features/camera/theme/camera_theme.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +14,9 @@ SourceSegment::SourceSegment(AlbumSource source, QWidget* parent) : QAbstractBut
 {
     setText(albumSourceLabel(source));
     setAccessibleName(text());
+    setObjectName(source == AlbumSource::App        ? QStringLiteral("sourceSegmentApp")
+                  : source == AlbumSource::Collages ? QStringLiteral("sourceSegmentCollages")
+                                                    : QStringLiteral("sourceSegmentSystem"));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -51,18 +53,16 @@ SourceSegments::SourceSegments(const QList<AlbumSource>& sources, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kInset, kInset, kInset, kInset);
     row->setSpacing(0);
-    m_group = new QButtonGroup(this);
-    m_group->setExclusive(true);
     for (const AlbumSource source : sources) {
         auto* segment = new SourceSegment(source, this);
         m_segments << segment;
-        m_group->addButton(segment);
         row->addWidget(segment, 1);
         connect(segment, &QAbstractButton::clicked, this, [this, source] {
-            if (source == m_current)
-                return;
-            m_current = source;
-            Q_EMIT chosen(source);
+            // A click toggles the segment; the switch decides what is current.
+            const bool changed = source != m_current;
+            setCurrent(source);
+            if (changed)
+                Q_EMIT chosen(source);
         });
     }
     if (!m_segments.isEmpty())
@@ -71,10 +71,12 @@ SourceSegments::SourceSegments(const QList<AlbumSource>& sources, QWidget* paren
 
 void SourceSegments::setCurrent(AlbumSource source)
 {
-    if (SourceSegment* s = segment(source)) {
-        s->setChecked(true);
-        m_current = source;
-    }
+    if (!segment(source))
+        return;
+    m_current = source;
+    // Each segment is a checkable button of its own (no exclusive group), so Tab reaches all.
+    for (SourceSegment* s : m_segments)
+        s->setChecked(s->source() == source);
 }
 
 SourceSegment* SourceSegments::segment(AlbumSource source) const

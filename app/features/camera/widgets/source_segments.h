@@ -8,8 +8,6 @@
 #include <QList>
 #include <QWidget>
 
-class QButtonGroup;
-
 class APP_EXPORT SourceSegment : public QAbstractButton {
     Q_OBJECT
 public:
@@ -42,6 +40,5 @@ protected:
 
 private:
     QList<SourceSegment*> m_segments;
-    QButtonGroup* m_group;
     AlbumSource m_current = AlbumSource::App;
 };
