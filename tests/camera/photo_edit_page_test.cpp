@@ -5,12 +5,15 @@
 #include "config/routes.h"
 #include "core/spawn.h"
 #include "features/camera/editor/crop_rotate_tool.h"
+#include "features/camera/editor/editor_theme.h"
 #include "features/camera/editor/editor_widgets.h"
 #include "features/camera/editor/image_editor.h"
 #include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/services/album_feed.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/shell/camera_shell_host.h"
+#include "features/camera/theme/accent.h"
+#include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/media_grid.h"
 #include "features/camera/widgets/source_segments.h"
 #include "support/fake_device_album.h"
@@ -246,6 +249,26 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QVERIFY(w.snackReads(u"已另存一张到「我的照片」"_s));
         QVERIFY(!w.editorOpen());
+    }
+
+    // The editor wears the section's accent, and a new accent recolours it at once.
+    void editorFollowsTheAccent()
+    {
+        EditWorld w;
+        w.seed(u"IMG_a.jpg"_s);
+        PhotoEditPage* page = w.open();
+        QVERIFY(page);
+        w.tap(page, page->feed()->items().first());
+        ImageEditor* editor = w.editor();
+        QVERIFY(editor);
+        const QColor gold = buildAppTheme(QColor::fromRgba(kDefaultAccentArgb)).scheme.primary;
+        const QColor indigo = buildAppTheme(QColor::fromRgba(0xFF1565C0)).scheme.primary;
+        QCOMPARE(editorThemeOf(editor).colors.accent, gold);
+        const QColor bar = editorThemeOf(editor).colors.bar;
+        spawn(editor, w.store->read(accentProvider).select(0xFF1565C0));
+        QVERIFY(w.waitUntil([&] { return editorThemeOf(editor).colors.accent == indigo; }));
+        QCOMPARE(editorThemeOf(editor).colors.bar, bar);
+        QCOMPARE(mainEditorStyleOf(editor).background, canvasSurfaceOf(page));
     }
 
     void closingWithoutFinishing()

@@ -5,7 +5,6 @@
 #include "features/camera/theme/camera_theme.h"
 #include "widgets/ui/kit_accessibility.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -296,7 +295,6 @@ CropRotateTool::CropRotateTool(const QImage& picture, QSize loaded, const CropRo
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(4);
-    auto* optionGroup = new QButtonGroup(this);
     struct Control {
         QString icon, label, name;
         int options; // the row it shows, or -1: it acts at once
@@ -314,8 +312,8 @@ CropRotateTool::CropRotateTool(const QImage& picture, QSize loaded, const CropRo
         b->setObjectName(c.name);
         controls->addWidget(b);
         if (c.options >= 0) {
+            // Checked by showOptions(), not by an exclusive group, so Tab reaches each one.
             b->setCheckable(true);
-            optionGroup->addButton(b);
             m_optionButtons << b;
             const int index = c.options;
             connect(b, &QAbstractButton::clicked, this, [this, index] { showOptions(index); });
@@ -336,7 +334,8 @@ CropRotateTool::CropRotateTool(const QImage& picture, QSize loaded, const CropRo
 void CropRotateTool::showOptions(int index)
 {
     m_options->setCurrentIndex(index);
-    m_optionButtons.value(index)->setChecked(true);
+    for (int i = 0; i < m_optionButtons.size(); ++i)
+        m_optionButtons[i]->setChecked(i == index);
 }
 
 void CropRotateTool::rotateLeft()
