@@ -254,7 +254,8 @@ private Q_SLOTS:
 
     void busyTexts()
     {
-        EditorWorld w(quarters(QSize(40, 20)));
+        // Large enough that the worker is still busy when the checks run.
+        EditorWorld w(quarters(QSize(3000, 2000)));
         QCOMPARE(w.editor->busyVeil()->text(), u"正在加载…"_s);
         QVERIFY(w.loaded());
         QVERIFY(!w.editor->busyVeil()->isVisible());
