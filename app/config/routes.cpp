@@ -1,6 +1,7 @@
 #include "config/routes.h"
 
 #include "features/camera/pages/branch_stand_in_pages.h"
+#include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
@@ -166,7 +167,8 @@ QList<RouteDef> cameraRoutes()
                                [](const PageContext& ctx) -> QWidget* { return new CameraStandInPage(ctx); }),
                 RouteDef::page(QStringLiteral("/camera/photos"), photosStandInPage),
                 RouteDef::page(QStringLiteral("/camera/collage"), collageStandInPage),
-                RouteDef::page(QStringLiteral("/camera/edit"), editStandInPage),
+                RouteDef::page(QStringLiteral("/camera/edit"),
+                               [](const PageContext& ctx) -> QWidget* { return new PhotoEditPage(ctx); }),
             }),
     };
 }

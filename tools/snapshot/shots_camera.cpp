@@ -1,5 +1,6 @@
 // The camera section: its first page and the drawer of every demo role (the header names the
-// user, role and department), scan mode, and each of the other branches.
+// user, role and department), scan mode, each of the other branches, and photo editing for every
+// role with its album segment, the editor and its crop tool.
 #include "shot.h"
 
 QList<Shot> cameraShots(const DemoBackend&)
@@ -7,11 +8,15 @@ QList<Shot> cameraShots(const DemoBackend&)
     QList<Shot> shots{{.role = "driver", .route = "/camera"}};
     for (const char* role : {"driver", "repair_shop", "dispatcher", "leader", "dept_leader", "admin", "ops",
                              "safety_officer", "applicant", "external_repair"})
-        shots << Shot{.role = QString::fromLatin1(role), .route = "/camera", .click = "cameraMenuButton"};
+        shots << Shot{.role = QString::fromLatin1(role), .route = "/camera", .click = "cameraMenuButton"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/edit"};
     shots << Shot{.role = "driver", .route = "/camera", .click = "dockScan"}
           << Shot{.role = "driver", .route = "/camera/photos"}
           << Shot{.role = "driver", .route = "/camera/collage"}
-          << Shot{.role = "driver", .route = "/camera/edit"}
+          << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
+          // The editor on a photo of the second day, its main screen and its crop tool.
+          << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3"}
+          << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3,editorCropTool"}
           << Shot{.role = "driver", .route = "/camera", .size = QSize(420, 760)}
           << Shot{.role = "leader", .route = "/camera", .click = "cameraMenuButton", .size = QSize(300, 640)};
     return shots;

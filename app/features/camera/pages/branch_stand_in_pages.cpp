@@ -79,10 +79,4 @@ QWidget* collageStandInPage(const PageContext& context)
                        QStringLiteral("grid_view_outlined"));
 }
 
-QWidget* editStandInPage(const PageContext& context)
-{
-    return placeholder(context, QStringLiteral("照片编辑"), QStringLiteral("裁剪、涂画与加字（待接入）"),
-                       QStringLiteral("tune_outlined"));
-}
-
 #include "moc_branch_stand_in_pages.cpp"

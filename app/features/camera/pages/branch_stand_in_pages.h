@@ -22,7 +22,6 @@ private:
     QLabel* m_mode;
 };
 
-// "/camera/photos", "/camera/collage" and "/camera/edit".
+// "/camera/photos" and "/camera/collage".
 APP_EXPORT QWidget* photosStandInPage(const PageContext& context);
 APP_EXPORT QWidget* collageStandInPage(const PageContext& context);
-APP_EXPORT QWidget* editStandInPage(const PageContext& context);
