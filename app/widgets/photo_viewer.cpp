@@ -16,7 +16,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNativeGestureEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -660,25 +659,12 @@ void PhotoViewer::tap(QPointF pos)
     }
 }
 
-void PhotoViewer::wheelEvent(QWheelEvent* event)
-{
-    const int steps = event->angleDelta().y();
-    if (steps == 0) {
-        event->ignore();
-        return;
-    }
-    zoomAt(std::pow(2.0, steps / 600.0), event->position());
-    event->accept();
-}
-
 bool PhotoViewer::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            zoomAt(1.0 + gesture->value(), gesture->position());
-            return true;
-        }
+    if (const std::optional<zoom_pan::ZoomRequest> zoom = zoom_pan::zoomRequestOf(event)) {
+        zoomAt(zoom->factor, zoom->at);
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }

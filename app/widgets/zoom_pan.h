@@ -6,6 +6,9 @@
 
 #include <QPointF>
 #include <QSizeF>
+#include <optional>
+
+class QEvent;
 
 namespace zoom_pan {
 
@@ -14,5 +17,12 @@ namespace zoom_pan {
 APP_EXPORT QPointF panAfterZoom(QPointF pan, QPointF at, QPointF viewCentre, double from, double to);
 // `pan` held within the overflow of a picture drawn at `shown` size in a view of `view` size.
 APP_EXPORT QPointF clampedPan(QPointF pan, QSizeF shown, QSizeF view);
+
+struct ZoomRequest {
+    double factor = 1;
+    QPointF at; // widget coordinates
+};
+// The zoom a wheel turn (a notch by 2^(1/5)) or a pinch asks for; none for any other event.
+APP_EXPORT std::optional<ZoomRequest> zoomRequestOf(QEvent* event);
 
 } // namespace zoom_pan

@@ -3,7 +3,7 @@
 #include "camera/camera_helpers.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "features/camera/pages/dark_page_bar.h"
+#include "widgets/ui/app_bar.h"
 #include "features/camera/pages/photo_viewer_page.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
@@ -230,6 +230,26 @@ private Q_SLOTS:
         QVERIFY(!page->isUndecodable(1));
         QCOMPARE(page->accessibleDescription(), PhotoViewerPage::undecodableText());
         w.snapshot(u"camera_viewer_broken"_s);
+    }
+
+    void collagesHaveRoundedCorners_data()
+    {
+        QTest::addColumn<bool>("isCollage");
+        QTest::newRow("collage") << true;
+        QTest::newRow("photo") << false;
+    }
+    void collagesHaveRoundedCorners()
+    {
+        QFETCH(bool, isCollage);
+        ViewerWorld w;
+        // The picture's aspect is the page's: it fills the page to the corners.
+        const QString file = w.picture(u"IMG_c.jpg"_s, QSize(450, 360), Qt::white);
+        auto* page = w.open({file}, {}, std::nullopt, {}, {}, isCollage);
+        QCOMPARE(page->size(), QSize(900, 720));
+        QVERIFY(w.drawn(page));
+        const QImage shot = page->grab().toImage();
+        QCOMPARE(shot.pixelColor(1, shot.height() - 2).lightness() < 50, isCollage);
+        QVERIFY(shot.pixelColor(30, shot.height() / 2).lightness() > 200);
     }
 
     void decodesAtOneAndAHalfTimesTheWindowsPixelWidth()

@@ -2,7 +2,7 @@
 // play/pause, the failure view, and the desktop where nothing plays.
 #include "camera/camera_helpers.h"
 #include "core/spawn.h"
-#include "features/camera/pages/dark_page_bar.h"
+#include "widgets/ui/app_bar.h"
 #include "features/camera/pages/video_player_page.h"
 #include "support/page_world.h"
 #include "support/test_main.h"

@@ -1,7 +1,7 @@
 #include "features/camera/pages/photo_viewer_page.h"
 
 #include "core/spawn.h"
-#include "features/camera/pages/dark_page_bar.h"
+#include "widgets/ui/app_bar.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/media_grid.h"
@@ -11,12 +11,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +58,8 @@ PhotoViewerPage::PhotoViewerPage(const PageContext& ctx, QStringList files, int 
         update();
     });
 
-    m_bar = new DarkPageBar(QString(), ctx.router, this);
+    m_bar = new AppBar(QString(), ctx.router, this);
+    m_bar->setOverPicture();
     m_counter = new QLabel(m_bar);
     m_counter->setObjectName(QStringLiteral("photoViewerCounter"));
     m_counter->setFont(cameraFont(this, 13));
@@ -194,7 +193,7 @@ void PhotoViewerPage::showChrome()
 
 void PhotoViewerPage::layoutChrome()
 {
-    m_bar->setGeometry(0, 0, width(), DarkPageBar::kHeight);
+    m_bar->setGeometry(0, 0, width(), m_bar->height());
     m_bar->raise();
     m_ring->move((width() - kRingSize) / 2, (height() - kRingSize) / 2);
     m_ring->raise();
@@ -340,25 +339,12 @@ void PhotoViewerPage::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
-void PhotoViewerPage::wheelEvent(QWheelEvent* event)
-{
-    const int steps = event->angleDelta().y();
-    if (steps == 0) {
-        event->ignore();
-        return;
-    }
-    zoomBy(std::pow(2.0, steps / 600.0), event->position());
-    event->accept();
-}
-
 bool PhotoViewerPage::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            zoomBy(1.0 + gesture->value(), gesture->position());
-            return true;
-        }
+    if (const std::optional<zoom_pan::ZoomRequest> zoom = zoom_pan::zoomRequestOf(event)) {
+        zoomBy(zoom->factor, zoom->at);
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }

@@ -20,7 +20,7 @@
 #include <optional>
 
 class BusyIndicator;
-class DarkPageBar;
+class AppBar;
 class MediaTileImages;
 class QLabel;
 
@@ -65,7 +65,7 @@ public:
     bool isUndecodable(int index) const;
     // Decodings under way.
     int decoding() const;
-    DarkPageBar* bar() const { return m_bar; }
+    AppBar* bar() const { return m_bar; }
     QLabel* counter() const { return m_counter; }
     BusyIndicator* ring() const { return m_ring; }
     QLabel* failedNote() const { return m_failedNote; }
@@ -83,7 +83,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -120,7 +119,7 @@ private:
     double m_dragPages = 0; // how far a page drag has moved, in pages
 
     MediaTileImages* m_images;
-    DarkPageBar* m_bar;
+    AppBar* m_bar;
     QLabel* m_counter;
     BusyIndicator* m_ring;
     QLabel* m_failedNote;

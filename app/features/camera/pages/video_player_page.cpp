@@ -3,7 +3,7 @@
 #include "core/app_context.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
-#include "features/camera/pages/dark_page_bar.h"
+#include "widgets/ui/app_bar.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/theme/camera_theme.h"
@@ -298,7 +298,8 @@ VideoPlayerPage::VideoPlayerPage(const PageContext& ctx, QString file, QWidget* 
     m_playCircle = new IconMark(QStringLiteral("play_circle"), kPlayCircleSize, withAlphaF(Qt::white, 0.7), m_tapArea);
     m_playCircle->setObjectName(QStringLiteral("videoPlayCircle"));
 
-    m_bar = new DarkPageBar(QFileInfo(m_file).fileName(), ctx.router, this);
+    m_bar = new AppBar(QFileInfo(m_file).fileName(), ctx.router, this);
+    m_bar->setOverPicture();
 
     m_c = ctx.store->appContext().videoPlayback().create(m_file);
     m_tapArea->setContent(m_c->createView(m_tapArea), m_playCircle);
@@ -395,7 +396,7 @@ void VideoPlayerPage::resizeEvent(QResizeEvent* event)
     m_message->setGeometry(rect());
     m_player->setGeometry(rect());
     m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
-    m_bar->setGeometry(0, 0, width(), DarkPageBar::kHeight);
+    m_bar->setGeometry(0, 0, width(), m_bar->height());
     m_bar->raise();
 }
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 class BusyIndicator;
-class DarkPageBar;
+class AppBar;
 class QLabel;
 class QToolButton;
 
@@ -42,7 +42,7 @@ public:
     // Pause or play; nothing before playback is ready.
     void togglePlay();
 
-    DarkPageBar* bar() const { return m_bar; }
+    AppBar* bar() const { return m_bar; }
     BusyIndicator* ring() const { return m_ring; }
     QWidget* messageView() const { return m_message; }
     QLabel* messageText() const { return m_messageText; }
@@ -69,7 +69,7 @@ private:
     bool m_ready = false;
     std::optional<QString> m_error;
 
-    DarkPageBar* m_bar;
+    AppBar* m_bar;
     BusyIndicator* m_ring;
     QWidget* m_message;
     QLabel* m_messageText;
