@@ -10,6 +10,7 @@
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/icon_button.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,61 +35,22 @@ QString whiteText(double opacity)
     return QStringLiteral("color: rgba(255, 255, 255, %1%); background: transparent;").arg(qRound(opacity * 100));
 }
 
-// One icon of the icon font, centred, not taking clicks.
-class IconMark : public QWidget {
-public:
-    IconMark(const QString& icon, int size, const QColor& colour, QWidget* parent)
-        : QWidget(parent), m_icon(icon), m_size(size), m_colour(colour)
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+// An icon of the icon font that lets clicks through to what lies beneath.
+IconView* iconMark(const QString& icon, int size, const QColor& colour, QWidget* parent)
+{
+    auto* mark = new IconView(icon, size, PaletteColor(colour), parent);
+    mark->setFixedSize(size, size);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return mark;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        AppIcons::paint(p, QRectF(0, 0, m_size, m_size), m_icon, m_colour);
-    }
-
-private:
-    QString m_icon;
-    int m_size;
-    QColor m_colour;
-};
-
-// The play/pause button: a 32-pixel white icon on a 48-pixel target.
-class PlayPauseButton : public QToolButton {
-public:
-    explicit PlayPauseButton(QWidget* parent) : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("videoPlayButton"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(48, 48);
-        setPlaying(false);
-    }
-    void setPlaying(bool playing)
-    {
-        m_icon = playing ? QStringLiteral("pause") : QStringLiteral("play_arrow");
-        const QString name = playing ? QStringLiteral("暂停") : QStringLiteral("播放");
-        setAccessibleName(name);
-        setToolTip(name);
-        update();
-    }
-    QString iconName() const { return m_icon; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRectF box((width() - kButtonIconSize) / 2.0, (height() - kButtonIconSize) / 2.0, kButtonIconSize,
-                         kButtonIconSize);
-        AppIcons::paint(p, box, m_icon, Qt::white);
-    }
-
-private:
-    QString m_icon;
-};
+void showPlaying(IconButton* button, bool playing)
+{
+    button->setIconName(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
+    const QString name = playing ? QStringLiteral("暂停") : QStringLiteral("播放");
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+}
 
 } // namespace
 
@@ -251,7 +213,7 @@ VideoPlayerPage::VideoPlayerPage(const PageContext& ctx, QString file, QWidget* 
     messageColumn->setContentsMargins(32, 0, 32, 0);
     messageColumn->setSpacing(14);
     messageColumn->addStretch(1);
-    auto* errorIcon = new IconMark(QStringLiteral("error_outline"), 40, withAlphaF(Qt::white, 0.54), m_message);
+    auto* errorIcon = iconMark(QStringLiteral("error_outline"), 40, withAlphaF(Qt::white, 0.54), m_message);
     messageColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
     m_messageText = new QLabel(m_message);
     m_messageText->setObjectName(QStringLiteral("videoPlayerMessageText"));
@@ -274,8 +236,9 @@ VideoPlayerPage::VideoPlayerPage(const PageContext& ctx, QString file, QWidget* 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(6, 0, 14, 6);
     controls->setSpacing(4);
-    auto* playButton = new PlayPauseButton(m_player);
-    m_playButton = playButton;
+    m_playButton = new IconButton(QStringLiteral("play_arrow"), Qt::white, QStringLiteral("播放"), 48, m_player);
+    m_playButton->setObjectName(QStringLiteral("videoPlayButton"));
+    m_playButton->setGlyphPixelSize(kButtonIconSize);
     connect(m_playButton, &QToolButton::clicked, this, [this] { togglePlay(); });
     controls->addWidget(m_playButton);
     auto clock = [this](const QString& name) {
@@ -295,7 +258,7 @@ VideoPlayerPage::VideoPlayerPage(const PageContext& ctx, QString file, QWidget* 
     controls->addWidget(m_durationClock);
     playerColumn->addLayout(controls);
 
-    m_playCircle = new IconMark(QStringLiteral("play_circle"), kPlayCircleSize, withAlphaF(Qt::white, 0.7), m_tapArea);
+    m_playCircle = iconMark(QStringLiteral("play_circle"), kPlayCircleSize, withAlphaF(Qt::white, 0.7), m_tapArea);
     m_playCircle->setObjectName(QStringLiteral("videoPlayCircle"));
 
     m_bar = new AppBar(QFileInfo(m_file).fileName(), ctx.router, this);
@@ -386,7 +349,7 @@ void VideoPlayerPage::showValue()
     m_positionClock->setText(mmss(value.positionMs));
     m_durationClock->setText(mmss(value.durationMs));
     m_playCircle->setVisible(!value.playing);
-    static_cast<PlayPauseButton*>(m_playButton)->setPlaying(value.playing);
+    showPlaying(m_playButton, value.playing);
     m_tapArea->setAspect(value.aspectRatio);
 }
 

@@ -14,9 +14,9 @@
 #include <optional>
 
 class BusyIndicator;
+class IconButton;
 class AppBar;
 class QLabel;
-class QToolButton;
 
 namespace video_player_detail {
 class TapArea;
@@ -49,7 +49,7 @@ public:
     QWidget* player() const { return m_player; }
     QWidget* tapArea() const;
     QWidget* playCircle() const { return m_playCircle; }
-    QToolButton* playButton() const { return m_playButton; }
+    IconButton* playButton() const { return m_playButton; }
     QSlider* slider() const;
     QLabel* positionClock() const { return m_positionClock; }
     QLabel* durationClock() const { return m_durationClock; }
@@ -76,7 +76,7 @@ private:
     QWidget* m_player;
     video_player_detail::TapArea* m_tapArea;
     QWidget* m_playCircle;
-    QToolButton* m_playButton;
+    IconButton* m_playButton;
     QLabel* m_positionClock;
     video_player_detail::SeekSlider* m_slider;
     QLabel* m_durationClock;
