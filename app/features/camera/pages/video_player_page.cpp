@@ -272,7 +272,12 @@ VideoPlayerPage::VideoPlayerPage(const PageContext& ctx, QString file, QWidget* 
     spawn(this, init());
 }
 
-VideoPlayerPage::~VideoPlayerPage() = default;
+VideoPlayerPage::~VideoPlayerPage()
+{
+    // The picture's view goes before the controller it shows.
+    delete m_player;
+    m_c.reset();
+}
 
 QWidget* VideoPlayerPage::tapArea() const { return m_tapArea; }
 
