@@ -48,7 +48,6 @@ PhotoViewerPage::PhotoViewerPage(const PageContext& ctx, QStringList files, int 
 {
     setObjectName(QStringLiteral("photoViewerPage"));
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_AcceptTouchEvents);
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
