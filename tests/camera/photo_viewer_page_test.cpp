@@ -129,6 +129,15 @@ private Q_SLOTS:
         w.settle();
         QVERIFY(w.closed);
 
+        // Two pictures: the counter, on the first.
+        auto* two = w.open({a, b});
+        QVERIFY(two->counter()->isVisible());
+        QCOMPARE(two->counter()->text(), u"1 / 2"_s);
+        QVERIFY(w.drawn(two));
+        w.snapshot(u"camera_viewer_two"_s);
+        QVERIFY(w.router->back());
+        w.settle();
+
         // Labels shorter than the files: the pages beyond them show the file name.
         w.closed = false;
         auto* three = w.open({a, b, c}, b, std::nullopt, {}, {u"本机 · 08:15"_s, u"本机 · 08:16"_s});
@@ -142,8 +151,6 @@ private Q_SLOTS:
         QCOMPARE(three->counter()->text(), u"3 / 3"_s);
         three->swipeTo(0);
         QCOMPARE(three->counter()->text(), u"1 / 3"_s);
-        QVERIFY(w.drawn(three));
-        w.snapshot(u"camera_viewer_counter"_s);
         QCOMPARE(three->bar()->backButton()->accessibleName(), u"返回"_s);
         QCOMPARE(three->accessibleName(), u"本机 · 08:15"_s);
     }
