@@ -30,8 +30,12 @@ struct APP_EXPORT StorageUsage {
     StorageBucket thumbs;   // every file directly in the thumbnail folder
 };
 
-// What a cleanup would remove, and their total size when the plan was made.
+// What a cleanup would remove, and their total size when the plan was made. Not an aggregate,
+// so a plan built in the argument list of apply() is safe in a coroutine.
 struct APP_EXPORT CleanupPlan {
+    CleanupPlan() = default;
+    CleanupPlan(QStringList files, qint64 bytes) : files(std::move(files)), bytes(bytes) {}
+
     QStringList files;
     qint64 bytes = 0;
     bool isEmpty() const { return files.isEmpty(); }
