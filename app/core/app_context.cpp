@@ -62,6 +62,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_noDeviceAlbum = std::make_unique<DesktopDeviceAlbum>();
     m_systemAlbum = std::make_unique<SystemAlbum>(this);
     m_locationService = std::make_unique<LocationService>(this);
+    m_noVideoPlayback = std::make_unique<DesktopVideoPlayback>();
 }
 
 QString AppContext::defaultTempDir()
@@ -81,6 +82,13 @@ DeviceAlbum& AppContext::deviceAlbum()
     if (m_options.platform && m_options.platform->deviceAlbum)
         return *m_options.platform->deviceAlbum;
     return *m_noDeviceAlbum;
+}
+
+VideoPlayback& AppContext::videoPlayback()
+{
+    if (m_options.platform && m_options.platform->videoPlayback)
+        return *m_options.platform->videoPlayback;
+    return *m_noVideoPlayback;
 }
 
 AppContext::~AppContext()

@@ -16,6 +16,7 @@ class CameraChannel;
 class CaptureFlow;
 class DesktopCameraChannel;
 class DesktopDeviceAlbum;
+class DesktopVideoPlayback;
 class DeviceAlbum;
 class DownloadService;
 class FormDraftStore;
@@ -31,6 +32,7 @@ class SecureStorage;
 class SystemAlbum;
 class UploadService;
 class UrlLauncher;
+class VideoPlayback;
 
 struct AppContextOptions {
     // Origin of the API server. Empty: the deployment setting (ApiConfig::host()).
@@ -98,6 +100,8 @@ public:
     SystemAlbum& systemAlbum() { return *m_systemAlbum; }
     // The camera section's position, place, weather and altitude with their caches.
     LocationService& locationService() { return *m_locationService; }
+    // The platform's video playback when it has one, else one whose set-up fails (the desktop).
+    VideoPlayback& videoPlayback();
 
 private:
     Options m_options;
@@ -121,4 +125,5 @@ private:
     std::unique_ptr<DesktopDeviceAlbum> m_noDeviceAlbum;
     std::unique_ptr<SystemAlbum> m_systemAlbum;
     std::unique_ptr<LocationService> m_locationService;
+    std::unique_ptr<DesktopVideoPlayback> m_noVideoPlayback;
 };

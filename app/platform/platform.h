@@ -13,6 +13,7 @@
 #include "platform/speech_recognition.h"
 #include "platform/text_to_speech.h"
 #include "platform/url_launcher.h"
+#include "platform/video_playback.h"
 
 #include <QStringList>
 
@@ -34,6 +35,9 @@ struct APP_EXPORT Platform {
     // The device's photo album. Nothing serves it on the desktop either: the host leaves it
     // empty and AppContext::deviceAlbum() answers one that fails every call.
     DeviceAlbum* deviceAlbum = nullptr;
+    // Video playback. Nothing serves it on the desktop: the host leaves it empty and
+    // AppContext::videoPlayback() answers one whose set-up fails.
+    VideoPlayback* videoPlayback = nullptr;
     // Names of the registered plug-ins, in registration order.
     QStringList registered;
 };

@@ -7,6 +7,7 @@
 #include "services/photo_saver_io.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/zoom_pan.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNativeGestureEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -659,25 +659,12 @@ void PhotoViewer::tap(QPointF pos)
     }
 }
 
-void PhotoViewer::wheelEvent(QWheelEvent* event)
-{
-    const int steps = event->angleDelta().y();
-    if (steps == 0) {
-        event->ignore();
-        return;
-    }
-    zoomAt(std::pow(2.0, steps / 600.0), event->position());
-    event->accept();
-}
-
 bool PhotoViewer::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            zoomAt(1.0 + gesture->value(), gesture->position());
-            return true;
-        }
+    if (const std::optional<zoom_pan::ZoomRequest> zoom = zoom_pan::zoomRequestOf(event)) {
+        zoomAt(zoom->factor, zoom->at);
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }
@@ -687,10 +674,7 @@ void PhotoViewer::zoomAt(double factor, QPointF at)
     const double scale = std::clamp(m_scale * factor, kMinScale, kMaxScale);
     if (scale == m_scale)
         return;
-    // Keep the point under the pointer where it is.
-    const QPointF centre = QRectF(rect()).center() + m_pan;
-    const QPointF relative = (at - centre) / m_scale;
-    m_pan = at - relative * scale - QRectF(rect()).center();
+    m_pan = zoom_pan::panAfterZoom(m_pan, at, QRectF(rect()).center(), m_scale, scale);
     m_scale = scale;
     clampPan();
     update();
@@ -706,10 +690,7 @@ void PhotoViewer::clampPan()
         return;
     }
     const QSizeF shown = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * m_scale;
-    const double limitX = std::max(0.0, (shown.width() - width()) / 2);
-    const double limitY = std::max(0.0, (shown.height() - height()) / 2);
-    m_pan.setX(std::clamp(m_pan.x(), -limitX, limitX));
-    m_pan.setY(std::clamp(m_pan.y(), -limitY, limitY));
+    m_pan = zoom_pan::clampedPan(m_pan, shown, QSizeF(size()));
 }
 
 #include "moc_photo_viewer.cpp"

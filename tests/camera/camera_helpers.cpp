@@ -63,3 +63,16 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
     return path;
 }
+
+QString seed(const QString& path, const QDateTime& modified, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot seed %s", qPrintable(path));
+    f.write(bytes);
+    f.flush(); // or closing would stamp the write's time over the one set
+    if (modified.isValid())
+        f.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}

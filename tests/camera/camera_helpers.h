@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QSize>
 #include <QTemporaryDir>
@@ -33,5 +34,7 @@ QList<double> scanCorners(double l, double t, double r, double b);
 QByteArray encodedImage(QSize size, QColor colour = QColor(90, 140, 200), const char* format = "jpeg");
 // The file's bytes; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
+// A file with the given content and, when valid, modification time, its folder created; the path.
+QString seed(const QString& path, const QDateTime& modified = {}, const QByteArray& bytes = "x");
 // Writes the bytes, creating the folder; the path.
 QString writeFile(const QString& path, const QByteArray& bytes);

@@ -21,20 +21,6 @@ namespace {
 
 const QDateTime kShot(QDate(2025, 3, 14), QTime(8, 15, 2, 45));
 
-// A file with the given content and, when valid, modification time.
-QString seed(const QString& path, const QDateTime& modified = {}, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot seed %s", qPrintable(path));
-    f.write(bytes);
-    f.flush(); // or closing would stamp the write's time over the one set
-    if (modified.isValid())
-        f.setFileTime(modified, QFileDevice::FileModificationTime);
-    return path;
-}
-
 QByteArray contentOf(const QString& path)
 {
     QFile f(path);

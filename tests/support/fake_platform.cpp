@@ -2,9 +2,12 @@
 
 #include "core/app_context.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QPalette>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <QFile>
 
@@ -258,6 +261,93 @@ QCoro::Task<bool> FakeUrlLauncher::launch(QUrl url)
         throw AppError(QStringLiteral("no browser"));
     launched << url;
     co_return true;
+}
+
+QCoro::Task<void> FakeVideoController::setUp()
+{
+    calls << QStringLiteral("set up");
+    FakeVideoPlayback* owner = m_owner;
+    if (owner->holdSetUp) {
+        QPointer<FakeVideoController> self(this);
+        const QFuture<void> gate = owner->gate();
+        co_await gate;
+        if (!self)
+            co_return; // released meanwhile
+    }
+    if (owner->failure)
+        throw AppError(*owner->failure);
+    Value ready = value();
+    ready.durationMs = owner->durationMs;
+    ready.aspectRatio = owner->aspectRatio;
+    setValue(ready);
+}
+
+QCoro::Task<void> FakeVideoController::setLooping(bool looping)
+{
+    calls << (looping ? QStringLiteral("looping on") : QStringLiteral("looping off"));
+    co_return;
+}
+
+QCoro::Task<void> FakeVideoController::play()
+{
+    calls << QStringLiteral("play");
+    Value playing = value();
+    playing.playing = true;
+    setValue(playing);
+    co_return;
+}
+
+QCoro::Task<void> FakeVideoController::pause()
+{
+    calls << QStringLiteral("pause");
+    Value paused = value();
+    paused.playing = false;
+    setValue(paused);
+    co_return;
+}
+
+QCoro::Task<void> FakeVideoController::seekTo(qint64 positionMs)
+{
+    calls << QStringLiteral("seek %1").arg(positionMs);
+    Value moved = value();
+    moved.positionMs = positionMs;
+    setValue(moved);
+    co_return;
+}
+
+QWidget* FakeVideoController::createView(QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("fakeVideoView"));
+    view->setAutoFillBackground(true);
+    QPalette grey = view->palette();
+    grey.setColor(QPalette::Window, QColor(60, 70, 80));
+    view->setPalette(grey);
+    return view;
+}
+
+std::unique_ptr<VideoController> FakeVideoPlayback::create(const QString& path)
+{
+    auto controller = std::make_unique<FakeVideoController>(this, path);
+    made.append(controller.get());
+    return controller;
+}
+
+QFuture<void> FakeVideoPlayback::gate()
+{
+    if (!m_gate) {
+        m_gate = std::make_shared<QPromise<void>>();
+        m_gate->start();
+    }
+    return m_gate->future();
+}
+
+void FakeVideoPlayback::finishSetUp()
+{
+    if (!m_gate)
+        return;
+    m_gate->finish();
+    m_gate.reset();
 }
 
 FakePlatform::FakePlatform()

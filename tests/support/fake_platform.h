@@ -7,8 +7,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QUrl>
+#include <memory>
 
 struct AppContextOptions;
 
@@ -165,6 +168,50 @@ public:
     bool fail = false;
     QCoro::Task<std::optional<QString>> saveBytes(QByteArray b, QString name) override;
     QCoro::Task<bool> shareFile(QString path, QString text) override;
+};
+
+class FakeVideoPlayback;
+
+// A controller of the fake playback: records what it is asked ("set up", "looping off",
+// "play", "pause", "seek 1500") and reports what the test makes the video do.
+class FakeVideoController : public VideoController {
+public:
+    FakeVideoController(FakeVideoPlayback* owner, QString path) : path(std::move(path)), m_owner(owner) {}
+    QString path;
+    QStringList calls;
+
+    QCoro::Task<void> setUp() override;
+    QCoro::Task<void> setLooping(bool looping) override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> seekTo(qint64 positionMs) override;
+    QWidget* createView(QWidget* parent) override;
+
+    // The video moves on (position, end, a size learnt late ...).
+    void report(const Value& value) { setValue(value); }
+
+private:
+    FakeVideoPlayback* m_owner;
+};
+
+// Video playback the test drives: set-ups succeed at once unless told to fail or to wait.
+// Not wired into FakePlatform: a test puts it into platform.videoPlayback.
+class FakeVideoPlayback : public VideoPlayback {
+public:
+    std::optional<QString> failure; // set-up fails with this text
+    bool holdSetUp = false;         // set-ups wait until finishSetUp()
+    qint64 durationMs = 0;          // what a set-up learns of the video
+    double aspectRatio = 1;
+    QList<QPointer<FakeVideoController>> made; // every controller, null once released
+
+    std::unique_ptr<VideoController> create(const QString& path) override;
+    // Ends the set-ups held so far (as `failure` says).
+    void finishSetUp();
+    FakeVideoController* last() const { return made.isEmpty() ? nullptr : made.last().data(); }
+    QFuture<void> gate();
+
+private:
+    std::shared_ptr<QPromise<void>> m_gate;
 };
 
 // All nine fakes, wired into one Platform.

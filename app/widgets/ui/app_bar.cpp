@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +18,8 @@ namespace {
 
 class BackButton : public QToolButton {
 public:
+    QColor colour; // invalid: the palette's text colour
+
     explicit BackButton(QWidget* parent) : QToolButton(parent)
     {
         setObjectName(QStringLiteral("appBarBack"));
@@ -32,7 +35,7 @@ protected:
         QToolButton::paintEvent(e);
         QPainter p(this);
         AppIcons::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("arrow_back"),
-                        paletteOf(this).text());
+                        colour.isValid() ? colour : paletteOf(this).text());
     }
 };
 
@@ -79,6 +82,20 @@ void AppBar::setTitleWidget(QWidget* title)
     m_row->insertWidget(m_row->indexOf(m_title), title, 1);
     m_title->hide();
     m_row->setStretchFactor(m_title, 0);
+}
+
+void AppBar::setOverPicture()
+{
+    setProperty("bg", QVariant());
+    setAttribute(Qt::WA_StyledBackground, false);
+    setAutoFillBackground(false);
+    static_cast<BackButton*>(m_back)->colour = Qt::white;
+    m_title->setProperty("appBarTitle", false);
+    m_title->setFont(appFont(13));
+    m_title->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 13px; font-weight: 400;"));
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
 }
 
 void AppBar::setLeading(QWidget* leading)

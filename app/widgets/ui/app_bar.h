@@ -29,6 +29,9 @@ public:
     // Takes ownership; stands at the left end, before the back arrow (e.g. a drawer's button).
     void setLeading(QWidget* leading);
     QToolButton* backButton() const { return m_back; }
+    // The look over a full-screen picture or video: no background, the arrow and a 13-pixel
+    // title in white.
+    void setOverPicture();
 
 protected:
     void showEvent(QShowEvent*) override;

@@ -21,6 +21,13 @@ BusyIndicator::BusyIndicator(int diameter, QWidget* parent)
 
 QSize BusyIndicator::sizeHint() const { return QSize(m_diameter, m_diameter); }
 
+void BusyIndicator::setPlain(const QColor& color, qreal stroke)
+{
+    m_plainColor = color;
+    m_plainStroke = stroke;
+    update();
+}
+
 void BusyIndicator::showEvent(QShowEvent*) { m_timer->start(); }
 
 void BusyIndicator::hideEvent(QHideEvent*) { m_timer->stop(); }
@@ -29,12 +36,15 @@ void BusyIndicator::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = std::max(2.0, m_diameter / 10.0);
+    const bool plain = m_plainColor.isValid();
+    const qreal stroke = plain ? m_plainStroke : std::max(2.0, m_diameter / 10.0);
     const qreal s = std::min(width(), height()) - stroke;
     const QRectF r((width() - s) / 2, (height() - s) / 2, s, s);
-    p.setPen(QPen(AppColors::surface2(), stroke));
-    p.drawEllipse(r);
-    p.setPen(QPen(AppColors::gold(), stroke, Qt::SolidLine, Qt::RoundCap));
+    if (!plain) {
+        p.setPen(QPen(AppColors::surface2(), stroke));
+        p.drawEllipse(r);
+    }
+    p.setPen(QPen(plain ? m_plainColor : AppColors::gold(), stroke, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, (90 - m_angle) * 16, -100 * 16);
 }
 

@@ -2,6 +2,7 @@
 // Indeterminate circular progress in gold on a surface2 track.
 #include "app_export.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QTimer;
@@ -11,6 +12,8 @@ class APP_EXPORT BusyIndicator : public QWidget {
 public:
     explicit BusyIndicator(int diameter = 32, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // A bare arc of `color` and `stroke` width, without the track (on dark full-screen pages).
+    void setPlain(const QColor& color, qreal stroke);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -20,5 +23,7 @@ protected:
 private:
     int m_diameter;
     int m_angle = 0;
+    QColor m_plainColor; // invalid: gold on the track
+    qreal m_plainStroke = 0;
     QTimer* m_timer;
 };

@@ -18,7 +18,7 @@ void IconButton::paintEvent(QPaintEvent* e)
 {
     QToolButton::paintEvent(e); // hover background from the stylesheet
     QPainter p(this);
-    const qreal inset = width() * 0.22;
+    const qreal inset = m_glyph > 0 ? (width() - m_glyph) / 2.0 : width() * 0.22;
     const QColor c = isEnabled() ? m_color.resolve() : AppColors::border();
     AppIcons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon, c);
 }

@@ -19,6 +19,12 @@ public:
         update();
     }
     QColor iconColor() const { return m_color.resolve(); }
+    // The icon's side in pixels; 0 (the default): 56 % of the button's.
+    void setGlyphPixelSize(int pixels)
+    {
+        m_glyph = pixels;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -26,4 +32,5 @@ protected:
 private:
     QString m_icon;
     PaletteColor m_color;
+    int m_glyph = 0;
 };

@@ -127,16 +127,16 @@ QImage MediaTileImages::image(const QString& path) const
     return image ? *image : QImage();
 }
 
-QImage MediaTileImages::decode(const QString& path)
+QImage MediaTileImages::decode(const QString& path, int width)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && size.width() > kDecodeWidth)
-        reader.setScaledSize(QSize(kDecodeWidth, std::max(1, int(std::lround(double(size.height()) * kDecodeWidth / size.width())))));
+    if (size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
     QImage image = reader.read();
-    if (!image.isNull() && image.width() > kDecodeWidth)
-        image = image.scaledToWidth(kDecodeWidth, Qt::SmoothTransformation);
+    if (!image.isNull() && image.width() > width)
+        image = image.scaledToWidth(width, Qt::SmoothTransformation);
     return image;
 }
 
@@ -160,7 +160,7 @@ MediaTileImages::Status MediaTileImages::request(const QString& path)
             m_images.insert(path, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
         Q_EMIT ready(path);
     });
-    watcher->setFuture(QtConcurrent::run(&MediaTileImages::decode, path));
+    watcher->setFuture(QtConcurrent::run(&MediaTileImages::decode, path, m_decodeWidth));
     return Status::Loading;
 }
 

@@ -77,12 +77,16 @@ public:
     enum class Status { Loading, Ready, Failed };
 
     explicit MediaTileImages(QObject* parent = nullptr);
+    // Pictures decoded from now on are at most `width` wide (the full-screen viewer's width).
+    void setDecodeWidth(int width) { m_decodeWidth = width; }
     // Starts decoding when the path is neither held nor under way.
     Status request(const QString& path);
     QImage image(const QString& path) const;
+    // Decoding the path has ended without a picture.
+    bool failed(const QString& path) const { return m_failed.contains(path); }
     int underWay() const { return int(m_underWay.size()); }
-    // Decodes `path` at most kDecodeWidth wide; a null image when it cannot be read.
-    static QImage decode(const QString& path);
+    // Decodes `path` (turned upright) at most `width` wide; a null image when it cannot be read.
+    static QImage decode(const QString& path, int width = kDecodeWidth);
 
 Q_SIGNALS:
     void ready(const QString& path);
@@ -91,6 +95,7 @@ private:
     QCache<QString, QImage> m_images; // cost: kilobytes
     QSet<QString> m_failed;
     QSet<QString> m_underWay;
+    int m_decodeWidth = kDecodeWidth;
 };
 
 class APP_EXPORT MediaGrid : public QListView {
