@@ -272,6 +272,9 @@ void ErrorView::applyColours()
     const ColorScheme scheme = colorSchemeOf(this);
     const QColor icon = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
     m_icon->setColor(PaletteColor(icon, 0.8));
+    // On black the accent's light tint reads better than the accent itself.
+    const QColor link = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+    m_drawer->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(link.name()));
 }
 
 // ---- SavingLayer --------------------------------------------------------------------------
