@@ -5,6 +5,7 @@
 #include "features/camera/widgets/glass_surface.h"
 #include "features/camera/widgets/startup_background.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/busy_indicator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,37 +87,6 @@ protected:
         p.setBrush(glow);
         p.drawEllipse(centre, diameter / 2, diameter / 2);
     }
-};
-
-// A white spinner turning for ever.
-class WhiteSpinner : public QWidget {
-public:
-    explicit WhiteSpinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(28, 28);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0);
-        turn->setEndValue(360);
-        turn->setDuration(1000);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toInt();
-            update();
-        });
-        turn->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    int m_angle = 0;
 };
 
 } // namespace
@@ -285,7 +255,9 @@ SavingLayer::SavingLayer(const QString& text, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(new WhiteSpinner(this), 0, Qt::AlignHCenter);
+    auto* spinner = new BusyIndicator(28, this);
+    spinner->setPlain(Qt::white, 3);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
     m_text = new QLabel(text, this);
     m_text->setFont(cameraFont(this, 13));
     m_text->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178); background: transparent;"));
