@@ -1,6 +1,7 @@
 #include "config/routes.h"
 
 #include "features/camera/pages/branch_stand_in_pages.h"
+#include "features/camera/pages/capture/camera_capture_page.h"
 #include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
@@ -164,7 +165,7 @@ QList<RouteDef> cameraRoutes()
             },
             {
                 RouteDef::page(QStringLiteral("/camera"),
-                               [](const PageContext& ctx) -> QWidget* { return new CameraStandInPage(ctx); }),
+                               [](const PageContext& ctx) -> QWidget* { return new CameraCapturePage(ctx); }),
                 RouteDef::page(QStringLiteral("/camera/photos"), photosStandInPage),
                 RouteDef::page(QStringLiteral("/camera/collage"), collageStandInPage),
                 RouteDef::page(QStringLiteral("/camera/edit"),

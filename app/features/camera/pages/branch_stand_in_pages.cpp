@@ -16,47 +16,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-CameraStandInPage::CameraStandInPage(const PageContext& context, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("cameraStandInPage"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, FloatingDock::reservedSpaceOf(this));
-    column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    auto* menu = new IconButton(QStringLiteral("menu"), PaletteColor(Qt::white), QStringLiteral("更多功能"), 44, this);
-    menu->setObjectName(QStringLiteral("cameraMenuButton"));
-    connect(menu, &QAbstractButton::clicked, this, [this] {
-        Haptics::select();
-        // Outside the shell (capture only) there is no drawer to open.
-        if (AppShellScope* scope = AppShellScope::maybeOf(this))
-            scope->openDrawer();
-    });
-    bar->addWidget(menu);
-    bar->addStretch(1);
-    column->addLayout(bar);
-    column->addStretch(1);
-    m_mode = new QLabel(this);
-    m_mode->setObjectName(QStringLiteral("cameraStandInMode"));
-    m_mode->setFont(cameraFont(this, 15));
-    m_mode->setAlignment(Qt::AlignCenter);
-    m_mode->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178);"));
-    column->addWidget(m_mode);
-    column->addStretch(1);
-
-    CaptureFlow& flow = context.store->appContext().captureFlow();
-    auto show = [this](bool scanning) {
-        m_mode->setText(scanning ? QStringLiteral("扫描模式：相机画面待接入") : QStringLiteral("相机画面待接入"));
-    };
-    connect(&flow, &CaptureFlow::scanModeChanged, this, show);
-    show(flow.scanMode());
-}
-
-void CameraStandInPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-}
-
 namespace {
 QWidget* placeholder(const PageContext& context, const QString& title, const QString& message, const QString& icon)
 {
