@@ -189,6 +189,23 @@ private Q_SLOTS:
             QCOMPARE(out.pixel(5, y), stripes.pixel(5, y));
     }
 
+    // On a large picture the paint screen draws pixelate and blur on a worker, keeping the
+    // picture it showed until the new one is back.
+    void largeBlurOnWorker()
+    {
+        EditorWorld w(white(1200));
+        QVERIFY(w.loaded());
+        click(w.editor.get(), u"editorPaintTool"_s);
+        PaintTool* tool = w.editor->paintTool();
+        click(tool, u"paintMore"_s);
+        QTest::mouseClick(w.editor->window()->findChild<QAbstractButton*>(u"paintMode_11_more"_s), Qt::LeftButton);
+        QCOMPARE(tool->mode(), PaintMode::Blur);
+        dragOn(tool->canvas(), {0.2, 0.5}, {0.8, 0.5});
+        QCOMPARE(w.editor->history().current().strokes.value(0).mode, PaintMode::Blur);
+        QVERIFY(tool->canvas()->isRendering());
+        QVERIFY(QTest::qWaitFor([&] { return !tool->canvas()->isRendering(); }, 10000));
+    }
+
     // Colour, width and opacity set in the paint screen apply to the next stroke drawn.
     void settingsApplyToTheNextStroke()
     {
@@ -379,6 +396,8 @@ private Q_SLOTS:
         QCOMPARE(w.editor->history().current().texts.size(), 1);
 
         // Removed with Delete; undo brings it back.
+        w.editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.editor.get()));
         tool->canvas()->setFocus();
         QTest::keyClick(tool->canvas(), Qt::Key_Delete);
         QVERIFY(w.editor->history().current().texts.isEmpty());
@@ -413,6 +432,8 @@ private Q_SLOTS:
         QCOMPARE(h.stepCount(), 3);
         const QImage all = w.editor->preview()->picture();
 
+        w.editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.editor.get()));
         click(w.editor.get(), u"editorUndo"_s);
         QVERIFY(h.current().texts.isEmpty());
         QCOMPARE(h.current().strokes.size(), 1);

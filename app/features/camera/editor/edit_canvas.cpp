@@ -3,7 +3,12 @@
 #include "features/camera/editor/editor_theme.h"
 #include "features/camera/editor/image_editor.h"
 
+#include "core/spawn.h"
+
+#include <QCoro/QCoroFuture>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -29,12 +34,47 @@ void EditCanvas::setState(const EditState& state, bool withTexts)
     rerender();
 }
 
+namespace {
+// Above this many pixels, pixelate and blur are drawn on a worker.
+constexpr qint64 kWorkerPixels = 1'000'000;
+
+QImage renderDisplay(QImage picture, EditState state) { return renderEdited(picture, state, ImageEditor::kDisplaySide); }
+
+bool obscures(const EditState& state)
+{
+    return std::any_of(state.strokes.cbegin(), state.strokes.cend(), [](const PaintStroke& s) {
+        return s.mode == PaintMode::Pixelate || s.mode == PaintMode::Blur;
+    });
+}
+} // namespace
+
 void EditCanvas::rerender()
 {
     EditState shown = m_state;
     if (!m_withTexts)
         shown.texts.clear();
+    ++m_generation;
+    if (!m_rendered.isNull() && obscures(shown) && qint64(m_picture.width()) * m_picture.height() > kWorkerPixels) {
+        spawn(this, renderOnWorker(std::move(shown)));
+        return;
+    }
     m_rendered = renderEdited(m_picture, shown, ImageEditor::kDisplaySide);
+    update();
+}
+
+QCoro::Task<void> EditCanvas::renderOnWorker(EditState shown)
+{
+    QPointer<EditCanvas> self(this);
+    const quint64 generation = m_generation;
+    ++m_rendering;
+    const QImage rendered = co_await QtConcurrent::run(renderDisplay, m_picture, std::move(shown));
+    if (!self)
+        co_return;
+    --m_rendering;
+    // The picture shown meanwhile stays until the latest render is back.
+    if (generation != m_generation)
+        co_return;
+    m_rendered = rendered;
     update();
 }
 

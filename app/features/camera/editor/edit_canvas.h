@@ -6,6 +6,7 @@
 #include "app_export.h"
 #include "features/camera/editor/edit_document.h"
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QTransform>
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
     // Texts drawn live over the picture, the selected one framed.
     void setLiveTexts(const QList<TextLayer>& texts, int selected);
     void setViewMoves(bool on) { m_viewMoves = on; }
+    // A render running on a worker (large pictures with pixelate or blur).
+    bool isRendering() const { return m_rendering > 0; }
     double zoom() const { return m_zoom; }
 
     // Picture units to screen, and back.
@@ -52,6 +55,7 @@ protected:
 private:
     QRectF shownRect() const;
     void rerender();
+    QCoro::Task<void> renderOnWorker(EditState shown);
 
     QImage m_picture;
     EditState m_state;
@@ -65,4 +69,6 @@ private:
     QPointF m_pan;
     std::optional<QPointF> m_panFrom;
     bool m_pressing = false;
+    int m_rendering = 0;
+    quint64 m_generation = 0; // of the latest render asked for
 };

@@ -203,6 +203,8 @@ void ImageEditor::closeCropTool()
     m_screens->removeWidget(m_cropTool);
     m_cropTool->deleteLater();
     m_cropTool = nullptr;
+    if (m_previewStale)
+        refreshPreview();
 }
 
 void ImageEditor::openPaintTool()
@@ -256,8 +258,8 @@ void ImageEditor::closeLayerTool(bool keep)
             m_history.undo();
         if (m_history.current() != m_toolStart)
             m_history.push(m_toolStart);
-        refreshPreview();
     }
+    refreshPreview();
     afterChange();
 }
 
@@ -302,7 +304,13 @@ void ImageEditor::afterChange()
     }
 }
 
-void ImageEditor::refreshPreview() { m_preview->setPicture(renderEdited(m_display, m_history.current(), kDisplaySide)); }
+void ImageEditor::refreshPreview()
+{
+    // Hidden behind a tool it is drawn when the main screen shows again.
+    m_previewStale = m_screens->currentWidget() != m_main;
+    if (!m_previewStale)
+        m_preview->setPicture(renderEdited(m_display, m_history.current(), kDisplaySide));
+}
 
 QCoro::Task<void> ImageEditor::finish()
 {

@@ -96,6 +96,7 @@ private:
     QImage m_display;
     EditHistory m_history;
     bool m_saving = false;
+    bool m_previewStale = false;
     QStackedWidget* m_screens;
     QWidget* m_main;
     EditPreview* m_preview;

@@ -19,14 +19,14 @@ QString modeIcon(PaintMode mode)
     case PaintMode::Arrow: return QStringLiteral("north_east");
     case PaintMode::Line: return QStringLiteral("horizontal_rule");
     case PaintMode::Rectangle: return QStringLiteral("crop_square");
-    case PaintMode::Circle: return QStringLiteral("circle");
+    case PaintMode::Circle: return QStringLiteral("radio_button_unchecked");
     case PaintMode::Dashed: return QStringLiteral("line_style");
     case PaintMode::DashDot: return QStringLiteral("more_horiz");
     case PaintMode::Hexagon: return QStringLiteral("hexagon");
     case PaintMode::Polygon: return QStringLiteral("pentagon");
     case PaintMode::Pixelate: return QStringLiteral("blur_linear");
     case PaintMode::Blur: return QStringLiteral("blur_on");
-    case PaintMode::Eraser: return QStringLiteral("ink_eraser");
+    case PaintMode::Eraser: return QStringLiteral("cleaning_services");
     }
     return {};
 }
