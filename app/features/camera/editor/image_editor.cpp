@@ -144,8 +144,8 @@ ImageEditor::ImageEditor(QString file, Router* router, QWidget* parent)
     auto* remove = new QShortcut(QKeySequence::Delete, this);
     remove->setContext(Qt::WidgetWithChildrenShortcut);
     connect(remove, &QShortcut::activated, this, [this] {
-        if (m_textTool)
-            m_textTool->removeSelected();
+        if (TextTool* text = textTool())
+            text->removeSelected();
     });
 
     m_veil = new EditorBusyVeil(QStringLiteral("正在加载…"), this);
@@ -172,8 +172,8 @@ QCoro::Task<void> ImageEditor::load()
 }
 
 CropRotateTool* ImageEditor::cropTool() const { return m_cropTool.data(); }
-PaintTool* ImageEditor::paintTool() const { return m_paintTool.data(); }
-TextTool* ImageEditor::textTool() const { return m_textTool.data(); }
+PaintTool* ImageEditor::paintTool() const { return qobject_cast<PaintTool*>(m_layerTool.data()); }
+TextTool* ImageEditor::textTool() const { return qobject_cast<TextTool*>(m_layerTool.data()); }
 
 void ImageEditor::openCropTool()
 {
@@ -209,33 +209,27 @@ void ImageEditor::closeCropTool()
 
 void ImageEditor::openPaintTool()
 {
-    if (!isLoaded() || m_screens->currentWidget() != m_main)
-        return;
-    m_paintTool = new PaintTool(m_display, m_history.current(), m_screens);
-    connect(m_paintTool, &PaintTool::commitRequested, this, &ImageEditor::commit);
-    connect(m_paintTool, &PaintTool::undoRequested, this, &ImageEditor::undo);
-    connect(m_paintTool, &PaintTool::redoRequested, this, &ImageEditor::redo);
-    connect(m_paintTool, &PaintTool::done, this, [this] { closeLayerTool(true); });
-    connect(m_paintTool, &PaintTool::cancelled, this, [this] { closeLayerTool(false); });
-    openLayerTool(m_paintTool);
+    if (isLoaded() && m_screens->currentWidget() == m_main)
+        openLayerTool(new PaintTool(m_display, m_history.current(), m_screens));
 }
 
 void ImageEditor::openTextTool()
 {
     if (!isLoaded() || m_screens->currentWidget() != m_main)
         return;
-    m_textTool = new TextTool(m_display, m_history.current(), m_screens);
-    connect(m_textTool, &TextTool::commitRequested, this, &ImageEditor::commit);
-    connect(m_textTool, &TextTool::undoRequested, this, &ImageEditor::undo);
-    connect(m_textTool, &TextTool::redoRequested, this, &ImageEditor::redo);
-    connect(m_textTool, &TextTool::done, this, [this] { closeLayerTool(true); });
-    connect(m_textTool, &TextTool::cancelled, this, [this] { closeLayerTool(false); });
-    openLayerTool(m_textTool);
-    m_textTool->input()->setFocus();
+    auto* tool = new TextTool(m_display, m_history.current(), m_screens);
+    openLayerTool(tool);
+    tool->input()->setFocus();
 }
 
-void ImageEditor::openLayerTool(QWidget* tool)
+void ImageEditor::openLayerTool(LayerTool* tool)
 {
+    m_layerTool = tool;
+    connect(tool, &LayerTool::commitRequested, this, &ImageEditor::commit);
+    connect(tool, &LayerTool::undoRequested, this, &ImageEditor::undo);
+    connect(tool, &LayerTool::redoRequested, this, &ImageEditor::redo);
+    connect(tool, &LayerTool::done, this, [this] { closeLayerTool(true); });
+    connect(tool, &LayerTool::cancelled, this, [this] { closeLayerTool(false); });
     m_toolStart = m_history.current();
     m_screens->addWidget(tool);
     m_screens->setCurrentWidget(tool);
@@ -244,11 +238,10 @@ void ImageEditor::openLayerTool(QWidget* tool)
 
 void ImageEditor::closeLayerTool(bool keep)
 {
-    QWidget* tool = m_paintTool ? static_cast<QWidget*>(m_paintTool.data()) : m_textTool.data();
+    LayerTool* tool = m_layerTool.data();
     if (!tool)
         return;
-    m_paintTool = nullptr;
-    m_textTool = nullptr;
+    m_layerTool = nullptr;
     m_screens->setCurrentWidget(m_main);
     m_screens->removeWidget(tool);
     tool->deleteLater();
@@ -294,13 +287,9 @@ void ImageEditor::afterChange()
 {
     m_undo->setEnabled(m_history.canUndo());
     m_redo->setEnabled(m_history.canRedo());
-    if (m_paintTool) {
-        m_paintTool->setState(m_history.current());
-        m_paintTool->setHistory(m_history.canUndo(), m_history.canRedo());
-    }
-    if (m_textTool) {
-        m_textTool->setState(m_history.current());
-        m_textTool->setHistory(m_history.canUndo(), m_history.canRedo());
+    if (m_layerTool) {
+        m_layerTool->setState(m_history.current());
+        m_layerTool->setHistory(m_history.canUndo(), m_history.canRedo());
     }
 }
 
@@ -356,7 +345,7 @@ bool ImageEditor::handleBack()
         closeCropTool();
         return true;
     }
-    if (m_paintTool || m_textTool) {
+    if (m_layerTool) {
         closeLayerTool(true);
         return true;
     }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class CropRotateTool;
+class LayerTool;
 class PaintTool;
 class TextTool;
 class EditorBusyVeil;
@@ -85,7 +86,7 @@ private:
     void closeCropTool();
     // Paint and text: every change is a step at once; "取消" goes back to how the tool found
     // the edit, "完成" and Esc keep it.
-    void openLayerTool(QWidget* tool);
+    void openLayerTool(LayerTool* tool);
     void closeLayerTool(bool keep);
     void afterChange();
     void refreshPreview();
@@ -105,8 +106,7 @@ private:
     EditorButton* m_redo;
     QList<EditorButton*> m_tools;
     QPointer<CropRotateTool> m_cropTool;
-    QPointer<PaintTool> m_paintTool;
-    QPointer<TextTool> m_textTool;
+    QPointer<LayerTool> m_layerTool; // the paint or text screen open
     EditState m_toolStart; // the edit when the paint or text tool opened
     EditorBusyVeil* m_veil;
 };

@@ -52,7 +52,7 @@ constexpr int kStripSpacing = 4;
 } // namespace
 
 PaintTool::PaintTool(const QImage& picture, const EditState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+    : LayerTool(picture, state, QStringLiteral("涂画"), QStringLiteral("paint"), parent)
 {
     setObjectName(QStringLiteral("paintTool"));
     const PaintStyle style = paintStyleOf(this);
@@ -60,24 +60,11 @@ PaintTool::PaintTool(const QImage& picture, const EditState& state, QWidget* par
     m_brush.width = style.initialStrokeWidth;
     m_brush.opacity = style.initialOpacity;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_top = std::make_unique<ToolTopBar>(makeToolTopBar(this, QStringLiteral("涂画"), QStringLiteral("paint")));
-    connect(m_top->cancel, &QAbstractButton::clicked, this, &PaintTool::cancelled);
-    connect(m_top->undo, &QAbstractButton::clicked, this, &PaintTool::undoRequested);
-    connect(m_top->redo, &QAbstractButton::clicked, this, &PaintTool::redoRequested);
-    connect(m_top->done, &QAbstractButton::clicked, this, &PaintTool::done);
-    column->addWidget(m_top->bar);
-
-    m_canvas = new EditCanvas(this);
-    m_canvas->setPicture(picture);
-    m_canvas->setState(m_state);
-    connect(m_canvas, &EditCanvas::pressed, this, &PaintTool::press);
-    connect(m_canvas, &EditCanvas::dragged, this, &PaintTool::drag);
-    connect(m_canvas, &EditCanvas::released, this, &PaintTool::release);
-    connect(m_canvas, &EditCanvas::doubleClicked, this, [this](QPointF) { closePolygon(); });
-    column->addWidget(m_canvas, 1);
+    canvas()->setState(m_state);
+    connect(canvas(), &EditCanvas::pressed, this, &PaintTool::press);
+    connect(canvas(), &EditCanvas::dragged, this, &PaintTool::drag);
+    connect(canvas(), &EditCanvas::released, this, &PaintTool::release);
+    connect(canvas(), &EditCanvas::doubleClicked, this, [this](QPointF) { closePolygon(); });
 
     auto* bottom = new EditorBar(this);
     auto* bottomColumn = new QVBoxLayout(bottom);
@@ -140,31 +127,23 @@ PaintTool::PaintTool(const QImage& picture, const EditState& state, QWidget* par
     strip->addWidget(m_more);
     strip->addStretch(1);
     bottomColumn->addWidget(m_modeStrip);
-    column->addWidget(bottom);
+    column()->addWidget(bottom);
     refreshControls();
 }
-
-PaintTool::~PaintTool() = default;
 
 void PaintTool::setState(const EditState& state)
 {
     m_state = state;
-    m_canvas->setState(m_state);
-}
-
-void PaintTool::setHistory(bool canUndo, bool canRedo)
-{
-    m_top->undo->setEnabled(canUndo);
-    m_top->redo->setEnabled(canRedo);
+    canvas()->setState(m_state);
 }
 
 void PaintTool::setMode(PaintMode mode)
 {
     m_mode = mode;
     m_pending.reset();
-    m_canvas->setPending({});
-    m_canvas->setViewMoves(mode == PaintMode::MoveZoom);
-    m_canvas->setCursor(mode == PaintMode::MoveZoom ? Qt::OpenHandCursor : Qt::CrossCursor);
+    canvas()->setPending({});
+    canvas()->setViewMoves(mode == PaintMode::MoveZoom);
+    canvas()->setCursor(mode == PaintMode::MoveZoom ? Qt::OpenHandCursor : Qt::CrossCursor);
     refreshControls();
 }
 
@@ -241,7 +220,7 @@ void PaintTool::press(QPointF at)
             m_pending->mode = PaintMode::Polygon;
         }
         m_pending->points << at;
-        m_canvas->setPending(m_pending);
+        canvas()->setPending(m_pending);
         return;
     }
     m_pending = m_brush;
@@ -249,7 +228,7 @@ void PaintTool::press(QPointF at)
     m_pending->points = {at};
     if (twoPoint(m_mode))
         m_pending->points << at;
-    m_canvas->setPending(m_pending);
+    canvas()->setPending(m_pending);
 }
 
 void PaintTool::drag(QPointF at)
@@ -260,7 +239,7 @@ void PaintTool::drag(QPointF at)
         m_pending->points.last() = at;
     else
         m_pending->points << at;
-    m_canvas->setPending(m_pending);
+    canvas()->setPending(m_pending);
 }
 
 void PaintTool::release(QPointF at)
@@ -270,9 +249,9 @@ void PaintTool::release(QPointF at)
     drag(at);
     const PaintStroke stroke = *m_pending;
     m_pending.reset();
-    m_canvas->setPending({});
+    canvas()->setPending({});
     // A click without a drag draws no shape (a free line leaves a dot).
-    if (twoPoint(stroke.mode) && QLineF(stroke.points.first(), stroke.points.last()).length() * m_canvas->unitPixels() < 2)
+    if (twoPoint(stroke.mode) && QLineF(stroke.points.first(), stroke.points.last()).length() * canvas()->unitPixels() < 2)
         return;
     commitStroke(stroke);
 }
@@ -283,10 +262,10 @@ void PaintTool::closePolygon()
         return;
     PaintStroke stroke = *m_pending;
     m_pending.reset();
-    m_canvas->setPending({});
+    canvas()->setPending({});
     // The double click's own press added a corner where the last click was.
     if (stroke.points.size() > 1 && QLineF(stroke.points.last(), stroke.points[stroke.points.size() - 2]).length()
-            * m_canvas->unitPixels() < 4)
+            * canvas()->unitPixels() < 4)
         stroke.points.removeLast();
     if (stroke.points.size() >= 3)
         commitStroke(stroke);

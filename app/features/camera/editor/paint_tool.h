@@ -4,7 +4,7 @@
 // arrow its head. Every finished stroke is one step of the edit, handed out through
 // commitRequested; the settings apply to the next stroke.
 #include "app_export.h"
-#include "features/camera/editor/edit_document.h"
+#include "features/camera/editor/layer_tool.h"
 
 #include <QList>
 #include <QMap>
@@ -12,19 +12,14 @@
 #include <memory>
 #include <optional>
 
-class EditCanvas;
 class EditorButton;
-struct ToolTopBar;
 
-class APP_EXPORT PaintTool : public QWidget {
+class APP_EXPORT PaintTool : public LayerTool {
     Q_OBJECT
 public:
     PaintTool(const QImage& picture, const EditState& state, QWidget* parent = nullptr);
-    ~PaintTool() override;
 
-    void setState(const EditState& state);
-    void setHistory(bool canUndo, bool canRedo);
-    EditCanvas* canvas() const { return m_canvas; }
+    void setState(const EditState& state) override;
 
     PaintMode mode() const { return m_mode; }
     void setMode(PaintMode mode);
@@ -42,13 +37,6 @@ public:
     void openColorSheet();
     void openMoreSheet();
 
-Q_SIGNALS:
-    void commitRequested(const EditState& state);
-    void undoRequested();
-    void redoRequested();
-    void done();
-    void cancelled();
-
 protected:
     void resizeEvent(QResizeEvent*) override;
 
@@ -61,12 +49,9 @@ private:
     void fitModes();
     void refreshControls();
 
-    EditState m_state;
     PaintMode m_mode = PaintMode::Free;
     PaintStroke m_brush;
     std::optional<PaintStroke> m_pending;
-    EditCanvas* m_canvas;
-    std::unique_ptr<ToolTopBar> m_top;
     QWidget* m_modeStrip;
     QMap<PaintMode, EditorButton*> m_modeButtons;
     EditorButton* m_more;

@@ -96,30 +96,14 @@ void TextInput::changeEvent(QEvent* event)
     }
 }
 
-TextTool::TextTool(const QImage& picture, const EditState& state, QWidget* parent) : QWidget(parent), m_state(state)
+TextTool::TextTool(const QImage& picture, const EditState& state, QWidget* parent)
+    : LayerTool(picture, state, QStringLiteral("文字"), QStringLiteral("text"), parent)
 {
     setObjectName(QStringLiteral("textTool"));
     m_style.color = paintStyleOf(this).initialColor;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_top = std::make_unique<ToolTopBar>(makeToolTopBar(this, QStringLiteral("文字"), QStringLiteral("text")));
-    connect(m_top->cancel, &QAbstractButton::clicked, this, &TextTool::cancelled);
-    connect(m_top->undo, &QAbstractButton::clicked, this, &TextTool::undoRequested);
-    connect(m_top->redo, &QAbstractButton::clicked, this, &TextTool::redoRequested);
-    connect(m_top->done, &QAbstractButton::clicked, this, [this] {
-        if (!m_input->toPlainText().trimmed().isEmpty())
-            submit();
-        Q_EMIT done();
-    });
-    column->addWidget(m_top->bar);
-
-    m_canvas = new EditCanvas(this);
-    m_canvas->setPicture(picture);
-    connect(m_canvas, &EditCanvas::pressed, this, &TextTool::press);
-    connect(m_canvas, &EditCanvas::dragged, this, &TextTool::drag);
-    connect(m_canvas, &EditCanvas::released, this, &TextTool::release);
-    column->addWidget(m_canvas, 1);
+    connect(canvas(), &EditCanvas::pressed, this, &TextTool::press);
+    connect(canvas(), &EditCanvas::dragged, this, &TextTool::drag);
+    connect(canvas(), &EditCanvas::released, this, &TextTool::release);
 
     auto* bottom = new EditorBar(this);
     auto* bottomColumn = new QVBoxLayout(bottom);
@@ -173,12 +157,10 @@ TextTool::TextTool(const QImage& picture, const EditState& state, QWidget* paren
     });
     settings->addStretch(1);
     bottomColumn->addLayout(settings);
-    column->addWidget(bottom);
+    column()->addWidget(bottom);
     setState(state);
     m_input->setFocus();
 }
-
-TextTool::~TextTool() = default;
 
 void TextTool::setState(const EditState& state)
 {
@@ -187,15 +169,16 @@ void TextTool::setState(const EditState& state)
         m_selected = -1;
     if (m_editing >= m_state.texts.size())
         m_editing = -1;
-    m_canvas->setState(m_state, false);
+    canvas()->setState(m_state, false);
     showTexts();
     refreshControls();
 }
 
-void TextTool::setHistory(bool canUndo, bool canRedo)
+void TextTool::finish()
 {
-    m_top->undo->setEnabled(canUndo);
-    m_top->redo->setEnabled(canRedo);
+    if (!m_input->toPlainText().trimmed().isEmpty())
+        submit();
+    Q_EMIT done();
 }
 
 void TextTool::showTexts()
@@ -203,7 +186,7 @@ void TextTool::showTexts()
     QList<TextLayer> texts = m_state.texts;
     if (m_pressAt && m_selected >= 0)
         texts[m_selected] = m_moving;
-    m_canvas->setLiveTexts(texts, m_selected);
+    canvas()->setLiveTexts(texts, m_selected);
 }
 
 void TextTool::select(int index)
@@ -229,7 +212,7 @@ void TextTool::submit()
         TextLayer layer = m_style;
         layer.text = text;
         // In the middle of the picture as it is shown.
-        layer.centre = m_canvas->toUnits(QRectF(m_canvas->rect()).center());
+        layer.centre = canvas()->toUnits(QRectF(canvas()->rect()).center());
         next.texts << layer;
         m_selected = int(next.texts.size()) - 1;
     }

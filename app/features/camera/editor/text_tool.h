@@ -5,16 +5,14 @@
 // "旋转缩放" (then a drag turns and scales it about its centre). Every change is one step,
 // handed out through commitRequested.
 #include "app_export.h"
-#include "features/camera/editor/edit_document.h"
+#include "features/camera/editor/layer_tool.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-class EditCanvas;
 class EditorButton;
-struct ToolTopBar;
 
 // The input box: filled, a thin border, rounded corners; its cursor in the accent.
 class APP_EXPORT TextInput : public QPlainTextEdit {
@@ -32,15 +30,12 @@ protected:
     void changeEvent(QEvent* event) override;
 };
 
-class APP_EXPORT TextTool : public QWidget {
+class APP_EXPORT TextTool : public LayerTool {
     Q_OBJECT
 public:
     TextTool(const QImage& picture, const EditState& state, QWidget* parent = nullptr);
-    ~TextTool() override;
 
-    void setState(const EditState& state);
-    void setHistory(bool canUndo, bool canRedo);
-    EditCanvas* canvas() const { return m_canvas; }
+    void setState(const EditState& state) override;
     TextInput* input() const { return m_input; }
     int selected() const { return m_selected; }
     void select(int index);
@@ -57,12 +52,9 @@ public:
     void setColor(QColor color);
     void setTurning(bool on);
 
-Q_SIGNALS:
-    void commitRequested(const EditState& state);
-    void undoRequested();
-    void redoRequested();
-    void done();
-    void cancelled();
+protected:
+    // The text still in the box is placed first.
+    void finish() override;
 
 private:
     void press(QPointF at);
@@ -73,7 +65,6 @@ private:
     void refreshControls();
     void showTexts();
 
-    EditState m_state;
     TextLayer m_style;
     int m_selected = -1;
     int m_editing = -1;
@@ -81,8 +72,6 @@ private:
     std::optional<QPointF> m_pressAt;
     TextLayer m_pressLayer;
     TextLayer m_moving;
-    EditCanvas* m_canvas;
-    std::unique_ptr<ToolTopBar> m_top;
     QWidget* m_layerActions;
     EditorButton* m_turn;
     TextInput* m_input;
