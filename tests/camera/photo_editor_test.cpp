@@ -2,6 +2,7 @@
 // proportion, reset, tilt, the frame dragged), the size limit of the output, the step history
 // and the editor's colours under two accents.
 #include "camera/camera_helpers.h"
+#include "camera/editor_helpers.h"
 #include "features/camera/editor/crop_rotate_tool.h"
 #include "features/camera/editor/edit_document.h"
 #include "features/camera/editor/editor_theme.h"
@@ -23,6 +24,10 @@ using namespace Qt::StringLiterals;
 
 namespace photoeditor {
 
+using editortest::click;
+using editortest::EditorWorld;
+using editortest::near;
+
 const QColor kPaintRed(220, 30, 30);
 const QColor kPaintGreen(30, 200, 40);
 const QColor kPaintBlue(30, 40, 220);
@@ -42,12 +47,6 @@ QImage quarters(QSize size)
     return image;
 }
 
-bool near(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60
-        && std::abs(a.blue() - b.blue()) < 60;
-}
-
 // The colours at the middle of the four quarters of `image`.
 QList<QColor> quarterColours(const QImage& image)
 {
@@ -56,72 +55,6 @@ QList<QColor> quarterColours(const QImage& image)
     return {image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4), image.pixelColor(w / 4, 3 * h / 4),
             image.pixelColor(3 * w / 4, 3 * h / 4)};
 }
-
-void click(QWidget* root, const QString& name)
-{
-    auto* button = root->findChild<QAbstractButton*>(name);
-    QVERIFY2(button, qPrintable(name));
-    QVERIFY2(button->isVisible(), qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// An editor on a picture written to a temporary file, shown in a window of its own.
-struct EditorWorld {
-    QTemporaryDir dir;
-    QString file;
-    std::unique_ptr<ImageEditor> editor;
-    std::unique_ptr<QSignalSpy> edited;
-
-    explicit EditorWorld(const QImage& picture, const char* format = "PNG")
-    {
-        file = dir.filePath(u"picture"_s);
-        picture.save(file, format);
-        editor = std::make_unique<ImageEditor>(file, nullptr);
-        editor->resize(900, 700);
-        editor->show();
-        edited = std::make_unique<QSignalSpy>(editor.get(), &ImageEditor::edited);
-    }
-
-    bool loaded() const { return QTest::qWaitFor([this] { return editor->isLoaded(); }, 10000); }
-
-    // Runs the crop tool's controls by name ("cropRotate", "cropRatio_1x1", "tilt:20") and
-    // confirms it.
-    void crop(const QStringList& steps)
-    {
-        click(editor.get(), u"editorCropTool"_s);
-        CropRotateTool* tool = editor->cropTool();
-        QVERIFY(tool);
-        for (const QString& step : steps) {
-            if (step.startsWith(u"tilt:")) {
-                click(tool, u"cropTilt"_s);
-                tool->findChild<QSlider*>(u"cropTiltSlider"_s)->setValue(step.mid(5).toInt());
-            } else if (step.startsWith(u"cropRatio_")) {
-                click(tool, u"cropRatio"_s);
-                click(tool, step);
-            } else if (step.startsWith(u"cropFlip")) {
-                click(tool, u"cropFlip"_s);
-                click(tool, step);
-            } else {
-                click(tool, step);
-            }
-            if (QTest::currentTestFailed())
-                return;
-        }
-        click(tool, u"cropDone"_s);
-    }
-
-    // "完成" and the JPEG handed out, decoded.
-    QImage finish()
-    {
-        const int before = int(edited->size());
-        click(editor.get(), u"editorDone"_s);
-        if (!QTest::qWaitFor([&] { return edited->size() > before; }, 20000))
-            return {};
-        QImage image;
-        image.loadFromData(edited->last().first().toByteArray(), "JPEG");
-        return image;
-    }
-};
 
 } // namespace photoeditor
 

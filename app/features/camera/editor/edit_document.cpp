@@ -148,32 +148,63 @@ void EditHistory::redo()
         ++m_position;
 }
 
+namespace {
+QRectF frameIn(QSizeF picture, const CropRotate& geometry)
+{
+    const QSizeF box = turnedSize(picture, geometry.quarterTurns);
+    return QRectF(geometry.crop.x() * box.width(), geometry.crop.y() * box.height(),
+                  geometry.crop.width() * box.width(), geometry.crop.height() * box.height());
+}
+
+// Maps the picture's pixels into the edited picture of `out` pixels.
+QTransform pictureToEdited(QSizeF picture, const CropRotate& geometry, QSize out)
+{
+    const QRectF frame = frameIn(picture, geometry);
+    QTransform toOut;
+    toOut.scale(out.width() / frame.width(), out.height() / frame.height());
+    toOut.translate(-frame.x(), -frame.y());
+    return pictureToBox(picture, geometry) * toOut;
+}
+} // namespace
+
+QSize editedSize(QSizeF picture, const CropRotate& geometry, int maxSide)
+{
+    QSizeF outSize = frameIn(picture, geometry).size();
+    if (outSize.width() > maxSide || outSize.height() > maxSide)
+        outSize = outSize.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
+    return {std::max(1, qRound(outSize.width())), std::max(1, qRound(outSize.height()))};
+}
+
+QTransform unitsToEdited(QSizeF picture, const CropRotate& state, QSize out)
+{
+    const double side = std::max(picture.width(), picture.height());
+    return QTransform::fromScale(side, side) * pictureToEdited(picture, state, out);
+}
+
 QImage renderEdited(const QImage& original, const EditState& state, int maxSide)
 {
     if (original.isNull())
         return {};
     const CropRotate& geometry = state.cropRotate;
     const QSizeF picture = original.size();
-    const QSizeF box = turnedSize(picture, geometry.quarterTurns);
-    const QRectF frame(geometry.crop.x() * box.width(), geometry.crop.y() * box.height(),
-                       geometry.crop.width() * box.width(), geometry.crop.height() * box.height());
-    QSizeF outSize = frame.size();
-    if (outSize.width() > maxSide || outSize.height() > maxSide)
-        outSize = outSize.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
-    const QSize pixels(std::max(1, qRound(outSize.width())), std::max(1, qRound(outSize.height())));
+    const QSize pixels = editedSize(picture, geometry, maxSide);
 
     QImage out(pixels, QImage::Format_RGB32);
     out.fill(Qt::black);
-    QTransform toOut;
-    toOut.scale(pixels.width() / frame.width(), pixels.height() / frame.height());
-    toOut.translate(-frame.x(), -frame.y());
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // Square turns map pixels onto pixels; only a tilt needs smoothed edges.
     p.setRenderHint(QPainter::Antialiasing, geometry.tilt != 0);
-    p.setTransform(pictureToBox(picture, geometry) * toOut);
+    p.setTransform(pictureToEdited(picture, geometry, pixels));
     p.drawImage(QPointF(0, 0), original);
     p.end();
+    const QTransform units = unitsToEdited(picture, geometry, pixels);
+    drawStrokes(out, state.strokes, units);
+    if (!state.texts.isEmpty()) {
+        QPainter texts(&out);
+        for (const TextLayer& text : state.texts)
+            drawText(texts, text, units);
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 // The history holds at most kMaxSteps steps; a step pushed beyond that folds the oldest one into
 // the base the history starts from.
 #include "app_export.h"
+#include "features/camera/editor/edit_layers.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -58,9 +59,12 @@ APP_EXPORT std::optional<double> ratioAspect(CropRatio ratio, QSizeF box);
 // Maps the loaded picture's pixels into the turned, flipped and tilted box.
 APP_EXPORT QTransform pictureToBox(QSizeF picture, const CropRotate& state);
 
-// Everything the edits add up to. Painted and written layers join here.
+// Everything the edits add up to: the picture's geometry, then the strokes painted over it in
+// order, then the placed texts (the last one on top).
 struct APP_EXPORT EditState {
     CropRotate cropRotate;
+    QList<PaintStroke> strokes;
+    QList<TextLayer> texts;
 
     friend bool operator==(const EditState&, const EditState&) = default;
 };
@@ -90,6 +94,13 @@ private:
 // The largest size of the saved picture either way.
 inline constexpr int kEditedMaxSide = 4096;
 inline constexpr int kEditedJpegQuality = 95;
+
+// The size of the edited picture drawn from a picture of `picture` pixels, at most `maxSide`
+// either way.
+APP_EXPORT QSize editedSize(QSizeF picture, const CropRotate& state, int maxSide = kEditedMaxSide);
+// Maps picture units (edit_layers.h) of a picture of `picture` pixels into the edited picture
+// of `out` pixels.
+APP_EXPORT QTransform unitsToEdited(QSizeF picture, const CropRotate& state, QSize out);
 
 // The edited picture drawn from the original, at most kEditedMaxSide either way.
 APP_EXPORT QImage renderEdited(const QImage& original, const EditState& state, int maxSide = kEditedMaxSide);

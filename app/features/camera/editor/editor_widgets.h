@@ -5,6 +5,9 @@
 #include "app_export.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QList>
+#include <functional>
 #include <QWidget>
 
 class QLabel;
@@ -54,3 +57,33 @@ protected:
 private:
     QLabel* m_text;
 };
+
+class BottomSheet;
+class QHBoxLayout;
+
+// The top bar of the paint and text tools: "取消", "撤销", "重做", the title and "完成", named
+// <prefix>Cancel, <prefix>Undo, <prefix>Redo and <prefix>Done.
+struct APP_EXPORT ToolTopBar {
+    EditorBar* bar = nullptr;
+    EditorButton* cancel = nullptr;
+    EditorButton* undo = nullptr;
+    EditorButton* redo = nullptr;
+    EditorButton* done = nullptr;
+};
+APP_EXPORT ToolTopBar makeToolTopBar(QWidget* tool, const QString& title, const QString& prefix);
+
+// Shows a settings sheet in the editor's bar colours.
+APP_EXPORT void showEditorSheet(QWidget* context, BottomSheet* sheet);
+
+// The colours the paint and text tools offer, with their names.
+struct EditorSwatch {
+    QColor color;
+    QString name;
+};
+APP_EXPORT const QList<EditorSwatch>& editorSwatches();
+// A sheet titled "颜色" with a round button per colour; `chosen` runs with the one clicked.
+APP_EXPORT BottomSheet* colorSheet(QColor current, std::function<void(QColor)> chosen);
+// A sheet titled `title` with a slider from `low` to `high` (its accessible name is the title)
+// and its value; `changed` runs while it moves.
+APP_EXPORT BottomSheet* sliderSheet(const QString& title, const QString& objectName, int low, int high, int value,
+                                    std::function<void(int)> changed);

@@ -4,12 +4,15 @@
 #include "features/camera/editor/crop_rotate_tool.h"
 #include "features/camera/editor/editor_theme.h"
 #include "features/camera/editor/editor_widgets.h"
+#include "features/camera/editor/paint_tool.h"
+#include "features/camera/editor/text_tool.h"
 #include "widgets/ui/dialogs.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,8 +94,16 @@ ImageEditor::ImageEditor(QString file, Router* router, QWidget* parent)
     m_done = new EditorButton(EditorButton::Look::Square, QStringLiteral("check"), QStringLiteral("完成"), top);
     m_done->setObjectName(QStringLiteral("editorDone"));
     connect(m_done, &QAbstractButton::clicked, this, [this] { spawn(this, finish()); });
+    m_undo = new EditorButton(EditorButton::Look::Square, QStringLiteral("undo"), QStringLiteral("撤销"), top);
+    m_undo->setObjectName(QStringLiteral("editorUndo"));
+    connect(m_undo, &QAbstractButton::clicked, this, &ImageEditor::undo);
+    m_redo = new EditorButton(EditorButton::Look::Square, QStringLiteral("redo"), QStringLiteral("重做"), top);
+    m_redo->setObjectName(QStringLiteral("editorRedo"));
+    connect(m_redo, &QAbstractButton::clicked, this, &ImageEditor::redo);
     topRow->addWidget(back);
     topRow->addStretch(1);
+    topRow->addWidget(m_undo);
+    topRow->addWidget(m_redo);
     topRow->addWidget(m_done);
     column->addWidget(top);
 
@@ -117,13 +128,28 @@ ImageEditor::ImageEditor(QString file, Router* router, QWidget* parent)
     }
     toolRow->addStretch(1);
     connect(m_tools[0], &QAbstractButton::clicked, this, &ImageEditor::openCropTool);
-    // Painting and text come with their tools.
-    m_tools[1]->setEnabled(false);
-    m_tools[2]->setEnabled(false);
+    connect(m_tools[1], &QAbstractButton::clicked, this, &ImageEditor::openPaintTool);
+    connect(m_tools[2], &QAbstractButton::clicked, this, &ImageEditor::openTextTool);
     column->addWidget(bottom);
     m_screens->addWidget(m_main);
 
+    // Undo and redo reach every screen; in the input box they stay the box's own.
+    auto shortcut = [this](const QKeySequence& keys, void (ImageEditor::*act)()) {
+        auto* s = new QShortcut(keys, this, this, act);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+    };
+    shortcut(QKeySequence::Undo, &ImageEditor::undo);
+    shortcut(QKeySequence::Redo, &ImageEditor::redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ImageEditor::redo);
+    auto* remove = new QShortcut(QKeySequence::Delete, this);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (TextTool* text = textTool())
+            text->removeSelected();
+    });
+
     m_veil = new EditorBusyVeil(QStringLiteral("正在加载…"), this);
+    afterChange();
     spawn(this, load());
 }
 
@@ -146,12 +172,18 @@ QCoro::Task<void> ImageEditor::load()
 }
 
 CropRotateTool* ImageEditor::cropTool() const { return m_cropTool.data(); }
+PaintTool* ImageEditor::paintTool() const { return qobject_cast<PaintTool*>(m_layerTool.data()); }
+TextTool* ImageEditor::textTool() const { return qobject_cast<TextTool*>(m_layerTool.data()); }
 
 void ImageEditor::openCropTool()
 {
     if (!isLoaded() || m_cropTool)
         return;
-    m_cropTool = new CropRotateTool(m_display, m_original.size(), m_history.current().cropRotate, m_screens);
+    // The layers turn and cut with the picture: the tool shows them on the upright picture.
+    EditState layers = m_history.current();
+    layers.cropRotate = {};
+    m_cropTool = new CropRotateTool(renderEdited(m_display, layers, kDisplaySide), m_original.size(),
+                                    m_history.current().cropRotate, m_screens);
     connect(m_cropTool, &CropRotateTool::done, this, [this](const CropRotate& cropRotate) {
         EditState state = m_history.current();
         state.cropRotate = cropRotate;
@@ -171,6 +203,57 @@ void ImageEditor::closeCropTool()
     m_screens->removeWidget(m_cropTool);
     m_cropTool->deleteLater();
     m_cropTool = nullptr;
+    if (m_previewStale)
+        refreshPreview();
+}
+
+void ImageEditor::openPaintTool()
+{
+    if (isLoaded() && m_screens->currentWidget() == m_main)
+        openLayerTool(new PaintTool(m_display, m_history.current(), m_screens));
+}
+
+void ImageEditor::openTextTool()
+{
+    if (!isLoaded() || m_screens->currentWidget() != m_main)
+        return;
+    auto* tool = new TextTool(m_display, m_history.current(), m_screens);
+    openLayerTool(tool);
+    tool->input()->setFocus();
+}
+
+void ImageEditor::openLayerTool(LayerTool* tool)
+{
+    m_layerTool = tool;
+    connect(tool, &LayerTool::commitRequested, this, &ImageEditor::commit);
+    connect(tool, &LayerTool::undoRequested, this, &ImageEditor::undo);
+    connect(tool, &LayerTool::redoRequested, this, &ImageEditor::redo);
+    connect(tool, &LayerTool::done, this, [this] { closeLayerTool(true); });
+    connect(tool, &LayerTool::cancelled, this, [this] { closeLayerTool(false); });
+    m_toolStart = m_history.current();
+    m_screens->addWidget(tool);
+    m_screens->setCurrentWidget(tool);
+    afterChange();
+}
+
+void ImageEditor::closeLayerTool(bool keep)
+{
+    LayerTool* tool = m_layerTool.data();
+    if (!tool)
+        return;
+    m_layerTool = nullptr;
+    m_screens->setCurrentWidget(m_main);
+    m_screens->removeWidget(tool);
+    tool->deleteLater();
+    if (!keep) {
+        // Back to how the tool found the edit: its own steps undone where they can be.
+        while (m_history.current() != m_toolStart && m_history.canUndo())
+            m_history.undo();
+        if (m_history.current() != m_toolStart)
+            m_history.push(m_toolStart);
+    }
+    refreshPreview();
+    afterChange();
 }
 
 void ImageEditor::commit(const EditState& state)
@@ -179,9 +262,44 @@ void ImageEditor::commit(const EditState& state)
         return;
     m_history.push(state);
     refreshPreview();
+    afterChange();
 }
 
-void ImageEditor::refreshPreview() { m_preview->setPicture(renderEdited(m_display, m_history.current(), kDisplaySide)); }
+void ImageEditor::undo()
+{
+    if (m_saving || m_cropTool || !m_history.canUndo())
+        return;
+    m_history.undo();
+    refreshPreview();
+    afterChange();
+}
+
+void ImageEditor::redo()
+{
+    if (m_saving || m_cropTool || !m_history.canRedo())
+        return;
+    m_history.redo();
+    refreshPreview();
+    afterChange();
+}
+
+void ImageEditor::afterChange()
+{
+    m_undo->setEnabled(m_history.canUndo());
+    m_redo->setEnabled(m_history.canRedo());
+    if (m_layerTool) {
+        m_layerTool->setState(m_history.current());
+        m_layerTool->setHistory(m_history.canUndo(), m_history.canRedo());
+    }
+}
+
+void ImageEditor::refreshPreview()
+{
+    // Hidden behind a tool it is drawn when the main screen shows again.
+    m_previewStale = m_screens->currentWidget() != m_main;
+    if (!m_previewStale)
+        m_preview->setPicture(renderEdited(m_display, m_history.current(), kDisplaySide));
+}
 
 QCoro::Task<void> ImageEditor::finish()
 {
@@ -225,6 +343,10 @@ bool ImageEditor::handleBack()
         return true;
     if (m_cropTool) {
         closeCropTool();
+        return true;
+    }
+    if (m_layerTool) {
+        closeLayerTool(true);
         return true;
     }
     if (!m_history.hasChanges())

@@ -16,6 +16,9 @@
 #include <QWidget>
 
 class CropRotateTool;
+class LayerTool;
+class PaintTool;
+class TextTool;
 class EditorBusyVeil;
 class EditorButton;
 class QStackedWidget;
@@ -50,17 +53,25 @@ public:
     const EditHistory& history() const { return m_history; }
     // The main tool bar's tools, in order.
     const QList<EditorButton*>& tools() const { return m_tools; }
-    // The open crop and rotate screen, or null.
+    // The open crop and rotate, paint or text screen, or null.
     CropRotateTool* cropTool() const;
+    PaintTool* paintTool() const;
+    TextTool* textTool() const;
     EditPreview* preview() const { return m_preview; }
     EditorBusyVeil* busyVeil() const { return m_veil; }
 
     void openCropTool();
+    void openPaintTool();
+    void openTextTool();
+    // "撤销" / "重做": every change since the editor opened, in every screen.
+    void undo();
+    void redo();
     // "完成": draws and hands out the edited picture.
     QCoro::Task<void> finish();
     // Asks first when something was changed; then pops the editor.
     QCoro::Task<void> close();
-    // Esc, the mouse back button: a tool open is cancelled; without changes the router pops
+    // Esc, the mouse back button: the crop tool open is cancelled, the paint or text tool is
+    // left with its changes kept; without changes the router pops
     // the editor; otherwise the editor asks first.
     bool handleBack() override;
 
@@ -73,6 +84,11 @@ private:
     QCoro::Task<void> load();
     void commit(const EditState& state);
     void closeCropTool();
+    // Paint and text: every change is a step at once; "取消" goes back to how the tool found
+    // the edit, "完成" and Esc keep it.
+    void openLayerTool(LayerTool* tool);
+    void closeLayerTool(bool keep);
+    void afterChange();
     void refreshPreview();
 
     QString m_file;
@@ -81,11 +97,16 @@ private:
     QImage m_display;
     EditHistory m_history;
     bool m_saving = false;
+    bool m_previewStale = false;
     QStackedWidget* m_screens;
     QWidget* m_main;
     EditPreview* m_preview;
     EditorButton* m_done;
+    EditorButton* m_undo;
+    EditorButton* m_redo;
     QList<EditorButton*> m_tools;
     QPointer<CropRotateTool> m_cropTool;
+    QPointer<LayerTool> m_layerTool; // the paint or text screen open
+    EditState m_toolStart; // the edit when the paint or text tool opened
     EditorBusyVeil* m_veil;
 };
