@@ -36,3 +36,34 @@ QString errorText(std::exception_ptr e)
         return QStringLiteral("未知错误");
     }
 }
+
+namespace {
+bool isPrefixColon(QChar c)
+{
+    return c == QLatin1Char(':') || c == QChar(0xFF1A); // ASCII or full-width
+}
+} // namespace
+
+QString prefixedFailure(const QString& prefix, const QString& message)
+{
+    // The prefix's word without its colon: services write "导出失败：…" while pages put
+    // "导出失败: " before a message, and either says the same thing.
+    QString word = prefix.trimmed();
+    if (!word.isEmpty() && isPrefixColon(word.back()))
+        word.chop(1);
+    word = word.trimmed();
+    if (word.isEmpty())
+        return prefix + message;
+    const QString text = message.trimmed();
+    if (text.isEmpty())
+        return word;
+    if (text.startsWith(word)) {
+        const QString rest = text.mid(word.size()).trimmed();
+        if (rest.isEmpty() || (isPrefixColon(rest.front()) && rest.mid(1).trimmed().isEmpty()))
+            return word; // nothing beyond the word itself
+        if (isPrefixColon(rest.front()))
+            return message;
+    }
+    return prefix + message;
+}
+

@@ -6,6 +6,7 @@
 #include "utils/time_fmt.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -138,6 +139,16 @@ PhotoWatermark::Pixels PhotoWatermark::pixelsOf(const QImage& image)
     for (int y = 0; y < out.height; ++y)
         std::memcpy(out.rgba.data() + qsizetype(y) * out.width * 4, rgba.constScanLine(y), size_t(out.width) * 4);
     return out;
+}
+
+bool PhotoWatermark::threadedTextPainting()
+{
+    // Qt says so from 6.8 on; before that nothing tells.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return QFontDatabase::supportsThreadedFontRendering();
+#else
+    return false;
+#endif
 }
 
 QByteArray PhotoWatermark::encodeWorker(QByteArray rgba, int width, int height, int quality)

@@ -49,6 +49,9 @@ public:
     static Pixels pixelsOf(const QImage& image);
     // A drawable image over RGBA8888 pixels (deep copy); null when the sizes do not match.
     static QImage decodeFromPixels(const QByteArray& rgba, int width, int height);
+    // Whether text may be painted on a worker thread; otherwise image work paints on the UI
+    // thread between its workers.
+    static bool threadedTextPainting();
     // The band and text drawn onto `image` (UI thread).
     static void paintBand(QImage& image, const QString& text);
 

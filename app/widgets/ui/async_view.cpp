@@ -1,6 +1,7 @@
 #include "widgets/ui/async_view.h"
 
 #include "config/app_theme.h"
+#include "core/failure_message.h"
 #include "widgets/ui/busy_indicator.h"
 
 #include <QLabel>
@@ -85,34 +86,9 @@ void AsyncView::showError(const QString& text, bool withRetry, ColorRole color)
     m_stack->setCurrentWidget(m_errorPage);
 }
 
-namespace {
-bool isColon(QChar c)
-{
-    return c == QLatin1Char(':') || c == QChar(0xFF1A); // ASCII or full-width
-}
-} // namespace
-
 QString AsyncView::prefixed(const QString& prefix, const QString& message)
 {
-    // The prefix's word without its colon: services write "导出失败：…" while pages put
-    // "导出失败: " before a message, and either says the same thing.
-    QString word = prefix.trimmed();
-    if (!word.isEmpty() && isColon(word.back()))
-        word.chop(1);
-    word = word.trimmed();
-    if (word.isEmpty())
-        return prefix + message;
-    const QString text = message.trimmed();
-    if (text.isEmpty())
-        return word;
-    if (text.startsWith(word)) {
-        const QString rest = text.mid(word.size()).trimmed();
-        if (rest.isEmpty() || (isColon(rest.front()) && rest.mid(1).trimmed().isEmpty()))
-            return word; // nothing beyond the word itself
-        if (isColon(rest.front()))
-            return message;
-    }
-    return prefix + message;
+    return prefixedFailure(prefix, message);
 }
 
 QString AsyncView::errorText() const { return m_state == State::Error ? m_errorLabel->text() : QString(); }

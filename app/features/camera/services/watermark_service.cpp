@@ -3,7 +3,6 @@
 #include "config/app_theme.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QMutex>
@@ -105,16 +104,6 @@ WatermarkService::Pixels paintCardWorker(WatermarkService::Pixels pixels, QList<
         return {};
     WatermarkService::paintCard(image, lines, logo);
     return PhotoWatermark::pixelsOf(image);
-}
-// Whether text may be painted on a worker; Qt says so from 6.8 on. Before that nothing tells,
-// so the card is painted on the UI thread between the two workers.
-bool threadedTextPainting()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    return QFontDatabase::supportsThreadedFontRendering();
-#else
-    return false;
-#endif
 }
 } // namespace
 
@@ -309,7 +298,7 @@ QCoro::Task<QByteArray> WatermarkService::burn(QByteArray bytes, WatermarkData d
         const QImage logo = loadLogo();
         const QList<WatermarkLine> lines = data.lines();
         Pixels painted;
-        if (threadedTextPainting())
+        if (PhotoWatermark::threadedTextPainting())
             painted = co_await QtConcurrent::run(&paintCardWorker, decoded, lines, logo);
         else
             painted = paintCardWorker(decoded, lines, logo);
