@@ -38,7 +38,8 @@ AppShell::AppShell(const PageContext& context, BranchNavigation* navigation, QWi
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(navigation->stack());
+    m_branches = navigation->stack();
+    box->addWidget(m_branches);
 
     DockAction scan{QStringLiteral("document_scanner_outlined"), QStringLiteral("扫描"), [this] { startScan(); },
                     QStringLiteral("dockScan")};
@@ -61,6 +62,9 @@ AppShell::~AppShell()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The branch pages go first, while the dock is still whole: the camera page leaves scan mode
+    // as it closes, and the shell follows that change.
+    delete m_branches.data();
 }
 
 CaptureFlow& AppShell::flow() const { return m_store->appContext().captureFlow(); }

@@ -72,6 +72,7 @@ private:
     Store* m_store;
     QPointer<Router> m_router;
     QPointer<BranchNavigation> m_navigation;
+    QPointer<QWidget> m_branches;
     FloatingDockBar* m_dock;
     QPointer<AppDrawer> m_drawer;
     Qt::ApplicationState m_appState;
