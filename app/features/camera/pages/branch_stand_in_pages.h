@@ -7,6 +7,5 @@
 
 class PageContext;
 
-// "/camera/photos" and "/camera/collage".
-APP_EXPORT QWidget* photosStandInPage(const PageContext& context);
+// "/camera/collage".
 APP_EXPORT QWidget* collageStandInPage(const PageContext& context);
