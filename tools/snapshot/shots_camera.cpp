@@ -20,7 +20,7 @@ QList<Shot> cameraShots(const DemoBackend&)
           // The gallery's collages and its empty device album; a photo in the viewer.
           << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentCollages"}
           << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentSystem"}
-          << Shot{.role = "driver", .route = "/camera/photos", .click = "galleryGrid#1"}
+          << Shot{.role = "driver", .route = "/camera/photos", .click = "galleryGrid#3"}
           // A cleanup's confirmation, and the appearance page in a second accent.
           << Shot{.role = "driver", .route = "/camera/storage", .click = "storageCleanup0"}
           << Shot{.role = "driver", .route = "/camera/appearance", .click = "accentSwatchFF1565C0"}

@@ -22,7 +22,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
-#include "widgets/ui/icon_button.h"
+#include "widgets/ui/app_icons.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace gallerypage {
@@ -75,6 +76,26 @@ QCoro::Task<void> askForSettings(Permissions* permissions)
 {
     co_await permissions->openAppSettings();
 }
+// The selection bar's close button, drawn in the camera theme's text colour.
+class CloseButton : public QToolButton {
+public:
+    explicit CloseButton(QWidget* parent) : QToolButton(parent)
+    {
+        setToolTip(QStringLiteral("取消"));
+        setAccessibleName(QStringLiteral("取消"));
+        setFixedSize(40, 40);
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QToolButton::paintEvent(e); // hover background from the style sheet
+        QPainter p(this);
+        AppIcons::paint(p, QRectF(rect()).adjusted(9, 9, -9, -9), QStringLiteral("close"), colorSchemeOf(this).onSurface);
+    }
+};
 } // namespace gallerypage
 
 using namespace gallerypage;
@@ -119,8 +140,7 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
     auto* selectionRow = new QHBoxLayout(m_selectionHead);
     selectionRow->setContentsMargins(8, 0, 12, 0);
     selectionRow->setSpacing(8);
-    auto* close = new IconButton(QStringLiteral("close"), PaletteColor(ColorRole::Text), QStringLiteral("取消"), 40,
-                                 m_selectionHead);
+    auto* close = new CloseButton(m_selectionHead);
     close->setObjectName(QStringLiteral("gallerySelectionCancel"));
     connect(close, &QToolButton::clicked, this, [this] { cancelSelect(); });
     selectionRow->addWidget(close);
@@ -151,6 +171,12 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
 
     m_empty = new EmptyState(QString(), QStringLiteral("photo_camera_outlined"), m_body);
     m_empty->setObjectName(QStringLiteral("galleryEmpty"));
+    const QList<QLabel*> emptyTexts = m_empty->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (emptyTexts.size() == 2) {
+        emptyTexts[0]->setFont(cameraFont(this, 15));
+        emptyTexts[0]->setProperty("fg", QStringLiteral("text"));
+        emptyTexts[1]->setFont(cameraFont(this, 13));
+    }
     m_settingsButton = new QPushButton(QStringLiteral("去系统设置开权限"));
     m_settingsButton->setObjectName(QStringLiteral("galleryOpenSettings"));
     m_settingsButton->setProperty("variant", QStringLiteral("outlined"));
