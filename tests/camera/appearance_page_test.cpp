@@ -1,7 +1,7 @@
 // The camera's appearance page: the swatches and the one chosen, choosing recolours the preview's
 // buttons at once (texts and surfaces stay), the choice is stored and outlives the page, and
 // each swatch is a named button with its chosen state.
-#include "config/routes.h"
+#include "camera/camera_helpers.h"
 #include "features/camera/pages/appearance_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/theme/accent.h"
@@ -25,9 +25,7 @@ constexpr quint32 kIndigo = 0xFF1565C0;
 struct AppearanceWorld : testsupport::PageWorld {
     AppearanceWorld()
     {
-        QList<RouteDef> routes{RouteDef::page(u"/home"_s, [](const PageContext&) { return new QWidget; })};
-        routes << cameraRoutes();
-        start({.role = u"driver"_s, .routes = routes});
+        start({.role = u"driver"_s, .routes = cameraTestRoutes()});
     }
     AppearancePage* open()
     {

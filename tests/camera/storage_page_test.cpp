@@ -2,7 +2,8 @@
 // confirmations (no claim of a copy elsewhere), ages of whole 24-hour days from the clock,
 // busy taps ignored, cancelling, and files that vanished before the deletion.
 #include "camera/camera_helpers.h"
-#include "config/routes.h"
+#include "config/router.h"
+#include "core/spawn.h"
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/shell/camera_shell_host.h"
@@ -12,6 +13,9 @@
 #include "widgets/ui/refresh_control.h"
 
 #include <QFile>
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <memory>
 #include <QLabel>
 #include <QTest>
 
@@ -24,9 +28,7 @@ const QDateTime kNow(QDate(2026, 5, 20), QTime(10, 0));
 struct StorageWorld : testsupport::PageWorld {
     StorageWorld()
     {
-        QList<RouteDef> routes{RouteDef::page(u"/home"_s, [](const PageContext&) { return new QWidget; })};
-        routes << cameraRoutes();
-        start({.role = u"driver"_s, .routes = routes, .now = kNow});
+        start({.role = u"driver"_s, .routes = cameraTestRoutes(), .now = kNow});
     }
     CaptureFlow& flow() const { return app->captureFlow(); }
     static QString put(const QString& folder, const QString& name, qint64 secondsAgo, int bytes)
@@ -59,6 +61,33 @@ struct StorageWorld : testsupport::PageWorld {
 
 constexpr qint64 kDay = 24 * 3600;
 
+// Measurements that wait until the test lets them go, then measure.
+struct HeldMeasure {
+    QList<std::shared_ptr<QPromise<void>>> pending;
+
+    static QCoro::Task<StorageUsage> after(QFuture<void> gate, CaptureFlow* flow)
+    {
+        co_await gate;
+        const StorageUsage usage = co_await StorageService::usage(flow);
+        co_return usage;
+    }
+    StoragePage::Measure measure()
+    {
+        return [this](CaptureFlow* flow) {
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            pending << promise;
+            return after(promise->future(), flow);
+        };
+    }
+    void letGo()
+    {
+        for (const auto& promise : std::exchange(pending, {}))
+            promise->finish();
+    }
+    ~HeldMeasure() { letGo(); }
+};
+
 } // namespace storagetest
 
 using storagetest::StorageWorld;
@@ -88,23 +117,42 @@ private Q_SLOTS:
         QCOMPARE(page->countLabel()->text(), u"4 个文件"_s);
     }
 
-    // While the first measurement runs: the refresh is disabled and a tile's tap does nothing.
+    // While a measurement runs (the first one, from the moment the page is made, and a later
+    // one): the refresh is disabled and the tiles, looking as ever, ignore taps.
     void busyTapsDoNothing()
     {
         StorageWorld w;
         StorageWorld::put(w.flow().libraryDir(), u"IMG_a.jpg"_s, 200 * storagetest::kDay, 100);
-        StoragePage* page = w.push();
-        QVERIFY(page);
+        storagetest::HeldMeasure held;
+        PageContext ctx;
+        ctx.store = w.store.get();
+        ctx.router = w.router;
+        auto* page = new StoragePage(ctx, held.measure(), w.window.get());
+        page->resize(w.window->size());
+        page->show();
+        w.settle();
         QVERIFY(page->isBusy());
         QCOMPARE(page->bodyIndex(), 0);
         QVERIFY(!page->refreshButton()->isEnabled());
         QVERIFY(page->tiles().at(1)->isEnabled()); // looks the same
-        page->tiles().at(1)->click();
+        QTest::mouseClick(page->tiles().at(1), Qt::LeftButton);
+        held.letGo();
+        QVERIFY(w.waitUntil([&] { return !page->isBusy(); }));
+        QCOMPARE(page->bodyIndex(), 1);
+        QVERIFY(page->refreshButton()->isEnabled());
+
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+        QVERIFY(page->isBusy());
+        QTest::mouseClick(page->tiles().at(1), Qt::LeftButton);
+        spawn(page, page->run(StoragePage::Cleanup::Older180));
+        w.settle();
+        QVERIFY(!w.topEntry());
+        held.letGo();
         QVERIFY(w.waitUntil([&] { return !page->isBusy(); }));
         w.settle();
         QVERIFY(!w.topEntry());
         QVERIFY(w.snacks.isEmpty());
-        QVERIFY(page->refreshButton()->isEnabled());
+        delete page;
     }
 
     void nothingToClean()

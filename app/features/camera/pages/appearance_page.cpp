@@ -9,9 +9,10 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/scroll_column.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -29,30 +30,10 @@ QLabel* heading(const QString& text, QWidget* parent)
 }
 
 // A swatch reads as a button named by its swatch, selected when it is the chosen one.
-class SwatchAccessible : public QAccessibleWidget {
-public:
-    explicit SwatchAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = static_cast<QAbstractButton*>(widget())->isChecked();
-        return s;
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction())
-            static_cast<QAbstractButton*>(widget())->click();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-};
-
 QAccessibleInterface* swatchFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("AccentSwatchButton") && object->isWidgetType())
-        return new SwatchAccessible(static_cast<QWidget*>(object));
+        return selectableButtonAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 } // namespace appearancepage

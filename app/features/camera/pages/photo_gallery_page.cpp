@@ -158,12 +158,7 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
     column->addWidget(m_selectionHead);
 
     m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* ring = new BusyIndicator(32, loading);
-    ring->setObjectName(QStringLiteral("galleryLoading"));
-    loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    m_body->addWidget(centredBusyPane(QStringLiteral("galleryLoading"), m_body));
 
     m_grid = new MediaGrid(m_body);
     m_grid->setObjectName(QStringLiteral("galleryGrid"));

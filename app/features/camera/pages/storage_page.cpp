@@ -181,7 +181,12 @@ QString StoragePage::confirmText(const CleanupPlan& plan, bool thumbs)
 }
 
 StoragePage::StoragePage(const PageContext& context, QWidget* parent)
-    : QWidget(parent), m_store(context.store)
+    : StoragePage(context, &StorageService::usage, parent)
+{
+}
+
+StoragePage::StoragePage(const PageContext& context, Measure measure, QWidget* parent)
+    : QWidget(parent), m_store(context.store), m_measure(std::move(measure))
 {
     setObjectName(QStringLiteral("storagePage"));
     auto* column = new QVBoxLayout(this);
@@ -196,12 +201,7 @@ StoragePage::StoragePage(const PageContext& context, QWidget* parent)
     column->addWidget(bar);
 
     m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* ring = new BusyIndicator(32, loading);
-    ring->setObjectName(QStringLiteral("storageLoading"));
-    loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    m_body->addWidget(centredBusyPane(QStringLiteral("storageLoading"), m_body));
 
     ScrollColumn scrolling = pageScrollColumn(QStringLiteral("storageList"), 0, QMargins(16 - 8, 8 - 8, 16 - 8, 32));
     // The cards keep 8 around their box for the shadow.
@@ -306,7 +306,7 @@ QCoro::Task<void> StoragePage::refresh()
         co_return;
     QPointer<StoragePage> self(this);
     setBusy(true);
-    const StorageUsage usage = co_await StorageService::usage(&m_store->appContext().captureFlow());
+    const StorageUsage usage = co_await m_measure(&m_store->appContext().captureFlow());
     if (!self)
         co_return;
     m_usage = usage;

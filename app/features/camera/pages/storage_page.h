@@ -9,8 +9,10 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class CaptureFlow;
 class PageContext;
 class QLabel;
 class QStackedWidget;
@@ -40,7 +42,11 @@ public:
     // The confirmation's text for a plan.
     static QString confirmText(const CleanupPlan& plan, bool thumbs);
 
+    // How the page measures (the storage service's usage unless given).
+    using Measure = std::function<QCoro::Task<StorageUsage>(CaptureFlow* flow)>;
+
     explicit StoragePage(const PageContext& context, QWidget* parent = nullptr);
+    StoragePage(const PageContext& context, Measure measure, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
     const std::optional<StorageUsage>& usage() const { return m_usage; }
@@ -62,6 +68,7 @@ private:
     void renderUsage();
 
     Store* m_store;
+    Measure m_measure;
     std::optional<StorageUsage> m_usage;
     bool m_busy = false;
     RefreshButton* m_refresh;

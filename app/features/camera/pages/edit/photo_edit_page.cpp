@@ -92,12 +92,7 @@ PhotoEditPage::PhotoEditPage(const PageContext& context, QWidget* parent)
     });
 
     m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new BusyIndicator(32, loading);
-    spinner->setObjectName(QStringLiteral("photoEditLoading"));
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    m_body->addWidget(centredBusyPane(QStringLiteral("photoEditLoading"), m_body));
 
     auto* photos = new QWidget(m_body);
     auto* photosColumn = bareColumn(photos);
