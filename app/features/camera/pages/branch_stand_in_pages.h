@@ -1,6 +1,5 @@
 #pragma once
-// Stand-ins for the camera section's branch pages until each page is built: a placeholder for
-// each of the photos and collage report branches.
+// A stand-in for the camera section's collage report branch until its page is built.
 #include "app_export.h"
 
 #include <QWidget>
