@@ -11,7 +11,7 @@
 #include "features/camera/services/system_album.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
-#include "features/camera/widgets/camera_card.h"
+#include "features/camera/widgets/deletion_question.h"
 #include "features/camera/widgets/media_grid.h"
 #include "features/camera/widgets/original_fetch.h"
 #include "features/camera/widgets/source_segments.h"
@@ -20,7 +20,6 @@
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/busy_indicator.h"
-#include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/refresh_control.h"
@@ -315,18 +314,8 @@ QCoro::Task<void> PhotoGalleryPage::deleteSelected()
         cancelSelect();
         co_return;
     }
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("删除");
-    options.cancelText = QStringLiteral("取消");
-    options.filled = true;
-    options.lineHeightPercent = 150;
-    // No copy goes to a photo album on this desktop: what is deleted here is the only one.
-    const QString text = QStringLiteral("将删除 %1 个文件，释放 %2。\n\n⚠️ 删除后无法恢复。")
-                             .arg(plan.files.size())
-                             .arg(StorageService::formatBytes(plan.bytes));
-    const std::optional<bool> ok =
-        co_await confirmDialog(this, QStringLiteral("删除 %1 张").arg(count), text, options);
-    if (!self || !ok || !*ok)
+    const bool ok = co_await askDeletion(this, QStringLiteral("删除 %1 张").arg(count), deletionText(plan, noCopyLeftText()));
+    if (!self || !ok)
         co_return;
     Haptics::heavyImpact();
     const qint64 freed = co_await StorageService::apply(flow, plan);

@@ -7,11 +7,11 @@
 #include "features/camera/services/haptics.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/camera_card.h"
+#include "features/camera/widgets/deletion_question.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
-#include "widgets/ui/dialogs.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
@@ -172,12 +172,8 @@ void StorageActionTile::paintEvent(QPaintEvent*)
 
 QString StoragePage::confirmText(const CleanupPlan& plan, bool thumbs)
 {
-    // No copy goes to a photo album on this desktop: what the cleanup deletes is the only one.
-    return QStringLiteral("将删除 %1 个文件，释放 %2。\n\n%3")
-        .arg(plan.files.size())
-        .arg(StorageService::formatBytes(plan.bytes))
-        .arg(thumbs ? QStringLiteral("删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。")
-                    : QStringLiteral("⚠️ 删除后无法恢复。"));
+    return deletionText(plan, thumbs ? QStringLiteral("删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。")
+                                     : noCopyLeftText());
 }
 
 StoragePage::StoragePage(const PageContext& context, QWidget* parent)
@@ -355,13 +351,8 @@ QCoro::Task<void> StoragePage::run(Cleanup cleanup)
         showSnackBar(this, QStringLiteral("没有可清理的文件"));
         co_return;
     }
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("删除");
-    options.cancelText = QStringLiteral("取消");
-    options.filled = true;
-    options.lineHeightPercent = 150;
-    const std::optional<bool> ok = co_await confirmDialog(this, title, confirmText(plan, thumbs), options);
-    if (!self || !ok || !*ok)
+    const bool ok = co_await askDeletion(this, title, confirmText(plan, thumbs));
+    if (!self || !ok)
         co_return;
     Haptics::heavyImpact();
     setBusy(true);
