@@ -1,8 +1,11 @@
 #include "config/routes.h"
 
+#include "features/camera/pages/appearance_page.h"
 #include "features/camera/pages/branch_stand_in_pages.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
 #include "features/camera/pages/edit/photo_edit_page.h"
+#include "features/camera/pages/photo_gallery_page.h"
+#include "features/camera/pages/storage_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
@@ -166,11 +169,20 @@ QList<RouteDef> cameraRoutes()
             {
                 RouteDef::page(QStringLiteral("/camera"),
                                [](const PageContext& ctx) -> QWidget* { return new CameraCapturePage(ctx); }),
-                RouteDef::page(QStringLiteral("/camera/photos"), photosStandInPage),
+                RouteDef::page(QStringLiteral("/camera/photos"),
+                               [](const PageContext& ctx) -> QWidget* { return new PhotoGalleryPage(ctx); }),
                 RouteDef::page(QStringLiteral("/camera/collage"), collageStandInPage),
                 RouteDef::page(QStringLiteral("/camera/edit"),
                                [](const PageContext& ctx) -> QWidget* { return new PhotoEditPage(ctx); }),
             }),
+        RouteDef::page(QStringLiteral("/camera/storage"),
+                       [](const PageContext& ctx) -> QWidget* {
+                           return new CameraPageFrame(*ctx.store, new StoragePage(ctx));
+                       }),
+        RouteDef::page(QStringLiteral("/camera/appearance"),
+                       [](const PageContext& ctx) -> QWidget* {
+                           return new CameraPageFrame(*ctx.store, new AppearancePage(ctx));
+                       }),
     };
 }
 

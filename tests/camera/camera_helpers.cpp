@@ -1,5 +1,7 @@
 #include "camera/camera_helpers.h"
 
+#include "config/routes.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -75,4 +77,17 @@ QString seed(const QString& path, const QDateTime& modified, const QByteArray& b
     if (modified.isValid())
         f.setFileTime(modified, QFileDevice::FileModificationTime);
     return path;
+}
+
+QList<RouteDef> cameraTestRoutes()
+{
+    QList<RouteDef> list;
+    for (const QString& path : {QStringLiteral("/login"), QStringLiteral("/home")})
+        list << RouteDef::page(path, [path](const PageContext&) {
+            auto* page = new QWidget;
+            page->setObjectName(path);
+            return page;
+        });
+    list << cameraRoutes();
+    return list;
 }

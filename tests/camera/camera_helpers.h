@@ -1,5 +1,6 @@
 #pragma once
 // A context whose platform carries the fake camera channel, in a temporary folder.
+#include "config/router.h"
 #include "core/app_context.h"
 #include "native_camera/native_camera_bridge.h"
 #include "support/fake_camera_channel.h"
@@ -38,3 +39,5 @@ QByteArray fileBytes(const QString& path);
 QString seed(const QString& path, const QDateTime& modified = {}, const QByteArray& bytes = "x");
 // Writes the bytes, creating the folder; the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
+// The camera routes, beside stand-ins for "/login" and "/home" where the section leads.
+QList<RouteDef> cameraTestRoutes();

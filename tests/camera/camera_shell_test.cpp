@@ -60,7 +60,6 @@ QList<RouteDef> shellRoutes()
     QList<RouteDef> routes{stubRoute(u"/login"_s), stubRoute(u"/home"_s)};
     routes << cameraRoutes();
     routes << stubRoute(u"/dispatch/report"_s) << stubRoute(u"/notifications"_s)
-           << stubRoute(u"/camera/appearance"_s) << stubRoute(u"/camera/storage"_s)
            << RouteDef::page(u"/camera/about"_s, [](const PageContext& ctx) -> QWidget* {
                   return new CameraPageFrame(*ctx.store, labelPage(u"/camera/about"_s));
               });

@@ -34,22 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace photoeditpage {
 
-QWidget* stubPage(const QString& path)
-{
-    auto* page = new QWidget;
-    page->setObjectName(path);
-    return page;
-}
-
-QList<RouteDef> routes()
-{
-    QList<RouteDef> list;
-    for (const QString& path : {u"/login"_s, u"/home"_s})
-        list << RouteDef::page(path, [path](const PageContext&) { return stubPage(path); });
-    list << cameraRoutes();
-    return list;
-}
-
 struct EditWorld : testsupport::PageWorld {
     FakeDeviceAlbum album;
 
@@ -57,7 +41,7 @@ struct EditWorld : testsupport::PageWorld {
     {
         if (withAlbum)
             platform.platform.deviceAlbum = &album;
-        start({.role = u"driver"_s, .routes = routes(), .size = QSize(900, 720)});
+        start({.role = u"driver"_s, .routes = cameraTestRoutes(), .size = QSize(900, 720)});
     }
     ~EditWorld()
     {

@@ -176,7 +176,11 @@ void FakeGeolocation::tellStreams(const StreamEvent& event)
             static_cast<FakePositionStream*>(s.data())->tell(event);
 }
 
-QCoro::Task<bool> FakePermissions::openAppSettings() { co_return false; }
+QCoro::Task<bool> FakePermissions::openAppSettings()
+{
+    ++settingsAsked;
+    co_return false;
+}
 
 QCoro::Task<bool> FakeShareSheet::shareFiles(QStringList paths, QString)
 {

@@ -114,6 +114,7 @@ private:
 
 class FakePermissions : public Permissions {
 public:
+    int settingsAsked = 0; // calls of openAppSettings
     QCoro::Task<bool> openAppSettings() override;
 };
 

@@ -230,24 +230,41 @@ std::optional<QSize> sizeOption(const QString& text)
     return std::nullopt;
 }
 
-// The demo's camera pictures (`camera/` of the demo data) into the camera library, each named
-// and dated by the day its name gives (IMG_{d-1}101542_318.jpg: yesterday at 10:15:42).
+// The demo's camera library (`camera/` of the demo data: pictures and a video stand-in, the
+// collage folder with a collage and its draft, the thumbnail folder) into the program's library,
+// each named and dated by the day its name gives (IMG_{d-1}101542_318.jpg: yesterday at
+// 10:15:42). A draft's "{library}" is the library folder.
 void seedCameraLibrary(const QString& demoDir, const QString& libraryDir)
 {
-    const QDir from(QDir(demoDir).filePath(QStringLiteral("camera")));
-    for (const QFileInfo& picture : from.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-        DJson name = picture.fileName().toStdString();
-        demo::resolveDates(name, QDate::currentDate());
-        const QString target = QDir(libraryDir).filePath(QString::fromStdString(name.get<std::string>()));
-        if (!QFile::copy(picture.filePath(), target)) {
-            err() << "cannot copy " << picture.filePath() << " to " << target << Qt::endl;
-            continue;
+    const QDir demo(QDir(demoDir).filePath(QStringLiteral("camera")));
+    const QDate today = QDate::currentDate();
+    const auto resolved = [today](const QString& text) {
+        DJson value = text.toStdString();
+        demo::resolveDates(value, today);
+        return QString::fromStdString(value.get<std::string>());
+    };
+    for (const QString& folder : {QString(), QStringLiteral("collage"), QStringLiteral("thumbs")}) {
+        const QDir from(demo.filePath(folder));
+        const QDir to(QDir(libraryDir).filePath(folder));
+        to.mkpath(QStringLiteral("."));
+        for (const QFileInfo& source : from.entryInfoList(QDir::Files, QDir::Name)) {
+            const QString target = to.filePath(resolved(source.fileName()));
+            QFile in(source.filePath());
+            QFile out(target);
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+                err() << "cannot copy " << source.filePath() << " to " << target << Qt::endl;
+                continue;
+            }
+            QByteArray bytes = in.readAll();
+            if (source.suffix() == u"json")
+                bytes = resolved(QString::fromUtf8(bytes)).replace(QStringLiteral("{library}"), libraryDir).toUtf8();
+            out.write(bytes);
+            out.flush();
+            const QDateTime taken = QDateTime::fromString(QFileInfo(target).fileName().mid(4, 14),
+                                                          QStringLiteral("yyyyMMddhhmmss"));
+            if (taken.isValid())
+                out.setFileTime(taken, QFileDevice::FileModificationTime);
         }
-        const QDateTime taken = QDateTime::fromString(QFileInfo(target).completeBaseName().mid(4, 14),
-                                                      QStringLiteral("yyyyMMddhhmmss"));
-        QFile file(target);
-        if (taken.isValid() && file.open(QIODevice::ReadWrite))
-            file.setFileTime(taken, QFileDevice::FileModificationTime);
     }
 }
 

@@ -1,7 +1,9 @@
 // The camera section: its first page and the drawer of every demo role (the header names the
-// user, role and department), scan mode, each of the other branches, and photo editing for every
-// role with its album segment, the editor and its crop, paint and text tools. Without a camera
-// the first page ends in its error view, whose "更多功能 / 退出登录" opens the drawer.
+// user, role and department), scan mode, each of the other branches, the gallery, storage and
+// appearance pages and photo editing for every role, with the gallery's other sources, a
+// cleanup's confirmation, a second accent, the album segment, the editor and its crop, paint and
+// text tools. Without a camera the first page ends in its error view, whose "更多功能 / 退出登录"
+// opens the drawer.
 #include "shot.h"
 
 QList<Shot> cameraShots(const DemoBackend&)
@@ -10,9 +12,18 @@ QList<Shot> cameraShots(const DemoBackend&)
     for (const char* role : {"driver", "repair_shop", "dispatcher", "leader", "dept_leader", "admin", "ops",
                              "safety_officer", "applicant", "external_repair"})
         shots << Shot{.role = QString::fromLatin1(role), .route = "/camera", .click = "cameraErrorDrawerButton"}
-              << Shot{.role = QString::fromLatin1(role), .route = "/camera/edit"};
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/edit"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/photos"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/storage"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/appearance"};
     shots << Shot{.role = "driver", .route = "/camera", .click = "dockScan"}
-          << Shot{.role = "driver", .route = "/camera/photos"}
+          // The gallery's collages and its empty device album; a photo in the viewer.
+          << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentCollages"}
+          << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentSystem"}
+          << Shot{.role = "driver", .route = "/camera/photos", .click = "galleryGrid#3"}
+          // A cleanup's confirmation, and the appearance page in a second accent.
+          << Shot{.role = "driver", .route = "/camera/storage", .click = "storageCleanup0"}
+          << Shot{.role = "driver", .route = "/camera/appearance", .click = "accentSwatchFF1565C0"}
           << Shot{.role = "driver", .route = "/camera/collage"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           // The editor on a photo of the second day, its main screen and its crop tool.

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
 
 BusyIndicator::BusyIndicator(int diameter, QWidget* parent)
     : QWidget(parent), m_diameter(diameter), m_timer(new QTimer(this))
@@ -46,6 +47,16 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     }
     p.setPen(QPen(plain ? m_plainColor : AppColors::gold(), stroke, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, (90 - m_angle) * 16, -100 * 16);
+}
+
+QWidget* centredBusyPane(const QString& objectName, QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    auto* column = new QVBoxLayout(pane);
+    auto* ring = new BusyIndicator(32, pane);
+    ring->setObjectName(objectName);
+    column->addWidget(ring, 0, Qt::AlignCenter);
+    return pane;
 }
 
 #include "moc_busy_indicator.cpp"

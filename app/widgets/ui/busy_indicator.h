@@ -27,3 +27,6 @@ private:
     qreal m_plainStroke = 0;
     QTimer* m_timer;
 };
+
+// A pane with an indicator (named `objectName`) in its centre: a page's body while it loads.
+APP_EXPORT QWidget* centredBusyPane(const QString& objectName, QWidget* parent = nullptr);

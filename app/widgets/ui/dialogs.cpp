@@ -36,6 +36,7 @@ void styleButton(QPushButton* b, DialogButton kind)
         b->setProperty("fg", QStringLiteral("danger"));
         break;
     case DialogButton::Filled:
+        b->setProperty("variant", QVariant());
         break;
     }
 }
@@ -113,8 +114,10 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text,
                              QWidget* parent)
     : ModalDialog(title, parent)
 {
-    if (!text.isEmpty())
-        addMessage(text);
+    if (!text.isEmpty()) {
+        m_message = addMessage(text);
+        m_message->setAccessibleName(text);
+    }
     m_cancel = addButton(cancelText, QVariant(false), DialogButton::Text);
     m_confirm = addButton(confirmText, QVariant(true),
                           danger ? DialogButton::Danger : DialogButton::Text);
@@ -324,6 +327,14 @@ QCoro::Task<std::optional<bool>> confirmDialog(QWidget* context, QString title, 
 {
     auto* dialog = new ConfirmDialog(title, text, options.confirmText, options.cancelText,
                                      options.danger);
+    if (options.filled && !options.danger)
+        styleButton(dialog->confirmButton(), DialogButton::Filled);
+    if (options.lineHeightPercent > 0 && dialog->messageLabel()) {
+        dialog->messageLabel()->setTextFormat(Qt::RichText);
+        dialog->messageLabel()->setText(QStringLiteral("<p style=\"line-height:%1%\">%2</p>")
+                                            .arg(options.lineHeightPercent)
+                                            .arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+    }
     const std::optional<QVariant> answer = co_await showOverlay(context, dialog);
     if (!answer)
         co_return std::nullopt;

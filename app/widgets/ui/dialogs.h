@@ -56,6 +56,8 @@ public:
                   const QString& cancelText, bool danger, QWidget* parent = nullptr);
     QPushButton* confirmButton() const { return m_confirm; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The text as given (also when it is shown at a taller line height); null without text.
+    QLabel* messageLabel() const { return m_message; }
 
 protected:
     void cancelRequested() override { finish(false); }
@@ -63,6 +65,7 @@ protected:
 private:
     QPushButton* m_confirm;
     QPushButton* m_cancel;
+    QLabel* m_message = nullptr;
 };
 
 // Slides up from the bottom edge: full width up to 640, top corners r16 (or the scoped
@@ -141,6 +144,8 @@ struct ConfirmOptions {
     QString confirmText = QStringLiteral("确定");
     QString cancelText = QStringLiteral("取消");
     bool danger = false; // the confirm button in the danger colour
+    bool filled = false; // the confirm button filled (unless danger)
+    int lineHeightPercent = 0; // the text's line height; 0: the label's own
 };
 
 // Shows `entry` in the window of `context` and waits for its answer; nothing when it was

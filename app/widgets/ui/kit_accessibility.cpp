@@ -56,6 +56,27 @@ public:
     }
 };
 
+// A checkable button that is selected or not, with a press action.
+class SelectableButtonAccessible : public QAccessibleWidget {
+public:
+    explicit SelectableButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<QAbstractButton*>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 // A folding tile's header: a button that says whether its tile is open.
 class ExpansionAccessible : public QAccessibleWidget {
 public:
@@ -161,6 +182,11 @@ void installKeyboardActivation()
         return;
     installed = new EnterActivatesButtons(qApp);
     qApp->installEventFilter(installed);
+}
+
+QAccessibleInterface* selectableButtonAccessible(QWidget* button)
+{
+    return new SelectableButtonAccessible(button);
 }
 
 void installKitAccessibility()

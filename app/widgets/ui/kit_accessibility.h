@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QAccessibleInterface;
 class QAction;
 class QIcon;
 class QLabel;
@@ -13,6 +14,9 @@ class QLineEdit;
 class QWidget;
 
 APP_EXPORT void installKitAccessibility();
+// For an accessibility factory: `button` (a checkable QAbstractButton) read as a button that is
+// selected while checked (a dock slot, a colour swatch), not as a check box, with a press action.
+APP_EXPORT QAccessibleInterface* selectableButtonAccessible(QWidget* button);
 // Enter activates a focused button as Space does (tiles, chips and tool buttons included), for
 // the whole application; check boxes and radio buttons leave Enter to the form around them (a
 // dialog's default button). Installed once at start.

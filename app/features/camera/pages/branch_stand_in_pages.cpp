@@ -26,12 +26,6 @@ QWidget* placeholder(const PageContext& context, const QString& title, const QSt
 }
 } // namespace
 
-QWidget* photosStandInPage(const PageContext& context)
-{
-    return placeholder(context, QStringLiteral("照片"), QStringLiteral("本机拍摄的照片与视频按日期浏览（待接入）"),
-                       QStringLiteral("photo_library_outlined"));
-}
-
 QWidget* collageStandInPage(const PageContext& context)
 {
     return placeholder(context, QStringLiteral("拼图汇报"), QStringLiteral("把几张照片拼成一张汇报图（待接入）"),

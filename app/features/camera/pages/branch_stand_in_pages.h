@@ -1,12 +1,10 @@
 #pragma once
-// Stand-ins for the camera section's branch pages until each page is built: a placeholder for
-// each of the photos and collage report branches.
+// A stand-in for the camera section's collage report branch until its page is built.
 #include "app_export.h"
 
 #include <QWidget>
 
 class PageContext;
 
-// "/camera/photos" and "/camera/collage".
-APP_EXPORT QWidget* photosStandInPage(const PageContext& context);
+// "/camera/collage".
 APP_EXPORT QWidget* collageStandInPage(const PageContext& context);

@@ -48,6 +48,8 @@ public:
                     FullImageLoader fullImageLoader, bool isCollage, QStringList labels, QWidget* parent = nullptr);
 
     int count() const { return int(m_files.size()); }
+    // The pictures are collages (drawn with rounded corners).
+    bool isCollage() const { return m_isCollage; }
     int currentIndex() const { return m_index; }
     // The full-size file fetched for the page, else its own file.
     QString fileAt(int index) const;

@@ -4,8 +4,9 @@
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/glass_surface.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/kit_accessibility.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,31 +15,11 @@
 
 namespace {
 // A slot reads as a button that is selected or not (not as a check box), with a press action.
-class DockItemAccessible : public QAccessibleWidget {
-public:
-    explicit DockItemAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = static_cast<QAbstractButton*>(widget())->isChecked();
-        return s;
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction())
-            static_cast<QAbstractButton*>(widget())->click();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-};
-
 QAccessibleInterface* dockItemFactory(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget && className == QLatin1String("DockItem"))
-        return new DockItemAccessible(widget);
+        return selectableButtonAccessible(widget);
     return nullptr;
 }
 } // namespace

@@ -12,7 +12,9 @@
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/camera_card.h"
 #include "features/camera/widgets/media_grid.h"
+#include "features/camera/widgets/original_fetch.h"
 #include "features/camera/widgets/source_segments.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
@@ -30,15 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Rich text for a label: the lines of `text` at a line height in percent.
-QString paragraph(const QString& text, int lineHeightPercent, bool centred = false)
-{
-    return QStringLiteral("<p%1 style=\"line-height:%2%\">%3</p>")
-        .arg(centred ? QStringLiteral(" align=\"center\"") : QString())
-        .arg(lineHeightPercent)
-        .arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
-}
-
 QVBoxLayout* bareColumn(QWidget* widget)
 {
     auto* column = new QVBoxLayout(widget);
@@ -46,25 +39,6 @@ QVBoxLayout* bareColumn(QWidget* widget)
     column->setSpacing(0);
     return column;
 }
-
-// The centred card that holds the page while an album photo is fetched in full.
-class FetchingDialog : public ModalDialog {
-public:
-    FetchingDialog()
-    {
-        setObjectName(QStringLiteral("fetchingOriginalDialog"));
-        setBarrierDismissible(false);
-        setBlocksBack(true);
-        setMaximumPanelWidth(220);
-        body()->setContentsMargins(20, 20, 20, 20);
-        auto* spinner = new BusyIndicator(28, this);
-        body()->addWidget(spinner, 0, Qt::AlignHCenter);
-        body()->addSpacing(12);
-        auto* text = new QLabel(QStringLiteral("正在加载原图…"), this);
-        text->setAlignment(Qt::AlignCenter);
-        body()->addWidget(text);
-    }
-};
 } // namespace
 
 const QString& EditHint::text()
@@ -89,7 +63,7 @@ EditHint::EditHint(QWidget* parent) : QWidget(parent)
     label->setProperty("fg", QStringLiteral("text2"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
-    label->setText(paragraph(text(), 150));
+    label->setText(lineHeightHtml(text(), 150));
     label->setAccessibleName(text());
     row->addWidget(label, 1, Qt::AlignTop);
 }
@@ -118,12 +92,7 @@ PhotoEditPage::PhotoEditPage(const PageContext& context, QWidget* parent)
     });
 
     m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new BusyIndicator(32, loading);
-    spinner->setObjectName(QStringLiteral("photoEditLoading"));
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    m_body->addWidget(centredBusyPane(QStringLiteral("photoEditLoading"), m_body));
 
     auto* photos = new QWidget(m_body);
     auto* photosColumn = bareColumn(photos);
@@ -183,7 +152,7 @@ void PhotoEditPage::render()
     const QString text = !days->isEmpty() ? QStringLiteral("这里只有视频\n（照片编辑只处理照片）")
         : m_feed->source() == AlbumSource::App ? QStringLiteral("还没有照片\n先回取景页拍几张")
                                                : QStringLiteral("这里没有可编辑的照片");
-    m_empty->setText(paragraph(text, 160, true));
+    m_empty->setText(lineHeightHtml(text, 160, true));
     m_empty->setAccessibleName(text);
     m_body->setCurrentIndex(2);
 }
@@ -198,7 +167,7 @@ QCoro::Task<void> PhotoEditPage::edit(MediaItem item)
     QPointer<PhotoEditPage> self(this);
     std::optional<MediaItem> target = item;
     if (item.systemId()) {
-        target = co_await resolveSystemItem(item);
+        target = co_await fetchOriginal(this, &m_store->appContext().systemAlbum(), item);
         if (!self || !target)
             co_return;
     }
@@ -211,31 +180,6 @@ QCoro::Task<void> PhotoEditPage::edit(MediaItem item)
     if (!self || !m_saved)
         co_return;
     showSnackBar(this, QStringLiteral("已另存一张到「我的照片」"));
-}
-
-QCoro::Task<std::optional<MediaItem>> PhotoEditPage::resolveSystemItem(MediaItem item)
-{
-    if (!item.systemId())
-        co_return item;
-    QPointer<PhotoEditPage> self(this);
-    QPointer<OverlayEntry> dialog = new FetchingDialog;
-    spawn(this, showOverlay(this, dialog));
-    std::optional<MediaItem> full;
-    try {
-        full = co_await m_store->appContext().systemAlbum().resolve(item);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("[Camera] 原图查找失败: ") + errorText(e);
-        if (dialog)
-            dialog->dismiss();
-        co_return std::nullopt;
-    }
-    if (dialog)
-        dialog->dismiss();
-    if (!self)
-        co_return std::nullopt;
-    if (!full)
-        showSnackBar(this, QStringLiteral("原图加载失败：可能在 iCloud 或网络不可用"));
-    co_return full;
 }
 
 void PhotoEditPage::saveEdit(const QByteArray& jpeg)

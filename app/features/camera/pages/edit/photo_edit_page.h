@@ -51,7 +51,6 @@ protected:
 
 private:
     void render();
-    QCoro::Task<std::optional<MediaItem>> resolveSystemItem(MediaItem item);
     void saveEdit(const QByteArray& jpeg);
 
     Store* m_store;
