@@ -1,3 +1,5 @@
 #include "features/camera/services/haptics.h"
 
 void Haptics::select() {}
+
+void Haptics::lightImpact() {}

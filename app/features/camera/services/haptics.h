@@ -6,4 +6,6 @@ class APP_EXPORT Haptics {
 public:
     // The selection click when a list opens an item; does nothing here.
     static void select();
+    // The light impact of a shutter; does nothing here.
+    static void lightImpact();
 };
