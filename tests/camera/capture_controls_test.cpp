@@ -16,10 +16,16 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -244,6 +250,7 @@ private Q_SLOTS:
         std::unique_ptr<CameraCapturePage> owner(page);
         spawn(nullptr, w.store->read(watermarkSettingsProvider).setNote(u" 夜班 "_s));
         w.platform.geolocation.position = Geolocation::Position{};
+        w.server.on("GET", "/api/weather/elevation", FakeResponse::json(R"({"code":200,"data":{}})"));
         w.server.on("GET", "/api/weather/local",
                     FakeResponse::json(R"({"code":200,"data":{"city":"演示矿区","current":{"weatherDesc":"晴","temp":12}}})"));
         QVERIFY(w.waitUntil([&] { return page->locationFix() && page->locationFix()->city; }));
@@ -419,7 +426,8 @@ private Q_SLOTS:
         const std::optional<QByteArray> bytes =
             written == 0 ? std::nullopt : std::optional<QByteArray>(written == 1 ? jpeg : QByteArray("not a picture"));
         const int revision = w.flow().libraryRevision();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*"_s));
+        if (written == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[Camera\\] 照片烧印失败，保留原图: 无法读取 .*"_s));
         QVERIFY(shoot(w, answer, bytes));
         QVERIFY(w.waitUntil([&] { return !page->isSaving() && !w.snacks.isEmpty(); }));
         QCOMPARE(w.snacks.last(), message);
@@ -439,22 +447,37 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return page->lastShot() && page->lastShot()->file() == path; }) || written == 0);
     }
 
+    // The disk refuses the burnt photo half-way: the photo stays whole as the camera wrote it.
     void failedWriteBackKeepsTheOriginal()
     {
-        CameraCapturePage::tuning().writePhoto = [](const QString& path, const QByteArray& bytes) {
-            // A disk that fills up half-way: the durable write gives up and the file stays.
-            Q_UNUSED(path);
-            Q_UNUSED(bytes);
-            return false;
-        };
+#ifdef Q_OS_LINUX
         ReadyWorld w;
         QVERIFY(w.ready());
-        const QByteArray original = encodedImage(QSize(64, 48));
+        const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
+        w.channel.answer(u"takePhoto"_s, false);
+        w.channel.hold(u"takePhoto"_s);
+        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
+        const QString path = lastPhotoPath(w.channel);
+        writeFile(path, original);
+        // Files may grow to half the photo only: the write of the burnt one fails part-way.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit half{rlim_t(original.size() / 2), saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &half);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[Camera\\] 照片烧印失败，保留原图: 无法写回 .*"_s));
-        QVERIFY(shoot(w, false, original));
-        QVERIFY(w.waitUntil([&] { return !w.page()->isSaving(); }));
-        QCOMPARE(fileBytes(lastPhotoPath(w.channel)), original);
+        w.channel.release(u"takePhoto"_s);
+        const bool done = w.waitUntil([&] { return !w.page()->isSaving(); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(done);
+        QCOMPARE(fileBytes(path), original);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1); // no leftovers
         QCOMPARE(w.snacks.last(), u"已保存 到 App"_s);
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void photoFailureIsRedAndClearsSaving()
@@ -481,7 +504,6 @@ private Q_SLOTS:
         QVERIFY(w.reaches(Phase::ready));
         QPointer<CameraCapturePage> page = w.page();
         const int revision = w.flow().libraryRevision();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*"_s));
         QVERIFY(shoot(w, false, encodedImage(QSize(64, 48))));
         QVERIFY(w.waitUntil([&] { return done; }));
         QVERIFY(result);

@@ -236,7 +236,13 @@ private Q_SLOTS:
         QCOMPARE(page->scanMode(), scanning);
         const ChannelMap args = w.channel.argumentsOf(u"initialize"_s).first().toMap();
         QCOMPARE(*args.find(u"frontFacing"_s), ChannelValue(false));
-        QCOMPARE(*args.find(u"lines"_s), ChannelValue(ChannelList{}));
+        // The watermark's lines, none in scan mode.
+        ChannelList lines;
+        if (!scanning)
+            for (const CameraWatermarkLine& line : page->buildLines())
+                lines << line.toValue();
+        QVERIFY(!scanning == !lines.isEmpty());
+        QCOMPARE(*args.find(u"lines"_s), ChannelValue(lines));
         QCOMPARE(*args.find(u"liveEdgeDetection"_s), ChannelValue(scanning));
         QCOMPARE(args.contains(u"logoBytes"_s), sendsLogo);
         if (sendsLogo) {

@@ -106,6 +106,11 @@ private:
     const QImage* m_blurred;
 };
 
+void keepUnburnt(const QString& why)
+{
+    qWarning().noquote() << QStringLiteral("[Camera] 照片烧印失败，保留原图: ") + why;
+}
+
 // The transparent area over the watermark the preview draws: a tap opens the watermark panel.
 class WatermarkTapTarget : public QAbstractButton {
 public:
@@ -984,21 +989,17 @@ QCoro::Task<void> CameraCapturePage::capture()
 QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror)
 {
     // Any failure keeps the photo as the camera wrote it; the road goes on as if burnt.
-    auto keep = [](const QString& why) {
-        qWarning().noquote() << QStringLiteral("[Camera] 照片烧印失败，保留原图: ") + why;
-    };
     QFile file(shot.path);
     if (!file.open(QIODevice::ReadOnly)) {
-        keep(QStringLiteral("无法读取 ") + shot.path + QStringLiteral("：") + file.errorString());
+        keepUnburnt(QStringLiteral("无法读取 ") + shot.path + QStringLiteral("：") + file.errorString());
         co_return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     const QByteArray burnt = co_await WatermarkService::burn(bytes, std::move(data), maxSide, mirror);
     // Through a temporary file: a write that fails part-way never leaves half a photo.
-    const auto& write = tuning().writePhoto;
-    if (!(write ? write(shot.path, burnt) : writeFileDurably(shot.path, burnt)))
-        keep(QStringLiteral("无法写回 ") + shot.path);
+    if (!writeFileDurably(shot.path, burnt))
+        keepUnburnt(QStringLiteral("无法写回 ") + shot.path);
 }
 
 void CameraCapturePage::toastAlbumResult(const QString& prefix, AlbumSaveResult result)

@@ -73,8 +73,6 @@ public:
         int watermarkTickMs = 1000;
         // The waits before the position is asked again while it lacks a city or an altitude.
         std::array<int, 3> locationRetryMs{6000, 20000, 60000};
-        // Where a photo burnt here is written back (tests make it fail).
-        std::function<bool(const QString&, const QByteArray&)> writePhoto;
     };
     static Tuning& tuning();
     static void resetTuning();

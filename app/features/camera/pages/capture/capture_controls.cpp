@@ -41,7 +41,8 @@ QString pictureOf(const MediaItem& item)
 
 QCoro::Task<QImage> decodeSmall(QString path)
 {
-    co_return co_await QtConcurrent::run([path] { return MediaTileImages::decode(path, kThumbDecodeWidth); });
+    // A function, not a lambda: a temporary closure inside co_await is not safe with every compiler.
+    co_return co_await QtConcurrent::run(&MediaTileImages::decode, path, kThumbDecodeWidth);
 }
 
 // The slot: a rounded frame that takes the tap, around the icon or the thumbnail.
@@ -433,3 +434,5 @@ void BottomBar::setState(const State& state)
         m_label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 70%); background: transparent;"));
     }
 }
+
+#include "moc_capture_controls.cpp"
