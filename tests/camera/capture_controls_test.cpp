@@ -606,8 +606,16 @@ private Q_SLOTS:
         QCOMPARE(page->lastShot()->file(), video);
         QVERIFY(page->bottomBar()->thumb()->showsPlaceholder());
         QVERIFY(!page->bottomBar()->libraryIcon()->isVisible());
+        // The probe makes the still: the slot shows it.
+        const QString still = writeFile(w.flow().thumbsDir() + u"/IMG_20260302090000_000.mp4.jpg"_s,
+                                        encodedImage(QSize(90, 160), QColor(220, 60, 60)));
+        w.channel.answer(u"probeVideos"_s,
+                         ChannelList{ChannelMap{{u"videoPath"_s, video}, {u"ok"_s, true}, {u"durationMs"_s, 4000},
+                                                {u"thumbPath"_s, still}, {u"width"_s, 1080}, {u"height"_s, 1920}}});
         w.channel.release(u"probeVideos"_s);
-        w.settle();
+        QVERIFY(w.waitUntil([&] { return !page->bottomBar()->thumb()->showsPlaceholder(); }));
+        QCOMPARE(page->lastShot()->thumb(), std::optional<QString>(still));
+        QVERIFY(page->bottomBar()->thumb()->image().pixelColor(10, 10).red() > 180);
     }
 
     void emptyLibraryShowsTheIconAndOpensTheGallery()
