@@ -2,6 +2,7 @@
 // the viewfinder's layout and picture, capture-only controls, native events and what leaving
 // the page clears; on the desktop (no camera) and with a camera the test plays.
 #include "camera/camera_helpers.h"
+#include "camera/capture_world_helpers.h"
 #include "config/routes.h"
 #include "core/clock.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
@@ -27,72 +28,6 @@ using namespace Qt::StringLiterals;
 namespace capturepage {
 
 using Phase = CameraCapturePage::Phase;
-
-const QDateTime kBoot(QDate(2026, 3, 2), QTime(9, 0));
-
-RouteDef stubRoute(const QString& path)
-{
-    return RouteDef::page(path, [](const PageContext&) { return new QWidget; });
-}
-
-CameraCapturePage::Params captureOnlyParams()
-{
-    CameraCapturePage::Params p;
-    p.captureOnly = true;
-    return p;
-}
-
-// The page alone ("/cam", "/cam-only" for capture only, in the camera theme as the program
-// shows it), and the camera section with its shell.
-QList<RouteDef> captureRoutes()
-{
-    QList<RouteDef> routes{stubRoute(u"/home"_s), stubRoute(u"/login"_s),
-                           RouteDef::page(u"/cam"_s,
-                                          [](const PageContext& ctx) -> QWidget* {
-                                              return new CameraPageFrame(*ctx.store, new CameraCapturePage(ctx));
-                                          }),
-                           RouteDef::page(u"/cam-only"_s, [](const PageContext& ctx) -> QWidget* {
-                               return new CameraPageFrame(*ctx.store,
-                                                          new CameraCapturePage(ctx, captureOnlyParams()));
-                           })};
-    routes << cameraRoutes();
-    return routes;
-}
-
-struct CaptureWorld : testsupport::PageWorld {
-    FakeCameraChannel channel;
-
-    // withCamera false: the desktop, where nothing answers the camera channel.
-    explicit CaptureWorld(bool withCamera = true, QSize size = QSize(400, 900))
-    {
-        if (withCamera) {
-            platform.platform.camera = &channel;
-            channel.answer(u"initialize"_s, ChannelMap{{u"textureId"_s, 5}});
-        }
-        start({.role = u"driver"_s, .routes = captureRoutes(), .size = size, .now = kBoot});
-    }
-    ~CaptureWorld() { stop(); }
-
-    CaptureFlow& flow() const { return app->captureFlow(); }
-    CameraCapturePage* page() const { return window->findChild<CameraCapturePage*>(); }
-    CameraCapturePage* open(const QString& path = u"/cam"_s)
-    {
-        router->push(path);
-        return page();
-    }
-    // The page closed and deleted.
-    bool gone(const QPointer<CameraCapturePage>& page)
-    {
-        return waitUntil([&page] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return page.isNull();
-        });
-    }
-    bool reaches(Phase phase)
-    {
-        return waitUntil([this, phase] { return page() && page()->phase() == phase; });
-    }
-};
 
 // Every phase the page went through, in order.
 struct PhaseLog {
@@ -301,7 +236,13 @@ private Q_SLOTS:
         QCOMPARE(page->scanMode(), scanning);
         const ChannelMap args = w.channel.argumentsOf(u"initialize"_s).first().toMap();
         QCOMPARE(*args.find(u"frontFacing"_s), ChannelValue(false));
-        QCOMPARE(*args.find(u"lines"_s), ChannelValue(ChannelList{}));
+        // The watermark's lines, none in scan mode.
+        ChannelList lines;
+        if (!scanning)
+            for (const CameraWatermarkLine& line : page->buildLines())
+                lines << line.toValue();
+        QVERIFY(!scanning == !lines.isEmpty());
+        QCOMPARE(*args.find(u"lines"_s), ChannelValue(lines));
         QCOMPARE(*args.find(u"liveEdgeDetection"_s), ChannelValue(scanning));
         QCOMPARE(args.contains(u"logoBytes"_s), sendsLogo);
         if (sendsLogo) {

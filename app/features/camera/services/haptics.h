@@ -6,7 +6,7 @@ class APP_EXPORT Haptics {
 public:
     // The selection click when a list opens an item; does nothing here.
     static void select();
-    // The light and the heavy impact (entering a selection, a refused or confirmed deletion).
+    // The light and the heavy impact (the shutter, entering a selection, a deletion); nothing here.
     static void lightImpact();
     static void heavyImpact();
 };

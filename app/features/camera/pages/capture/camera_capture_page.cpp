@@ -8,7 +8,9 @@
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "core/task_chain.h"
+#include "features/camera/pages/capture/capture_controls.h"
 #include "features/camera/pages/capture/capture_views.h"
+#include "features/camera/providers/watermark_settings_provider.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/services/location_service.h"
@@ -16,26 +18,35 @@
 #include "features/camera/shell/app_shell.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/watermark_panel.h"
 #include "state/store.h"
+#include "utils/durable_file.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QCoro/QCoroFuture>
+#include <QAbstractButton>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QLineF>
+#include <QTouchEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
 constexpr double kBackgroundSigma = 24;
 constexpr int kTopBarPadding = 8;
+constexpr int kZoomSendGapMs = 50;
 
 CameraCapturePage::Tuning defaultTuning()
 {
@@ -93,6 +104,26 @@ protected:
 
 private:
     const QImage* m_blurred;
+};
+
+void keepUnburnt(const QString& why)
+{
+    qWarning().noquote() << QStringLiteral("[Camera] 照片烧印失败，保留原图: ") + why;
+}
+
+// The transparent area over the watermark the preview draws: a tap opens the watermark panel.
+class WatermarkTapTarget : public QAbstractButton {
+public:
+    explicit WatermarkTapTarget(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("cameraWatermarkTarget"));
+        setCursor(Qt::PointingHandCursor);
+        setText(QStringLiteral("点水印改备注"));
+        setAccessibleName(text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
 };
 
 } // namespace
@@ -185,6 +216,7 @@ CameraCapturePage::~CameraCapturePage()
     }
     // 5. The timers.
     cancelWatermarkTicker();
+    delete m_locationRetry;
     // 7. Let the camera go; nobody waits for it.
     spawn(nullptr, m_controller.dispose());
 }
@@ -396,6 +428,32 @@ void CameraCapturePage::buildViews()
     m_bottomBarSlot->setObjectName(QStringLiteral("cameraBottomBarSlot"));
     auto* slotLayout = new QVBoxLayout(m_bottomBarSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    BottomBar::Actions actions;
+    actions.shutter = [this] { spawn(this, capture()); };
+    // Outside capture only video is always allowed.
+    if (!m_params.captureOnly || m_params.allowVideo) {
+        actions.recordStart = [this] { spawn(this, startRecording()); };
+        actions.recordEnd = [this] { spawn(this, stopRecording()); };
+    }
+    actions.openGallery = [this] { openGallery(); };
+    m_bottomBar = new BottomBar(actions, m_bottomBarSlot);
+    slotLayout->addWidget(m_bottomBar);
+
+    // Over the picture: the zoom pill, the watermark's tap target and, beside the box, its hint.
+    m_previewBox->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_previewBox->installEventFilter(this);
+    m_zoomPill = new ZoomPill(m_previewBox);
+    m_zoomPill->hide();
+    connect(m_zoomPill, &QAbstractButton::clicked, this, [this] { cycleZoom(); });
+    m_watermarkTarget = new WatermarkTapTarget(m_previewBox);
+    m_watermarkTarget->hide();
+    connect(m_watermarkTarget, &QAbstractButton::clicked, this, [this] { spawn(this, openWatermarkPanel()); });
+    m_watermarkHint = new QLabel(QStringLiteral("点水印改备注"), m_viewfinder);
+    m_watermarkHint->setObjectName(QStringLiteral("cameraWatermarkHint"));
+    m_watermarkHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_watermarkHint->setFont(appFont(12, QFont::Medium));
+    m_watermarkHint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 54%); background: transparent;"));
+    m_watermarkHint->hide();
 
     m_savingLayer = new SavingLayer(QStringLiteral("正在保存…"), this);
 
@@ -422,6 +480,7 @@ void CameraCapturePage::render()
     m_flashButton->setActive(m_flashMode != NativeFlashMode::Off);
     m_savingLayer->setVisible(ready && m_saving && live == m_viewfinder);
     m_savingLayer->raise();
+    renderBottomBar();
     refreshPreview();
     layoutViews();
 }
@@ -443,6 +502,7 @@ void CameraCapturePage::layoutViews()
     const int slotHeight = m_bottomBarSlot->sizeHint().height();
     const int slotBottom = height() - (dockReserve(m_params.captureOnly) + 8);
     m_bottomBarSlot->setGeometry(0, slotBottom - slotHeight, width(), slotHeight);
+    layoutWatermark();
 }
 
 void CameraCapturePage::refreshPreview()
@@ -456,6 +516,7 @@ void CameraCapturePage::refreshPreview()
     m_preview = m_controller.buildPreview(m_previewBox);
     m_previewBox->layout()->addWidget(m_preview);
     m_preview->show();
+    m_preview->lower(); // under the pill and the watermark's tap target
     m_blurred = QImage();
     if (texture && m_phase == Phase::ready)
         scheduleBlur();
@@ -500,23 +561,165 @@ void CameraCapturePage::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), Qt::black);
 }
 
-// ---- left to the photo, recording, zoom/flash/watermark and scan features -------------------
+// ---- zoom ----------------------------------------------------------------------------------
 
-QList<CameraWatermarkLine> CameraCapturePage::buildLines() const { return {}; }
+bool CameraCapturePage::hasZoomRange() const
+{
+    return m_zoomInfo && m_zoomInfo->maxRatio > m_zoomInfo->minRatio + 0.01;
+}
 
-void CameraCapturePage::onLiveFix() {}
+void CameraCapturePage::showZoomRatio(double ratio)
+{
+    m_zoomRatio = ratio;
+    m_zoomPill->setRatio(ratio);
+    layoutWatermark();
+}
 
-QCoro::Task<void> CameraCapturePage::loadLocation() { co_return; }
+QCoro::Task<void> CameraCapturePage::refreshZoomInfo()
+{
+    QPointer<CameraCapturePage> guard(this);
+    std::optional<NativeZoomInfo> info;
+    try {
+        info = co_await m_controller.getZoomInfo();
+    } catch (...) {
+        info.reset(); // no zoom controls
+    }
+    if (!guard)
+        co_return;
+    m_zoomInfo = info;
+    if (hasZoomRange()) {
+        // Every start begins at 1× (or the nearest end of the range).
+        const double ratio = std::clamp(1.0, info->minRatio, info->maxRatio);
+        showZoomRatio(ratio);
+        spawn(this, sendZoom(ratio));
+    } else {
+        showZoomRatio(info ? info->currentRatio : 1.0);
+    }
+    render();
+}
 
-QCoro::Task<void> CameraCapturePage::refreshLastShot() { co_return; }
+QCoro::Task<void> CameraCapturePage::sendZoom(double ratio)
+{
+    try {
+        co_await m_controller.setZoomRatio(ratio);
+    } catch (...) {
+        // The picture keeps its zoom; nothing to tell.
+    }
+}
 
-void CameraCapturePage::startWatermarkTicker() {}
+void CameraCapturePage::zoomStart()
+{
+    if (hasZoomRange())
+        m_pinchBase = m_zoomRatio;
+}
 
-void CameraCapturePage::cancelWatermarkTicker() {}
+void CameraCapturePage::zoomUpdate(double scale, int pointers)
+{
+    if (!hasZoomRange() || pointers < 2)
+        return;
+    const double ratio = std::clamp(m_pinchBase * scale, m_zoomInfo->minRatio, m_zoomInfo->maxRatio);
+    showZoomRatio(ratio);
+    pushZoom(ratio);
+}
 
-QCoro::Task<void> CameraCapturePage::refreshWatermarkRect() { co_return; }
+void CameraCapturePage::zoomEnd() { flushZoom(); }
 
-QCoro::Task<void> CameraCapturePage::refreshZoomInfo() { co_return; }
+void CameraCapturePage::pushZoom(double ratio)
+{
+    m_pendingRatio = ratio;
+    // At most one ratio every 50 ms goes to the camera; the last one waits for the next turn.
+    if (m_lastZoomSendMs && Clock::nowMs() - *m_lastZoomSendMs < kZoomSendGapMs)
+        return;
+    flushZoom();
+}
+
+void CameraCapturePage::flushZoom()
+{
+    if (!m_pendingRatio)
+        return;
+    const double ratio = *m_pendingRatio;
+    m_pendingRatio.reset();
+    m_lastZoomSendMs = Clock::nowMs();
+    spawn(this, sendZoom(ratio));
+}
+
+void CameraCapturePage::cycleZoom()
+{
+    if (!hasZoomRange())
+        return;
+    QList<double> presets;
+    for (double preset : {1.0, 2.0, 3.0})
+        if (preset >= m_zoomInfo->minRatio - 0.001 && preset <= m_zoomInfo->maxRatio + 0.001)
+            presets << preset;
+    if (presets.isEmpty())
+        return;
+    Haptics::select();
+    double next = presets.first();
+    for (double preset : presets) {
+        if (preset > m_zoomRatio + 0.05) {
+            next = preset;
+            break;
+        }
+    }
+    showZoomRatio(next);
+    pushZoom(next);
+    flushZoom();
+}
+
+bool CameraCapturePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_previewBox)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate: {
+        const auto* touch = static_cast<QTouchEvent*>(event);
+        const QList<QEventPoint>& points = touch->points();
+        int down = 0;
+        for (const QEventPoint& point : points)
+            if (point.state() != QEventPoint::Released)
+                ++down;
+        if (down >= 2) {
+            const qreal distance = QLineF(points.at(0).position(), points.at(1).position()).length();
+            if (m_pinchStartDistance <= 0) {
+                m_pinchStartDistance = std::max<qreal>(1, distance);
+                zoomStart();
+            } else {
+                zoomUpdate(distance / m_pinchStartDistance, down);
+            }
+        } else if (m_pinchStartDistance > 0) {
+            zoomUpdate(1, down); // one finger left: nothing moves
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (m_pinchStartDistance > 0)
+            zoomEnd();
+        m_pinchStartDistance = 0;
+        event->accept();
+        return true;
+    case QEvent::Wheel: {
+        // The desktop's pinch: each notch of the wheel zooms by a tenth; the last ratio is
+        // sent once the wheel has rested for the throttle's gap.
+        if (!hasZoomRange())
+            return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const double notches = wheel->angleDelta().y() / 120.0;
+        if (notches == 0)
+            return false;
+        zoomStart();
+        zoomUpdate(std::pow(1.1, notches), 2);
+        QTimer::singleShot(kZoomSendGapMs, this, [this] { flushZoom(); });
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+// ---- flash and flip ------------------------------------------------------------------------
 
 QCoro::Task<void> CameraCapturePage::applyFlash()
 {
@@ -527,9 +730,330 @@ QCoro::Task<void> CameraCapturePage::applyFlash()
     }
 }
 
-void CameraCapturePage::cycleFlash() {}
+void CameraCapturePage::cycleFlash()
+{
+    if (m_saving || m_recording)
+        return;
+    Haptics::select();
+    switch (m_flashMode) {
+    case NativeFlashMode::Off:
+        m_flashMode = NativeFlashMode::Auto;
+        break;
+    case NativeFlashMode::Auto:
+        m_flashMode = NativeFlashMode::Torch;
+        break;
+    case NativeFlashMode::Torch:
+        m_flashMode = NativeFlashMode::Off;
+        break;
+    }
+    render();
+    spawn(this, applyFlash());
+}
 
-void CameraCapturePage::flipCamera() {}
+QCoro::Task<void> CameraCapturePage::flipCamera()
+{
+    if (m_saving || m_recording)
+        co_return;
+    Haptics::select();
+    m_frontCamera = !m_frontCamera;
+    co_await startCamera(m_frontCamera);
+}
+
+// ---- the live watermark --------------------------------------------------------------------
+
+WatermarkData CameraCapturePage::buildWatermarkData(std::optional<QDateTime> at) const
+{
+    // Read once: the watermark follows the settings at the next push, not on every change.
+    const WatermarkSettings settings = m_store->read(watermarkSettingsProvider).state();
+    WatermarkData data;
+    data.captureTime = at.value_or(Clock::now());
+    if (m_params.title && !m_params.title->trimmed().isEmpty())
+        data.title = m_params.title->trimmed();
+    if (m_locationFix) {
+        data.placeName = m_locationFix->city;
+        data.latitude = m_locationFix->latitude;
+        data.longitude = m_locationFix->longitude;
+        data.altitude = m_locationFix->altitude;
+        data.altitudeApproximate = m_locationFix->altitude && m_locationFix->altitudeApproximate;
+        data.weather = m_locationFix->weather;
+        data.temperature = m_locationFix->temperature;
+    }
+    if (!settings.note.trimmed().isEmpty())
+        data.note = settings.note.trimmed();
+    // A page with a title of its own leaves the weather out.
+    data.items = data.title ? settings.items.copyWith(std::nullopt, std::nullopt, std::nullopt, false) : settings.items;
+    return data;
+}
+
+QList<CameraWatermarkLine> CameraCapturePage::buildLines() const
+{
+    QList<CameraWatermarkLine> lines;
+    for (const WatermarkLine& line : buildWatermarkData().lines())
+        lines << CameraWatermarkLine(line.text, line.strong);
+    return lines;
+}
+
+void CameraCapturePage::startWatermarkTicker()
+{
+    cancelWatermarkTicker();
+    m_watermarkTicker = new QTimer(this);
+    connect(m_watermarkTicker, &QTimer::timeout, this, [this] {
+        // Only while the page is on the screen with a running picture; pushes may overlap.
+        if (isVisible() && m_phase == Phase::ready && !m_scanMode)
+            spawn(this, pushWatermark());
+    });
+    m_watermarkTicker->start(tuning().watermarkTickMs);
+}
+
+void CameraCapturePage::cancelWatermarkTicker()
+{
+    delete m_watermarkTicker;
+    m_watermarkTicker = nullptr;
+}
+
+QCoro::Task<void> CameraCapturePage::pushWatermark()
+{
+    if (m_scanMode)
+        co_return;
+    QPointer<CameraCapturePage> guard(this);
+    try {
+        const std::optional<WatermarkRect> rect = co_await m_controller.updateWatermark(buildLines());
+        if (guard)
+            storeWatermarkRect(rect);
+    } catch (...) {
+        // The preview keeps the watermark it has.
+    }
+}
+
+QCoro::Task<void> CameraCapturePage::refreshWatermarkRect()
+{
+    QPointer<CameraCapturePage> guard(this);
+    try {
+        const std::optional<WatermarkRect> rect = co_await m_controller.getWatermarkRect();
+        if (guard)
+            storeWatermarkRect(rect);
+    } catch (...) {
+        // Without a rectangle there is no tap target yet.
+    }
+}
+
+void CameraCapturePage::storeWatermarkRect(const std::optional<WatermarkRect>& rect)
+{
+    if (!rect || (m_watermarkRect && *m_watermarkRect == *rect))
+        return;
+    m_watermarkRect = rect;
+    layoutWatermark();
+}
+
+int CameraCapturePage::watermarkHintTop(double top, int height)
+{
+    return int(std::clamp(top * height - 22, 0.0, std::max(0.0, double(height) - 20)));
+}
+
+void CameraCapturePage::layoutWatermark()
+{
+    const QRect box = m_previewBox->geometry();
+    const bool shown = m_watermarkRect.has_value() && !m_scanMode;
+    m_watermarkTarget->setVisible(shown);
+    m_watermarkHint->setVisible(shown);
+    m_zoomPill->setVisible(hasZoomRange() && !m_scanMode);
+    if (m_zoomPill->isVisible()) {
+        const QSize pill = m_zoomPill->sizeHint();
+        m_zoomPill->setGeometry((box.width() - pill.width()) / 2, box.height() - 14 - pill.height(), pill.width(),
+                                pill.height());
+        m_zoomPill->raise();
+    }
+    if (!shown)
+        return;
+    const WatermarkRect& r = *m_watermarkRect;
+    const double w = box.width();
+    const double h = box.height();
+    m_watermarkTarget->setGeometry(QRectF(r.left * w, r.top * h, (r.right - r.left) * w, (r.bottom - r.top) * h).toRect());
+    m_watermarkTarget->raise();
+    m_watermarkHint->adjustSize();
+    m_watermarkHint->move(box.left() + 14, box.top() + watermarkHintTop(r.top, box.height()));
+    m_watermarkHint->raise();
+}
+
+QCoro::Task<void> CameraCapturePage::openWatermarkPanel()
+{
+    QPointer<CameraCapturePage> guard(this);
+    Haptics::select();
+    co_await showWatermarkPanel(this, *m_store);
+    // The preview shows the new settings at once, not at the next tick.
+    if (guard)
+        co_await pushWatermark();
+}
+
+// ---- position ------------------------------------------------------------------------------
+
+QCoro::Task<void> CameraCapturePage::loadLocation(int attempt)
+{
+    QPointer<CameraCapturePage> guard(this);
+    const std::optional<GeoFix> fix = co_await app().locationService().current();
+    if (!guard)
+        co_return;
+    m_locationFix = fix;
+    const auto& delays = tuning().locationRetryMs;
+    // A fix without a city or an altitude is asked for again, three times at most.
+    if (fix && (!fix->city || !fix->altitude) && attempt < int(delays.size())) {
+        delete m_locationRetry;
+        m_locationRetry = new QTimer(this);
+        m_locationRetry->setSingleShot(true);
+        connect(m_locationRetry, &QTimer::timeout, this, [this, attempt] { spawn(this, loadLocation(attempt + 1)); });
+        m_locationRetry->start(delays[size_t(attempt)]);
+    }
+}
+
+void CameraCapturePage::onLiveFix()
+{
+    // A live "no position" keeps the fix there is.
+    if (const std::optional<GeoFix>& live = app().locationService().live())
+        m_locationFix = live;
+}
+
+// ---- photos --------------------------------------------------------------------------------
+
+QString CameraCapturePage::shutterHint() const
+{
+    if (!m_params.captureOnly)
+        return QStringLiteral("轻触拍照　长按录像");
+    return m_params.allowVideo ? QStringLiteral("轻触拍照　长按录像　拍完自动带回") : QStringLiteral("轻触拍照　拍完自动带回");
+}
+
+void CameraCapturePage::renderBottomBar()
+{
+    BottomBar::State state;
+    state.saving = m_saving;
+    state.recording = m_recording;
+    if (m_recording && m_recordingStartMs)
+        state.elapsed = int(std::max<qint64>(0, Clock::nowMs() - *m_recordingStartMs) / 1000);
+    state.lastShot = m_lastShot;
+    state.hint = shutterHint();
+    m_bottomBar->setState(state);
+}
+
+QCoro::Task<void> CameraCapturePage::capture()
+{
+    // 1. One photo at a time, only from a running picture.
+    if (m_saving || m_recording || m_phase != Phase::ready)
+        co_return;
+    // 2. Scan mode takes a document page instead.
+    if (m_scanMode) {
+        co_await captureScanPage();
+        co_return;
+    }
+    QPointer<CameraCapturePage> guard(this);
+    CaptureFlow& flow = this->flow();
+    const bool captureOnly = m_params.captureOnly;
+    const bool mirror = m_frontCamera;
+    QPointer<Router> router = m_router;
+    // 3.
+    Haptics::lightImpact();
+    m_saving = true;
+    render();
+    try {
+        // 4, 5. A JPEG in the library, or in the temporary capture folder for capture only.
+        const PendingShot shot = flow.reserve(false, !captureOnly);
+        // Kept for a page closed while the camera works: the burn still gets its content.
+        WatermarkData data = buildWatermarkData();
+        const bool burnt = co_await m_controller.takePhoto(shot.path);
+        // 6.
+        if (!burnt) {
+            if (guard)
+                data = guard->buildWatermarkData(Clock::now());
+            co_await burnPhoto(shot, data, captureOnly ? 2048 : 2560, mirror);
+        }
+        // 7.
+        if (!captureOnly) {
+            const AlbumSaveResult result = flow.saveToAlbum(shot);
+            flow.markLibraryChanged();
+            if (guard)
+                toastAlbumResult(QStringLiteral("已保存"), result);
+        } else if (guard && router) {
+            router->pop(QVariant(shot.path));
+        }
+    } catch (...) {
+        // 8.
+        if (guard)
+            toast(QStringLiteral("拍照失败：") + failureMessage(std::current_exception()), true);
+    }
+    // 9.
+    if (!guard)
+        co_return;
+    m_saving = false;
+    render();
+    spawn(this, refreshLastShot());
+}
+
+QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror)
+{
+    // Any failure keeps the photo as the camera wrote it; the road goes on as if burnt.
+    QFile file(shot.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepUnburnt(QStringLiteral("无法读取 ") + shot.path + QStringLiteral("：") + file.errorString());
+        co_return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray burnt = co_await WatermarkService::burn(bytes, std::move(data), maxSide, mirror);
+    // Through a temporary file: a write that fails part-way never leaves half a photo.
+    if (!writeFileDurably(shot.path, burnt))
+        keepUnburnt(QStringLiteral("无法写回 ") + shot.path);
+}
+
+void CameraCapturePage::toastAlbumResult(const QString& prefix, AlbumSaveResult result)
+{
+    switch (result) {
+    case AlbumSaveResult::Saved:
+        toast(prefix + QStringLiteral("（App + 相册）"));
+        return;
+    case AlbumSaveResult::Unsupported:
+        toast(prefix + QStringLiteral(" 到 App"));
+        return;
+    case AlbumSaveResult::Denied:
+        toast(prefix + QStringLiteral(" 到 App。相册没权限 —— 去系统设置里打开就能同时存相册"), true);
+        return;
+    case AlbumSaveResult::Failed:
+        toast(prefix + QStringLiteral(" 到 App。") + albumSaveLabel(result), true);
+        return;
+    }
+}
+
+QCoro::Task<void> CameraCapturePage::refreshLastShot()
+{
+    QPointer<CameraCapturePage> guard(this);
+    const QList<MediaItem> items = flow().listMedia();
+    if (items.isEmpty()) {
+        m_lastShot.reset();
+        renderBottomBar();
+        co_return;
+    }
+    m_lastShot = items.first();
+    renderBottomBar();
+    if (!m_lastShot->isVideo() || m_lastShot->thumb())
+        co_return;
+    // A video without its still yet: the placeholder shows until one is made.
+    QList<MediaItem> newest;
+    newest << items.first();
+    const QList<MediaItem> enriched = co_await flow().enrichVideos(newest);
+    if (!guard || enriched.isEmpty())
+        co_return;
+    m_lastShot = enriched.first();
+    renderBottomBar();
+}
+
+void CameraCapturePage::openGallery()
+{
+    if (m_router)
+        m_router->push(QStringLiteral("/camera/photos"));
+}
+
+// ---- left to the recording and scan features -----------------------------------------------
+
+QCoro::Task<void> CameraCapturePage::captureScanPage() { co_return; }
+
+QCoro::Task<void> CameraCapturePage::startRecording() { co_return; }
 
 QCoro::Task<void> CameraCapturePage::stopRecording() { co_return; }
 

@@ -9,6 +9,10 @@
 // a start that a later one has overtaken changes nothing. On this desktop no native camera
 // answers, so every start ends in the error view.
 #include "app_export.h"
+#include "features/camera/models/media_item.h"
+#include "features/camera/models/watermark.h"
+#include "features/camera/services/camera_photo_saver.h"
+#include "features/camera/services/location_service.h"
 #include "native_camera/native_camera.h"
 
 #include <QCoro/QCoroTask>
@@ -18,19 +22,27 @@
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppContext;
+class BottomBar;
 class CaptureFlow;
 class ErrorView;
+class QAbstractButton;
 class GlassIconButton;
 class PageContext;
+class QLabel;
+class QTimer;
 class Router;
 class SavingLayer;
 class StartingView;
 class Store;
 class TaskChain;
+class ZoomPill;
+struct PendingShot;
 
 class APP_EXPORT CameraCapturePage : public QWidget {
     Q_OBJECT
@@ -57,6 +69,10 @@ public:
         // How often the hold looks at the clock again (0: every turn of the event loop, for
         // tests that move a fixed clock on).
         int holdRecheckMs = 50;
+        // How often the live watermark is sent.
+        int watermarkTickMs = 1000;
+        // The waits before the position is asked again while it lacks a city or an altitude.
+        std::array<int, 3> locationRetryMs{6000, 20000, 60000};
     };
     static Tuning& tuning();
     static void resetTuning();
@@ -85,6 +101,41 @@ public:
     GlassIconButton* flashButton() const { return m_flashButton; }
     GlassIconButton* flipButton() const { return m_flipButton; }
     SavingLayer* savingLayer() const { return m_savingLayer; }
+    BottomBar* bottomBar() const { return m_bottomBar; }
+    ZoomPill* zoomPill() const { return m_zoomPill; }
+    // The tap target over the drawn watermark and the hint above it; hidden without a rectangle.
+    QAbstractButton* watermarkTarget() const { return m_watermarkTarget; }
+    QLabel* watermarkHint() const { return m_watermarkHint; }
+
+    // Zoom: the running camera's range (a real one only when max > min + 0.01) and the ratio shown.
+    const std::optional<NativeZoomInfo>& zoomInfo() const { return m_zoomInfo; }
+    bool hasZoomRange() const;
+    double zoomRatio() const { return m_zoomRatio; }
+    // A pinch over the preview: its start, each change of scale with the pointers on the
+    // screen, and its end. The preview's touch events come here.
+    void zoomStart();
+    void zoomUpdate(double scale, int pointers);
+    void zoomEnd();
+    // A tap on the zoom pill: 1×, 2×, 3× as far as the range allows.
+    void cycleZoom();
+
+    // The live watermark.
+    const std::optional<WatermarkRect>& watermarkRect() const { return m_watermarkRect; }
+    const std::optional<GeoFix>& locationFix() const { return m_locationFix; }
+    // What the watermark says at `at` (now when not given).
+    WatermarkData buildWatermarkData(std::optional<QDateTime> at = std::nullopt) const;
+    QList<CameraWatermarkLine> buildLines() const;
+    // The hint's top in a preview box `height` high for a watermark whose top is `top`.
+    static int watermarkHintTop(double top, int height);
+
+    // Photos. A tap on the shutter: takes, burns when needed and files one photo (in capture
+    // only hands it back); ends when done; never fails.
+    QCoro::Task<void> capture();
+    const std::optional<MediaItem>& lastShot() const { return m_lastShot; }
+    // The message after a save: "<prefix>（App + 相册）", "<prefix> 到 App", ... by the result.
+    void toastAlbumResult(const QString& prefix, AlbumSaveResult result);
+    // The line under the shutter when not recording.
+    QString shutterHint() const;
     // The blurred picture behind the viewfinder; null until the first one is made.
     const QImage& blurredBackground() const { return m_blurred; }
 
@@ -143,19 +194,35 @@ private:
     void scheduleBlur();
     int bottomChromeReserve() const;
 
-    // Filled in by the photo, recording, zoom/flash/watermark and scan features; until then
-    // they do nothing (a start sends no watermark lines).
-    QList<CameraWatermarkLine> buildLines() const;
+    // Zoom, flash, flip and the live watermark.
     void onLiveFix();
-    QCoro::Task<void> loadLocation();
+    QCoro::Task<void> loadLocation(int attempt = 0);
     QCoro::Task<void> refreshLastShot();
     void startWatermarkTicker();
     void cancelWatermarkTicker();
+    QCoro::Task<void> pushWatermark();
     QCoro::Task<void> refreshWatermarkRect();
+    void storeWatermarkRect(const std::optional<WatermarkRect>& rect);
+    void layoutWatermark();
+    QCoro::Task<void> openWatermarkPanel();
     QCoro::Task<void> refreshZoomInfo();
+    QCoro::Task<void> sendZoom(double ratio);
+    void showZoomRatio(double ratio);
+    void pushZoom(double ratio);
+    void flushZoom();
     QCoro::Task<void> applyFlash();
     void cycleFlash();
-    void flipCamera();
+    QCoro::Task<void> flipCamera();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Photos.
+    QCoro::Task<void> burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror);
+    void openGallery();
+    void renderBottomBar();
+
+    // Left to the recording and scan features; until then they do nothing.
+    QCoro::Task<void> captureScanPage();
+    QCoro::Task<void> startRecording();
     QCoro::Task<void> stopRecording();
     void onRecordingStopped(const NativeRecordingStopped& event);
     void onScanModeChanged();
@@ -175,7 +242,18 @@ private:
     bool m_scanMode = false;
     int m_startGeneration = 0;
     bool m_recording = false;
+    std::optional<qint64> m_recordingStartMs;
     std::optional<WatermarkRect> m_watermarkRect;
+    QTimer* m_watermarkTicker = nullptr;
+    std::optional<GeoFix> m_locationFix;
+    QTimer* m_locationRetry = nullptr;
+    std::optional<NativeZoomInfo> m_zoomInfo;
+    double m_zoomRatio = 1;
+    double m_pinchBase = 1;
+    std::optional<double> m_pendingRatio;
+    std::optional<qint64> m_lastZoomSendMs;
+    qreal m_pinchStartDistance = 0;
+    std::optional<MediaItem> m_lastShot;
     std::optional<QByteArray> m_logoBytes;
     std::optional<qint64> m_bootAtMs; // the boot stopwatch, on the program's clock
     std::shared_ptr<TaskChain> m_startChain;
@@ -193,6 +271,10 @@ private:
     GlassIconButton* m_flipButton = nullptr;
     QWidget* m_bottomBarSlot = nullptr;
     SavingLayer* m_savingLayer = nullptr;
+    BottomBar* m_bottomBar = nullptr;
+    ZoomPill* m_zoomPill = nullptr;
+    QAbstractButton* m_watermarkTarget = nullptr;
+    QLabel* m_watermarkHint = nullptr;
     QImage m_blurred;
     bool m_blurRunning = false;
     bool m_blurAgain = false;

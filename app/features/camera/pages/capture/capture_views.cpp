@@ -24,13 +24,6 @@ namespace {
 constexpr int kIconTile = 104;
 constexpr int kLogoHeight = 26;
 
-// The colour the theme's accent gives a control over the camera picture.
-QColor accentOf(const QWidget* widget)
-{
-    const ColorScheme scheme = colorSchemeOf(widget);
-    return scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
-}
-
 // Three box passes over the rows and the columns: close to a Gaussian of the same sigma.
 void boxBlur(QImage& image, int radius)
 {
@@ -90,6 +83,12 @@ protected:
 };
 
 } // namespace
+
+QColor cameraAccentOf(const QWidget* widget)
+{
+    const ColorScheme scheme = colorSchemeOf(widget);
+    return scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+}
 
 // ---- HairlineProgress ---------------------------------------------------------------------
 
@@ -315,7 +314,7 @@ void GlassIconButton::setActive(bool active)
 
 QColor GlassIconButton::iconColor() const
 {
-    return m_active ? accentOf(this) : QColor(255, 255, 255, qRound(255 * 0.95));
+    return m_active ? cameraAccentOf(this) : QColor(255, 255, 255, qRound(255 * 0.95));
 }
 
 void GlassIconButton::applyColour() { m_icon->setColor(PaletteColor(iconColor())); }
@@ -327,7 +326,7 @@ void GlassIconButton::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(accentOf(this), 2));
+    p.setPen(QPen(cameraAccentOf(this), 2));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
 }
 

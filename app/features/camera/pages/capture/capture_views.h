@@ -114,6 +114,10 @@ private:
     bool m_active = false;
 };
 
+// The colour the theme's accent gives a control over the camera picture: the primary
+// container, else the primary.
+APP_EXPORT QColor cameraAccentOf(const QWidget* widget);
+
 // A copy of `frame` blurred with a Gaussian of `sigma` (in the frame's pixels), edges clamped;
 // worked on a reduced copy, so it is cheap enough for a live background. Safe on any thread.
 APP_EXPORT QImage blurredFrame(const QImage& frame, double sigma);

@@ -1,0 +1,72 @@
+#include "camera/capture_world_helpers.h"
+
+#include "config/routes.h"
+#include "features/camera/services/capture_flow.h"
+#include "features/camera/shell/camera_shell_host.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+RouteDef stubRoute(const QString& path)
+{
+    return RouteDef::page(path, [](const PageContext&) { return new QWidget; });
+}
+
+CameraCapturePage::Params captureOnlyParams()
+{
+    CameraCapturePage::Params p;
+    p.captureOnly = true;
+    return p;
+}
+
+} // namespace
+
+QList<RouteDef> captureRoutes()
+{
+    QList<RouteDef> routes{stubRoute(u"/home"_s), stubRoute(u"/login"_s),
+                           RouteDef::page(u"/cam"_s,
+                                          [](const PageContext& ctx) -> QWidget* {
+                                              return new CameraPageFrame(*ctx.store, new CameraCapturePage(ctx));
+                                          }),
+                           RouteDef::page(u"/cam-only"_s, [](const PageContext& ctx) -> QWidget* {
+                               return new CameraPageFrame(*ctx.store,
+                                                          new CameraCapturePage(ctx, captureOnlyParams()));
+                           })};
+    routes << cameraRoutes();
+    return routes;
+}
+
+CaptureWorld::CaptureWorld(bool withCamera, QSize size, QDateTime now)
+{
+    if (withCamera) {
+        platform.platform.camera = &channel;
+        channel.answer(u"initialize"_s, ChannelMap{{u"textureId"_s, 5}});
+    }
+    start({.role = u"driver"_s, .routes = captureRoutes(), .size = size, .now = now});
+}
+
+CaptureWorld::~CaptureWorld() { stop(); }
+
+CaptureFlow& CaptureWorld::flow() const { return app->captureFlow(); }
+
+CameraCapturePage* CaptureWorld::page() const { return window->findChild<CameraCapturePage*>(); }
+
+CameraCapturePage* CaptureWorld::open(const QString& path)
+{
+    router->push(path);
+    return page();
+}
+
+bool CaptureWorld::gone(const QPointer<CameraCapturePage>& page)
+{
+    return waitUntil([&page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    });
+}
+
+bool CaptureWorld::reaches(CameraCapturePage::Phase phase)
+{
+    return waitUntil([this, phase] { return page() && page()->phase() == phase; });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The capture page in a window: "/cam" (the page alone, in the camera theme), "/cam-only"
+// (capture only) and the camera section with its shell, over the fake camera channel.
+#include "config/router.h"
+#include "features/camera/pages/capture/camera_capture_page.h"
+#include "support/fake_camera_channel.h"
+#include "support/page_world.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSize>
+
+class CaptureFlow;
+
+// The page alone ("/cam", "/cam-only" for capture only), stand-ins for "/home" and "/login",
+// and the camera section's routes.
+QList<RouteDef> captureRoutes();
+
+struct CaptureWorld : testsupport::PageWorld {
+    FakeCameraChannel channel;
+
+    // withCamera false: the desktop, where nothing answers the camera channel.
+    explicit CaptureWorld(bool withCamera = true, QSize size = QSize(400, 900),
+                          QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    ~CaptureWorld();
+
+    CaptureFlow& flow() const;
+    CameraCapturePage* page() const;
+    CameraCapturePage* open(const QString& path = QStringLiteral("/cam"));
+    // The page closed and deleted.
+    bool gone(const QPointer<CameraCapturePage>& page);
+    bool reaches(CameraCapturePage::Phase phase);
+};
