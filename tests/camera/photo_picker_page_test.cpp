@@ -41,7 +41,7 @@ struct PickerWorld : testsupport::PageWorld {
     PhotoPickerPage* picker(int max, QList<AlbumSource> sources, QList<MediaItem> items)
     {
         AlbumFeed* feed = feedOf(sources.first(), items);
-        auto* page = new PhotoPickerPage(context(), max, sources, feed);
+        auto* page = new PhotoPickerPage(context(), max, sources, feed, window.get());
         page->resize(420, 700);
         page->show();
         spawn(page, feed->reload());

@@ -136,6 +136,7 @@ PhotoPickerPage::PhotoPickerPage(const PageContext& ctx, int max, QList<AlbumSou
     m_hint->setContentsMargins(14, 2, 14, 2);
     gridColumn->addWidget(m_hint);
     m_grid = new MediaGrid(m_gridPane);
+    m_grid->setObjectName(QStringLiteral("pickerGrid"));
     m_grid->setAccessibleName(QStringLiteral("照片"));
     m_grid->setBottomInset(12);
     m_grid->setOnTap([this](const MediaItem& item) { toggle(item); });
