@@ -289,8 +289,8 @@ private Q_SLOTS:
         testsupport::PageWorld w({.role = u"admin"_s});
         bool used = false;
         showSnackBar(w.window.get(), u"已保存"_s,
-                     {.durationMs = 10, .actionText = u"去看看"_s, .onAction = [&] { used = true; },
-                      .staysUntilDismissed = true});
+                     {.durationMs = 10, .staysUntilDismissed = true, .actionText = u"去看看"_s,
+                      .onAction = [&] { used = true; }});
         QVERIFY(w.waitUntil([&] { return w.currentSnack() != nullptr; }));
         SnackBar* bar = w.currentSnack();
         QVERIFY(bar->closeButton());

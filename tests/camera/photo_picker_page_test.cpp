@@ -10,6 +10,7 @@
 #include "support/page_world.h"
 #include "support/test_main.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/empty_state.h"
 
 #include <QLabel>
@@ -43,7 +44,7 @@ struct PickerWorld : testsupport::PageWorld {
         AlbumFeed* feed = feedOf(sources.first(), items);
         auto* page = new PhotoPickerPage(context(), max, sources, feed, window.get());
         page->resize(420, 700);
-        page->show();
+        static_cast<QWidget*>(page)->show();
         spawn(page, feed->reload());
         waitUntil([&] { return feed->days().has_value(); });
         return page;

@@ -1,6 +1,7 @@
 #include "features/camera/pages/collage/collage_page.h"
 
 #include "config/app_styles.h"
+#include "config/app_theme.h"
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/collage/photo_picker_page.h"
@@ -476,7 +477,8 @@ QCoro::Task<void> CollagePage::openExisting()
         co_return;
     Haptics::select();
     QPointer<CollagePage> self(this);
-    const auto chosen = co_await m_picker(1, {AlbumSource::Collages});
+    const QList<AlbumSource> collages{AlbumSource::Collages};
+    const auto chosen = co_await m_picker(1, collages);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
     const QString file = chosen->first().file();
@@ -490,7 +492,7 @@ QCoro::Task<void> CollagePage::openExisting()
         if (path.isEmpty())
             continue;
         const QString lower = path.toLower();
-        const bool video = lower.endsWith(u".mp4") || lower.endsWith(u".mov");
+        const bool video = lower.endsWith(QStringLiteral(".mp4")) || lower.endsWith(QStringLiteral(".mov"));
         // A file that is gone still takes its cell, which then shows no photo.
         items.append(MediaItem(path, video, QFileInfo(path).lastModified()));
     }

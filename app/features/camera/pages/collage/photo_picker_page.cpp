@@ -1,6 +1,7 @@
 #include "features/camera/pages/collage/photo_picker_page.h"
 
 #include "config/app_styles.h"
+#include "config/app_theme.h"
 #include "core/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/photo_viewer_page.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 
 namespace {
@@ -43,6 +45,13 @@ QPointer<ModalDialog> showLoading(QWidget* context, const QString& text)
     QPointer<ModalDialog> guard(dialog);
     spawn(context, showOverlay(context, dialog));
     return guard;
+}
+
+SnackBarOptions longNotice()
+{
+    SnackBarOptions options;
+    options.durationMs = PhotoPickerPage::kLongNoticeMs;
+    return options;
 }
 
 void closeLoading(const QPointer<ModalDialog>& dialog)
@@ -261,7 +270,7 @@ QCoro::Task<std::optional<MediaItem>> PhotoPickerPage::resolveSystemItem(MediaIt
     }
     closeLoading(dialog);
     if (!resolved && self)
-        showSnackBar(this, previewFailedText(), SnackBarOptions{.durationMs = kLongNoticeMs});
+        showSnackBar(this, previewFailedText(), longNotice());
     co_return resolved;
 }
 
@@ -320,9 +329,9 @@ QCoro::Task<void> PhotoPickerPage::confirm()
     QPointer<PhotoPickerPage> self(this);
     QPointer<ModalDialog> dialog = showLoading(this, loadingText());
     SystemAlbum& album = m_ctx.store->appContext().systemAlbum();
-    QList<QCoro::Task<std::optional<MediaItem>>> tasks;
+    std::vector<QCoro::Task<std::optional<MediaItem>>> tasks;
     for (const MediaItem& item : m_selected)
-        tasks.append(album.resolve(item));
+        tasks.push_back(album.resolve(item));
     QList<std::optional<MediaItem>> results;
     try {
         // Every fetch is under way before the first is awaited.
@@ -335,7 +344,7 @@ QCoro::Task<void> PhotoPickerPage::confirm()
         co_return;
     closeLoading(dialog);
     if (std::any_of(results.begin(), results.end(), [](const auto& r) { return !r.has_value(); })) {
-        showSnackBar(this, resolveFailedText(), SnackBarOptions{.durationMs = kLongNoticeMs});
+        showSnackBar(this, resolveFailedText(), longNotice());
         co_return;
     }
     QList<MediaItem> chosen;
