@@ -34,7 +34,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* caption(const QString& text, QWidget* parent)
+QLabel* collageCaption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(appFont(13, QFont::DemiBold));
@@ -42,7 +42,7 @@ QLabel* caption(const QString& text, QWidget* parent)
     return label;
 }
 
-QPushButton* tonalButton(const QString& text, const QString& name, QWidget* parent)
+QPushButton* collageTonalButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -51,7 +51,7 @@ QPushButton* tonalButton(const QString& text, const QString& name, QWidget* pare
     return button;
 }
 
-QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString collageFileName(const QString& path) { return QFileInfo(path).fileName(); }
 } // namespace
 
 // ---- cell slot ----
@@ -216,10 +216,10 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     m_stateLine->setObjectName(QStringLiteral("collageState"));
     m_stateLine->setFont(appFont(13));
     side->addWidget(m_stateLine);
-    m_pickButton = tonalButton(QStringLiteral("选择照片"), QStringLiteral("collagePick"), content);
+    m_pickButton = collageTonalButton(QStringLiteral("选择照片"), QStringLiteral("collagePick"), content);
     connect(m_pickButton, &QPushButton::clicked, this, [this] { spawn(this, pick()); });
     side->addWidget(m_pickButton);
-    m_openButton = tonalButton(QStringLiteral("编辑已拼好的图"), QStringLiteral("collageOpen"), content);
+    m_openButton = collageTonalButton(QStringLiteral("编辑已拼好的图"), QStringLiteral("collageOpen"), content);
     connect(m_openButton, &QPushButton::clicked, this, [this] { spawn(this, openExisting()); });
     side->addWidget(m_openButton);
     m_hint = new QLabel(content);
@@ -237,7 +237,7 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     top->addLayout(side, 1);
     column->addLayout(top);
 
-    column->addWidget(caption(QStringLiteral("版式"), content));
+    column->addWidget(collageCaption(QStringLiteral("版式"), content));
     QStringList labels;
     for (CollageLayout layout : collageLayouts())
         labels << collageLayoutLabel(layout);
@@ -251,7 +251,7 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     });
     column->addWidget(m_chips);
 
-    column->addWidget(caption(QStringLiteral("标题"), content));
+    column->addWidget(collageCaption(QStringLiteral("标题"), content));
     m_title = new QLineEdit(content);
     m_title->setObjectName(QStringLiteral("collageTitle"));
     m_title->setAccessibleName(QStringLiteral("标题"));
@@ -259,7 +259,7 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     m_title->setMaxLength(kTitleMax);
     column->addWidget(m_title);
 
-    column->addWidget(caption(QStringLiteral("汇报人"), content));
+    column->addWidget(collageCaption(QStringLiteral("汇报人"), content));
     m_reporter = new QLineEdit(content);
     m_reporter->setObjectName(QStringLiteral("collageReporter"));
     m_reporter->setAccessibleName(QStringLiteral("汇报人"));
@@ -267,7 +267,7 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     m_reporter->setMaxLength(kReporterMax);
     column->addWidget(m_reporter);
 
-    column->addWidget(caption(QStringLiteral("文字说明"), content));
+    column->addWidget(collageCaption(QStringLiteral("文字说明"), content));
     auto* noteHint = new QLabel(QStringLiteral("✎ 印在照片下面 · 可写多行"), content);
     noteHint->setFont(appFont(12));
     noteHint->setProperty("fg", QStringLiteral("text2"));
@@ -399,7 +399,7 @@ void CollagePage::refresh()
     }
     m_pickButton->setText(m_items.isEmpty() ? QStringLiteral("选择照片") : QStringLiteral("重选"));
     if (m_editing) {
-        m_hint->setText(QStringLiteral("正在编辑 %1，生成会覆盖它").arg(fileNameOf(*m_editing)));
+        m_hint->setText(QStringLiteral("正在编辑 %1，生成会覆盖它").arg(collageFileName(*m_editing)));
         m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
     } else {
         m_hint->setText(hasVideo ? QStringLiteral("视频只能取第一帧（拼图是静态图）") : QStringLiteral("点左边的预览可放大"));
@@ -538,7 +538,7 @@ QCoro::Task<void> CollagePage::generate()
     job.note = m_note->toPlainText();
     job.items = m_items;
     job.editing = m_editing;
-    auto stillShown = [alive = std::weak_ptr<bool>(m_alive)] {
+    const std::function<bool()> stillShown = [alive = std::weak_ptr<bool>(m_alive)] {
         const auto held = alive.lock();
         return held && *held;
     };

@@ -31,7 +31,7 @@
 
 namespace {
 // The non-dismissable dialog shown while full-size files are fetched; closed with finish().
-QPointer<ModalDialog> showLoading(QWidget* context, const QString& text)
+QPointer<ModalDialog> showPickerLoading(QWidget* context, const QString& text)
 {
     auto* dialog = new ModalDialog();
     dialog->setBlocksBack(true);
@@ -47,14 +47,14 @@ QPointer<ModalDialog> showLoading(QWidget* context, const QString& text)
     return guard;
 }
 
-SnackBarOptions longNotice()
+SnackBarOptions pickerLongNotice()
 {
     SnackBarOptions options;
     options.durationMs = PhotoPickerPage::kLongNoticeMs;
     return options;
 }
 
-void closeLoading(const QPointer<ModalDialog>& dialog)
+void closePickerLoading(const QPointer<ModalDialog>& dialog)
 {
     if (dialog && !dialog->isClosed())
         dialog->finish({});
@@ -260,17 +260,17 @@ QCoro::Task<std::optional<MediaItem>> PhotoPickerPage::resolveSystemItem(MediaIt
     if (!item.systemId())
         co_return item;
     QPointer<PhotoPickerPage> self(this);
-    QPointer<ModalDialog> dialog = showLoading(this, QStringLiteral("正在加载原图…"));
+    QPointer<ModalDialog> dialog = showPickerLoading(this, QStringLiteral("正在加载原图…"));
     std::optional<MediaItem> resolved;
     try {
         resolved = co_await m_ctx.store->appContext().systemAlbum().resolve(item);
     } catch (...) {
-        closeLoading(dialog);
+        closePickerLoading(dialog);
         co_return std::nullopt;
     }
-    closeLoading(dialog);
+    closePickerLoading(dialog);
     if (!resolved && self)
-        showSnackBar(this, previewFailedText(), longNotice());
+        showSnackBar(this, previewFailedText(), pickerLongNotice());
     co_return resolved;
 }
 
@@ -327,7 +327,7 @@ QCoro::Task<void> PhotoPickerPage::confirm()
         co_return;
     }
     QPointer<PhotoPickerPage> self(this);
-    QPointer<ModalDialog> dialog = showLoading(this, loadingText());
+    QPointer<ModalDialog> dialog = showPickerLoading(this, loadingText());
     SystemAlbum& album = m_ctx.store->appContext().systemAlbum();
     std::vector<QCoro::Task<std::optional<MediaItem>>> tasks;
     for (const MediaItem& item : m_selected)
@@ -342,9 +342,9 @@ QCoro::Task<void> PhotoPickerPage::confirm()
     }
     if (!self)
         co_return;
-    closeLoading(dialog);
+    closePickerLoading(dialog);
     if (std::any_of(results.begin(), results.end(), [](const auto& r) { return !r.has_value(); })) {
-        showSnackBar(this, resolveFailedText(), longNotice());
+        showSnackBar(this, resolveFailedText(), pickerLongNotice());
         co_return;
     }
     QList<MediaItem> chosen;
