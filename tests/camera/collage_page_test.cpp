@@ -124,9 +124,10 @@ private Q_SLOTS:
         QCOMPARE(page->items(), nine.mid(0, 2));
         page->setLayout(CollageLayout::Grid9);
         QCOMPARE(page->stateLine()->text(), u"还差 7 张（九格）"_s);
-        QVERIFY(w.waitUntil([&] { return page->photos().size() == 9; }));
+        // The new decode leaves the dropped cells empty.
+        QVERIFY(w.waitUntil([&] { return page->photos().size() == 9 && page->photos()[2].isNull(); }));
         QVERIFY(!page->photos()[0].isNull());
-        QVERIFY(page->photos()[2].isNull());
+        QVERIFY(!page->photos()[1].isNull());
     }
 
     void tappingCellsAppendsReplacesOrPreviews()
