@@ -26,7 +26,7 @@ QList<Shot> cameraShots(const DemoBackend&)
           << Shot{.role = "driver", .route = "/camera/storage", .click = "storageCleanup0"}
           << Shot{.role = "driver", .route = "/camera/appearance", .click = "accentSwatchFF1565C0"}
           // The collage page's photo picker with a photo chosen, and the collage-only picker.
-          << Shot{.role = "driver", .route = "/camera/collage", .click = "collagePick,pickerGrid#1"}
+          << Shot{.role = "driver", .route = "/camera/collage", .click = "collagePick,pickerGrid#3"}
           << Shot{.role = "driver", .route = "/camera/collage", .click = "collageOpen"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           // The editor on a photo of the second day, its main screen and its crop tool.

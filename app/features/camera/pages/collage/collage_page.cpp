@@ -18,12 +18,14 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -102,6 +104,7 @@ CollagePreviewCard::CollagePreviewCard(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("collagePreview"));
     setAccessibleName(QStringLiteral("拼图预览，点按放大"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(kWidth);
 }
 
@@ -175,6 +178,14 @@ void CollagePreviewCard::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
+void CollagePreviewCard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        Q_EMIT previewRequested();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void CollagePreviewCard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -195,14 +206,11 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new AppBar(QStringLiteral("拼图汇报"), ctx.router, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("collageContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, FloatingDock::reservedSpaceOf(this) + 12);
-    column->setSpacing(10);
+    ScrollColumn scrolling =
+        pageScrollColumn(QStringLiteral("collageContent"), 10, QMargins(16, 12, 16, FloatingDock::reservedSpaceOf(this) + 12));
+    QScrollArea* scroll = scrolling.scroll;
+    QWidget* content = scroll->widget();
+    QVBoxLayout* column = scrolling.column;
 
     // The miniature and its column.
     auto* top = new QHBoxLayout();
@@ -302,7 +310,6 @@ CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     m_footer->setProperty("fg", QStringLiteral("text2"));
     column->addWidget(m_footer);
     column->addStretch(1);
-    scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
     connect(m_title, &QLineEdit::textChanged, this, &CollagePage::refresh);
@@ -423,7 +430,20 @@ void CollagePage::refresh()
     std::function<void(int)> onCell;
     if (!m_busy)
         onCell = [this](int index) { spawn(this, tapCell(index)); };
+    const qsizetype slotsBefore = m_preview->slots().size();
     m_preview->setContent(currentSpec(), m_logo, int(std::min<qsizetype>(m_items.size(), cells)), onCell);
+    if (m_preview->slots().size() != slotsBefore) {
+        // Keyboard order: the cells, then the buttons beside them.
+        QList<QWidget*> order{m_preview};
+        for (CollageCellSlot* slot : m_preview->slots())
+            order << slot;
+        order << m_pickButton << m_openButton << m_newButton;
+        for (int i = 0; i < m_chips->labels().size(); ++i)
+            order << m_chips->chip(i);
+        order << m_title << m_reporter << m_note << m_generateButton;
+        for (int i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void CollagePage::setLayout(CollageLayout layout)
