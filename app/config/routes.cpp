@@ -1,8 +1,8 @@
 #include "config/routes.h"
 
 #include "features/camera/pages/appearance_page.h"
-#include "features/camera/pages/branch_stand_in_pages.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
+#include "features/camera/pages/collage/collage_page.h"
 #include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/pages/photo_gallery_page.h"
 #include "features/camera/pages/storage_page.h"
@@ -171,7 +171,7 @@ QList<RouteDef> cameraRoutes()
                                [](const PageContext& ctx) -> QWidget* { return new CameraCapturePage(ctx); }),
                 RouteDef::page(QStringLiteral("/camera/photos"),
                                [](const PageContext& ctx) -> QWidget* { return new PhotoGalleryPage(ctx); }),
-                RouteDef::page(QStringLiteral("/camera/collage"), collageStandInPage),
+                RouteDef::page(QStringLiteral("/camera/collage"), collagePage),
                 RouteDef::page(QStringLiteral("/camera/edit"),
                                [](const PageContext& ctx) -> QWidget* { return new PhotoEditPage(ctx); }),
             }),

@@ -1,9 +1,9 @@
 // The camera section: its first page and the drawer of every demo role (the header names the
-// user, role and department), scan mode, each of the other branches, the gallery, storage and
-// appearance pages and photo editing for every role, with the gallery's other sources, a
-// cleanup's confirmation, a second accent, the album segment, the editor and its crop, paint and
-// text tools. Without a camera the first page ends in its error view, whose "更多功能 / 退出登录"
-// opens the drawer.
+// user, role and department), scan mode, each of the other branches, the gallery, storage,
+// appearance and collage pages and photo editing for every role, with the gallery's other
+// sources, a cleanup's confirmation, a second accent, the collage's photo pickers, the album
+// segment, the editor and its crop, paint and text tools. Without a camera the first page ends
+// in its error view, whose "更多功能 / 退出登录" opens the drawer.
 #include "shot.h"
 
 QList<Shot> cameraShots(const DemoBackend&)
@@ -15,7 +15,8 @@ QList<Shot> cameraShots(const DemoBackend&)
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/edit"}
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/photos"}
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/storage"}
-              << Shot{.role = QString::fromLatin1(role), .route = "/camera/appearance"};
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/appearance"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/collage"};
     shots << Shot{.role = "driver", .route = "/camera", .click = "dockScan"}
           // The gallery's collages and its empty device album; a photo in the viewer.
           << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentCollages"}
@@ -24,7 +25,9 @@ QList<Shot> cameraShots(const DemoBackend&)
           // A cleanup's confirmation, and the appearance page in a second accent.
           << Shot{.role = "driver", .route = "/camera/storage", .click = "storageCleanup0"}
           << Shot{.role = "driver", .route = "/camera/appearance", .click = "accentSwatchFF1565C0"}
-          << Shot{.role = "driver", .route = "/camera/collage"}
+          // The collage page's photo picker with a photo chosen, and the collage-only picker.
+          << Shot{.role = "driver", .route = "/camera/collage", .click = "collagePick,pickerGrid#3"}
+          << Shot{.role = "driver", .route = "/camera/collage", .click = "collageOpen"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           // The editor on a photo of the second day, its main screen and its crop tool.
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3"}

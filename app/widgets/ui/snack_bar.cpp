@@ -2,6 +2,7 @@
 
 #include "config/app_styles.h"
 #include "config/app_theme.h"
+#include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/overlay_host.h"
 
@@ -67,6 +68,13 @@ SnackBar::SnackBar(const QString& text, SnackBarOptions options, QWidget* parent
             Q_EMIT finished();
         });
     }
+    if (m_options.staysUntilDismissed) {
+        auto* close = new IconButton(QStringLiteral("close"), ColorRole::Text2,
+                                     QStringLiteral("关闭"), 28, this);
+        m_close = close;
+        row->addWidget(close, 0, Qt::AlignVCenter);
+        connect(close, &QAbstractButton::clicked, this, &SnackBar::finished);
+    }
     m_timer->setSingleShot(true);
     m_timer->setInterval(std::max(0, m_options.durationMs));
     connect(m_timer, &QTimer::timeout, this, &SnackBar::finished);
@@ -85,7 +93,7 @@ QSize SnackBar::sizeFor(int windowWidth) const
 
 void SnackBar::showEvent(QShowEvent*)
 {
-    if (!m_timer->isActive())
+    if (!m_timer->isActive() && !m_options.staysUntilDismissed)
         m_timer->start();
 }
 

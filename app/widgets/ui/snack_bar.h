@@ -15,6 +15,8 @@
 
 struct SnackBarOptions {
     int durationMs = 4000;
+    // Stays on screen, whatever durationMs says, until its close control or its action is used.
+    bool staysUntilDismissed = false;
     QString actionText;              // e.g. "查看"; shown in gold at the right end
     std::function<void()> onAction;  // the bar closes after it runs
     std::optional<PaletteColor> background; // surface
@@ -24,6 +26,7 @@ struct SnackBarOptions {
     std::shared_ptr<const ScopedTheme> theme;
 };
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -36,6 +39,8 @@ public:
     int durationMs() const { return m_options.durationMs; }
     const SnackBarOptions& options() const { return m_options; }
     QPushButton* actionButton() const { return m_action; }
+    // The close control of a bar that stays until dismissed; null otherwise.
+    QAbstractButton* closeButton() const { return m_close; }
     // The bar's size for a window of width `windowWidth`.
     QSize sizeFor(int windowWidth) const;
     std::shared_ptr<const ScopedTheme> scopedTheme() const override { return m_options.theme; }
@@ -52,6 +57,7 @@ private:
     SnackBarOptions m_options;
     QLabel* m_text;
     QPushButton* m_action = nullptr;
+    QAbstractButton* m_close = nullptr;
     QTimer* m_timer;
 };
 
