@@ -18,6 +18,7 @@
 #include "features/camera/shell/app_shell.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/scan_viewfinder.h"
 #include "features/camera/widgets/watermark_panel.h"
 #include "state/store.h"
 #include "utils/durable_file.h"
@@ -1193,6 +1194,22 @@ void CameraCapturePage::onScanModeChanged() {}
 
 void CameraCapturePage::onDocumentCorners(const QList<double>&, bool) {}
 
-QWidget* CameraCapturePage::buildScanViewfinder() { return nullptr; }
+QWidget* CameraCapturePage::buildScanViewfinder()
+{
+    ScanViewfinder::Actions actions;
+    actions.exit = [this] { flow().exitScanMode(); };
+    actions.flash = [this] { cycleFlash(); };
+    actions.shutter = [this] { spawn(this, capture()); };
+    actions.purpose = [this](bool table) { flow().setScanForTable(table); };
+    auto* view = new ScanViewfinder(actions, this);
+    ScanViewfinder::Inputs inputs;
+    inputs.pages = flow().scanPages();
+    inputs.flashMode = m_flashMode;
+    inputs.busy = m_saving;
+    inputs.dockReserve = dockReserve(m_params.captureOnly);
+    inputs.forTable = flow().scanForTable();
+    view->setInputs(inputs);
+    return view;
+}
 
 #include "moc_camera_capture_page.cpp"
