@@ -38,8 +38,8 @@ struct RecordWorld : CaptureWorld {
     void stopped(const ChannelMap& fields)
     {
         ChannelMap event{{u"type"_s, "recordingStopped"}};
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            event.insert(it.key(), it.value());
+        for (const auto& [key, value] : fields.entries())
+            event.insert(key, value);
         channel.send(event);
     }
     // The ".mp4" the page asked the camera to write.
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(w.reserved().endsWith(u".mp4"_s));
         QVERIFY(w.page()->recordingClockRuns());
         QCOMPARE(w.snacks.last(), u"正在录像，松手结束"_s);
-        QVERIFY(w.page()->bottomBar()->isRecording());
+        QVERIFY(w.page()->bottomBar()->shutter()->isRecording());
         // A second long press, a tap and the flash are refused while recording.
         spawn(nullptr, w.page()->capture());
         w.letGo();
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(w.channel.count(kStop), 1);
         QCOMPARE(w.channel.count(u"takePhoto"_s), 0);
         QVERIFY(!w.page()->recordingClockRuns());
-        QVERIFY(!w.page()->bottomBar()->isRecording());
+        QVERIFY(!w.page()->bottomBar()->shutter()->isRecording());
     }
 
     // Let go while the camera is still starting: one start, then one stop at once; no clock.
