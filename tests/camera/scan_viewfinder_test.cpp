@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 using Corners = std::optional<QList<double>>;
 
-namespace {
+namespace scanviewfinder {
 
 // The guide over a mid-grey window of 200 × 400.
 QImage guideOverGrey(const Corners& corners)
@@ -69,7 +69,9 @@ double pillOpacity(const ScanViewfinder& view)
     return effect ? effect->opacity() : 1.0;
 }
 
-} // namespace
+} // namespace scanviewfinder
+
+using namespace scanviewfinder;
 
 class ScanViewfinderTest : public QObject {
     Q_OBJECT
@@ -108,7 +110,7 @@ private Q_SLOTS:
         // The green outline mid-edge and the dots on the corners.
         const QColor outline = at(image, 100, 100);
         QVERIFY(outline.green() > outline.red() + 40);
-        const QColor dot = at(image, 50 + 2, 100 + 2);
+        const QColor dot = at(image, 50 + 1, 100 + 1);
         QCOMPARE(dot.rgb(), QColor::fromRgba(scanlook::kDetectedGreen).rgb());
         // No default frame or marks.
         QCOMPARE(at(image, 16 + 20, 22).red(), qRound(128 * 0.82));
