@@ -135,7 +135,7 @@ private Q_SLOTS:
         // The limit timer runs on 1 ms seconds: 60 ms is far inside this wait.
         QCOMPARE(w.waitUntil([&] { return w.channel.count(kStop) == 1; }, 300), stops);
         QCOMPARE(w.page()->isRecording(), !stops);
-        QCOMPARE(w.snacks.last(), message);
+        QVERIFY(w.snackReads(message));
         w.letGo();
     }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return w.page()->isRecording(); }));
         w.letGo();
         QVERIFY(w.waitUntil([&] { return !w.page()->isRecording(); }));
-        QCOMPARE(w.snacks.last(), u"停止录像失败：编码器错误"_s);
+        QVERIFY(w.snackReads(u"停止录像失败：编码器错误"_s));
     }
 
     void failingStartShowsTheMessage()

@@ -224,9 +224,8 @@ private Q_SLOTS:
         Layer l;
         ScanViewfinder::Inputs in;
         in.pages = pagesIn(dir, 1, QByteArray("not a picture"));
-        QSignalSpy loaded(l.view.sideSlot(), &ScanSideSlot::thumbnailLoaded);
         l.set(in);
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return l.view.sideSlot()->thumbnailFailed(); }, 5000));
         QCOMPARE(l.view.sideSlot()->content(), u"broken"_s);
         l.tap(l.view.sideSlot());
         QCOMPARE(l.calls, QStringList{u"review"_s});
