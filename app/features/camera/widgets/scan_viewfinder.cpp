@@ -390,8 +390,7 @@ ScanViewfinder::ScanViewfinder(Actions actions, QWidget* parent) : QWidget(paren
     connect(m_flash, &QAbstractButton::clicked, this, [this] { if (m_actions.flash) m_actions.flash(); });
     m_chip = textLabel(this, Qt::white, 12, QFont::DemiBold);
     m_chip->setObjectName(QStringLiteral("scanPageChip"));
-    m_chip->setContentsMargins(12, 7, 12, 7);
-    m_chip->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,107); border: 1px solid rgba(255,255,255,46); border-radius: 15px; padding: 7px 12px; }"));
+    m_chip->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,107); border: 1px solid rgba(255,255,255,46); padding: 7px 12px; }"));
 
     // The bottom bar: the purpose pill over the side slot, the shutter and its caption.
     auto* content = new QWidget;
@@ -511,6 +510,9 @@ void ScanViewfinder::layoutParts()
     m_exit->move(12, 8);
     m_flash->move(12 + 42 + 8, 8);
     m_chip->adjustSize();
+    // Fully rounded at whatever height the text gives it.
+    m_chip->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,107); border: 1px solid rgba(255,255,255,46); padding: 7px 12px; border-radius: %1px; }")
+                              .arg(m_chip->height() / 2));
     m_chip->move(width() - 12 - m_chip->width(), 8 + (42 - m_chip->height()) / 2);
     const int barHeight = m_bar->sizeHint().height();
     m_bar->setGeometry(0, height() - (m_inputs.dockReserve + 8) - barHeight, width(), barHeight);
