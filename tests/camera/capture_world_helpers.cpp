@@ -13,10 +13,25 @@ RouteDef stubRoute(const QString& path)
     return RouteDef::page(path, [](const PageContext&) { return new QWidget; });
 }
 
-CameraCapturePage::Params captureOnlyParams()
+CameraCapturePage::Params captureOnlyParams(bool allowVideo = true)
 {
     CameraCapturePage::Params p;
     p.captureOnly = true;
+    p.allowVideo = allowVideo;
+    return p;
+}
+
+RouteDef captureRoute(const QString& path, CameraCapturePage::Params params)
+{
+    return RouteDef::page(path, [params](const PageContext& ctx) -> QWidget* {
+        return new CameraPageFrame(*ctx.store, new CameraCapturePage(ctx, params));
+    });
+}
+
+CameraCapturePage::Params limitParams()
+{
+    CameraCapturePage::Params p;
+    p.maxSeconds = 60;
     return p;
 }
 
@@ -33,6 +48,7 @@ QList<RouteDef> captureRoutes()
                                return new CameraPageFrame(*ctx.store,
                                                           new CameraCapturePage(ctx, captureOnlyParams()));
                            })};
+    routes << captureRoute(u"/cam-only-photo"_s, captureOnlyParams(false)) << captureRoute(u"/cam-limit"_s, limitParams());
     routes << cameraRoutes();
     return routes;
 }

@@ -12,7 +12,8 @@
 
 class CaptureFlow;
 
-// The page alone ("/cam", "/cam-only" for capture only), stand-ins for "/home" and "/login",
+// The page alone ("/cam", "/cam-only" for capture only, "/cam-only-photo" without video,
+// "/cam-limit" with a 60 s recording limit), stand-ins for "/home" and "/login",
 // and the camera section's routes.
 QList<RouteDef> captureRoutes();
 

@@ -73,6 +73,10 @@ public:
         int watermarkTickMs = 1000;
         // The waits before the position is asked again while it lacks a city or an altitude.
         std::array<int, 3> locationRetryMs{6000, 20000, 60000};
+        // How often the recording clock redraws the page.
+        int recordingTickMs = 200;
+        // The length of one second of the recording limit.
+        int limitSecondMs = 1000;
     };
     static Tuning& tuning();
     static void resetTuning();
@@ -136,6 +140,9 @@ public:
     void toastAlbumResult(const QString& prefix, AlbumSaveResult result);
     // The line under the shutter when not recording.
     QString shutterHint() const;
+    // Videos: a recording runs between the native start answering and the stop.
+    bool isRecording() const { return m_recording; }
+    bool recordingClockRuns() const { return m_recordingClock != nullptr; }
     // The blurred picture behind the viewfinder; null until the first one is made.
     const QImage& blurredBackground() const { return m_blurred; }
 
@@ -225,6 +232,8 @@ private:
     QCoro::Task<void> startRecording();
     QCoro::Task<void> stopRecording();
     void onRecordingStopped(const NativeRecordingStopped& event);
+    void finishRecording(const PendingShot& shot);
+    void cancelRecordingTimers();
     void onScanModeChanged();
     void onDocumentCorners(const QList<double>& corners, bool found);
     QWidget* buildScanViewfinder();
@@ -243,6 +252,9 @@ private:
     int m_startGeneration = 0;
     bool m_recording = false;
     std::optional<qint64> m_recordingStartMs;
+    bool m_stopRequested = false;
+    QTimer* m_recordingClock = nullptr;
+    QTimer* m_recordingLimit = nullptr;
     std::optional<WatermarkRect> m_watermarkRect;
     QTimer* m_watermarkTicker = nullptr;
     std::optional<GeoFix> m_locationFix;
