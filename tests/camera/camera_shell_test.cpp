@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,17 @@ void tap(QAbstractButton* button)
     QVERIFY(button);
     button->click();
     QCoreApplication::processEvents();
+}
+
+// The controls Tab stops at inside `shell`, in the order Tab visits them.
+QList<QWidget*> tabStops(QWidget* shell)
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = shell->nextInFocusChain(); w && w != shell; w = w->nextInFocusChain())
+        if (shell->isAncestorOf(w) && w->isVisibleTo(shell) && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    return stops;
 }
 
 } // namespace camerashell
@@ -279,6 +291,45 @@ private Q_SLOTS:
         QVERIFY(dock->pillPosition() > 1.5 && dock->pillPosition() < 3.0); // ease-out: past halfway
         slide->setCurrentTime(260);
         QCOMPARE(dock->pillPosition(), 3.0);
+    }
+
+    // Tab walks the shown branch, then the dock. A branch built when first shown (after the dock)
+    // comes before it all the same, and the slot that switched to it keeps the focus.
+    void tabWalksTheBranchThenTheDock_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("camera, then the gallery") << u"/camera"_s << 1;
+        QTest::newRow("camera, then the collage report") << u"/camera"_s << 2;
+        QTest::newRow("camera, then photo editing") << u"/camera"_s << 3;
+        QTest::newRow("gallery, then the camera") << u"/camera/photos"_s << 0;
+    }
+    void tabWalksTheBranchThenTheDock()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, slot);
+        ShellWorld w;
+        AppShell* shell = w.open(from);
+        FloatingDockBar* dock = shell->dock();
+        QVERIFY(!w.branches()->branchPage(slot));
+        dock->slot(slot)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dock->slot(slot), Qt::Key_Space);
+        w.settle(); // the camera page shows its controls once the camera has answered
+        QCOMPARE(w.branches()->currentIndex(), slot);
+        QCOMPARE(QApplication::focusWidget(), dock->slot(slot));
+
+        const QList<QWidget*> stops = tabStops(shell);
+        const qsizetype onPage = stops.size() - dock->slotCount();
+        QVERIFY(onPage > 0);
+        QWidget* page = w.branches()->branchPage(slot);
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            const bool placed = i < onPage ? page->isAncestorOf(stops[i]) : stops[i] == dock->slot(int(i - onPage));
+            QVERIFY2(placed, qPrintable(u"stop %1: %2"_s.arg(i).arg(stops[i]->objectName())));
+        }
+        QWidget* lastOnPage = stops[onPage - 1];
+        lastOnPage->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(lastOnPage, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dock->slot(0));
     }
 
     // ---- scan mode -----------------------------------------------------------------------------

@@ -46,6 +46,7 @@ AppShell::AppShell(const PageContext& context, BranchNavigation* navigation, QWi
     m_dock = new FloatingDockBar(cameraDockDestinations(), scan, this);
     connect(m_dock, &FloatingDockBar::selected, this, &AppShell::onSelected);
     connect(navigation, &BranchNavigation::currentIndexChanged, this, [this] {
+        keepDockLast();
         updateDock();
         update();
     });
@@ -77,6 +78,28 @@ void AppShell::updateDock()
 {
     const int index = currentIndex();
     m_dock->setState(index, index == 0, flow().scanMode());
+}
+
+void AppShell::keepDockLast()
+{
+    // A branch page built after the dock (the branches are built when first shown) joins the
+    // focus chain behind it, and Tab would leave the dock for the top of the page. The dock's
+    // slots move back behind the shell's last stop; what has focus keeps it.
+    QWidget* last = nullptr;
+    QList<QWidget*> dockStops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (m_dock->isAncestorOf(w))
+            dockStops << w;
+        else
+            last = w;
+    }
+    for (QWidget* stop : std::as_const(dockStops)) {
+        if (last)
+            QWidget::setTabOrder(last, stop);
+        last = stop;
+    }
 }
 
 void AppShell::placeDock()

@@ -65,6 +65,8 @@ protected:
 private:
     void showDrawer();
     void updateDock();
+    // Tab walks the shown branch first, then the dock's slots.
+    void keepDockLast();
     void placeDock();
     void applicationStateChanged(Qt::ApplicationState state);
     CaptureFlow& flow() const;
