@@ -311,6 +311,25 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return w.location() == u"/cam"_s; }));
     }
 
+    // The camera's picture reaches the layer (sharp in the window, blurred behind); with a
+    // detected document and a processed page: look at the PNG.
+    void layerShowsThePicture()
+    {
+        ScanWorld w;
+        QVERIFY(w.ready());
+        QImage frame(300, 400, QImage::Format_RGB32);
+        frame.fill(QColor(200, 190, 170));
+        w.channel.showFrame(5, frame);
+        QVERIFY(w.waitUntil([&] { return !w.page()->blurredBackground().isNull(); }));
+        const QPoint middle = ScanViewfinder::previewWindow(w.view()->size(), w.view()->inputs().dockReserve).center().toPoint();
+        QCOMPARE(w.view()->grab().toImage().pixelColor(middle), QColor(200, 190, 170));
+        w.detect(Corners{0.14, 0.12, 0.86, 0.16, 0.82, 0.86, 0.18, 0.84});
+        QVERIFY(w.shootPage(fileBytes(testsupport::fixturePath(u"demo/camera/IMG_{d0}072015_120.jpg"_s))));
+        QVERIFY(w.processed());
+        QVERIFY(w.waitUntil([&] { return !w.view()->sideSlot()->thumbnail().isNull(); }));
+        w.snapshot(u"capture_scan_mode"_s);
+    }
+
     // ---- taking pages --------------------------------------------------------------------------
 
     void thirtyFirstPageRefused()
