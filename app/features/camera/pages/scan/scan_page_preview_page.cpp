@@ -94,7 +94,6 @@ void ScanPagePager::decodeAround(int index)
             if (!image.isNull())
                 m_images.insert(i, image);
             update();
-            Q_EMIT imageDecoded(i);
         });
     }
 }

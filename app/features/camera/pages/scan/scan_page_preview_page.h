@@ -47,7 +47,6 @@ public:
 
 Q_SIGNALS:
     void currentIndexChanged(int index);
-    void imageDecoded(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
