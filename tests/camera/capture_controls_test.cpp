@@ -68,24 +68,7 @@ struct ReadyWorld : CaptureWorld {
 // The photo the fake camera "writes" when asked, then its answer.
 bool shoot(ReadyWorld& w, const ChannelValue& answer, const std::optional<QByteArray>& bytes)
 {
-    w.channel.answer(u"takePhoto"_s, answer);
-    w.channel.hold(u"takePhoto"_s);
-    const int before = w.channel.count(u"takePhoto"_s);
-    QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
-    if (!w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }))
-        return false;
-    if (w.channel.count(u"takePhoto"_s) != before + 1)
-        return false;
-    const QString path = w.channel.argumentsOf(u"takePhoto"_s).last().toMap().find(u"outputPath"_s)->toText();
-    if (bytes)
-        writeFile(path, *bytes);
-    w.channel.release(u"takePhoto"_s);
-    return true;
-}
-
-QString lastPhotoPath(const FakeCameraChannel& channel)
-{
-    return channel.argumentsOf(u"takePhoto"_s).last().toMap().find(u"outputPath"_s)->toText();
+    return w.shoot(w.bar()->shutter(), bytes, answer);
 }
 
 } // namespace capturecontrols
@@ -433,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(w.snacks.last(), message);
         QCOMPARE(w.currentSnack()->options().background->resolve() == QColor::fromRgba(0xFFE5484D), red);
         QCOMPARE(w.flow().libraryRevision(), revision + 1);
-        const QString path = lastPhotoPath(w.channel);
+        const QString path = w.lastPhotoPath();
         QVERIFY(path.startsWith(w.flow().libraryDir()));
         QCOMPARE(*w.channel.argumentsOf(u"takePhoto"_s).last().toMap().find(u"burn"_s), ChannelValue(true));
         const QByteArray after = fileBytes(path);
@@ -458,7 +441,7 @@ private Q_SLOTS:
         w.channel.hold(u"takePhoto"_s);
         QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
         QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
-        const QString path = lastPhotoPath(w.channel);
+        const QString path = w.lastPhotoPath();
         writeFile(path, original);
         // Files may grow to half the photo only: the write of the burnt one fails part-way.
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);

@@ -1,8 +1,12 @@
 #include "camera/capture_world_helpers.h"
 
+#include "camera/camera_helpers.h"
+
 #include "config/routes.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/shell/camera_shell_host.h"
+
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +43,8 @@ CameraCapturePage::Params limitParams()
 
 QList<RouteDef> captureRoutes()
 {
-    QList<RouteDef> routes{stubRoute(u"/home"_s), stubRoute(u"/login"_s),
+    QList<RouteDef> routes{stubRoute(u"/home"_s), stubRoute(u"/login"_s), stubRoute(u"/camera/scan/review"_s),
+                           stubRoute(u"/camera/scan/table"_s),
                            RouteDef::page(u"/cam"_s,
                                           [](const PageContext& ctx) -> QWidget* {
                                               return new CameraPageFrame(*ctx.store, new CameraCapturePage(ctx));
@@ -85,4 +90,23 @@ bool CaptureWorld::gone(const QPointer<CameraCapturePage>& page)
 bool CaptureWorld::reaches(CameraCapturePage::Phase phase)
 {
     return waitUntil([this, phase] { return page() && page()->phase() == phase; });
+}
+
+bool CaptureWorld::shoot(QWidget* shutter, const std::optional<QByteArray>& bytes, const ChannelValue& answer)
+{
+    const QString take = u"takePhoto"_s;
+    channel.answer(take, answer);
+    channel.hold(take);
+    const int before = channel.count(take);
+    QTest::mouseClick(shutter, Qt::LeftButton);
+    const bool asked = waitUntil([&] { return channel.waiting(take) == 1; }) && channel.count(take) == before + 1;
+    if (asked && bytes)
+        writeFile(lastPhotoPath(), *bytes);
+    channel.release(take);
+    return asked;
+}
+
+QString CaptureWorld::lastPhotoPath() const
+{
+    return channel.argumentsOf(u"takePhoto"_s).last().toMap().find(u"outputPath"_s)->toText();
 }

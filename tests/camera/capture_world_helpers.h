@@ -9,12 +9,15 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QSize>
+#include <optional>
+
+class QWidget;
 
 class CaptureFlow;
 
 // The page alone ("/cam", "/cam-only" for capture only, "/cam-only-photo" without video,
-// "/cam-limit" with a 60 s recording limit), stand-ins for "/home" and "/login",
-// and the camera section's routes.
+// "/cam-limit" with a 60 s recording limit), stand-ins for "/home", "/login" and the scan
+// review and table pages, and the camera section's routes.
 QList<RouteDef> captureRoutes();
 
 struct CaptureWorld : testsupport::PageWorld {
@@ -31,4 +34,9 @@ struct CaptureWorld : testsupport::PageWorld {
     // The page closed and deleted.
     bool gone(const QPointer<CameraCapturePage>& page);
     bool reaches(CameraCapturePage::Phase phase);
+    // A tap on `shutter` that reaches the camera: the camera "writes" `bytes` (none: nothing)
+    // where it was asked to, then answers `answer`. False when no photo was asked for.
+    bool shoot(QWidget* shutter, const std::optional<QByteArray>& bytes, const ChannelValue& answer = {});
+    // The file the last photo was asked into.
+    QString lastPhotoPath() const;
 };

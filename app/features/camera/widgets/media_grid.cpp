@@ -131,9 +131,15 @@ QImage MediaTileImages::decode(const QString& path, int width)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && size.width() > width)
-        reader.setScaledSize(QSize(width, std::max(1, int(std::lround(double(size.height()) * width / size.width())))));
+    // The scaled size applies before the picture is turned upright: a quarter turn swaps the
+    // sides, so the width asked for is the stored height.
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
+    if (upright.isValid() && upright.width() > width) {
+        const QSize target(width, std::max(1, int(std::lround(double(upright.height()) * width / upright.width()))));
+        reader.setScaledSize(turned ? target.transposed() : target);
+    }
     QImage image = reader.read();
     if (!image.isNull() && image.width() > width)
         image = image.scaledToWidth(width, Qt::SmoothTransformation);

@@ -14,14 +14,17 @@
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/services/location_service.h"
+#include "features/camera/services/scan_pdf_service.h"
 #include "features/camera/services/watermark_service.h"
 #include "features/camera/shell/app_shell.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/scan_viewfinder.h"
 #include "features/camera/widgets/watermark_panel.h"
+#include "native_camera/native_tools.h"
 #include "state/store.h"
 #include "utils/durable_file.h"
+#include "utils/file_read.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -175,7 +178,8 @@ QRectF CameraCapturePage::coverRect(QSizeF page)
 
 CameraCapturePage::CameraCapturePage(const PageContext& context, Params params, QWidget* parent)
     : QWidget(parent), m_store(context.store), m_router(context.router), m_params(std::move(params)),
-      m_controller(&context.store->appContext()), m_startChain(std::make_shared<TaskChain>())
+      m_controller(&context.store->appContext()), m_startChain(std::make_shared<TaskChain>()),
+      m_scanChain(std::make_shared<TaskChain>())
 {
     setObjectName(QStringLiteral("cameraCapturePage"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -196,6 +200,9 @@ CameraCapturePage::CameraCapturePage(const PageContext& context, Params params, 
     m_scanMode = m_params.captureOnly ? false : flow().scanMode();
     if (!m_params.captureOnly)
         connect(&flow(), &CaptureFlow::scanModeChanged, this, [this] { onScanModeChanged(); });
+    // The scan layer follows the session's pages and purpose.
+    connect(&flow(), &CaptureFlow::scanPagesChanged, this, [this] { updateScanViewfinder(); });
+    connect(&flow(), &CaptureFlow::scanForTableChanged, this, [this] { updateScanViewfinder(); });
     // 5. Another screen took the camera: start it again.
     connect(&flow(), &CaptureFlow::cameraSessionStolenChanged, this, [this] { onSessionStolen(); });
     // 6. The live position.
@@ -470,7 +477,8 @@ void CameraCapturePage::render()
     const bool ready = m_phase == Phase::ready;
     if (ready && m_scanMode && !m_scanViewfinder)
         m_scanViewfinder = buildScanViewfinder();
-    QWidget* live = ready && m_scanMode && m_scanViewfinder ? m_scanViewfinder : m_viewfinder;
+    updateScanViewfinder();
+    QWidget* live = ready && m_scanMode && m_scanViewfinder ? static_cast<QWidget*>(m_scanViewfinder) : m_viewfinder;
     m_startingView->setVisible(m_phase == Phase::initializing);
     m_errorView->setVisible(m_phase == Phase::error);
     m_errorView->setMessage(m_errorText.value_or(QStringLiteral("相机不可用")));
@@ -496,7 +504,7 @@ void CameraCapturePage::layoutViews()
 {
     const QRect all = rect();
     for (QWidget* view : {static_cast<QWidget*>(m_startingView), static_cast<QWidget*>(m_errorView), m_viewfinder,
-                          m_scanViewfinder, static_cast<QWidget*>(m_savingLayer)})
+                          static_cast<QWidget*>(m_scanViewfinder), static_cast<QWidget*>(m_savingLayer)})
         if (view)
             view->setGeometry(all);
     m_previewBox->setGeometry(previewRect(size(), bottomChromeReserve()).toRect());
@@ -547,6 +555,7 @@ void CameraCapturePage::scheduleBlur()
         if (texture == m_previewTexture) {
             m_blurred = std::move(blurred);
             m_viewfinder->update();
+            updateScanViewfinder();
         }
         if (m_blurAgain)
             scheduleBlur();
@@ -1051,10 +1060,6 @@ void CameraCapturePage::openGallery()
         m_router->push(QStringLiteral("/camera/photos"));
 }
 
-// ---- left to the recording and scan features -----------------------------------------------
-
-QCoro::Task<void> CameraCapturePage::captureScanPage() { co_return; }
-
 // ---- videos --------------------------------------------------------------------------------
 
 QCoro::Task<void> CameraCapturePage::startRecording()
@@ -1190,26 +1195,217 @@ void CameraCapturePage::finishRecording(const PendingShot& shot)
         m_router->pop(QVariant(shot.path));
 }
 
-void CameraCapturePage::onScanModeChanged() {}
+// ---- scan mode -----------------------------------------------------------------------------
 
-void CameraCapturePage::onDocumentCorners(const QList<double>&, bool) {}
+void CameraCapturePage::onScanModeChanged()
+{
+    // 1. Re-read at every try: the notifier may have moved on since the change that asked.
+    const bool on = flow().scanMode();
+    if (on == m_scanMode)
+        return;
+    // 2. A picture being saved finishes in the mode it was taken in.
+    if (m_saving) {
+        QTimer::singleShot(tuning().scanSwitchSavingMs, this, [this] { onScanModeChanged(); });
+        return;
+    }
+    // 3. A recording ends first.
+    if (m_recording) {
+        spawn(this, stopRecording());
+        QTimer::singleShot(tuning().scanSwitchRecordingMs, this, [this] { onScanModeChanged(); });
+        return;
+    }
+    // 4.
+    m_smoothedCorners.reset();
+    setCorners(std::nullopt);
+    m_scanMode = on;
+    if (on) {
+        m_frontCamera = false;
+        m_watermarkRect.reset();
+        cancelWatermarkTicker();
+    }
+    render();
+    // 5. Scanning always uses the back camera; photos go on with the camera chosen before.
+    spawn(this, on ? startCamera(false) : startCamera());
+}
 
-QWidget* CameraCapturePage::buildScanViewfinder()
+void CameraCapturePage::onDocumentCorners(const QList<double>& corners, bool found)
+{
+    if (!m_scanMode)
+        return;
+    // 4. Nothing found: the guide falls back to its frame and the next page has no corners.
+    if (!found || corners.size() != 8) {
+        m_smoothedCorners.reset();
+        setCorners(std::nullopt);
+        return;
+    }
+    // 1.
+    QList<double> next;
+    next.reserve(8);
+    for (double v : corners)
+        next << std::clamp(v, 0.0, 1.0);
+    // 2. Large jumps are taken at once, small movements eased to 18 % per detection.
+    double largest = 0;
+    if (m_smoothedCorners) {
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            const double previous = m_smoothedCorners->at(i);
+            const double d = next[i] - previous;
+            largest = std::max(largest, std::abs(d));
+            next[i] = previous + d * (std::abs(d) > 0.25 ? 1.0 : 0.18);
+        }
+    }
+    // 3. Below 0.01 in every number the set stays, so a slow drift adds up until it shows.
+    if (m_smoothedCorners && largest < 0.01)
+        return;
+    m_smoothedCorners = next;
+    setCorners(next);
+}
+
+void CameraCapturePage::setCorners(std::optional<QList<double>> corners)
+{
+    if (corners == m_corners)
+        return;
+    m_corners = std::move(corners);
+    updateScanViewfinder();
+}
+
+ScanViewfinder* CameraCapturePage::buildScanViewfinder()
 {
     ScanViewfinder::Actions actions;
-    actions.exit = [this] { flow().exitScanMode(); };
+    actions.exit = [this] { exitScanMode(); };
     actions.flash = [this] { cycleFlash(); };
     actions.shutter = [this] { spawn(this, capture()); };
-    actions.purpose = [this](bool table) { flow().setScanForTable(table); };
+    actions.review = [this] { spawn(this, openScanReview()); };
+    actions.purpose = [this](bool table) {
+        Haptics::select();
+        flow().setScanForTable(table);
+    };
     auto* view = new ScanViewfinder(actions, this);
+    view->setObjectName(QStringLiteral("cameraScanViewfinder"));
+    return view;
+}
+
+void CameraCapturePage::updateScanViewfinder()
+{
+    if (!m_scanViewfinder)
+        return;
     ScanViewfinder::Inputs inputs;
     inputs.pages = flow().scanPages();
+    inputs.corners = m_corners;
     inputs.flashMode = m_flashMode;
     inputs.busy = m_saving;
     inputs.dockReserve = dockReserve(m_params.captureOnly);
     inputs.forTable = flow().scanForTable();
-    view->setInputs(inputs);
-    return view;
+    m_scanViewfinder->setInputs(inputs);
+    const QImage frame = m_previewTexture ? app().cameraChannel().textureFrame(*m_previewTexture) : QImage();
+    m_scanViewfinder->setPreview(frame, m_blurred);
+}
+
+void CameraCapturePage::exitScanMode()
+{
+    Haptics::select();
+    // Scan mode and the table purpose end; the pages stay. The listener restarts the camera.
+    flow().exitScanMode();
+}
+
+QCoro::Task<void> CameraCapturePage::openScanReview()
+{
+    if (flow().scanPages().isEmpty())
+        co_return;
+    Haptics::lightImpact();
+    QPointer<Router> router = m_router;
+    if (router)
+        co_await router->pushForResult(QStringLiteral("/camera/scan/review"));
+}
+
+int CameraCapturePage::scanPagesPending() const { return m_scanChain->pending(); }
+
+QCoro::Task<void> CameraCapturePage::captureScanPage()
+{
+    QPointer<CameraCapturePage> guard(this);
+    CaptureFlow& flow = this->flow();
+    // 1.
+    if (flow.scanPages().size() >= kMaxScanPages) {
+        toast(QStringLiteral("最多 30 页，先完成这一批"), true);
+        co_return;
+    }
+    // 2. The outline shown at the tap goes with the page.
+    Haptics::lightImpact();
+    const std::optional<QList<double>> corners = m_corners;
+    m_saving = true;
+    render();
+    QPointer<Router> router = m_router;
+    const std::shared_ptr<TaskChain> chain = m_scanChain;
+    try {
+        // 3, 4. A photo without watermark; whether the camera burnt anything does not matter.
+        const PendingShot shot = flow.reserveScanPage();
+        co_await m_controller.takePhoto(shot.path, false);
+        // 5.
+        flow.addScanPage(shot.path, corners, shot.path);
+        // 6. Processed after every page taken before it; the shutter does not wait for it.
+        const QString path = shot.path;
+        spawn(nullptr, TaskChain::append(chain, [guard, path, corners] {
+                  return guard ? guard->processScanPage(path, corners) : TaskChain::nothing();
+              }));
+        // 7.
+        Haptics::select();
+        // 8. Table extraction opens on the new page; the shutter stays busy until it closes.
+        if (guard && router && flow.scanForTable())
+            co_await router->pushForResult(QStringLiteral("/camera/scan/table?focus=last&ocr=1"));
+    } catch (...) {
+        // 9.
+        if (guard)
+            toast(QStringLiteral("拍摄失败：") + failureMessage(std::current_exception()), true);
+    }
+    // 10.
+    if (!guard)
+        co_return;
+    m_saving = false;
+    render();
+}
+
+QCoro::Task<void> CameraCapturePage::processScanPage(QString path, std::optional<QList<double>> corners)
+{
+    QPointer<CameraCapturePage> guard(this);
+    AppContext* app = &this->app();
+    CaptureFlow& flow = app->captureFlow();
+    // 1. The options as they stand now, not as they stood at the shot.
+    const ScanOptions options = app->scanOptions();
+    try {
+        // 2. Without a native side the photo stays as it is.
+        co_await NativeImageTools::shrinkInPlace(app, path);
+        if (!guard)
+            co_return; // the page's end took the session with it
+        // 3.
+        const std::optional<QByteArray> bytes = co_await readWholeFile(path);
+        if (!guard)
+            co_return;
+        if (!bytes) {
+            flow.finishScanPageProcessing(path);
+            co_return;
+        }
+        // 4.
+        ScanJob job(*bytes, corners, options.crop, options.enhance, ScanPdfService::kCaptureSide);
+        const std::optional<QByteArray> processed = co_await ScanPdfService::processInWorker(std::move(job));
+        if (!guard)
+            co_return;
+        // 5.
+        if (!processed || processed->isEmpty()) {
+            flow.finishScanPageProcessing(path);
+            co_return;
+        }
+        // 6.
+        const QString target = flow.claimPath(flow.scanDir(), QStringLiteral("jpg"), QStringLiteral("SCAN_P_"));
+        if (!writeFileDurably(target, *processed)) {
+            flow.finishScanPageProcessing(path);
+            co_return;
+        }
+        // 7.
+        flow.updateScanPageDisplay(path, options.crop, target, options.enhance);
+    } catch (...) {
+        // 8. The page keeps its raw photo; nothing to tell.
+        if (guard)
+            flow.finishScanPageProcessing(path);
+    }
 }
 
 #include "moc_camera_capture_page.cpp"

@@ -38,6 +38,7 @@ class QLabel;
 class QTimer;
 class Router;
 class SavingLayer;
+class ScanViewfinder;
 class StartingView;
 class Store;
 class TaskChain;
@@ -77,6 +78,10 @@ public:
         int recordingTickMs = 200;
         // The length of one second of the recording limit.
         int limitSecondMs = 1000;
+        // A change of scan mode that finds a picture being saved, or a recording, is looked
+        // at again after these waits.
+        int scanSwitchSavingMs = 120;
+        int scanSwitchRecordingMs = 400;
     };
     static Tuning& tuning();
     static void resetTuning();
@@ -145,6 +150,15 @@ public:
     bool recordingClockRuns() const { return m_recordingClock != nullptr; }
     // The blurred picture behind the viewfinder; null until the first one is made.
     const QImage& blurredBackground() const { return m_blurred; }
+
+    // Scan mode: the layer shown instead of the photo controls (built when first shown), the
+    // smoothed document corners it draws and the next page takes, and the pages' processing.
+    ScanViewfinder* scanViewfinder() const { return m_scanViewfinder; }
+    const std::optional<QList<double>>& corners() const { return m_corners; }
+    // Pages taken and not processed yet (the one under way included).
+    int scanPagesPending() const;
+    // The most pages one scan session takes.
+    static constexpr int kMaxScanPages = 30;
 
     // Starts (or restarts) the camera after every start asked for before; `front` chooses the
     // camera, else the current choice stays. Ends when this start has ended; never fails.
@@ -227,16 +241,23 @@ private:
     void openGallery();
     void renderBottomBar();
 
-    // Left to the recording and scan features; until then they do nothing.
-    QCoro::Task<void> captureScanPage();
+    // Videos.
     QCoro::Task<void> startRecording();
     QCoro::Task<void> stopRecording();
     void onRecordingStopped(const NativeRecordingStopped& event);
     void finishRecording(const PendingShot& shot);
     void cancelRecordingTimers();
+
+    // Scan mode.
     void onScanModeChanged();
     void onDocumentCorners(const QList<double>& corners, bool found);
-    QWidget* buildScanViewfinder();
+    void setCorners(std::optional<QList<double>> corners);
+    ScanViewfinder* buildScanViewfinder();
+    void updateScanViewfinder();
+    void exitScanMode();
+    QCoro::Task<void> openScanReview();
+    QCoro::Task<void> captureScanPage();
+    QCoro::Task<void> processScanPage(QString path, std::optional<QList<double>> corners);
 
     Store* m_store;
     QPointer<Router> m_router;
@@ -269,11 +290,14 @@ private:
     std::optional<QByteArray> m_logoBytes;
     std::optional<qint64> m_bootAtMs; // the boot stopwatch, on the program's clock
     std::shared_ptr<TaskChain> m_startChain;
+    std::optional<QList<double>> m_corners;         // what the guide shows and the next page takes
+    std::optional<QList<double>> m_smoothedCorners; // the last set published
+    std::shared_ptr<TaskChain> m_scanChain;
 
     StartingView* m_startingView = nullptr;
     ErrorView* m_errorView = nullptr;
     QWidget* m_viewfinder = nullptr;
-    QWidget* m_scanViewfinder = nullptr;
+    ScanViewfinder* m_scanViewfinder = nullptr;
     QWidget* m_previewBox = nullptr;
     QPointer<QWidget> m_preview;
     std::optional<qint64> m_previewTexture;
