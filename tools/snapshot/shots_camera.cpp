@@ -19,16 +19,16 @@ QList<Shot> cameraShots(const DemoBackend&)
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/collage"};
     shots << Shot{.role = "driver", .route = "/camera", .click = "dockScan"}
           // The gallery's collages and its empty device album; a photo in the viewer.
+          // (a branch keeps its chosen source between shots, so the photo comes first).
+          << Shot{.role = "driver", .route = "/camera/photos", .click = "galleryGrid#3"}
           << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentCollages"}
           << Shot{.role = "driver", .route = "/camera/photos", .click = "sourceSegmentSystem"}
-          << Shot{.role = "driver", .route = "/camera/photos", .click = "galleryGrid#3"}
           // A cleanup's confirmation, and the appearance page in a second accent.
           << Shot{.role = "driver", .route = "/camera/storage", .click = "storageCleanup0"}
           << Shot{.role = "driver", .route = "/camera/appearance", .click = "accentSwatchFF1565C0"}
           // The collage page's photo picker with a photo chosen, and the collage-only picker.
           << Shot{.role = "driver", .route = "/camera/collage", .click = "collagePick,pickerGrid#3"}
           << Shot{.role = "driver", .route = "/camera/collage", .click = "collageOpen"}
-          << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           // The editor on a photo of the second day, its main screen and its crop tool.
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3,editorCropTool"}
@@ -36,6 +36,8 @@ QList<Shot> cameraShots(const DemoBackend&)
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3,editorPaintTool"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3,editorPaintTool,paintWidth"}
           << Shot{.role = "driver", .route = "/camera/edit", .click = "photoEditGrid#3,editorTextTool"}
+          // The editing branch's empty device album (it stays chosen, so after the editor shots).
+          << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           << Shot{.role = "driver", .route = "/camera", .size = QSize(420, 760)}
           << Shot{.role = "leader", .route = "/camera", .click = "cameraErrorDrawerButton", .size = QSize(300, 640)};
     return shots;
