@@ -372,6 +372,9 @@ AppContextOptions FakePlatform::contextOptions(const QString& origin, const QStr
     AppContextOptions o;
     o.apiHost = origin;
     o.dataDir = dataDir;
+    // Each test keeps its temporary files to itself: parallel test programs on a fixed clock
+    // would otherwise claim the same names in one shared folder.
+    o.tempDir = dataDir + QStringLiteral("/tmp");
     o.secureStorage = &secureStorage;
     o.platform = &platform;
     o.timeouts = {requestTimeoutMs, requestTimeoutMs, requestTimeoutMs};
