@@ -191,7 +191,13 @@ private Q_SLOTS:
         w.seedPage(3, false);
         QCOMPARE(page->bar()->title(), u"扫描件 · 4 页"_s);
         QCOMPARE(page->tiles()[3]->statusLabel()->text(), u"正在后台处理…"_s);
+        QVERIFY(w.waitUntil([&] { return !page->tiles()[3]->cover().isNull(); }));
+        w.settle();
         w.snapshot(u"scan_review_list"_s);
+        // The menu opens from its button.
+        QTest::mouseClick(page->tiles()[1]->menuButton(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return page->tiles()[1]->menu()->isVisible(); }));
+        page->tiles()[1]->menu()->close();
     }
 
     // The menu's entries by position, and what each does to the session.

@@ -377,6 +377,13 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath(QStringLiteral("cache")).toLocal8Bit());
+    // Exports ("Downloads") too.
+    {
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(QDir(home.path()).filePath(QStringLiteral("config/user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DOWNLOAD_DIR=\"" + QDir(home.path()).filePath(QStringLiteral("downloads")).toLocal8Bit() + "\"\n");
+    }
     VardeloApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vardelo-snapshot"));
     QCoreApplication::setOrganizationName(QStringLiteral("Darvenor"));

@@ -20,6 +20,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QCheckBox>
@@ -61,24 +62,45 @@ void setTextColour(QLabel* label, const QColor& colour)
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
 }
 
-// The menu draws "删除这一页" in the error colour.
+// The menu draws "删除这一页" in the error colour. The style sheet gives every entry its text
+// colour, so that entry is drawn without its text and the text is painted over it.
 class PageMenu : public QMenu {
 public:
-    PageMenu(QAction** danger, QWidget* parent) : QMenu(parent), m_danger(danger) {}
+    static constexpr int kSidePadding = 20;
+
+    PageMenu(QAction** danger, QWidget* parent) : QMenu(parent), m_danger(danger)
+    {
+        setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 8px %1px; }").arg(kSidePadding));
+    }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
     {
         QMenu::initStyleOption(option, action);
-        if (action != *m_danger || !action->isEnabled())
+        if (m_painting && isDanger(action))
+            option->text.clear();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painting = true;
+        QMenu::paintEvent(event);
+        m_painting = false;
+        QAction* action = *m_danger;
+        if (!isDanger(action))
             return;
-        const QColor error = colorSchemeOf(this).error;
-        for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-            option->palette.setColor(role, error);
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(colorSchemeOf(this).error);
+        // Where the style sheet's style puts an entry's text (4 short of the padding).
+        const QRect area = actionGeometry(action).adjusted(kSidePadding - 4, 0, -kSidePadding, 0);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, action->text());
     }
 
 private:
+    bool isDanger(const QAction* action) const { return action && action == *m_danger && action->isEnabled(); }
+
     QAction** m_danger;
+    bool m_painting = false;
 };
 
 // The text of the result dialog: pages, skipped pages, where the PDF is.
@@ -148,6 +170,7 @@ void DragHandle::mouseReleaseEvent(QMouseEvent* event)
 PageTile::PageTile(MediaTileImages* images, QWidget* parent) : QAbstractButton(parent), m_images(images)
 {
     setObjectName(QStringLiteral("scanPageTile"));
+    setMinimumHeight(kCoverHeight + 20);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -168,7 +191,6 @@ PageTile::PageTile(MediaTileImages* images, QWidget* parent) : QAbstractButton(p
 
     m_menu = new PageMenu(&m_delete, this);
     m_menu->setObjectName(QStringLiteral("scanPageMenu"));
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 8px 20px; }"));
     m_up = m_menu->addAction(QStringLiteral("上移"), this, [this] {
         if (m_actions.moveUp)
             m_actions.moveUp();
@@ -298,6 +320,10 @@ OptionsBar::OptionsBar(QWidget* parent) : QWidget(parent)
     m_ring->setObjectName(QStringLiteral("scanExportRing"));
     m_ring->setFixedSize(16, 16);
     inside->addWidget(m_ring);
+    m_exportIcon = new QLabel(m_export);
+    m_exportIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_exportIcon->setFixedSize(20, 20);
+    inside->addWidget(m_exportIcon);
     m_exportText = new QLabel(m_export);
     m_exportText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_exportText->setFont(cameraFont(this, 15, 600));
@@ -346,7 +372,8 @@ void OptionsBar::setState(ScanOptions options, bool busy)
     m_export->setAccessibleName(text);
     const ColorScheme scheme = colorSchemeOf(this);
     setTextColour(m_exportText, busy ? withAlphaF(scheme.onSurface, 0.38) : scheme.onPrimary);
-    m_export->setIcon(busy ? QIcon() : AppIcons::icon(QStringLiteral("picture_as_pdf"), 20, scheme.onPrimary));
+    m_exportIcon->setVisible(!busy);
+    m_exportIcon->setPixmap(AppIcons::pixmap(QStringLiteral("picture_as_pdf"), 20, scheme.onPrimary));
 }
 
 void OptionsBar::paintEvent(QPaintEvent*)
@@ -425,20 +452,13 @@ ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     auto* pagesColumn = new QVBoxLayout(pages);
     pagesColumn->setContentsMargins(0, 0, 0, 0);
     pagesColumn->setSpacing(0);
-    m_scroll = new QScrollArea(pages);
-    m_scroll->setObjectName(QStringLiteral("scanReviewList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_list = new QWidget;
+    ScrollColumn scrolling = pageScrollColumn(QStringLiteral("scanReviewList"), 8, QMargins(12, 12, 12, 4));
+    m_scroll = scrolling.scroll;
+    m_scroll->setParent(pages);
+    m_list = m_scroll->widget();
     m_list->setObjectName(QStringLiteral("scanReviewListBody"));
-    m_list->setAutoFillBackground(false);
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(12, 12, 12, 4);
-    m_listColumn->setSpacing(8);
+    m_listColumn = scrolling.column;
     m_listColumn->addStretch(1);
-    m_scroll->setWidget(m_list);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_dropMark = new QWidget(m_list);
     m_dropMark->setObjectName(QStringLiteral("scanReviewDropMark"));
     m_dropMark->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -525,6 +545,26 @@ bool ScanReviewPage::handleBack()
     return m_busy;
 }
 
+void ScanReviewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The camera theme is known once the page sits in its frame.
+    render();
+}
+
+void ScanReviewPage::setBusy(bool busy)
+{
+    // The control the user last worked with is disabled while busy; the keys come back to it.
+    if (busy && !m_busy)
+        m_focusBeforeBusy = isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+    m_busy = busy;
+    if (!busy)
+        m_exporting = false;
+    render();
+    if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible())
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+}
+
 void ScanReviewPage::render()
 {
     const bool hasPages = !flow().scanPages().isEmpty();
@@ -543,8 +583,9 @@ void ScanReviewPage::renderTiles()
 {
     const QList<ScanPage>& pages = flow().scanPages();
     const int n = int(pages.size());
+    // A tile may be what asked for the change (its menu's "删除这一页"): it goes later.
     while (m_tiles.size() > n)
-        delete m_tiles.takeLast();
+        discardWidget(m_tiles.takeLast(), this);
     while (m_tiles.size() < n) {
         auto* tile = new PageTile(m_images, m_list);
         m_listColumn->insertWidget(int(m_tiles.size()), tile);
@@ -652,9 +693,8 @@ QCoro::Task<void> ScanReviewPage::applyOptionsToPages()
     if (flow().scanPages().isEmpty())
         co_return;
     m_status = QStringLiteral("正在应用设置…");
-    m_busy = true;
     m_sweeps = 0;
-    render();
+    setBusy(true);
     const bool crop = m_crop;
     const bool enhance = m_enhance;
     const Tuning limits = tuning();
@@ -670,16 +710,12 @@ QCoro::Task<void> ScanReviewPage::applyOptionsToPages()
                 break;
         }
     } catch (...) {
-        if (guard) {
-            m_busy = false;
-            render();
-        }
+        if (guard)
+            setBusy(false);
         throw;
     }
-    if (!guard)
-        co_return;
-    m_busy = false;
-    render();
+    if (guard)
+        setBusy(false);
 }
 
 QCoro::Task<bool> ScanReviewPage::applyOptionsOnce(AppContext* app, bool crop, bool enhance)
@@ -736,12 +772,11 @@ QCoro::Task<void> ScanReviewPage::exportPdf()
         co_return;
     const QList<ScanPage> pages = flow().scanPages();
     m_cancelRequested = false;
-    m_busy = true;
     m_exporting = true;
     m_status = QStringLiteral("正在生成 PDF…");
     m_done = 0;
     m_total = int(pages.size());
-    render();
+    setBusy(true);
 
     std::optional<ScanExportResult> result;
     bool cancelled = false;
@@ -770,9 +805,7 @@ QCoro::Task<void> ScanReviewPage::exportPdf()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    m_exporting = false;
-    render();
+    setBusy(false);
     if (cancelled) {
         showSnackBar(this, QStringLiteral("已取消导出，扫描页还在"));
         co_return;

@@ -138,6 +138,7 @@ private:
     QCheckBox* m_enhance;
     QPushButton* m_export;
     BusyIndicator* m_ring;
+    QLabel* m_exportIcon;
     QLabel* m_exportText;
 };
 
@@ -184,9 +185,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     CaptureFlow& flow() const;
+    void setBusy(bool busy);
     void render();
     void renderTiles();
     void renderBusy();
@@ -218,6 +221,7 @@ private:
     bool m_crop;
     bool m_enhance;
     int m_sweeps = 0;
+    QPointer<QWidget> m_focusBeforeBusy;
 
     AppBar* m_bar;
     QPushButton* m_table;
