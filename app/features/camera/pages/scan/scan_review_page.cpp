@@ -407,7 +407,7 @@ void ScanReviewPage::resetTuning() { tuning() = Tuning(); }
 
 ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_app(&context.store->appContext()),
-      m_status(QStringLiteral("处理中…")), m_crop(m_app->scanOptions().crop), m_enhance(m_app->scanOptions().enhance),
+      m_status(QStringLiteral("处理中…")), m_options(m_app->scanOptions()),
       m_images(new MediaTileImages(this))
 {
     setObjectName(QStringLiteral("scanReviewPage"));
@@ -465,12 +465,12 @@ ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     m_dropMark->setAttribute(Qt::WA_StyledBackground);
     m_dropMark->hide();
     pagesColumn->addWidget(m_scroll, 1);
-    m_options = new OptionsBar(pages);
-    pagesColumn->addWidget(m_options);
+    m_optionsBar = new OptionsBar(pages);
+    pagesColumn->addWidget(m_optionsBar);
     m_body->addWidget(pages);
-    connect(m_options, &OptionsBar::cropChanged, this, [this](bool on) { setCrop(on); });
-    connect(m_options, &OptionsBar::enhanceChanged, this, [this](bool on) { setEnhance(on); });
-    connect(m_options, &OptionsBar::exportRequested, this, [this] { spawn(this, exportPdf()); });
+    connect(m_optionsBar, &OptionsBar::cropChanged, this, [this](bool on) { setOption(&ScanOptions::crop, on); });
+    connect(m_optionsBar, &OptionsBar::enhanceChanged, this, [this](bool on) { setOption(&ScanOptions::enhance, on); });
+    connect(m_optionsBar, &OptionsBar::exportRequested, this, [this] { spawn(this, exportPdf()); });
 
     // The busy overlay over the body: black at 26 % with the card in the middle. Taps go
     // through the shade: a tile still opens its preview while busy.
@@ -574,7 +574,7 @@ void ScanReviewPage::render()
     m_table->setEnabled(!m_busy);
     m_clear->setEnabled(!m_busy);
     m_body->setCurrentIndex(hasPages ? 1 : 0);
-    m_options->setState(options(), m_busy);
+    m_optionsBar->setState(options(), m_busy);
     renderTiles();
     renderBusy();
 }
@@ -660,28 +660,16 @@ void ScanReviewPage::resizeEvent(QResizeEvent* event)
 
 // ---- options --------------------------------------------------------------------------------
 
-void ScanReviewPage::setCrop(bool value)
+void ScanReviewPage::setOption(bool ScanOptions::*option, bool value)
 {
-    if (value == m_crop) {
+    if (value == m_options.*option) {
         render();
         return;
     }
     Haptics::select();
-    m_app->scanOptions().crop = value;
-    m_crop = value;
-    render();
-    spawn(this, applyOptionsToPages());
-}
-
-void ScanReviewPage::setEnhance(bool value)
-{
-    if (value == m_enhance) {
-        render();
-        return;
-    }
-    Haptics::select();
-    m_app->scanOptions().enhance = value;
-    m_enhance = value;
+    // The current flag too: pages taken from now on are made this way.
+    m_app->scanOptions().*option = value;
+    m_options.*option = value;
     render();
     spawn(this, applyOptionsToPages());
 }
@@ -695,8 +683,8 @@ QCoro::Task<void> ScanReviewPage::applyOptionsToPages()
     m_status = QStringLiteral("正在应用设置…");
     m_sweeps = 0;
     setBusy(true);
-    const bool crop = m_crop;
-    const bool enhance = m_enhance;
+    const bool crop = m_options.crop;
+    const bool enhance = m_options.enhance;
     const Tuning limits = tuning();
     try {
         for (int sweep = 0; sweep < limits.maxSweeps; ++sweep) {

@@ -164,7 +164,7 @@ public:
     QString title() const;
     bool isBusy() const { return m_busy; }
     bool isExporting() const { return m_exporting; }
-    ScanOptions options() const { return ScanOptions{m_crop, m_enhance}; }
+    ScanOptions options() const { return m_options; }
     // The sweeps the last option pass ran.
     int sweepsRun() const { return m_sweeps; }
     // The busy card's line: the status, with "d/t" during an export that knows its total.
@@ -176,7 +176,7 @@ public:
     EmptyState* emptyView() const { return m_empty; }
     QPushButton* backToCameraButton() const { return m_backToCamera; }
     QList<scanreview::PageTile*> tiles() const { return m_tiles; }
-    scanreview::OptionsBar* optionsBar() const { return m_options; }
+    scanreview::OptionsBar* optionsBar() const { return m_optionsBar; }
     QWidget* busyOverlay() const { return m_overlay; }
     QProgressBar* exportProgress() const { return m_progress; }
     QPushButton* cancelExportButton() const { return m_cancel; }
@@ -194,8 +194,9 @@ private:
     void renderTiles();
     void renderBusy();
     void placeBusyOverlay();
-    void setCrop(bool value);
-    void setEnhance(bool value);
+    // A switch flipped: nothing when unchanged, else the current flag and the page's, then the
+    // option pass.
+    void setOption(bool ScanOptions::*option, bool value);
     QCoro::Task<void> applyOptionsToPages();
     // One sweep: pages whose options differ are made again; true when a page was still being
     // processed by the capture page.
@@ -218,8 +219,7 @@ private:
     int m_total = 0;
     bool m_cancelRequested = false;
     QString m_status;
-    bool m_crop;
-    bool m_enhance;
+    ScanOptions m_options; // what the switches show and the pages are made with
     int m_sweeps = 0;
     QPointer<QWidget> m_focusBeforeBusy;
 
@@ -235,7 +235,7 @@ private:
     QWidget* m_dropMark;
     QList<scanreview::PageTile*> m_tiles;
     MediaTileImages* m_images;
-    scanreview::OptionsBar* m_options;
+    scanreview::OptionsBar* m_optionsBar;
     QWidget* m_overlay;
     QWidget* m_card;
     BusyIndicator* m_ring;
