@@ -4,7 +4,8 @@
 // sources, a cleanup's confirmation, a second accent, the collage's photo pickers, the album
 // segment, the editor and its crop, paint and text tools. Without a camera the first page ends
 // in its error view, whose "更多功能 / 退出登录" opens the drawer. The scan review with a
-// session of three pages for every role, its export overlay and result, and without pages.
+// session of three pages for every role, the export's result, a narrow window and the page
+// without pages (the export overlay is drawn by the page's test).
 #include "shot.h"
 
 #include "core/app_context.h"
