@@ -5,6 +5,7 @@
 #include "features/camera/pages/collage/collage_page.h"
 #include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/pages/photo_gallery_page.h"
+#include "features/camera/pages/scan/scan_review_page.h"
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
@@ -182,6 +183,10 @@ QList<RouteDef> cameraRoutes()
         RouteDef::page(QStringLiteral("/camera/appearance"),
                        [](const PageContext& ctx) -> QWidget* {
                            return new CameraPageFrame(*ctx.store, new AppearancePage(ctx));
+                       }),
+        RouteDef::page(QStringLiteral("/camera/scan/review"),
+                       [](const PageContext& ctx) -> QWidget* {
+                           return new CameraPageFrame(*ctx.store, new ScanReviewPage(ctx));
                        }),
     };
 }

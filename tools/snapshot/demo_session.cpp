@@ -25,6 +25,7 @@
 #include <QNetworkReply>
 #include <QTabBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <optional>
 #include <stdexcept>
@@ -88,11 +89,12 @@ bool DemoSession::waitUntil(const std::function<bool()>& condition, int timeoutM
 bool DemoSession::waitSettled(int timeoutMs)
 {
     QNetworkAccessManager* manager = store().appContext().http().sharedConnection().manager();
+    // Image work on the workers (decoding, a PDF) counts as busy too.
     const auto busy = [manager] {
         for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
             if (reply->isRunning())
                 return true;
-        return false;
+        return QThreadPool::globalInstance()->activeThreadCount() > 0;
     };
     // Quiet for several turns of the loop in a row: a finished answer often starts the next
     // request (a list, then its photos) only after a queued call.

@@ -34,6 +34,7 @@ public:
     FakeServer* server() const { return m_server.get(); }    // null with an API host
     DemoBackend* backend() const { return m_backend.get(); } // null with an API host
     QMainWindow& window() const { return *m_window; }
+    const QString& dataDir() const { return m_options.dataDir; }
     VardeloApp& root() const { return *m_root; }
     Router& router() const;
     Store& store() const;

@@ -50,6 +50,8 @@ QString Shot::fileName() const
         name += QStringLiteral("__") + palette;
     if (size.isValid())
         name += QStringLiteral("__%1x%2").arg(size.width()).arg(size.height());
+    if (!setUp.name.isEmpty())
+        name += QStringLiteral("__") + setUp.name;
     return name + QStringLiteral(".png");
 }
 
@@ -195,6 +197,8 @@ bool take(DemoSession& session, const Shot& shot, const RunDefaults& defaults, c
         session.signOut();
     else if (!shot.role.isEmpty() && session.signedInRole() != shot.role)
         session.signInAs(shot.role);
+    if (shot.setUp.run)
+        shot.setUp.run(session);
     if (!session.open(shot.route))
         err() << "note: " << shot.route << " as " << shot.role << " ended at " << session.router().location()
               << Qt::endl;
@@ -333,6 +337,15 @@ int run(const QCommandLineParser& args)
     shot.route = args.value(QStringLiteral("route"));
     shot.role = args.value(QStringLiteral("role"));
     shot.click = args.value(QStringLiteral("click"));
+    if (args.isSet(QStringLiteral("set-up"))) {
+        const QString name = args.value(QStringLiteral("set-up"));
+        const ShotSetUp known = scanSessionSetUp();
+        if (name != known.name) {
+            err() << "--set-up knows: " << known.name << Qt::endl;
+            return 2;
+        }
+        shot.setUp = known;
+    }
     const QString out = args.value(QStringLiteral("out"));
     if (shot.route.isEmpty() || out.isEmpty()) {
         err() << "give --route and --out (or --all)" << Qt::endl;
@@ -364,6 +377,13 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath(QStringLiteral("cache")).toLocal8Bit());
+    // Exports ("Downloads") too.
+    {
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(QDir(home.path()).filePath(QStringLiteral("config/user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DOWNLOAD_DIR=\"" + QDir(home.path()).filePath(QStringLiteral("downloads")).toLocal8Bit() + "\"\n");
+    }
     VardeloApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vardelo-snapshot"));
     QCoreApplication::setOrganizationName(QStringLiteral("Darvenor"));
@@ -384,6 +404,7 @@ int main(int argc, char** argv)
         {QStringLiteral("password"), QStringLiteral("Password for --phone."), QStringLiteral("password")},
         {QStringLiteral("data"), QStringLiteral("Demo data folder."), QStringLiteral("dir"), defaultDataDir()},
         {QStringLiteral("size"), QStringLiteral("Window size WxH (default 1280x720)."), QStringLiteral("WxH")},
+        {QStringLiteral("set-up"), QStringLiteral("Prepare what the page needs before it opens: scan-session (three scanned pages)."), QStringLiteral("name")},
         {QStringLiteral("no-a11y"), QStringLiteral("Skip the accessibility sweep (names and keyboard reach of each page's controls).")},
     });
     args.process(app);

@@ -3,14 +3,89 @@
 // appearance and collage pages and photo editing for every role, with the gallery's other
 // sources, a cleanup's confirmation, a second accent, the collage's photo pickers, the album
 // segment, the editor and its crop, paint and text tools. Without a camera the first page ends
-// in its error view, whose "更多功能 / 退出登录" opens the drawer.
+// in its error view, whose "更多功能 / 退出登录" opens the drawer. The scan review with a
+// session of three pages for every role, the export's result, a narrow window and the page
+// without pages (the export overlay is drawn by the page's test).
 #include "shot.h"
+
+#include "core/app_context.h"
+#include "demo_session.h"
+#include "features/camera/services/capture_flow.h"
+#include "features/camera/services/scan_pdf_service.h"
+#include "state/store.h"
+#include "utils/durable_file.h"
+#include "utils/file_read.h"
+
+#include <QDir>
+
+namespace {
+
+const char* const kRoles[] = {"driver", "repair_shop", "dispatcher", "leader", "dept_leader", "admin", "ops",
+                              "safety_officer", "applicant", "external_repair"};
+
+// The demo's page pictures (camera/scan/) with the corners of the sheet as drawn.
+struct ScanPicture {
+    const char* file;
+    QList<double> corners;
+};
+
+// Leaving the camera section ends its scan session (the capture page drops it as it closes), so
+// the session is made outside it.
+void leaveCameraSection(DemoSession& session)
+{
+    if (session.router().location().startsWith(QStringLiteral("/camera")))
+        session.open(QStringLiteral("/home"));
+}
+
+// A scan session of three pages, taken and processed as the capture page does it.
+void seedScanSession(DemoSession& session)
+{
+    static const QList<ScanPicture> pictures{
+        {"page_1.jpg", {0.13, 0.10, 0.86, 0.14, 0.83, 0.88, 0.16, 0.85}},
+        {"page_2.jpg", {0.10, 0.12, 0.84, 0.09, 0.88, 0.86, 0.12, 0.89}},
+        {"page_3.jpg", {0.15, 0.11, 0.88, 0.12, 0.85, 0.90, 0.11, 0.87}},
+    };
+    leaveCameraSection(session);
+    AppContext& app = session.store().appContext();
+    CaptureFlow& flow = app.captureFlow();
+    flow.clearScanPages();
+    const QDir folder(QDir(session.dataDir()).filePath(QStringLiteral("camera/scan")));
+    for (const ScanPicture& picture : pictures) {
+        const std::optional<QByteArray> bytes = readWholeFileNow(folder.filePath(QString::fromLatin1(picture.file)));
+        if (!bytes)
+            continue;
+        const PendingShot shot = flow.reserveScanPage();
+        if (!writeFileDurably(shot.path, *bytes))
+            continue;
+        flow.addScanPage(shot.path, picture.corners, shot.path);
+        const ScanOptions options = app.scanOptions();
+        const std::optional<QByteArray> page = ScanPdfService::processPage(*bytes, picture.corners, options.crop,
+                                                                           options.enhance, ScanPdfService::kCaptureSide);
+        const QString target = flow.claimPath(flow.scanDir(), QStringLiteral("jpg"), QStringLiteral("SCAN_P_"));
+        if (page && writeFileDurably(target, *page))
+            flow.updateScanPageDisplay(shot.path, options.crop, target, options.enhance);
+        else
+            flow.finishScanPageProcessing(shot.path);
+    }
+}
+
+void clearScanSession(DemoSession& session)
+{
+    leaveCameraSection(session);
+    session.store().appContext().captureFlow().clearScanPages();
+}
+
+} // namespace
+
+ShotSetUp scanSessionSetUp()
+{
+    return ShotSetUp{QStringLiteral("scan-session"), seedScanSession};
+}
 
 QList<Shot> cameraShots(const DemoBackend&)
 {
     QList<Shot> shots{{.role = "driver", .route = "/camera"}};
-    for (const char* role : {"driver", "repair_shop", "dispatcher", "leader", "dept_leader", "admin", "ops",
-                             "safety_officer", "applicant", "external_repair"})
+    for (const char* role : kRoles)
         shots << Shot{.role = QString::fromLatin1(role), .route = "/camera", .click = "cameraErrorDrawerButton"}
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/edit"}
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/photos"}
@@ -40,5 +115,13 @@ QList<Shot> cameraShots(const DemoBackend&)
           << Shot{.role = "driver", .route = "/camera/edit", .click = "sourceSegmentSystem"}
           << Shot{.role = "driver", .route = "/camera", .size = QSize(420, 760)}
           << Shot{.role = "leader", .route = "/camera", .click = "cameraErrorDrawerButton", .size = QSize(300, 640)};
+    // The scan review: three pages for every role, the export's result, a narrow window, and
+    // the page without pages.
+    for (const char* role : kRoles)
+        shots << Shot{.role = QString::fromLatin1(role), .route = "/camera/scan/review", .setUp = scanSessionSetUp()};
+    shots << Shot{.role = "driver", .route = "/camera/scan/review", .click = "scanExport", .setUp = scanSessionSetUp()}
+          << Shot{.role = "driver", .route = "/camera/scan/review", .size = QSize(420, 760), .setUp = scanSessionSetUp()}
+          << Shot{.role = "driver", .route = "/camera/scan/review",
+                  .setUp = ShotSetUp{QStringLiteral("no-scan"), clearScanSession}};
     return shots;
 }

@@ -315,6 +315,21 @@ void CaptureFlow::finishScanPageProcessing(const QString& rawPath)
     publish(std::move(pages));
 }
 
+void CaptureFlow::mergeRemadeScanPages(const QList<ScanPage>& remade)
+{
+    if (remade.isEmpty())
+        return;
+    QList<ScanPage> pages = m_scanPages;
+    for (const ScanPage& made : remade) {
+        const auto it = std::find_if(pages.begin(), pages.end(), [&](const ScanPage& p) { return p.rawPath == made.rawPath; });
+        if (it == pages.end())
+            removeQuietly(made.path);
+        else if (!it->processing)
+            *it = made;
+    }
+    publish(std::move(pages));
+}
+
 void CaptureFlow::moveScanPage(int from, int to)
 {
     QList<ScanPage> pages = m_scanPages;

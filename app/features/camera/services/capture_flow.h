@@ -112,6 +112,10 @@ public:
     // The page of rawPath now shows displayPath; a page removed meanwhile loses the new file.
     void updateScanPageDisplay(const QString& rawPath, bool crop, const QString& displayPath, bool enhance);
     void finishScanPageProcessing(const QString& rawPath);
+    // Pages made again (with other options) into the list as it is now: each replaces the page
+    // of its rawPath unless that page is processing again; every other page stays. A made page
+    // whose page has gone loses its file.
+    void mergeRemadeScanPages(const QList<ScanPage>& remade);
     // `to` is the page's final index, clamped.
     void moveScanPage(int from, int to);
     void removeScanPageAt(int index);
