@@ -438,7 +438,9 @@ private Q_SLOTS:
         ReviewWorld w(0);
         for (int i = 0; i < 2; ++i)
             w.seedPage(i, false, true);
-        for (const ScanPage& p : w.flow().scanPages())
+        // A copy: each update publishes a new list.
+        const QList<ScanPage> seeded = w.flow().scanPages();
+        for (const ScanPage& p : seeded)
             w.flow().updateScanPageDisplay(p.rawPath, true, p.rawPath, true);
         ScanReviewPage* page = w.open();
         // The scan folder becomes a file: no new page can be written there.
