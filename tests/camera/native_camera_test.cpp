@@ -456,6 +456,25 @@ private Q_SLOTS:
         deliverEvents();
     }
 
+    // The test camera: calls of two held methods let go in one turn each answer once.
+    void heldCallsReleasedTogether()
+    {
+        FakeCameraChannel channel;
+        channel.hold(u"startRecording"_s);
+        channel.hold(u"shrinkImage"_s);
+        channel.answer(u"shrinkImage"_s, ChannelMap{{u"ok"_s, true}});
+        auto start = channel.invokeMethod(u"startRecording"_s, ChannelValue());
+        auto shrink = channel.invokeMethod(u"shrinkImage"_s, ChannelValue());
+        QCOMPARE(channel.waiting(u"startRecording"_s) + channel.waiting(u"shrinkImage"_s), 2);
+        channel.release(u"startRecording"_s);
+        channel.release(u"shrinkImage"_s);
+        QVERIFY(testsupport::outcomeOf(std::move(start)).value);
+        const auto shrunk = testsupport::outcomeOf(std::move(shrink));
+        QVERIFY(shrunk.value);
+        QCOMPARE(*shrunk.value, ChannelValue(ChannelMap{{u"ok"_s, true}}));
+        QCOMPARE(channel.waiting(u"startRecording"_s) + channel.waiting(u"shrinkImage"_s), 0);
+    }
+
     void preview()
     {
         CameraWorld world;

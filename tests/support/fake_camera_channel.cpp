@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTest>
 
 void FakeCameraChannel::answer(const QString& method, ChannelValue value)
@@ -23,7 +22,9 @@ void FakeCameraChannel::hold(const QString& method)
 void FakeCameraChannel::release(const QString& method)
 {
     m_held.remove(method);
-    Q_EMIT released(method);
+    // Each waiting call resumes exactly once, even when several methods are let go in one turn.
+    for (std::coroutine_handle<> waiting : m_parked.take(method))
+        QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }
 
 QList<ChannelValue> FakeCameraChannel::argumentsOf(const QString& method) const
@@ -48,7 +49,7 @@ QCoro::Task<ChannelValue> FakeCameraChannel::invokeMethod(QString method, Channe
     if (m_held.contains(method)) {
         ++m_waiting[method];
         while (m_held.contains(method))
-            co_await qCoro(this, &FakeCameraChannel::released);
+            co_await ReleaseWait{this, method};
         --m_waiting[method];
     }
     const Script script = m_scripts.value(method);

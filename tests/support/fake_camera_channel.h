@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include <coroutine>
+
 class FakeCameraChannel : public CameraChannel {
     Q_OBJECT
 public:
@@ -46,10 +48,15 @@ public:
     QCoro::Task<ChannelValue> invokeMethod(QString method, ChannelValue arguments) override;
     QImage textureFrame(qint64 textureId) const override { return textures.value(textureId); }
 
-Q_SIGNALS:
-    void released(const QString& method);
-
 private:
+    // A held call waits here; release() wakes each waiting call once, on the next event-loop turn.
+    struct ReleaseWait {
+        FakeCameraChannel* channel;
+        QString method;
+        bool await_ready() const noexcept { return !channel->m_held.contains(method); }
+        void await_suspend(std::coroutine_handle<> waiting) { channel->m_parked[method].append(waiting); }
+        void await_resume() const noexcept {}
+    };
     struct Script {
         ChannelValue value;
         std::optional<QString> error;
@@ -57,6 +64,7 @@ private:
     QHash<QString, Script> m_scripts;
     QHash<QString, int> m_waiting;
     QSet<QString> m_held;
+    QHash<QString, QList<std::coroutine_handle<>>> m_parked;
 };
 
 Q_DECLARE_METATYPE(ChannelValue)
