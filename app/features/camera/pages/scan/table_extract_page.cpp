@@ -102,7 +102,9 @@ TableExtractPage::TableExtractPage(const PageContext& context, QWidget* parent)
     m_ticker->setInterval(1000);
     connect(m_ticker, &QTimer::timeout, this, [this] {
         ++m_elapsed;
-        renderCurrent();
+        // Only the progress display shows the count: a table on screen stays as it is.
+        if (view() == View::Busy)
+            renderCurrent();
     });
 
     auto* column = new QVBoxLayout(this);
@@ -143,6 +145,7 @@ TableExtractPage::TableExtractPage(const PageContext& context, QWidget* parent)
     m_chipStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* chipBody = new QWidget;
     chipBody->setObjectName(QStringLiteral("tablePageChipsBody"));
+    chipBody->setProperty("transparentViewport", true);
     m_chipRow = new QHBoxLayout(chipBody);
     m_chipRow->setContentsMargins(12, 8, 12, 8);
     m_chipRow->setSpacing(8);
