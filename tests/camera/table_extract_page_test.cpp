@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -109,7 +110,9 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return page->view() == View::Busy; }));
         QVERIFY(page->chips()[2]->isChecked());
         QCOMPARE(w.chipTexts(page), (QStringList{u"第 1 页 · 未识别"_s, u"第 2 页 · 未识别"_s, u"第 3 页 · 识别中"_s}));
-        QCOMPARE(page->progressText()->text(), u"正在识别表格… 0s"_s);
+        // The seconds count from 0 (a slow machine may have counted one already).
+        QVERIFY2(QRegularExpression(u"^正在识别表格… [01]s$"_s).match(page->progressText()->text()).hasMatch(),
+                 qPrintable(page->progressText()->text()));
         QVERIFY(page->isTickerRunning());
         QVERIFY(page->recognizeAllButton()->isVisible());
         QCOMPARE(page->cancelButton()->accessibleName(), u"取消识别"_s);
