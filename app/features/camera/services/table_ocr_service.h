@@ -59,12 +59,11 @@ class APP_EXPORT TableOcrService {
 public:
     TableOcrService() = delete;
 
-    static constexpr int kTimeoutMs = 120000;
-
     // POSTs the JPEG bytes to "/scan/table" on the shared connection with this call's own
-    // send and receive time-outs (AppContextOptions::recognitionTimeoutMs). `engine` names
-    // the engine to use; none lets the server choose. Throws TableOcrCancelled when the
-    // token fires, else AppError with the text to show.
+    // send and receive time-outs (AppContextOptions::recognitionTimeoutMs, 120 s; the
+    // connection's connect time-out stays). `engine` names the engine to use; none lets the
+    // server choose. Throws TableOcrCancelled when the token fires, else AppError with the
+    // text to show.
     static QCoro::Task<TableOcrResult> recognizePage(AppContext* app, QByteArray jpeg, CancelToken cancel,
                                                      std::optional<QString> engine);
 
