@@ -6,6 +6,7 @@
 #include "features/camera/pages/edit/photo_edit_page.h"
 #include "features/camera/pages/photo_gallery_page.h"
 #include "features/camera/pages/scan/scan_review_page.h"
+#include "features/camera/pages/scan/table_extract_page.h"
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "pages/admin/backup_page.h"
@@ -187,6 +188,10 @@ QList<RouteDef> cameraRoutes()
         RouteDef::page(QStringLiteral("/camera/scan/review"),
                        [](const PageContext& ctx) -> QWidget* {
                            return new CameraPageFrame(*ctx.store, new ScanReviewPage(ctx));
+                       }),
+        RouteDef::page(QStringLiteral("/camera/scan/table"),
+                       [](const PageContext& ctx) -> QWidget* {
+                           return new CameraPageFrame(*ctx.store, new TableExtractPage(ctx));
                        }),
     };
 }

@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/location_service.h"
+#include "features/camera/services/scan_tables.h"
 #include "features/camera/services/system_album.h"
 #include "native_camera/native_camera_bridge.h"
 #include "platform/camera_channel.h"
@@ -59,6 +60,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_noCamera = std::make_unique<DesktopCameraChannel>();
     m_cameraBridge = std::make_unique<NativeCameraBridge>();
     m_captureFlow = std::make_unique<CaptureFlow>(this);
+    m_scanTables = std::make_unique<ScanTables>();
     m_noDeviceAlbum = std::make_unique<DesktopDeviceAlbum>();
     m_systemAlbum = std::make_unique<SystemAlbum>(this);
     m_locationService = std::make_unique<LocationService>(this);

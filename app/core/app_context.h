@@ -28,6 +28,7 @@ class PushBinding;
 class OfflineQueue;
 struct Platform;
 class Preferences;
+class ScanTables;
 class SecureStorage;
 class SystemAlbum;
 class UploadService;
@@ -46,6 +47,8 @@ struct AppContextOptions {
     UrlLauncher* urlLauncher = nullptr;     // none: nothing opens in the browser
     HttpTimeouts timeouts;
     int uploadTimeoutMs = 600000;
+    // Send and receive time-outs of a page's table recognition (tens of seconds a page).
+    int recognitionTimeoutMs = 120000;
     int retryDelayUnitMs = 300;
     PushBinding* push = nullptr; // none: nothing is bound (no push service on the desktop)
     Platform* platform = nullptr; // the host's plug-ins (file picker, position ...); none in some tests
@@ -92,6 +95,8 @@ public:
     NativeCameraBridge& cameraBridge() { return *m_cameraBridge; }
     // The camera section's folders, file names, library revision and scan session.
     CaptureFlow& captureFlow() { return *m_captureFlow; }
+    // The recognised tables of the scan session's pages, kept while the pages stay.
+    ScanTables& scanTables() { return *m_scanTables; }
     // The current scan options (ScanOptions.currentCrop / currentEnhance): both on at start.
     ScanOptions& scanOptions() { return m_scanOptions; }
     // The platform's device album when it has one, else one that fails every call (the desktop).
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<DesktopCameraChannel> m_noCamera;
     std::unique_ptr<NativeCameraBridge> m_cameraBridge;
     std::unique_ptr<CaptureFlow> m_captureFlow;
+    std::unique_ptr<ScanTables> m_scanTables;
     ScanOptions m_scanOptions;
     std::unique_ptr<DesktopDeviceAlbum> m_noDeviceAlbum;
     std::unique_ptr<SystemAlbum> m_systemAlbum;

@@ -3,6 +3,7 @@
 // writes back (the kept user, a vehicle) reads back the same.
 #include "core/app_error.h"
 #include "features/camera/services/location_service.h"
+#include "features/camera/services/table_ocr_service.h"
 #include "fuzz_target.h"
 #include "models/admin.h"
 #include "models/application_analysis.h"
@@ -391,6 +392,13 @@ const Reader kReaders[] = {
     readOnly<DutyReportsResult>,
     readOnly<EnvInfo>,
     readOnly<TerrainElevation>,
+    [](const Json& json) {
+        try {
+            for (const TableMerge& merge : TableOcrResult::fromJson(json).merges)
+                check(merge.rowspan > 1 || merge.colspan > 1, "a kept range covers more than one cell");
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace

@@ -378,6 +378,7 @@ AppContextOptions FakePlatform::contextOptions(const QString& origin, const QStr
     o.secureStorage = &secureStorage;
     o.platform = &platform;
     o.timeouts = {requestTimeoutMs, requestTimeoutMs, requestTimeoutMs};
+    o.recognitionTimeoutMs = requestTimeoutMs;
     o.retryDelayUnitMs = 1;
     return o;
 }

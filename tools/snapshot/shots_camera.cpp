@@ -5,7 +5,8 @@
 // segment, the editor and its crop, paint and text tools. Without a camera the first page ends
 // in its error view, whose "更多功能 / 退出登录" opens the drawer. The scan review with a
 // session of three pages for every role, the export's result, a narrow window and the page
-// without pages (the export overlay is drawn by the page's test).
+// without pages (the export overlay is drawn by the page's test). Table extraction on that
+// session for every role, before and after the newest page is recognised.
 #include "shot.h"
 
 #include "core/app_context.h"
@@ -123,5 +124,11 @@ QList<Shot> cameraShots(const DemoBackend&)
           << Shot{.role = "driver", .route = "/camera/scan/review", .size = QSize(420, 760), .setUp = scanSessionSetUp()}
           << Shot{.role = "driver", .route = "/camera/scan/review",
                   .setUp = ShotSetUp{QStringLiteral("no-scan"), clearScanSession}};
+    // Table extraction on the same session for every role: opened from the review (nothing
+    // recognised), and from the capture page's table mode once the newest page's table is in.
+    for (const char* role : kRoles)
+        shots << Shot{.role = QString::fromLatin1(role), .route = "/camera/scan/table", .setUp = scanSessionSetUp()}
+              << Shot{.role = QString::fromLatin1(role), .route = "/camera/scan/table?focus=last&ocr=1",
+                      .setUp = scanSessionSetUp()};
     return shots;
 }
