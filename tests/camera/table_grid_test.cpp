@@ -250,6 +250,7 @@ private Q_SLOTS:
         QVERIFY(field);
         QVERIFY(field->hasFocus());
         QCOMPARE(field->placeholderText(), u"单元格内容"_s);
+        w.snapshot(u"table_grid_editor"_s);
         field->insertPlainText(u"  新值 "_s); // typed: the field held "" and the cursor is at its end
         w.press(u"保存"_s);
         QVERIFY(!w.topEntry());

@@ -506,6 +506,7 @@ TableGrid::TableGrid(QWidget* parent) : QWidget(parent), m_stack(new QStackedLay
     m_canvas = new TableCanvas;
     m_canvas->setObjectName(QStringLiteral("tableGridCanvas"));
     m_mergedArea->setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false); // the page shows through, as around the grid
     connect(m_canvas, &TableCanvas::cellTapped, this,
             [this](int row, int column) { spawn(this, editCell(row, column)); });
     m_stack->addWidget(m_mergedArea);
@@ -527,7 +528,7 @@ TableGrid::TableGrid(QWidget* parent) : QWidget(parent), m_stack(new QStackedLay
     m_plainHeader->setFixedHeight(kCellHeight);
     connect(m_plainHeader, &TableCanvas::cellTapped, this,
             [this](int row, int column) { spawn(this, editCell(row, column)); });
-    block->addWidget(m_plainHeader);
+    block->addWidget(m_plainHeader, 0, Qt::AlignLeft);
     m_notice = new QLabel(QStringLiteral("只识别到表头，没有数据行"), m_plainBlock);
     m_notice->setObjectName(QStringLiteral("tableGridHeaderOnly"));
     m_notice->setFont(cameraFont(this, 12));
@@ -551,8 +552,10 @@ TableGrid::TableGrid(QWidget* parent) : QWidget(parent), m_stack(new QStackedLay
     m_plainRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_plainRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_plainRows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_plainRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_plainRows->setFrameShape(QFrame::NoFrame);
     m_plainRows->viewport()->setAutoFillBackground(false);
+    m_plainRows->setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
     auto act = [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -565,9 +568,10 @@ TableGrid::TableGrid(QWidget* parent) : QWidget(parent), m_stack(new QStackedLay
     connect(m_plainRows, &QAbstractItemView::activated, this, act);
     if (!m_plainRows->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, m_plainRows))
         connect(m_plainRows, &QAbstractItemView::clicked, this, act);
-    block->addWidget(m_plainRows, 1);
+    block->addWidget(m_plainRows, 1, Qt::AlignLeft);
     block->addStretch(0);
     m_plainArea->setWidget(m_plainBlock);
+    m_plainBlock->setAutoFillBackground(false);
     m_stack->addWidget(m_plainArea);
 }
 
@@ -639,7 +643,11 @@ void TableGrid::drawPlain(const TableData& table)
     for (int c = 0; c < m_columns; ++c)
         header << PlacedCell{0, c, QRect(c * kCellWidth, 0, kCellWidth, kCellHeight), true};
     m_plainHeader->setCells(rows.mid(0, 1), header, QPoint());
-    m_plainBlock->setFixedWidth(kSide + m_columns * kCellWidth + kDeleteWidth + kSide);
+    // The rows' scroll bar comes beside the delete slots, not over them.
+    const int width = m_columns * kCellWidth + kDeleteWidth;
+    m_plainHeader->setFixedWidth(width);
+    m_plainRows->setFixedWidth(width + m_plainRows->verticalScrollBar()->sizeHint().width());
+    m_plainBlock->setFixedWidth(kSide + m_plainRows->width() + kSide);
     m_model->setRows(rows, m_columns);
     m_plainRows->horizontalHeader()->resizeSection(m_columns, kDeleteWidth);
     const bool headerOnly = m_rows == 1;
