@@ -90,21 +90,32 @@ struct GridWorld : testsupport::PageWorld {
         QVERIFY(rect);
         QTest::mouseClick(grid->canvas(), Qt::LeftButton, {}, rect->translated(TableGrid::kSide, 0).center());
     }
-    // The open cell editor's field; null when none is open.
+    // The cell editor's field once it is open; null when none opens.
     QPlainTextEdit* editor()
     {
-        settle();
-        OverlayEntry* entry = topEntry();
-        return entry ? entry->findChild<QPlainTextEdit*>(u"tableCellField"_s) : nullptr;
+        QPlainTextEdit* field = nullptr;
+        waitUntil([&] {
+            OverlayEntry* entry = topEntry();
+            field = entry ? entry->findChild<QPlainTextEdit*>(u"tableCellField"_s) : nullptr;
+            return field != nullptr;
+        });
+        return field;
     }
-    void press(const QString& button)
+    // Presses a button of the open dialog; true once the dialog has gone.
+    bool press(const QString& button)
     {
         for (QPushButton* b : topEntry()->findChildren<QPushButton*>())
             if (b->text() == button) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 break;
             }
-        settle();
+        return waitUntil([&] { return !topEntry(); });
+    }
+    bool closed() { return waitUntil([&] { return !topEntry(); }); }
+    // True once cell (row, column) of the page's table reads `text`.
+    bool cellReads(int row, int column, const QString& text)
+    {
+        return waitUntil([&] { return state().rows->value(row).value(column) == text; });
     }
 };
 
@@ -252,8 +263,8 @@ private Q_SLOTS:
         QCOMPARE(field->placeholderText(), u"单元格内容"_s);
         w.snapshot(u"table_grid_editor"_s);
         field->insertPlainText(u"  新值 "_s); // typed: the field held "" and the cursor is at its end
-        w.press(u"保存"_s);
-        QVERIFY(!w.topEntry());
+        QVERIFY(w.press(u"保存"_s));
+        QVERIFY(w.cellReads(1, 1, u"新值"_s));
         QCOMPARE(w.state().rows->at(1), (QStringList{u"钢丝绳"_s, u"新值"_s}));
 
         w.tap(grid, 0, 0);
@@ -262,13 +273,12 @@ private Q_SLOTS:
         QCOMPARE(field->toPlainText(), u"品名"_s);
         field->clear();
         field->insertPlainText(u"改"_s);
-        w.press(u"取消"_s);
-        QVERIFY(!w.topEntry());
+        QVERIFY(w.press(u"取消"_s));
         w.tap(grid, 0, 0);
         QVERIFY(w.editor());
         QTest::keyClick(w.editor(), Qt::Key_Escape);
+        QVERIFY(w.closed());
         w.settle();
-        QVERIFY(!w.topEntry());
         QCOMPARE(w.state().rows->at(0)[0], u"品名"_s);
 
         // Enter makes a new line; the range stays and shows the new text.
@@ -277,8 +287,8 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         field->insertPlainText(u"规格"_s);
         QVERIFY(w.topEntry());
-        w.press(u"保存"_s);
-        QCOMPARE(w.state().rows->at(0)[0], u"品名\n规格"_s);
+        QVERIFY(w.press(u"保存"_s));
+        QVERIFY(w.cellReads(0, 0, u"品名\n规格"_s));
         QCOMPARE(w.state().merges, (Merges{{0, 0, 1, 2}}));
         QCOMPARE(grid->cellRect(0, 0), QRect(0, 0, 224, 52));
     }
@@ -314,7 +324,8 @@ private Q_SLOTS:
         QCOMPARE(grid->rowCount(), 2);
         w.tap(grid, 1, 0);
         QTest::keyClicks(w.editor(), u"-01"_s);
-        w.press(u"保存"_s);
+        QVERIFY(w.press(u"保存"_s));
+        QVERIFY(w.cellReads(1, 0, u"滤芯-01"_s));
         QTest::mouseClick(page->exportButton(), Qt::LeftButton);
         QVERIFY(w.snackReads(u"已导出 1 张表格"_s));
         const QList<FakeRequest> sent = w.server.requests("POST", kGridExport);
@@ -342,8 +353,8 @@ private Q_SLOTS:
         QVERIFY(field);
         QCOMPARE(field->toPlainText(), u"2.1"_s);
         field->setPlainText(u"x"_s);
-        w.press(u"保存"_s);
-        QCOMPARE(w.state().rows->at(1)[1], u"x"_s);
+        QVERIFY(w.press(u"保存"_s));
+        QVERIFY(w.cellReads(1, 1, u"x"_s));
         QCOMPARE(view->model()->index(0, 1).data().toString(), u"x"_s);
         w.snapshot(u"table_grid_plain"_s);
     }
@@ -378,7 +389,7 @@ private Q_SLOTS:
         QPlainTextEdit* field = w.editor();
         QVERIFY(field);
         QCOMPARE(field->toPlainText(), u"品名"_s);
-        w.press(u"取消"_s);
+        QVERIFY(w.press(u"取消"_s));
 
         canvas->setFocus();
         QTest::keyClick(canvas, Qt::Key_Down);
@@ -386,7 +397,7 @@ private Q_SLOTS:
         field = w.editor();
         QVERIFY(field);
         QCOMPARE(field->toPlainText(), u"1.0"_s);
-        w.press(u"取消"_s);
+        QVERIFY(w.press(u"取消"_s));
     }
 };
 

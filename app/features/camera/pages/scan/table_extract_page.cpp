@@ -545,7 +545,6 @@ QWidget* TableExtractPage::buildStates()
     m_note->setMaximumHeight(QFontMetrics(m_note->font()).lineSpacing() * 2 + 2);
     info->addWidget(m_note, 1);
     tableColumn->addLayout(info);
-    // The grid's slot.
     // The grid works on the shown page's table, looked up afresh each time.
     m_grid = new TableGrid(table);
     m_grid->setSource([this]() -> TableData {
