@@ -5,9 +5,9 @@
 #include "camera/camera_helpers.h"
 #include "core/app_context.h"
 #include "features/camera/pages/scan/table_extract_page.h"
-#include "features/camera/pages/scan/table_grid.h"
 #include "features/camera/services/scan_tables.h"
 #include "features/camera/shell/camera_shell_host.h"
+#include "features/camera/widgets/table_grid.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
 #include "utils/json_read.h"
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(page->providerChip()->text(), u"千问表格解析"_s);
         QCOMPARE(page->noteText()->text(), u"3 行 · 点格子可修改"_s);
         QCOMPARE(page->grid()->rowCount(), 3);
-        QCOMPARE(page->grid()->columnSpan(0, 0), 2);
+        QCOMPARE(page->grid()->cellRect(0, 0), QRect(0, 0, 224, 52));
         QVERIFY(page->exportButton()->isEnabled());
         QCOMPARE(page->exportButton()->accessibleName(), u"导出 Excel"_s);
         for (QPushButton* chip : page->chips())
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return page->view() == View::Table; }));
         gate->open();
         QCOMPARE(*w.state(0).rows, (QList<QStringList>{{u"旧"_s, u"表"_s}}));
-        QCOMPARE(page->grid()->item(0, 0)->text(), u"旧"_s);
+        QCOMPARE(page->grid()->cellText(0, 0), u"旧"_s);
     }
 
     // The shown page leaves the session: page 1 is shown and its table is dropped.

@@ -5,11 +5,11 @@
 #include "core/clock.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
-#include "features/camera/pages/scan/table_grid.h"
 #include "features/camera/services/scan_pdf_service.h"
 #include "features/camera/services/scan_tables.h"
 #include "features/camera/services/table_ocr_service.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/table_grid.h"
 #include "native_camera/native_tools.h"
 #include "services/download_service.h"
 #include "state/store.h"
@@ -77,18 +77,6 @@ QVBoxLayout* centredColumn(QWidget* view, int margin)
     column->setSpacing(0);
     column->addStretch(1);
     return column;
-}
-
-// Every row as long as the longest, filled with "".
-QList<QStringList> evenRows(QList<QStringList> rows)
-{
-    qsizetype longest = 0;
-    for (const QStringList& row : rows)
-        longest = std::max(longest, row.size());
-    for (QStringList& row : rows)
-        while (row.size() < longest)
-            row << QString();
-    return rows;
 }
 
 } // namespace
@@ -379,7 +367,9 @@ QCoro::Task<void> TableExtractPage::exportTables()
         if (!state || !state->hasTable())
             continue;
         Json rows = Json::array();
-        for (const QStringList& row : evenRows(*state->rows)) {
+        QList<QStringList> evened = *state->rows;
+        TableGrid::normalize(evened);
+        for (const QStringList& row : std::as_const(evened)) {
             Json cells = Json::array();
             for (const QString& cell : row)
                 cells.push_back(jr::utf8(cell));
@@ -446,20 +436,6 @@ void TableExtractPage::onPagesChanged()
 void TableExtractPage::pruneCache()
 {
     m_app->scanTables().prune(flow().scanPages());
-}
-
-void TableExtractPage::addRow()
-{
-    const QList<ScanPage>& pages = flow().scanPages();
-    if (m_index < 0 || m_index >= pages.size())
-        return;
-    ScanTableState& state = stateOf(pages[m_index]);
-    if (!state.rows)
-        return;
-    *state.rows = evenRows(*state.rows);
-    const qsizetype width = state.rows->isEmpty() ? 1 : state.rows->first().size();
-    state.rows->append(QStringList(QList<QString>(width)));
-    render();
 }
 
 // ---- screen ---------------------------------------------------------------------------------
@@ -569,16 +545,23 @@ QWidget* TableExtractPage::buildStates()
     m_note->setMaximumHeight(QFontMetrics(m_note->font()).lineSpacing() * 2 + 2);
     info->addWidget(m_note, 1);
     tableColumn->addLayout(info);
-    // The grid's slot.
+    // The grid works on the shown page's table, looked up afresh each time.
     m_grid = new TableGrid(table);
-    auto* gridSlot = new QHBoxLayout;
-    gridSlot->setContentsMargins(12, 0, 12, 0);
-    gridSlot->addWidget(m_grid);
-    tableColumn->addLayout(gridSlot, 1);
+    m_grid->setSource([this]() -> TableData {
+        const QList<ScanPage>& pages = flow().scanPages();
+        if (m_index < 0 || m_index >= pages.size())
+            return {};
+        ScanTableState* state = m_app->scanTables().find(pages[m_index].rawPath);
+        if (!state || !state->rows)
+            return {};
+        return {&*state->rows, &state->merges};
+    });
+    connect(m_grid, &TableGrid::changed, this, [this] { render(); });
+    tableColumn->addWidget(m_grid, 1);
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(12, 4, 12, 8);
     m_addRow = tableButton(QStringLiteral("加一行"), QStringLiteral("tableAddRow"), QStringLiteral("text"), table);
-    connect(m_addRow, &QPushButton::clicked, this, [this] { addRow(); });
+    connect(m_addRow, &QPushButton::clicked, m_grid, &TableGrid::addRow);
     actions->addWidget(m_addRow);
     actions->addStretch(1);
     m_rerecognize = tableButton(QStringLiteral("重新识别"), QStringLiteral("tableRerecognize"),
@@ -710,7 +693,7 @@ void TableExtractPage::renderCurrent()
         tableTextColour(m_note, scheme.onSurfaceVariant);
         m_addRow->setIcon(AppIcons::icon(QStringLiteral("add"), 18, scheme.primary));
         m_rerecognize->setIcon(AppIcons::icon(QStringLiteral("refresh"), 18, scheme.primary));
-        m_grid->setTable(*state.rows, state.merges);
+        m_grid->refresh();
         break;
     }
 }

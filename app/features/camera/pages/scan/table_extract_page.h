@@ -88,7 +88,6 @@ private:
     void toast(const QString& text, bool error = false);
     void onPagesChanged();
     void pruneCache();
-    void addRow();
     void render();
     void renderChips();
     void renderCurrent();
