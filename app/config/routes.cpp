@@ -9,6 +9,7 @@
 #include "features/camera/pages/scan/table_extract_page.h"
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/shell/camera_shell_host.h"
+#include "features/camera/widgets/placeholder_page.h"
 #include "pages/admin/backup_page.h"
 #include "pages/common/ai_chat_page.h"
 #include "pages/digital_staff/report_center_page.h"
@@ -158,6 +159,33 @@ QList<RouteDef> coreRoutes()
 
 } // namespace
 
+namespace {
+
+// "/capture": one photo or video handed back to the caller. Video only for allowVideo=1; the
+// recording limit from maxSeconds, 60 when it is missing or not a number (0 or less: none).
+CameraCapturePage::Params captureParams(const PageContext& ctx)
+{
+    CameraCapturePage::Params params;
+    params.captureOnly = true;
+    params.allowVideo = ctx.flag(QStringLiteral("allowVideo"));
+    bool ok = false;
+    const int seconds = ctx.queryParam(QStringLiteral("maxSeconds")).value_or(QString()).toInt(&ok);
+    params.maxSeconds = ok ? seconds : 60;
+    params.title = ctx.queryParam(QStringLiteral("title"));
+    return params;
+}
+
+// A full-screen camera page: above the shell, in the camera theme of its own frame.
+template<class Page>
+RouteDef cameraPageRoute(const QString& pattern)
+{
+    return RouteDef::page(pattern, [](const PageContext& ctx) -> QWidget* {
+        return new CameraPageFrame(*ctx.store, new Page(ctx));
+    });
+}
+
+} // namespace
+
 // The camera section: the shell of its four branches, kept alive under the dock. Its
 // full-screen pages are ordinary routes outside the shell, so they stack above it and cover
 // the dock; each wears the camera theme in a CameraPageFrame.
@@ -177,21 +205,20 @@ QList<RouteDef> cameraRoutes()
                 RouteDef::page(QStringLiteral("/camera/edit"),
                                [](const PageContext& ctx) -> QWidget* { return new PhotoEditPage(ctx); }),
             }),
-        RouteDef::page(QStringLiteral("/camera/storage"),
+        cameraPageRoute<AppearancePage>(QStringLiteral("/camera/appearance")),
+        cameraPageRoute<StoragePage>(QStringLiteral("/camera/storage")),
+        cameraPageRoute<ScanReviewPage>(QStringLiteral("/camera/scan/review")),
+        cameraPageRoute<TableExtractPage>(QStringLiteral("/camera/scan/table")),
+        RouteDef::page(QStringLiteral("/camera/about"),
                        [](const PageContext& ctx) -> QWidget* {
-                           return new CameraPageFrame(*ctx.store, new StoragePage(ctx));
+                           return new CameraPageFrame(
+                               *ctx.store, new PlaceholderPage(QStringLiteral("关于与版本"),
+                                                               QStringLiteral("相机使用说明与版本信息（待补）"),
+                                                               QStringLiteral("info_outline_rounded"), ctx.router));
                        }),
-        RouteDef::page(QStringLiteral("/camera/appearance"),
+        RouteDef::page(QStringLiteral("/capture"),
                        [](const PageContext& ctx) -> QWidget* {
-                           return new CameraPageFrame(*ctx.store, new AppearancePage(ctx));
-                       }),
-        RouteDef::page(QStringLiteral("/camera/scan/review"),
-                       [](const PageContext& ctx) -> QWidget* {
-                           return new CameraPageFrame(*ctx.store, new ScanReviewPage(ctx));
-                       }),
-        RouteDef::page(QStringLiteral("/camera/scan/table"),
-                       [](const PageContext& ctx) -> QWidget* {
-                           return new CameraPageFrame(*ctx.store, new TableExtractPage(ctx));
+                           return new CameraPageFrame(*ctx.store, new CameraCapturePage(ctx, captureParams(ctx)));
                        }),
     };
 }

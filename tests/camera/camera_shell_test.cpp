@@ -54,16 +54,12 @@ RouteDef stubRoute(const QString& path)
     return RouteDef::page(path, [path](const PageContext&) { return labelPage(path); });
 }
 
-// The camera routes, and stand-ins for where the section leads: "/camera/about" opens full
-// screen inside a CameraPageFrame as the section's full-screen pages do.
+// The camera routes, and stand-ins for where the section leads.
 QList<RouteDef> shellRoutes()
 {
     QList<RouteDef> routes{stubRoute(u"/login"_s), stubRoute(u"/home"_s)};
     routes << cameraRoutes();
-    routes << stubRoute(u"/dispatch/report"_s) << stubRoute(u"/notifications"_s)
-           << RouteDef::page(u"/camera/about"_s, [](const PageContext& ctx) -> QWidget* {
-                  return new CameraPageFrame(*ctx.store, labelPage(u"/camera/about"_s));
-              });
+    routes << stubRoute(u"/dispatch/report"_s) << stubRoute(u"/notifications"_s);
     return routes;
 }
 

@@ -1,6 +1,7 @@
 #include "demo_session.h"
 
 #include "demo_server/demo_backend.h"
+#include "demo_server/demo_core.h"
 #include "support/fake_server/fake_server.h"
 
 #include "app.h"
@@ -10,6 +11,7 @@
 #include "config/router.h"
 #include "core/app_context.h"
 #include "core/spawn.h"
+#include "features/camera/services/capture_flow.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "services/http_client.h"
@@ -18,6 +20,11 @@
 #include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
@@ -251,4 +258,39 @@ bool DemoSession::open(const QString& location)
 QImage DemoSession::grab() const
 {
     return m_window->grab().toImage();
+}
+
+void DemoSession::seedCameraLibrary()
+{
+    const QString libraryDir = store().appContext().captureFlow().libraryDir();
+    const QDir demo(QDir(m_options.dataDir).filePath(QStringLiteral("camera")));
+    const QDate today = QDate::currentDate();
+    const auto resolved = [today](const QString& text) {
+        DJson value = text.toStdString();
+        demo::resolveDates(value, today);
+        return QString::fromStdString(value.get<std::string>());
+    };
+    for (const QString& folder : {QString(), QStringLiteral("collage"), QStringLiteral("thumbs")}) {
+        const QDir from(demo.filePath(folder));
+        const QDir to(QDir(libraryDir).filePath(folder));
+        to.mkpath(QStringLiteral("."));
+        for (const QFileInfo& source : from.entryInfoList(QDir::Files, QDir::Name)) {
+            const QString target = to.filePath(resolved(source.fileName()));
+            QFile in(source.filePath());
+            QFile out(target);
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+                qWarning().noquote() << "cannot copy" << source.filePath() << "to" << target;
+                continue;
+            }
+            QByteArray bytes = in.readAll();
+            if (source.suffix() == u"json")
+                bytes = resolved(QString::fromUtf8(bytes)).replace(QStringLiteral("{library}"), libraryDir).toUtf8();
+            out.write(bytes);
+            out.flush();
+            const QDateTime taken = QDateTime::fromString(QFileInfo(target).fileName().mid(4, 14),
+                                                          QStringLiteral("yyyyMMddhhmmss"));
+            if (taken.isValid())
+                out.setFileTime(taken, QFileDevice::FileModificationTime);
+        }
+    }
 }

@@ -68,6 +68,11 @@ public:
     // Runs the event loop until `condition` holds; false on time-out.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
     QImage grab() const;
+    // The demo's camera library (`camera/` of the demo data: pictures and a video stand-in, the
+    // collage folder with a collage and its draft, the thumbnail folder) into the program's
+    // library, each named and dated by the day its name gives (IMG_{d-1}101542_318.jpg:
+    // yesterday at 10:15:42). A draft's "{library}" is the library folder.
+    void seedCameraLibrary();
 
 private:
     void finishAnimations() const;

@@ -234,44 +234,6 @@ std::optional<QSize> sizeOption(const QString& text)
     return std::nullopt;
 }
 
-// The demo's camera library (`camera/` of the demo data: pictures and a video stand-in, the
-// collage folder with a collage and its draft, the thumbnail folder) into the program's library,
-// each named and dated by the day its name gives (IMG_{d-1}101542_318.jpg: yesterday at
-// 10:15:42). A draft's "{library}" is the library folder.
-void seedCameraLibrary(const QString& demoDir, const QString& libraryDir)
-{
-    const QDir demo(QDir(demoDir).filePath(QStringLiteral("camera")));
-    const QDate today = QDate::currentDate();
-    const auto resolved = [today](const QString& text) {
-        DJson value = text.toStdString();
-        demo::resolveDates(value, today);
-        return QString::fromStdString(value.get<std::string>());
-    };
-    for (const QString& folder : {QString(), QStringLiteral("collage"), QStringLiteral("thumbs")}) {
-        const QDir from(demo.filePath(folder));
-        const QDir to(QDir(libraryDir).filePath(folder));
-        to.mkpath(QStringLiteral("."));
-        for (const QFileInfo& source : from.entryInfoList(QDir::Files, QDir::Name)) {
-            const QString target = to.filePath(resolved(source.fileName()));
-            QFile in(source.filePath());
-            QFile out(target);
-            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
-                err() << "cannot copy " << source.filePath() << " to " << target << Qt::endl;
-                continue;
-            }
-            QByteArray bytes = in.readAll();
-            if (source.suffix() == u"json")
-                bytes = resolved(QString::fromUtf8(bytes)).replace(QStringLiteral("{library}"), libraryDir).toUtf8();
-            out.write(bytes);
-            out.flush();
-            const QDateTime taken = QDateTime::fromString(QFileInfo(target).fileName().mid(4, 14),
-                                                          QStringLiteral("yyyyMMddhhmmss"));
-            if (taken.isValid())
-                out.setFileTime(taken, QFileDevice::FileModificationTime);
-        }
-    }
-}
-
 int run(const QCommandLineParser& args)
 {
     DemoSession::Options options;
@@ -301,7 +263,7 @@ int run(const QCommandLineParser& args)
         defaults.palette = args.value(QStringLiteral("palette"));
     DemoSession session(options);
     if (session.backend())
-        seedCameraLibrary(options.dataDir, session.store().appContext().captureFlow().libraryDir());
+        session.seedCameraLibrary();
     std::optional<AccessibilitySweep> sweep;
     if (!args.isSet(QStringLiteral("no-a11y")))
         sweep.emplace();

@@ -6,7 +6,9 @@
 // in its error view, whose "更多功能 / 退出登录" opens the drawer. The scan review with a
 // session of three pages for every role, the export's result, a narrow window and the page
 // without pages (the export overlay is drawn by the page's test). Table extraction on that
-// session for every role, before and after the newest page is recognised.
+// session for every role, before and after the newest page is recognised. The about page and
+// "/capture" (on this desktop in its error view, without "取消") for every role, and "/camera"
+// signed out, which lands on the sign-in page.
 #include "shot.h"
 
 #include "core/app_context.h"
@@ -130,5 +132,12 @@ QList<Shot> cameraShots(const DemoBackend&)
         shots << Shot{.role = QString::fromLatin1(role), .route = "/camera/scan/table", .setUp = scanSessionSetUp()}
               << Shot{.role = QString::fromLatin1(role), .route = "/camera/scan/table?focus=last&ocr=1",
                       .setUp = scanSessionSetUp()};
+    // The about page and the capture-only screen (video, a limit and a title from the query)
+    // for every role; signed out, the section leads to the sign-in page.
+    for (const char* role : kRoles)
+        shots << Shot{.role = QString::fromLatin1(role), .route = "/camera/about"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/capture"}
+              << Shot{.role = QString::fromLatin1(role), .route = "/capture?allowVideo=1&maxSeconds=15&title=巡检"};
+    shots << Shot{.role = "none", .route = "/camera"};
     return shots;
 }
