@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 
+#include <QLabel>
 #include <algorithm>
 
 namespace {
@@ -151,6 +152,11 @@ QColor withAlphaF(QColor colour, double alpha)
 {
     colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
     return colour;
+}
+
+void setLabelColour(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
 }
 
 QFont cameraFont(const QWidget* widget, double pixels, int weight)

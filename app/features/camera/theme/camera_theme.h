@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
+
 // The seed of the neutral scheme every camera theme takes its surfaces from.
 inline constexpr quint32 kCameraNeutralSeedArgb = 0xFF5B7A99;
 
@@ -47,6 +49,9 @@ APP_EXPORT QColor canvasSurfaceOf(const QWidget* context);
 
 // `colour` at `alpha` (0 … 1, clamped).
 APP_EXPORT QColor withAlphaF(QColor colour, double alpha);
+
+// Gives a label its text colour over a see-through background (style sheets outrank palettes).
+APP_EXPORT void setLabelColour(QLabel* label, const QColor& colour);
 
 // The app font at `pixels` logical pixels for `widget`, fractional sizes (10.5, 15.5) exact.
 APP_EXPORT QFont cameraFont(const QWidget* widget, double pixels, int weight = QFont::Normal);

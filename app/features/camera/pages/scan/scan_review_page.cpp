@@ -9,6 +9,7 @@
 #include "features/camera/services/scan_pdf_service.h"
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/busy_action_button.h"
 #include "features/camera/widgets/media_grid.h"
 #include "native_camera/native_tools.h"
 #include "state/store.h"
@@ -55,11 +56,6 @@ QLabel* textLabel(const QString& text, QWidget* parent, double pixels, int weigh
     auto* label = new QLabel(text, parent);
     label->setFont(cameraFont(parent, pixels, weight));
     return label;
-}
-
-void setTextColour(QLabel* label, const QColor& colour)
-{
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
 }
 
 // The menu draws "删除这一页" in the error colour. The style sheet gives every entry its text
@@ -232,9 +228,9 @@ void PageTile::setPage(int index, const ScanPage& page, TileActions actions)
     m_actions = std::move(actions);
     const ColorScheme scheme = colorSchemeOf(this);
     m_title->setText(QStringLiteral("第 %1 页").arg(index + 1));
-    setTextColour(m_title, scheme.onSurface);
+    setLabelColour(m_title, scheme.onSurface);
     m_status->setText(page.processing ? QStringLiteral("正在后台处理…") : QStringLiteral("点击预览"));
-    setTextColour(m_status, page.processing ? scheme.tertiary : scheme.outline);
+    setLabelColour(m_status, page.processing ? scheme.tertiary : scheme.outline);
     m_up->setEnabled(bool(m_actions.moveUp));
     m_down->setEnabled(bool(m_actions.moveDown));
     m_delete->setEnabled(bool(m_actions.remove));
@@ -307,28 +303,7 @@ OptionsBar::OptionsBar(QWidget* parent) : QWidget(parent)
     connect(m_crop, &QCheckBox::clicked, this, &OptionsBar::cropChanged);
     connect(m_enhance, &QCheckBox::clicked, this, &OptionsBar::enhanceChanged);
     column->addSpacing(6);
-    m_export = new QPushButton(this);
-    m_export->setObjectName(QStringLiteral("scanExport"));
-    m_export->setProperty("variant", QStringLiteral("primary"));
-    m_export->setFixedHeight(46);
-    // The icon or the ring, and the text, centred in the button.
-    auto* inside = new QHBoxLayout(m_export);
-    inside->setContentsMargins(12, 0, 12, 0);
-    inside->setSpacing(8);
-    inside->addStretch(1);
-    m_ring = new BusyIndicator(16, m_export);
-    m_ring->setObjectName(QStringLiteral("scanExportRing"));
-    m_ring->setFixedSize(16, 16);
-    inside->addWidget(m_ring);
-    m_exportIcon = new QLabel(m_export);
-    m_exportIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_exportIcon->setFixedSize(20, 20);
-    inside->addWidget(m_exportIcon);
-    m_exportText = new QLabel(m_export);
-    m_exportText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_exportText->setFont(cameraFont(this, 15, 600));
-    inside->addWidget(m_exportText);
-    inside->addStretch(1);
+    m_export = new BusyActionButton(QStringLiteral("scanExport"), QStringLiteral("scanExportRing"), this);
     connect(m_export, &QPushButton::clicked, this, &OptionsBar::exportRequested);
     column->addWidget(m_export);
 }
@@ -365,15 +340,8 @@ void OptionsBar::setState(ScanOptions options, bool busy)
     m_enhance->setChecked(options.enhance);
     m_crop->setEnabled(!busy);
     m_enhance->setEnabled(!busy);
-    m_export->setEnabled(!busy);
-    m_ring->setVisible(busy);
-    const QString text = busy ? QStringLiteral("正在生成 PDF…") : QStringLiteral("生成 PDF");
-    m_exportText->setText(text);
-    m_export->setAccessibleName(text);
-    const ColorScheme scheme = colorSchemeOf(this);
-    setTextColour(m_exportText, busy ? withAlphaF(scheme.onSurface, 0.38) : scheme.onPrimary);
-    m_exportIcon->setVisible(!busy);
-    m_exportIcon->setPixmap(AppIcons::pixmap(QStringLiteral("picture_as_pdf"), 20, scheme.onPrimary));
+    m_export->setContent(QStringLiteral("picture_as_pdf"),
+                         busy ? QStringLiteral("正在生成 PDF…") : QStringLiteral("生成 PDF"), busy, !busy);
 }
 
 void OptionsBar::paintEvent(QPaintEvent*)
@@ -621,7 +589,7 @@ void ScanReviewPage::renderBusy()
     const ColorScheme scheme = colorSchemeOf(this);
     m_card->setStyleSheet(QStringLiteral("#scanReviewBusyCard { background: %1; border-radius: 12px; }")
                               .arg(scheme.surface.name(QColor::HexArgb)));
-    setTextColour(m_statusLabel, scheme.onSurface);
+    setLabelColour(m_statusLabel, scheme.onSurface);
     m_ring->setVisible(!m_exporting);
     m_progress->setVisible(m_exporting);
     m_cancel->setVisible(m_exporting);

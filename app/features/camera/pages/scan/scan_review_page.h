@@ -7,6 +7,7 @@
 // Answers the page that pushed it: true after a finished document, false after clearing or
 // from the empty view, nothing when left by back. Back is refused while it is busy.
 #include "app_export.h"
+#include "features/camera/widgets/busy_action_button.h"
 #include "config/router.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/scan_options.h"
@@ -121,7 +122,7 @@ public:
     QCheckBox* cropSwitch() const { return m_crop; }
     QCheckBox* enhanceSwitch() const { return m_enhance; }
     QPushButton* exportButton() const { return m_export; }
-    BusyIndicator* exportRing() const { return m_ring; }
+    BusyIndicator* exportRing() const { return m_export->ring(); }
 
 Q_SIGNALS:
     void cropChanged(bool on);
@@ -136,10 +137,7 @@ private:
 
     QCheckBox* m_crop;
     QCheckBox* m_enhance;
-    QPushButton* m_export;
-    BusyIndicator* m_ring;
-    QLabel* m_exportIcon;
-    QLabel* m_exportText;
+    BusyActionButton* m_export;
 };
 
 } // namespace scanreview

@@ -9,6 +9,7 @@
 #include "features/camera/services/scan_tables.h"
 #include "features/camera/services/table_ocr_service.h"
 #include "features/camera/theme/camera_theme.h"
+#include "features/camera/widgets/busy_action_button.h"
 #include "features/camera/widgets/table_grid.h"
 #include "native_camera/native_tools.h"
 #include "services/download_service.h"
@@ -44,11 +45,6 @@ QLabel* tableLabel(const QString& text, QWidget* parent, double pixels, int weig
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
-}
-
-void tableTextColour(QLabel* label, const QColor& colour)
-{
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
 }
 
 QPushButton* tableButton(const QString& text, const QString& name, const QString& variant, QWidget* parent)
@@ -580,27 +576,7 @@ QWidget* TableExtractPage::buildBottomBar()
     bar->setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(16, 10, 16, 16);
-    m_export = new QPushButton(bar);
-    m_export->setObjectName(QStringLiteral("tableExport"));
-    m_export->setProperty("variant", QStringLiteral("primary"));
-    m_export->setFixedHeight(46);
-    auto* inside = new QHBoxLayout(m_export);
-    inside->setContentsMargins(12, 0, 12, 0);
-    inside->setSpacing(8);
-    inside->addStretch(1);
-    m_exportRing = new BusyIndicator(16, m_export);
-    m_exportRing->setObjectName(QStringLiteral("tableExportRing"));
-    m_exportRing->setFixedSize(16, 16);
-    inside->addWidget(m_exportRing);
-    m_exportIcon = new QLabel(m_export);
-    m_exportIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_exportIcon->setFixedSize(20, 20);
-    inside->addWidget(m_exportIcon);
-    m_exportText = new QLabel(m_export);
-    m_exportText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_exportText->setFont(cameraFont(this, 15, 600));
-    inside->addWidget(m_exportText);
-    inside->addStretch(1);
+    m_export = new BusyActionButton(QStringLiteral("tableExport"), QStringLiteral("tableExportRing"), bar);
     connect(m_export, &QPushButton::clicked, this, [this] { spawn(this, exportTables()); });
     column->addWidget(m_export);
     return bar;
@@ -666,22 +642,22 @@ void TableExtractPage::renderCurrent()
     switch (shown) {
     case View::Busy:
         m_progressText->setText(QStringLiteral("正在识别表格… %1s").arg(m_elapsed));
-        tableTextColour(m_progressText, scheme.onSurface);
-        tableTextColour(m_progressHint, scheme.onSurfaceVariant);
+        setLabelColour(m_progressText, scheme.onSurface);
+        setLabelColour(m_progressHint, scheme.onSurfaceVariant);
         break;
     case View::Error:
         m_errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), 40, scheme.error));
         m_errorText->setText(state.error.value_or(QString()));
-        tableTextColour(m_errorText, scheme.onSurface);
+        setLabelColour(m_errorText, scheme.onSurface);
         break;
     case View::NotRecognized:
         m_idleIcon->setPixmap(AppIcons::pixmap(QStringLiteral("table_chart"), 44, scheme.outline));
-        tableTextColour(m_idleText, scheme.onSurface);
+        setLabelColour(m_idleText, scheme.onSurface);
         break;
     case View::NoTable:
         m_noTableIcon->setPixmap(AppIcons::pixmap(QStringLiteral("search_off"), 44, scheme.outline));
-        tableTextColour(m_noTableText, scheme.onSurface);
-        tableTextColour(m_noTableHint, scheme.onSurfaceVariant);
+        setLabelColour(m_noTableText, scheme.onSurface);
+        setLabelColour(m_noTableHint, scheme.onSurfaceVariant);
         m_qwen->setVisible(state.provider != u"qwen");
         break;
     case View::Table:
@@ -690,7 +666,7 @@ void TableExtractPage::renderCurrent()
         m_provider->setColor(PaletteColor(scheme.primary));
         m_note->setText(state.note.isEmpty() ? QStringLiteral("%1 行 · 点格子可修改").arg(state.rows->size())
                                              : state.note);
-        tableTextColour(m_note, scheme.onSurfaceVariant);
+        setLabelColour(m_note, scheme.onSurfaceVariant);
         m_addRow->setIcon(AppIcons::icon(QStringLiteral("add"), 18, scheme.primary));
         m_rerecognize->setIcon(AppIcons::icon(QStringLiteral("refresh"), 18, scheme.primary));
         m_grid->refresh();
@@ -709,14 +685,8 @@ void TableExtractPage::renderBottom()
                                 .arg(scheme.surfaceContainer.name(QColor::HexArgb),
                                      scheme.outlineVariant.name(QColor::HexArgb)));
     const bool enabled = anyTable && !m_exporting;
-    m_export->setEnabled(enabled);
-    m_exportRing->setVisible(m_exporting);
-    m_exportIcon->setVisible(!m_exporting);
-    m_exportIcon->setPixmap(AppIcons::pixmap(QStringLiteral("download"), 20, scheme.onPrimary));
-    const QString text = m_exporting ? QStringLiteral("正在导出…") : QStringLiteral("导出 Excel");
-    m_exportText->setText(text);
-    m_export->setAccessibleName(text);
-    tableTextColour(m_exportText, enabled ? scheme.onPrimary : withAlphaF(scheme.onSurface, 0.38));
+    m_export->setContent(QStringLiteral("download"),
+                         m_exporting ? QStringLiteral("正在导出…") : QStringLiteral("导出 Excel"), m_exporting, enabled);
 }
 
 #include "moc_table_extract_page.cpp"

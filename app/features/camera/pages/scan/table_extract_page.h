@@ -8,6 +8,7 @@
 // Opened from the scan review on page 1; from the capture page's table mode with
 // "?focus=last&ocr=1", on the newest page, recognising it at once.
 #include "app_export.h"
+#include "features/camera/widgets/busy_action_button.h"
 #include "config/router.h"
 #include "features/camera/services/capture_flow.h"
 #include "services/cancel_token.h"
@@ -138,8 +139,5 @@ private:
     QPushButton* m_addRow;
     QPushButton* m_rerecognize;
     QWidget* m_bottom;
-    QPushButton* m_export;
-    BusyIndicator* m_exportRing;
-    QLabel* m_exportIcon;
-    QLabel* m_exportText;
+    BusyActionButton* m_export;
 };
