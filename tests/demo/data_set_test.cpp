@@ -41,14 +41,6 @@ struct DataEnv : DemoBackendEnv {
     DataEnv(const DataEnv&) = delete;
     DataEnv& operator=(const DataEnv&) = delete;
 
-    template<class T>
-    T read(QCoro::Task<T> task)
-    {
-        auto out = testsupport::outcomeOf(std::move(task));
-        if (out.error)
-            failures << errorText(out.error);
-        return out.value.value_or(T());
-    }
     bool as(const QString& role)
     {
         if (signIn(role).isEmpty()) {
@@ -81,7 +73,6 @@ struct DataEnv : DemoBackendEnv {
     QString month(int back = 0) const { return today().addMonths(-back).toString(QStringLiteral("yyyy-MM")); }
 
     QDateTime now;
-    QStringList failures;
 };
 
 // A local server time ("yyyy-MM-dd HH:mm:ss" or a date) as an instant.

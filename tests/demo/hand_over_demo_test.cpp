@@ -35,7 +35,6 @@ struct HandOverEnv : DemoBackendEnv {
     QStringList frames; // the realtime events heard, in order: "order_updated:<orderId>:<source>"
     std::unique_ptr<RealtimeService> realtime;
     User user; // the one signed in
-    QStringList failures;
 
     HandOverEnv() : DemoBackendEnv(QDateTime(QDate(2026, 12, 16), QTime(10, 0)))
     {
@@ -66,14 +65,6 @@ struct HandOverEnv : DemoBackendEnv {
             return false;
         user = out.value->user;
         return true;
-    }
-    template<class T>
-    T read(QCoro::Task<T> task)
-    {
-        auto out = testsupport::outcomeOf(std::move(task));
-        if (out.error)
-            failures << errorText(out.error);
-        return out.value.value_or(T());
     }
     // A step's failure text; empty when it went through.
     QString step(QCoro::Task<void> task)
