@@ -8,6 +8,7 @@
 #include "demo/backend_helpers.h"
 
 #include "config/guards.h"
+#include "demo_server/demo_repair.h"
 #include "pages/notification/notification_page.h"
 #include "services/auth_service.h"
 #include "services/dispatch_service.h"
@@ -143,6 +144,7 @@ class HandOverDemoTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void externalRepairReachesEachNextPerson();
+    void repairOrderReachesEachNextPerson();
     void hazardReachesEachNextPerson();
     void assessmentReachesTheApproverAndComesBackSigned();
     void dutySwapRemindsTheNamedDriver();
@@ -213,6 +215,33 @@ void HandOverDemoTest::externalRepairReachesEachNextPerson()
     const ExternalOrderDetailResult done = env.read(external.getOrderDetail(id));
     QCOMPARE(done.order.status, QStringLiteral("accepted"));
     QVERIFY(done.order.dispatcherSignature && done.order.leaderSignature && done.order.deptSignature);
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+}
+
+// The repair orders of the own shops hand over the same way, by the types the notification
+// page opens a repair order with.
+void HandOverDemoTest::repairOrderReachesEachNextPerson()
+{
+    HandOverEnv env;
+    RepairService repair(env.http());
+    const qint64 reported = env.backend->feature<DemoRepair>().firstOrderIn(QStringLiteral("pending_dispatcher"));
+    const qint64 quoted = env.backend->feature<DemoRepair>().firstOrderIn(QStringLiteral("pending_approval"));
+    QVERIFY(reported && quoted);
+
+    QVERIFY(env.as("dispatcher"));
+    QCOMPARE(env.step(repair.dispatcherApprove(reported)), QString());
+    auto found = env.inbox("repair_shop", "new_order", reported);
+    QVERIFY(found.item && found.admitted);
+    QCOMPARE(*found.route, QStringLiteral("/repair/detail/%1").arg(reported));
+
+    QVERIFY(env.as("leader"));
+    QCOMPARE(env.step(repair.approveQuote(quoted, true, std::nullopt, QStringLiteral("SIG"))), QString());
+    found = env.inbox("dept_leader", "quote_pending", quoted);
+    QVERIFY(found.item && found.admitted);
+    QCOMPARE(env.step(repair.deptApproveQuote(quoted, true, std::nullopt, QStringLiteral("SIG"))), QString());
+    found = env.inbox("repair_shop", "quote_approved", quoted);
+    QVERIFY(found.item && found.admitted);
+    QVERIFY(env.heard(QStringLiteral("order_updated:%1:").arg(quoted)));
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 
