@@ -15,6 +15,7 @@
 #include "services/duty_service.h"
 #include "services/external_repair_service.h"
 #include "services/hazard_service.h"
+#include "services/machinery_service.h"
 #include "services/notification_api.h"
 #include "services/repair_service.h"
 #include "services/safety_service.h"
@@ -145,6 +146,7 @@ class HandOverDemoTest : public QObject {
 private Q_SLOTS:
     void externalRepairReachesEachNextPerson();
     void repairOrderReachesEachNextPerson();
+    void machineryDispatchReachesTheDriver();
     void hazardReachesEachNextPerson();
     void assessmentReachesTheApproverAndComesBackSigned();
     void dutySwapRemindsTheNamedDriver();
@@ -242,6 +244,29 @@ void HandOverDemoTest::repairOrderReachesEachNextPerson()
     found = env.inbox("repair_shop", "quote_approved", quoted);
     QVERIFY(found.item && found.admitted);
     QVERIFY(env.heard(QStringLiteral("order_updated:%1:").arg(quoted)));
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
+}
+
+void HandOverDemoTest::machineryDispatchReachesTheDriver()
+{
+    HandOverEnv env;
+    MachineryService machinery(env.http());
+    QVERIFY(env.as("dispatcher"));
+    const auto pending = MachineryApplication::listFromJson(env.read(machinery.getPendingList())["list"]);
+    const QList<Vehicle> fleet = env.read(machinery.getAvailableVehicles());
+    qint64 id = 0, vehicle = 0;
+    for (const MachineryApplication& a : pending)
+        for (const Vehicle& v : fleet)
+            if (!id && v.vehicleType == a.vehicleType && !v.isRepairing()) {
+                id = a.id;
+                vehicle = v.id;
+            }
+    QVERIFY(id && vehicle);
+    const qint64 driver = env.backend->account("driver")->userId;
+    QVERIFY(env.read(machinery.assign(id, vehicle, driver)) == QStringLiteral("派车成功"));
+    const auto found = env.inbox("driver", "machinery_dispatch", id);
+    QVERIFY(found.item && found.admitted);
+    QCOMPARE(*found.route, QStringLiteral("/machinery/detail/%1").arg(id));
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 
