@@ -209,12 +209,22 @@ void AdminDemoBackendTest::exportsNarrowByTheirFilters()
     QVERIFY(orders.startsWith("PK\x03\x04"));
     for (const ExportOrder& o : *all)
         QCOMPARE(orders.contains(o.orderNo.toUtf8()), o.status == u"repairing");
+    // The labels and figures of the page: the status as it is named there, labour and work
+    // hours as one "人工工时费", amounts as number cells.
+    const auto numberCell = [](double v) { return "<c><v>" + QByteArray::number(v, 'g', 15) + "</v></c>"; };
+    QVERIFY(orders.contains(QStringLiteral("<t>人工工时费</t>").toUtf8())
+            && !orders.contains(QStringLiteral("<t>工时费</t>").toUtf8()));
+    QVERIFY(orders.contains(QStringLiteral("维修中").toUtf8()) && !orders.contains(">repairing<"));
+    for (const ExportOrder& o : *chosen) {
+        QVERIFY(orders.contains(numberCell(o.quoteAmount)));
+        QVERIFY(orders.contains(numberCell(o.laborCost + o.hoursCost)));
+    }
 
     const auto report = adminDemoRead(service.getCostReport(CostFilter{}));
     QVERIFY(report && !report->items.isEmpty());
     const QByteArray cost = sheetOf(QStringLiteral("/admin/export-cost-xlsx"), Json::object());
     QVERIFY(cost.contains(report->items.first().vehicleName.toUtf8()));
-    QVERIFY(cost.contains(QByteArray::number(report->items.first().quoteAmount, 'f', 2)));
+    QVERIFY(cost.contains(numberCell(report->items.first().quoteAmount)));
     body = Json::object();
     body["dept_type"] = "external";
     body["repair_shop_id"] = 1;

@@ -112,6 +112,9 @@ void AssessmentDemoTest::noticeIssuedDecidedAndResubmitted()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     QVERIFY(bytes.startsWith("%PDF-1.4") && bytes.trimmed().endsWith("%%EOF"));
+    // One page, its Chinese text in an embedded font, the signature as an image.
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+    QVERIFY(bytes.contains("/FontFile") && bytes.contains("/Subtype /Image"));
     QCOMPARE(pendingCount(env), pendingAtStart);
 }
 

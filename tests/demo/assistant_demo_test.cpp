@@ -1,6 +1,8 @@
 // The AI assistant against the demo backend. Through the program's own client: the hot questions
-// are served before anyone signs in, and every demo account is answered with the canned answer's
-// sources (one account reads the whole answer: its Markdown and a chat log id of its own). In
+// are served before anyone signs in, every demo account is answered with its sources (one
+// account reads the whole answer: its Markdown and a chat log id of its own), and the answer
+// follows the question's keywords, a question the base does not know getting the one that says
+// what it can answer. In
 // the running program: the chat opened with the hot questions the app fetched answers a tapped
 // question, takes feedback, leaves nothing for the accessibility sweep, and is rendered to PNG
 // (in the dark and the light palette).
@@ -30,11 +32,10 @@ struct DemoAnswer {
 };
 
 // Asks once; with `untilMeta` the reading stops after the sources.
-DemoAnswer askDemo(HttpClient& http, bool untilMeta)
+DemoAnswer askDemo(HttpClient& http, bool untilMeta, const QString& question = QStringLiteral("出车前要检查哪些项目？"))
 {
     DemoAnswer out;
     AiAssistantService service(http);
-    const QString question = QStringLiteral("出车前要检查哪些项目？");
     QList<ChatTurn> history{ChatTurn(QStringLiteral("user"), question)};
     auto run = testsupport::outcomeOf(service.chatStream(question, history, CancelToken(), [&out, untilMeta](const StreamEvent& e) {
         out.events << e;
@@ -59,6 +60,8 @@ class AssistantDemoTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void everyAccountIsAnswered();
+    void answerFollowsTheQuestion_data();
+    void answerFollowsTheQuestion();
     void chatInTheProgram();
 };
 
@@ -97,6 +100,37 @@ void AssistantDemoTest::everyAccountIsAnswered()
     QVERIFY(text.startsWith(QStringLiteral("## 出车前检查要点")));
     QVERIFY(text.contains(QStringLiteral("|---|---|")));
     QVERIFY(!testsupport::outcomeOf(service.submitFeedback(*firstId, QStringLiteral("useful"))).error);
+}
+
+void AssistantDemoTest::answerFollowsTheQuestion_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("source"); // the first source's file
+    QTest::newRow("checks") << "矿用卡车出车前要检查哪些项目？" << "## 出车前检查要点" << "矿用车辆日常检查规程.pdf";
+    QTest::newRow("repair") << "报修工单提交后多久会有人接单？" << "## 报修工单的办理时限" << "车辆维修管理办法.docx";
+    QTest::newRow("tyres") << "轮胎气压不足时应该怎么处理？" << "## 轮胎气压不足的处理" << "矿用车辆日常检查规程.pdf";
+    QTest::newRow("machinery") << "工程机械申请需要提前几天提交？" << "## 工程机械用车申请" << "工程机械使用管理规定.pdf";
+    QTest::newRow("parking") << "夜间停放车辆有哪些安全要求？" << "## 夜间停放安全要求" << "矿区车辆停放安全规定.docx";
+    QTest::newRow("unknown") << "食堂今天中午吃什么？" << "## 这个问题我还没有学到" << "Vardelo使用手册.pdf";
+}
+
+void AssistantDemoTest::answerFollowsTheQuestion()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, heading);
+    QFETCH(QString, source);
+    DemoBackendEnv env;
+    QVERIFY(!env.signIn("driver").isEmpty());
+    const DemoAnswer answer = askDemo(env.http(), false, question);
+    QVERIFY(!answer.error);
+    QCOMPARE(answer.events.first().type, StreamEvent::Type::Meta);
+    QVERIFY(!answer.events.first().sources.isEmpty());
+    QCOMPARE(answer.events.first().sources.first().value(QStringLiteral("file")).toString(), source);
+    QString text;
+    for (const StreamEvent& e : answer.events)
+        text += e.token;
+    QVERIFY2(text.startsWith(heading), qPrintable(text.left(40)));
 }
 
 void AssistantDemoTest::chatInTheProgram()

@@ -32,6 +32,18 @@ struct DemoBackendEnv {
     }
     HttpClient& http() { return ctx->http(); }
 
+    // Reads that failed, kept for the test that made them to report.
+    QStringList failures;
+    // A task's value; on failure T() and the failure's text in `failures`.
+    template<class T>
+    T read(QCoro::Task<T> task)
+    {
+        auto out = testsupport::outcomeOf(std::move(task));
+        if (out.error)
+            failures << errorText(out.error);
+        return out.value.value_or(T());
+    }
+
     // Signs in with the role's documented demo account; the token is returned.
     QString signIn(const QString& role)
     {

@@ -1,8 +1,8 @@
 // The demo data set as the backend serves it on a fixed "today", read through the program's own
 // services: one vehicle is one record in every list, the schedule's figures follow from its
 // dates and tell the board, the archive card and the driver's alert the same story, nothing
-// happened after today, every account has something unread, and a dashboard's figures agree
-// with the lists they open. Then the demo's own writes: they move what they change elsewhere
+// happened after today, every account has something unread, a dashboard's figures agree
+// with the lists they open, and one figure that two pages show is the same on both. Then the demo's own writes: they move what they change elsewhere
 // and are stamped as the seeded records are.
 #include "support/test_main.h"
 
@@ -11,6 +11,8 @@
 #include "config/cost_centers.h"
 #include "core/clock.h"
 #include "services/admin_service.h"
+#include "services/digital_staff_service.h"
+#include "services/duty_service.h"
 #include "services/inspection_service.h"
 #include "services/ledger_service.h"
 #include "services/machinery_service.h"
@@ -19,6 +21,7 @@
 #include "services/repair_service.h"
 #include "services/vehicle_archive_service.h"
 #include "services/vehicle_service.h"
+#include "services/weather_service.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
 
@@ -38,14 +41,6 @@ struct DataEnv : DemoBackendEnv {
     DataEnv(const DataEnv&) = delete;
     DataEnv& operator=(const DataEnv&) = delete;
 
-    template<class T>
-    T read(QCoro::Task<T> task)
-    {
-        auto out = testsupport::outcomeOf(std::move(task));
-        if (out.error)
-            failures << errorText(out.error);
-        return out.value.value_or(T());
-    }
     bool as(const QString& role)
     {
         if (signIn(role).isEmpty()) {
@@ -78,7 +73,6 @@ struct DataEnv : DemoBackendEnv {
     QString month(int back = 0) const { return today().addMonths(-back).toString(QStringLiteral("yyyy-MM")); }
 
     QDateTime now;
-    QStringList failures;
 };
 
 // A local server time ("yyyy-MM-dd HH:mm:ss" or a date) as an instant.
@@ -122,6 +116,7 @@ private Q_SLOTS:
     void nothingHappensAfterToday();
     void everyAccountHasUnreadNotifications();
     void dashboardsAgreeWithTheirLists();
+    void figuresAgreeAcrossPages();
     void writesMoveWhatTheyChange();
 };
 
@@ -358,6 +353,131 @@ void DemoDataSetTest::dashboardsAgreeWithTheirLists()
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
     QVERIFY(!checked.isEmpty());
     QCOMPARE(demoIds(offered), demoIds(checked));
+}
+
+void DemoDataSetTest::figuresAgreeAcrossPages()
+{
+    QFETCH_GLOBAL(QDateTime, now);
+    DataEnv env(now);
+    QVERIFY(env.as("admin"));
+
+    // Weather: "<n>个活跃预警" and its red and orange chips count the warnings the list labels
+    // active; a warning raised by a threshold reads at least its level's threshold (the zone's
+    // own, else the global one); the local weather lies within the zones' readings.
+    WeatherService weather(env.http());
+    const std::optional<WeatherDashboard> dashboard = env.read(weather.getDashboard());
+    QVERIFY(dashboard);
+    qint64 active = 0, red = 0, orange = 0;
+    for (const WeatherWarning& w : env.read(weather.getWarnings()))
+        if (w.status == u"active") {
+            ++active;
+            red += w.level == u"red";
+            orange += w.level == u"orange";
+        }
+    QCOMPARE(dashboard->summary.totalActive, active);
+    QCOMPARE(dashboard->summary.redCount, red);
+    QCOMPARE(dashboard->summary.orangeCount, orange);
+    const ApiResponse thresholds = env.read(env.http().get(QStringLiteral("/weather/thresholds")));
+    int checked = 0;
+    for (const WeatherWarning& w : env.read(weather.getWarnings())) {
+        if (w.source != u"threshold" || !w.measuredValue || w.status == u"resolved")
+            continue;
+        std::optional<Json> own, global;
+        for (const Json& t : thresholds.data())
+            if (jr::textOr(t, "weather_type") == w.weatherType && jr::textOr(t, "level") == w.level) {
+                if (jr::textOr(t, "zone_name") == w.zoneName.value_or(QString()))
+                    own = t;
+                else if (t.value("zone_id", Json()).is_null())
+                    global = t;
+            }
+        const std::optional<Json> t = own ? own : global;
+        QVERIFY2(t, qPrintable(w.title.value_or(QString())));
+        double value = *w.measuredValue;
+        if (w.measuredUnit == u"km/h" && jr::textOr(*t, "threshold_unit") == u"m/s")
+            value /= 3.6;
+        const double limit = jr::realOr(*t, "threshold_value", 0);
+        // Visibility falls to its threshold; everything else rises to it.
+        const bool reached = jr::textOr(*t, "threshold_unit") == u"m" ? value <= limit : value >= limit;
+        QVERIFY2(reached, qPrintable(QStringLiteral("%1: %2 against %3").arg(w.title.value_or(QString())).arg(value).arg(limit)));
+        ++checked;
+    }
+    QVERIFY(checked >= 1);
+    double coldest = 100, warmest = -100;
+    for (const WeatherDashboardZone& z : dashboard->zones)
+        for (const WeatherData& r : z.latestData)
+            if (r.dataType == u"temperature") {
+                coldest = std::min(coldest, r.value);
+                warmest = std::max(warmest, r.value);
+            }
+    const std::optional<Json> local = env.read(weather.getLocalWeather(41.2, 108.5));
+    QVERIFY(local);
+    const double temp = jr::realOr((*local)["current"], "temp", 100);
+    QVERIFY2(temp >= coldest - 3 && temp <= warmest + 3, qPrintable(QString::number(temp)));
+
+    // The digital staff's daily reports: the vehicles on the books are the homes' count, and a
+    // day's vehicles and fuel are its checks' (a report sent back for its figures aside).
+    const AdminDashboard figures = env.read(AdminService(env.http()).getDashboard());
+    QHash<QString, QSet<qint64>> checkedOn;
+    QHash<QString, double> fuelOn;
+    QList<qint64> vehicles{104, 201};
+    for (const Vehicle& v : env.read(AdminService(env.http()).getVehicles()))
+        vehicles << v.id;
+    InspectionService inspections(env.http());
+    for (const qint64 vehicle : vehicles)
+        for (const Json& r : env.read(inspections.getVehicleRecords(vehicle))) {
+            checkedOn[jr::textOr(r, "inspection_date")] << vehicle;
+            fuelOn[jr::textOr(r, "inspection_date")] += jr::realOr(r, "fuel_amount", 0);
+        }
+    QVERIFY(env.as("leader"));
+    int dailies = 0;
+    for (const DigitalStaffReport& r : env.read(DigitalStaffService(env.http()).list())) {
+        if (r.reportType != u"daily")
+            continue;
+        const Json data = Json::parse(r.dataJson.toStdString());
+        QCOMPARE(jr::intOr(data, "在编车辆数"), figures.totalVehicles);
+        if (r.status == u"rejected")
+            continue;
+        QCOMPARE(jr::intOr(data, "实际作业车数"), qint64(checkedOn.value(r.period).size()));
+        QCOMPARE(jr::realOr(data, "加油量L", -1), fuelOn.value(r.period));
+        ++dailies;
+    }
+    QVERIFY(dailies >= 1);
+
+    // Work hours: "<n>天出勤" counts the days, not the checks.
+    for (int back = 0; back <= 1; ++back)
+        for (const WorkHoursSummary& s :
+             WorkHoursSummary::listFromReport(env.read(inspections.getWorkHoursReport(env.month(back), std::nullopt, std::nullopt)))) {
+            QSet<QString> days;
+            for (const Json& row : s.records)
+                days << jr::textOr(row, "inspection_date");
+            QCOMPARE(s.days, qint64(days.size()));
+        }
+
+    // Duty: tonight's reports are not stamped ahead of now, and whoever reports, the dispatcher
+    // too, stands on 报备全览.
+    QVERIFY(env.as("dispatcher"));
+    DutyService duty(env.http());
+    const QString today = env.today().toString(Qt::ISODate);
+    QVERIFY(demoDone(duty.submitReport(Json{{"status", "home"}})));
+    const std::optional<DutyReportsResult> reports = env.read(duty.getReports(today));
+    const std::optional<DutyBoard> board = env.read(duty.getBoard(today));
+    QVERIFY(reports && board);
+    QSet<QString> onBoard;
+    for (const DutyBoardItem& item : board->items)
+        if (item.reported())
+            onBoard << item.name;
+    for (const DutyReport& r : reports->reports) {
+        QVERIFY2(demoLocal(r.reportedAt) <= env.now, qPrintable(r.reportedAt));
+        QVERIFY2(onBoard.contains(r.userName.value_or(QString())), qPrintable(r.userName.value_or(QString())));
+    }
+    QVERIFY(onBoard.contains(QStringLiteral("演示调度员")));
+
+    // The dispatcher's repair-approval queue names every entry's vehicle, outside ones too.
+    const QList<Json> queue = env.read(RepairService(env.http()).getPendingDispatcherOrders());
+    QVERIFY(std::any_of(queue.begin(), queue.end(), [](const Json& e) { return jr::textOr(e, "source") == u"external"; }));
+    for (const Json& e : queue)
+        QVERIFY2(!jr::textOr(e, "plate_number").isEmpty(), qPrintable(jr::textOr(e, "order_no")));
+    QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 
 void DemoDataSetTest::writesMoveWhatTheyChange()

@@ -126,12 +126,14 @@ void InspectionDemoTest::officeReads()
     QCOMPARE(mining[0].totalHours, 6.5);
     const Json report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
     const QList<WorkHoursSummary> hours = WorkHoursSummary::listFromReport(report);
-    // One summary per driver account; the second driver's month has a day without fuel and one
-    // without a vehicle, and is the only one of its department.
+    // One summary per driver account; the second driver's month has a check without fuel and
+    // one without a vehicle, both on one day (one day at work), and is the only one of its
+    // department.
     QCOMPARE(hours.size(), 2);
     QCOMPARE(hours[0].driverName, QString("演示驾驶员"));
     QCOMPARE(hours[1].driverName, QString("演示驾驶员二"));
-    QCOMPARE(hours[1].days, qint64(2));
+    QCOMPARE(hours[1].days, qint64(1));
+    QCOMPARE(hours[1].records.size(), 2);
     QCOMPARE(hours[1].totalHours, 15.5);
     QCOMPARE(hours[1].totalFuel, 35.0);
     QCOMPARE(jr::textOr(hours[1].records[0], "plate_number"), QString("演C/洒水-07"));

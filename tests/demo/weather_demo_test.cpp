@@ -61,15 +61,27 @@ void WeatherDemoTest::dashboardWarningsAndThresholds()
     QCOMPARE(zone("A区")->weatherType(), QString("strong_wind"));
     QVERIFY(zone("D区")->latestData.isEmpty());
     QVERIFY(zone("D区")->warnings.isEmpty());
-    // The summary counts the warnings in force, which the zones show.
+    // The summary counts what the pages label "活跃" (an acknowledged warning is not); the
+    // zones show every warning in force, acknowledged ones too.
     QCOMPARE(d.summary.totalActive, qint64(d.activeWarnings.size()));
-    QVERIFY(d.summary.redCount >= 1 && d.summary.orangeCount >= 1);
-    qsizetype inZones = 0;
+    qint64 red = 0, orange = 0;
+    for (const WeatherWarning& w : d.activeWarnings) {
+        QCOMPARE(w.status, QString("active"));
+        red += w.level == u"red";
+        orange += w.level == u"orange";
+    }
+    QCOMPARE(d.summary.redCount, red);
+    QCOMPARE(d.summary.orangeCount, orange);
+    QVERIFY(red >= 1);
+    qsizetype inZones = 0, acknowledged = 0;
     for (const WeatherDashboardZone& z : d.zones) {
         QCOMPARE(z.warningCount, qint64(z.warnings.size()));
         inZones += z.warnings.size();
+        for (const WeatherWarning& w : z.warnings)
+            acknowledged += w.status == u"acknowledged";
     }
-    QCOMPARE(inZones, d.activeWarnings.size());
+    QVERIFY(acknowledged >= 1);
+    QCOMPARE(inZones, d.activeWarnings.size() + acknowledged);
 
     const auto warnings = demoRead(service.getWarnings(), &error);
     QVERIFY2(warnings, qPrintable(error));
@@ -160,7 +172,7 @@ void WeatherDemoTest::watermarkPlaceAndAltitude()
     QVERIFY(mine);
     QCOMPARE(mine->city, std::optional<QString>(QStringLiteral("演示矿区")));
     QCOMPARE(mine->weather, std::optional<QString>(QStringLiteral("晴")));
-    QCOMPARE(mine->temperature, std::optional<int>(12));
+    QCOMPARE(mine->temperature, std::optional<int>(-1));
     QCOMPARE(mine->altitude, std::optional<int>(1330));
     QVERIFY(!mine->altitudeApproximate);
 

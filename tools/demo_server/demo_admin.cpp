@@ -5,11 +5,13 @@
 // departments, settings, backups, and the export rows and cost report built from the demo
 // orders (repair.json as it was at start). Changes stay in memory.
 #include "demo_core.h"
+#include "models/repair_order.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <QMap>
 #include <QUrlQuery>
+#include <QVariant>
 #include <stdexcept>
 
 using namespace demo;
@@ -153,24 +155,47 @@ DJson exportOrders(const DemoAdmin& a, const ExportKeys& keys)
     return list;
 }
 
-QString exportAmount(const DJson& row, const char* key)
+// A column of an exported workbook: its title and its cell of a row.
+struct ExportColumn {
+    const char* title;
+    std::function<QVariant(const DJson& row)> cell;
+};
+
+ExportColumn textColumn(const char* key, const char* title)
 {
-    const DJson& v = row.contains(key) ? row[key] : DJson(nullptr);
-    return QString::number(v.is_number() ? v.get<double>() : 0.0, 'f', 2);
+    return {title, [key](const DJson& r) { return QVariant(text(r, key)); }};
 }
 
-FakeResponse exportWorkbook(const QString& sheet, const QList<std::pair<const char*, const char*>>& columns,
-                            const DJson& rows)
+// An amount in yuan as a number cell, 0 when the order has none; the sum of several keys.
+ExportColumn amountColumn(std::initializer_list<const char*> keys, const char* title)
 {
-    QList<QStringList> table;
-    QStringList header;
-    for (const auto& [key, title] : columns)
-        header << QString::fromUtf8(title);
+    const QList<const char*> summed(keys);
+    return {title, [summed](const DJson& r) {
+                double sum = 0;
+                for (const char* key : summed)
+                    if (r.contains(key) && r[key].is_number())
+                        sum += r[key].get<double>();
+                return QVariant(sum);
+            }};
+}
+
+// The status as the pages name it ("已完成", not "accepted").
+ExportColumn statusColumn(const char* title)
+{
+    return {title, [](const DJson& r) { return QVariant(repairStatusLabel(text(r, "status"))); }};
+}
+
+FakeResponse exportWorkbook(const QString& sheet, const QList<ExportColumn>& columns, const DJson& rows)
+{
+    QList<QVariantList> table;
+    QVariantList header;
+    for (const ExportColumn& column : columns)
+        header << QString::fromUtf8(column.title);
     table << header;
     for (const DJson& r : rows) {
-        QStringList line;
-        for (const auto& [key, title] : columns)
-            line << (r.contains(key) && r[key].is_number() ? exportAmount(r, key) : text(r, key));
+        QVariantList line;
+        for (const ExportColumn& column : columns)
+            line << column.cell(r);
         table << line;
     }
     return FakeResponse::bytes(workbook(sheet, table),
@@ -389,27 +414,27 @@ std::shared_ptr<DemoFeature> makeAdminDemo(DemoCore& core)
           [](DemoAdmin& a, const DJson&, const FakeRequest& req) { return envelope(costReport(a, exportKeys(req))); });
     // The spreadsheets of the export page: the rows its lists show for the same filters.
     route("POST", QStringLiteral("/admin/export-orders-xlsx"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
+        // The columns and figures of the export page: labour and work hours as one "人工工时费".
         return exportWorkbook(QStringLiteral("维修工单明细"),
-                              {{"order_no", "工单号"},
-                               {"plate_number", "车牌号"},
-                               {"driver_name", "驾驶员"},
-                               {"dept_name", "归属部门"},
-                               {"repair_shop_name", "修理厂"},
-                               {"status", "状态"},
-                               {"parts_cost", "配件费"},
-                               {"labor_cost", "人工费"},
-                               {"hours_cost", "工时费"},
-                               {"quote_amount", "合计"}},
+                              {textColumn("order_no", "工单号"),
+                               textColumn("plate_number", "车牌号"),
+                               textColumn("driver_name", "驾驶员"),
+                               textColumn("dept_name", "归属部门"),
+                               textColumn("repair_shop_name", "修理厂"),
+                               statusColumn("状态"),
+                               amountColumn({"parts_cost"}, "配件费"),
+                               amountColumn({"labor_cost", "hours_cost"}, "人工工时费"),
+                               amountColumn({"quote_amount"}, "合计")},
                               exportOrders(a, exportKeys(req)));
     });
     route("POST", QStringLiteral("/admin/export-cost-xlsx"), [](DemoAdmin& a, const DJson&, const FakeRequest& req) {
         return exportWorkbook(QStringLiteral("维修费用报表"),
-                              {{"source", "来源"},
-                               {"vehicle_name", "车辆"},
-                               {"driver_name", "驾驶员"},
-                               {"repair_shop_name", "修理厂"},
-                               {"dept_name", "归属部门"},
-                               {"quote_amount", "金额"}},
+                              {textColumn("source", "来源"),
+                               textColumn("vehicle_name", "车辆"),
+                               textColumn("driver_name", "驾驶员"),
+                               textColumn("repair_shop_name", "修理厂"),
+                               textColumn("dept_name", "归属部门"),
+                               amountColumn({"quote_amount"}, "金额")},
                               costReport(a, exportKeys(req))["items"]);
     });
     route("POST", QStringLiteral("/admin/vehicles/bind"), [&core](DemoAdmin& a, const DJson&, const FakeRequest& req) {

@@ -1,7 +1,9 @@
 // The AI assistant's knowledge base (assistant.json): the week's hot questions, open to anyone
-// (the program asks for them before anyone signs in), one canned answer streamed for any
-// question (its sources, its Markdown in a few pieces a moment apart, then done with a chat log
-// id of its own), and feedback, taken and forgotten.
+// (the program asks for them before anyone signs in), a few answers each chosen by keywords of
+// the question (the first answer one of whose keywords the question holds; the fallback, which
+// says what it can answer, otherwise), streamed as the server does: its sources, its Markdown
+// in a few pieces a moment apart, then done with a chat log id of its own. Feedback is taken
+// and forgotten.
 #include "demo_core.h"
 
 #include <stdexcept>
@@ -13,9 +15,25 @@ namespace {
 class DemoAssistant final : public DemoFeature {
 public:
     DJson hotQuestions = DJson::array();
-    DJson answer = DJson::object();
+    DJson answers = DJson::array();
+    DJson fallback = DJson::object();
+    int pauseMs = 0;
     qint64 nextChatLogId = 1;
+
+    const DJson& answerTo(const QString& question) const
+    {
+        for (const DJson& a : answers)
+            for (const DJson& keyword : a.value("keywords", DJson::array()))
+                if (keyword.is_string() && question.contains(QString::fromStdString(keyword.get<std::string>())))
+                    return a;
+        return fallback;
+    }
 };
+
+bool isAnswer(const DJson& a)
+{
+    return a.is_object() && a.value("pieces", DJson()).is_array() && a.value("sources", DJson()).is_array();
+}
 
 QByteArray demoEventBlock(const char* event, const DJson& data)
 {
@@ -29,11 +47,16 @@ std::shared_ptr<DemoFeature> makeAssistantDemo(DemoCore& core)
     auto feature = std::make_shared<DemoAssistant>();
     const DJson data = core.loadData(QStringLiteral("assistant.json"));
     feature->hotQuestions = data.value("hot_questions", DJson::array());
-    feature->answer = data.value("answer", DJson::object());
-    if (!feature->hotQuestions.is_array() || !feature->answer.is_object()
-        || !feature->answer.value("pieces", DJson()).is_array())
-        throw std::runtime_error("demo data: assistant.json must hold hot_questions and an answer with pieces");
-    feature->nextChatLogId = integer(feature->answer, "chat_log_id");
+    feature->answers = data.value("answers", DJson::array());
+    feature->fallback = data.value("fallback", DJson::object());
+    bool answersRead = feature->answers.is_array() && isAnswer(feature->fallback);
+    for (const DJson& a : answersRead ? feature->answers : DJson::array())
+        answersRead = answersRead && isAnswer(a) && a.value("keywords", DJson()).is_array();
+    if (!feature->hotQuestions.is_array() || !answersRead)
+        throw std::runtime_error(
+            "demo data: assistant.json must hold hot_questions, answers with keywords and a fallback, each with sources and pieces");
+    feature->pauseMs = int(integer(data, "pause_ms"));
+    feature->nextChatLogId = integer(data, "chat_log_id");
 
     std::weak_ptr<DemoAssistant> weak = feature;
     core.publicRoute("GET", QStringLiteral("/kb/hot-questions"), [weak](const DJson*, const FakeRequest& req) {
@@ -46,12 +69,12 @@ std::shared_ptr<DemoFeature> makeAssistantDemo(DemoCore& core)
                     list.push_back(q);
         return envelope(list);
     });
-    core.route("POST", QStringLiteral("/kb/chat"), [weak](const DJson&, const FakeRequest&) {
+    core.route("POST", QStringLiteral("/kb/chat"), [weak](const DJson&, const FakeRequest& req) {
         auto self = weak.lock();
         if (!self)
             return envelope(nullptr, 500, QStringLiteral("服务不可用"));
-        const DJson& a = self->answer;
-        const int pause = int(integer(a, "pause_ms"));
+        const DJson& a = self->answerTo(text(bodyOf(req), "question"));
+        const int pause = self->pauseMs;
         QList<FakeChunk> chunks;
         chunks.append({demoEventBlock("meta", DJson{{"sources", a.value("sources", DJson::array())},
                                                     {"intent", "knowledge"}}),

@@ -288,6 +288,29 @@ void DemoCore::push(const QString& event, const DJson& data)
     m_pendingPushes.append(QString::fromStdString(DJson{{"event", utf8(event)}, {"data", data}}.dump()));
 }
 
+void DemoCore::notify(qint64 userId, const QString& type, const QString& title, const QString& content, qint64 recordId)
+{
+    Q_ASSERT(m_inHandler);
+    if (!m_notificationSink || !user(userId))
+        return;
+    m_notificationSink(DJson{{"user_id", userId},
+                             {"type", utf8(type)},
+                             {"title", utf8(title)},
+                             {"content", utf8(content)},
+                             {"order_id", recordId > 0 ? DJson(recordId) : DJson(nullptr)},
+                             {"is_read", 0},
+                             {"created_at", utf8(stampUtc())}});
+}
+
+void DemoCore::notifyRoles(const QString& roles, const QString& type, const QString& title, const QString& content,
+                           qint64 recordId, qint64 except)
+{
+    const QStringList wanted = roles.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const DJson& u : m_users)
+        if (wanted.contains(text(u, "role")) && integer(u, "id") != except)
+            notify(integer(u, "id"), type, title, content, recordId);
+}
+
 struct DemoCore::WriteRule {
     QByteArray method;
     QRegularExpression path;

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,8 @@ FakeResponse envelope(const DJson& data, int code = 200, const QString& msg = QS
 
 // An .xlsx file of one sheet holding `rows` as text cells, the first row as the header.
 QByteArray workbook(const QString& sheetName, const QList<QStringList>& rows);
+// The same with typed cells: a number (int, qint64, double) is a number cell, anything else text.
+QByteArray workbook(const QString& sheetName, const QList<QVariantList>& rows);
 
 // Why the "dims" of a rating cannot be taken; empty when they can.
 QString ratingDimsError(const DJson& body);
@@ -105,6 +108,19 @@ public:
     // From a handler: a realtime event {event, data} to every open socket, sent once the
     // handler has returned and the lock is released, before the answer.
     void push(const QString& event, const DJson& data);
+
+    // From a handler: the notification the server leaves a user when work reaches them
+    // (unread, the next id, stamped now in UTC), about the record `recordId` ("order_id": an
+    // order, application, assessment; none when 0). Users without an account get none.
+    void notify(qint64 userId, const QString& type, const QString& title, const QString& content,
+                qint64 recordId = 0);
+    // The same to every account holding one of `roles` (role codes separated by blanks),
+    // but not to `except` (the one who acted).
+    void notifyRoles(const QString& roles, const QString& type, const QString& title, const QString& content,
+                     qint64 recordId = 0, qint64 except = 0);
+    // Where notify() puts them: set by the notifications feature, which keeps the lists.
+    using NotificationSink = std::function<void(DJson notification)>;
+    void setNotificationSink(NotificationSink sink) { m_notificationSink = std::move(sink); }
 
     // The demo's clock. The data set's dates count from today(); what the demo writes is
     // stamped in local time (stamp()), or in UTC (stampUtc()) where the server keeps UTC and
@@ -190,4 +206,5 @@ private:
     QList<std::shared_ptr<const WriteRule>> m_writeRules;
     QList<DashboardSource> m_dashboardSources;
     QList<DispatcherQueueSource> m_dispatcherSources;
+    NotificationSink m_notificationSink;
 };

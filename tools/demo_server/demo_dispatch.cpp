@@ -296,6 +296,9 @@ std::shared_ptr<DemoFeature> makeDispatchDemo(DemoCore& core)
                                   {"created_at", utf8(now)},
                                   {"updated_at", utf8(now)},
                                   {"progress", DJson::array()}};
+        // Those who follow matters up: every account of the assignee roles.
+        data->core->notifyRoles(data->assigneeRoles.join(QLatin1Char(' ')), QStringLiteral("dispatch_report"),
+                                QStringLiteral("新的调度上报"), title, id, integer(user, "id"));
         data->pushUpdated();
         return envelope(DJson{{"id", id}}, 200, QStringLiteral("上报成功"));
     });
@@ -316,6 +319,9 @@ std::shared_ptr<DemoFeature> makeDispatchDemo(DemoCore& core)
                 (*m)["assignee_id"] = user["id"];
                 (*m)["assigner_name"] = user["name"];
             }
+            if (status == u"done" && text(*m, "status") != u"done")
+                data->core->notify(integer(*m, "reporter_id"), QStringLiteral("dispatch_done"),
+                                   QStringLiteral("您上报的事项已办结"), text(*m, "title"), integer(*m, "id"));
             (*m)["status"] = utf8(status);
         } else if (action == u"assign") {
             const DJson assignee = body.value("assignee_id", DJson());
@@ -325,6 +331,8 @@ std::shared_ptr<DemoFeature> makeDispatchDemo(DemoCore& core)
                 return envelope(nullptr, 400, QStringLiteral("已完成的事项不能指派"));
             (*m)["assignee_id"] = assignee;
             (*m)["assigner_name"] = user["name"];
+            data->core->notify(assignee.get<qint64>(), QStringLiteral("dispatch_assigned"), QStringLiteral("调度事项已指派给您"),
+                               text(*m, "title"), integer(*m, "id"));
         } else if (action == u"progress") {
             const QString content = text(body, "content").trimmed();
             if (content.isEmpty())

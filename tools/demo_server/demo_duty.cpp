@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 using namespace demo;
 
@@ -123,6 +124,31 @@ qint64 nextIdAfter(const DJson& records)
     return last + 1;
 }
 
+// Today's evening has not always come when the demo starts: today's reports whose time is
+// still ahead arrived a few minutes apart just before now, in their order, and the runs of a
+// night still ahead are last night's.
+void keepInThePast(DemoDuty& duty)
+{
+    const QDateTime now = duty.core->now();
+    const std::string today = utf8(now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::vector<DJson*> ahead;
+    for (DJson& r : duty.reports)
+        if (r.value("duty_date", std::string()) == today && text(r, "reported_at") > nowText)
+            ahead.push_back(&r);
+    std::sort(ahead.begin(), ahead.end(),
+              [](const DJson* a, const DJson* b) { return text(*a, "reported_at") < text(*b, "reported_at"); });
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    for (size_t i = 0; i < ahead.size(); ++i)
+        (*ahead[i])["reported_at"] = utf8(std::max(now.addSecs(-180 * qint64(ahead.size() - i)), midnight.addSecs(qint64(i)))
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const std::string yesterday = utf8(now.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
+    const QString clock = now.toString(QStringLiteral("HH:mm"));
+    for (DJson& op : duty.vehicleOps)
+        if (op.value("duty_date", std::string()) == today && text(op, "start_time") > clock)
+            op["duty_date"] = yesterday;
+}
+
 } // namespace
 
 std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
@@ -138,6 +164,7 @@ std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
     feature->reports = data["reports"];
     feature->vehicleOps = data["vehicleOps"];
     feature->board = data["board"];
+    keepInThePast(*feature);
     feature->nextReportId = nextIdAfter(feature->reports);
     feature->nextOpId = nextIdAfter(feature->vehicleOps);
 
@@ -195,7 +222,13 @@ std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
         const DJson* driver = self->boardDriver(integer(body, "user_id"));
         if (!driver)
             return envelope(nullptr, 400, QStringLiteral("换班人不在值班名单中"));
+        const QDate day = dutyDay(body, "duty_date");
         self->overrides[utf8(text(body, "duty_date"))] = DemoDuty::person(*driver);
+        if (day == self->core->today())
+            self->today["rotationUser"] = *driver;
+        // The named driver's reminder.
+        self->core->notify(integer(*driver, "id"), QStringLiteral("duty_reminder"), QStringLiteral("值班提醒"),
+                           QStringLiteral("您已被安排于 %1 值班").arg(day.toString(QStringLiteral("yyyy-MM-dd"))));
         self->pushUpdated();
         return envelope(nullptr, 200, QStringLiteral("调班已保存"));
     });
@@ -236,6 +269,9 @@ std::shared_ptr<DemoFeature> makeDutyDemo(DemoCore& core)
         report["expected_end_time"] = utf8(text(body, "expected_end_time"));
         report["reported_at"] = utf8(self->core->stamp());
         self->reports.push_back(report);
+        // Whoever reports stands on the board from then on.
+        if (!self->boardDriver(integer(user, "id")))
+            self->board.push_back(DemoDuty::person(user));
         self->pushUpdated();
         return envelope(DJson{{"id", report["id"]}}, 200, QStringLiteral("报备成功"));
     });

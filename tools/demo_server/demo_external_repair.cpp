@@ -29,6 +29,24 @@ void DemoExternalRepair::pushUpdated(qint64 orderId)
     core->push(QStringLiteral("order_updated"), DJson{{"orderId", orderId}, {"source", "external"}});
 }
 
+void DemoExternalRepair::handOver(const DJson& order, qint64 userId, const QString& title, const QString& content)
+{
+    core->notify(userId, QStringLiteral("new_external_order"), title, content, integer(order, "id"));
+}
+
+void DemoExternalRepair::handOverToShop(const DJson& order, const QString& title, const QString& content)
+{
+    for (const DJson& u : core->users())
+        if (text(u, "role") == u"repair_shop" && integer(u, "repair_shop_id") == integer(order, "repair_shop_id"))
+            handOver(order, integer(u, "id"), title, content);
+}
+
+void DemoExternalRepair::handOverToRoles(const DJson& order, const QString& roles, const QString& title,
+                                         const QString& content)
+{
+    core->notifyRoles(roles, QStringLiteral("new_external_order"), title, content, integer(order, "id"));
+}
+
 QList<qint64> DemoExternalRepair::orderIds() const
 {
     return core->locked([this] {
@@ -58,6 +76,12 @@ qint64 DemoExternalRepair::requesterOf(qint64 orderId) const
 namespace demo_external_repair {
 
 using Data = DemoExternalRepair;
+
+// An order as a notification names it: its number and vehicle.
+QString orderLine(const DJson& order)
+{
+    return text(order, "order_no") + QLatin1Char(' ') + text(order, "vehicle_name");
+}
 
 bool isRequester(const DJson& order, const DJson& user)
 {
@@ -215,8 +239,11 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
             const QString status = text(o, "status");
             return visibleTo(o, user) && (status == u"pending_dispatcher" || status == u"pending_dispatcher_review");
         });
-        for (DJson& o : list)
+        // The queue names a vehicle by its plate; an outside vehicle is named in free text.
+        for (DJson& o : list) {
             o["source"] = "external";
+            o["plate_number"] = o.value("vehicle_name", DJson());
+        }
         return list;
     });
 
@@ -305,8 +332,10 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                     {"fault_images", stringArray(body, "fault_images")},
                     {"created_at", utf8(s.core->stampUtc())},
                     {"updated_at", utf8(s.core->stampUtc())}};
-        s.orders[id] = std::move(order);
         s.progress[id] = DJson::array();
+        s.handOverToRoles(order, QStringLiteral("dispatcher"), QStringLiteral("新外修申请待审批"),
+                          QStringLiteral("%1 %2：%3").arg(orderNo, vehicle, fault));
+        s.orders[id] = std::move(order);
         s.pushUpdated(id);
         return envelope(DJson{{"id", id}, {"order_no", utf8(orderNo)}}, 200, QStringLiteral("报修成功"));
     });
@@ -318,6 +347,7 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                if (approved(body)) {
                    o["status"] = "pending_accept";
                    s.addProgress(integer(o, "id"), &u, QStringLiteral("approved"), QStringLiteral("调度员审批通过"));
+                   s.handOverToShop(o, QStringLiteral("新外修工单待接单"), orderLine(o));
                    return envelope(nullptr, 200, QStringLiteral("审批通过"));
                }
                if (reason(body).isEmpty())
@@ -325,6 +355,8 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                o["status"] = "cancelled";
                o["reject_reason"] = utf8(reason(body));
                s.addProgress(integer(o, "id"), &u, QStringLiteral("rejected"), reason(body));
+               s.handOver(o, integer(o, "user_id"), QStringLiteral("外修申请被驳回"),
+                          QStringLiteral("%1 驳回原因：%2").arg(text(o, "order_no"), reason(body)));
                return envelope(nullptr, 200, QStringLiteral("已驳回"));
            });
     change(QStringLiteral("accept-order"), {QStringLiteral("pending_accept")},
@@ -355,6 +387,8 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                o["reject_reason"] = nullptr;
                s.addProgress(integer(o, "id"), &u, QStringLiteral("quote_submitted"),
                              QStringLiteral("报价 %1 元").arg(amount, 0, 'f', 2));
+               s.handOverToRoles(o, QStringLiteral("dispatcher"), QStringLiteral("外修报价待审核"),
+                                 QStringLiteral("%1 报价 ¥%2").arg(orderLine(o)).arg(amount, 0, 'f', 2));
                return envelope(nullptr, 200, QStringLiteral("报价已提交"));
            });
     // The dispatcher signs the quote on, or returns it to the shop.
@@ -369,6 +403,9 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                    o["inquiry_notes"] = body.value("inquiry_notes", "");
                    o["status"] = "pending_approval";
                    s.addProgress(integer(o, "id"), &u, QStringLiteral("approved"), QStringLiteral("调度员审核报价通过"));
+                   // The section level: the requester, or a leader for them.
+                   s.handOver(o, integer(o, "user_id"), QStringLiteral("外修报价待审批"), orderLine(o));
+                   s.handOverToRoles(o, QStringLiteral("leader"), QStringLiteral("外修报价待审批"), orderLine(o));
                    return envelope(nullptr, 200, QStringLiteral("审核通过"));
                }
                if (reason(body).isEmpty())
@@ -376,6 +413,8 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                o["status"] = "rejected";
                o["reject_reason"] = utf8(reason(body));
                s.addProgress(integer(o, "id"), &u, QStringLiteral("rejected"), reason(body));
+               s.handOverToShop(o, QStringLiteral("外修报价被驳回，请重新报价"),
+                                QStringLiteral("%1 驳回原因：%2").arg(text(o, "order_no"), reason(body)));
                return envelope(nullptr, 200, QStringLiteral("已驳回"));
            });
     // The section level (the requester, a leader, an administrator) signs, then the division
@@ -395,6 +434,10 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                    o["reject_reason"] = nullptr;
                    s.addProgress(integer(o, "id"), &u, QStringLiteral("approved"),
                                  section ? QStringLiteral("科级审批通过") : QStringLiteral("处室审批通过"));
+                   if (section)
+                       s.handOverToRoles(o, QStringLiteral("dept_leader"), QStringLiteral("外修报价待处室审批"), orderLine(o));
+                   else
+                       s.handOverToShop(o, QStringLiteral("外修报价已批准，请开始维修"), orderLine(o));
                    return envelope(nullptr, 200, QStringLiteral("审批通过"));
                }
                if (reason(body).isEmpty())
@@ -404,6 +447,8 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                o["leader_signature"] = nullptr;
                o["dept_signature"] = nullptr;
                s.addProgress(integer(o, "id"), &u, QStringLiteral("rejected"), reason(body));
+               s.handOverToShop(o, QStringLiteral("外修报价被驳回，请重新报价"),
+                                QStringLiteral("%1 驳回原因：%2").arg(text(o, "order_no"), reason(body)));
                return envelope(nullptr, 200, QStringLiteral("已驳回"));
            });
     change(QStringLiteral("update-progress"), {QStringLiteral("approved"), QStringLiteral("repairing")},
@@ -423,6 +468,7 @@ std::shared_ptr<DemoFeature> build(DemoCore& core)
                    return refusal(QStringLiteral("该工单不属于本修理厂"));
                o["status"] = "completed";
                s.addProgress(integer(o, "id"), &u, QStringLiteral("completed"), QStringLiteral("维修完成，等待验收"));
+               s.handOver(o, integer(o, "user_id"), QStringLiteral("外修已完工，请验收"), orderLine(o));
                return envelope(nullptr, 200, QStringLiteral("已完工"));
            });
     change(QStringLiteral("accept-completion"), {QStringLiteral("completed")},

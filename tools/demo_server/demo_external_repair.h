@@ -19,6 +19,12 @@ public:
 
     void addProgress(qint64 orderId, const DJson* user, const QString& action, const QString& content);
     void pushUpdated(qint64 orderId);
+    // Hands the order to the next person: the notification the server sends them. The
+    // notification page opens an external order's detail for the type "new_external_order"
+    // only, so every hand-over of an external order carries that type and the order's id.
+    void handOver(const DJson& order, qint64 userId, const QString& title, const QString& content);
+    void handOverToShop(const DJson& order, const QString& title, const QString& content);
+    void handOverToRoles(const DJson& order, const QString& roles, const QString& title, const QString& content);
 
     // Thread-safe.
     QList<qint64> orderIds() const;            // oldest first

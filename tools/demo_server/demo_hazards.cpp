@@ -60,6 +60,13 @@ bool demoHazardOverdue(const DJson& hazard, const QDate& today)
     return text(hazard, "status") != u"verified" && deadline.isValid() && deadline < today;
 }
 
+// A hazard as its notifications name it: its number, place and description.
+QString demoHazardLine(const DJson& hazard)
+{
+    const QString place = text(hazard, "location").isEmpty() ? QString() : text(hazard, "location") + QLatin1Char(' ');
+    return text(hazard, "hazard_no") + QLatin1Char(' ') + place + text(hazard, "description");
+}
+
 // The caller reported it or was made responsible for it.
 bool demoHazardConcerns(const DJson& hazard, qint64 userId)
 {
@@ -215,13 +222,18 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
         hazard["reject_reason"] = nullptr;
         hazard["created_at"] = utf8(core.stampUtc());
         self->hazards.insert(self->hazards.begin(), hazard);
+        // The managers who assign it.
+        core.notifyRoles(QStringLiteral("safety_officer admin ops dept_leader"), QStringLiteral("new_hazard"),
+                         QStringLiteral("新隐患待指派"), demoHazardLine(hazard), id, integer(user, "id"));
         return envelope(DJson{{"id", id}});
     });
 
     // One workflow step: the hazard must stand at one of `from`; `change` moves it on.
+    // `handOver` names the notification the step leaves its next person, after a change.
     using Step = std::function<FakeResponse(DJson& hazard, const DJson& user, const DJson& body)>;
-    const auto step = [&core, weak](const char* path, QStringList from, QString refusal, Step change) {
-        core.route("POST", QString::fromLatin1(path), [weak, from, refusal, change](const DJson& user, const FakeRequest& req) {
+    using HandOver = std::function<void(const DJson& hazard, const DJson& user)>;
+    const auto step = [&core, weak](const char* path, QStringList from, QString refusal, Step change, HandOver handOver) {
+        core.route("POST", QString::fromLatin1(path), [weak, from, refusal, change, handOver](const DJson& user, const FakeRequest& req) {
             auto self = weak.lock();
             if (!self)
                 return envelope(nullptr, 500, QStringLiteral("服务不可用"));
@@ -230,7 +242,11 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
                 return envelope(nullptr, 404, QStringLiteral("隐患不存在"));
             if (!from.contains(text(*h, "status")))
                 return envelope(nullptr, 400, refusal);
-            return change(*h, user, bodyOf(req));
+            const QString before = text(*h, "status");
+            FakeResponse answer = change(*h, user, bodyOf(req));
+            if (text(*h, "status") != before)
+                handOver(*h, user);
+            return answer;
         });
     };
     step("/hazards/assign/*", {QStringLiteral("reported")}, QStringLiteral("该隐患已指派"),
@@ -246,6 +262,10 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
              h["deadline"] = utf8(text(body, "deadline"));
              h["status"] = "assigned";
              return envelope(nullptr, 200, QStringLiteral("指派成功"));
+         },
+         [&core](const DJson& h, const DJson&) {
+             core.notify(integer(h, "responsible_id"), QStringLiteral("hazard_assigned"), QStringLiteral("隐患待整改"),
+                         demoHazardLine(h) + QStringLiteral("，期限 ") + text(h, "deadline"), integer(h, "id"));
          });
     step("/hazards/rectify/*", {QStringLiteral("assigned"), QStringLiteral("rectifying")}, QStringLiteral("当前状态不可提交整改"),
          [](DJson& h, const DJson&, const DJson& body) {
@@ -255,11 +275,24 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
              h["rectify_desc"] = utf8(text(body, "rectify_desc"));
              h["status"] = "completed";
              return envelope(nullptr, 200, QStringLiteral("提交成功"));
+         },
+         // The reporter and the safety officers accept it.
+         [&core](const DJson& h, const DJson& user) {
+             const QString title = QStringLiteral("隐患整改待验收");
+             core.notifyRoles(QStringLiteral("safety_officer"), QStringLiteral("hazard_completed"), title,
+                              demoHazardLine(h), integer(h, "id"), integer(h, "reporter_id"));
+             if (integer(h, "reporter_id") != integer(user, "id"))
+                 core.notify(integer(h, "reporter_id"), QStringLiteral("hazard_completed"), title, demoHazardLine(h),
+                             integer(h, "id"));
          });
     step("/hazards/verify/*", {QStringLiteral("completed")}, QStringLiteral("当前状态不可验收"),
          [](DJson& h, const DJson&, const DJson&) {
              h["status"] = "verified";
              return envelope(nullptr, 200, QStringLiteral("验收通过"));
+         },
+         [&core](const DJson& h, const DJson&) {
+             core.notify(integer(h, "responsible_id"), QStringLiteral("hazard_verified"), QStringLiteral("隐患整改已验收"),
+                         demoHazardLine(h), integer(h, "id"));
          });
     step("/hazards/reject-rectify/*", {QStringLiteral("completed")}, QStringLiteral("当前状态不可驳回"),
          [](DJson& h, const DJson&, const DJson& body) {
@@ -268,6 +301,10 @@ std::shared_ptr<DemoFeature> makeHazardsDemo(DemoCore& core)
              h["reject_reason"] = utf8(text(body, "reject_reason"));
              h["status"] = "rectifying";
              return envelope(nullptr, 200, QStringLiteral("已驳回"));
+         },
+         [&core](const DJson& h, const DJson&) {
+             core.notify(integer(h, "responsible_id"), QStringLiteral("hazard_rejected"), QStringLiteral("隐患整改被驳回"),
+                         text(h, "hazard_no") + QStringLiteral(" 驳回原因：") + text(h, "reject_reason"), integer(h, "id"));
          });
 
     core.addDashboardSource([weak, &core](DJson& figures) {

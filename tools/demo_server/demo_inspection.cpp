@@ -612,9 +612,11 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                 continue;
             DJson rows = DJson::array();
             double hours = 0, km = 0, fuel = 0;
+            QSet<QString> days; // a day with two vehicles is one day at work
             for (const auto& [id, r] : s.records) {
                 if (integer(r, "driver_id") != integer(user, "id") || !text(r, "inspection_date").startsWith(month))
                     continue;
+                days.insert(text(r, "inspection_date"));
                 const double h = r.contains("end_hours") ? inspReal(r, "end_hours") - inspReal(r, "start_hours") : 0.0;
                 const double k = r.contains("current_km") ? inspReal(r, "current_km") - inspReal(r, "start_km") : 0.0;
                 hours += h;
@@ -630,7 +632,7 @@ std::shared_ptr<DemoFeature> makeInspectionDemo(DemoCore& core)
                                     {"total_hours", hours},
                                     {"total_fuel", fuel},
                                     {"total_km", km},
-                                    {"days", rows.size()},
+                                    {"days", days.size()},
                                     {"records", rows}});
         }
         return envelope(DJson{{"month", utf8(month)}, {"summary", summary}});

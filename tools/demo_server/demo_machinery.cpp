@@ -639,6 +639,9 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         // Kept in UTC, as the program reads it.
         app["created_at"] = utf8(data->core->stampUtc());
         data->applications[id] = app;
+        // The dispatchers assign it.
+        data->core->notifyRoles(QStringLiteral("dispatcher"), QStringLiteral("new_machinery"), QStringLiteral("新用车申请待派车"),
+                                text(app, "application_no") + QLatin1Char(' ') + text(app, "vehicle_type"), id);
         data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
         return envelope(DJson{{"id", id}, {"application_no", app["application_no"]}}, 200,
                         QStringLiteral("申请已提交"));
@@ -675,6 +678,11 @@ std::shared_ptr<DemoFeature> makeMachineryDemo(DemoCore& core)
         app["driver_name"] = utf8(text(*driver, "name"));
         app["driver_phone"] = utf8(text(*driver, "phone"));
         app["dispatcher_name"] = utf8(text(user, "name"));
+        // The driver sent out and the applicant; a driver or applicant without an account gets none.
+        const QString line = text(app, "application_no") + QLatin1Char(' ') + text(app, "assigned_plate");
+        data->core->notify(integer(*driver, "id"), QStringLiteral("machinery_dispatch"), QStringLiteral("新派车任务"), line, id);
+        data->core->notify(integer(app, "applicant_id"), QStringLiteral("machinery_assigned"), QStringLiteral("用车申请已派车"),
+                           line, id);
         data->core->push(QStringLiteral("machinery_updated"), DJson{{"id", id}});
         return envelope(nullptr, 200, QStringLiteral("派车成功"));
     });

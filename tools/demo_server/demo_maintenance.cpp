@@ -7,6 +7,8 @@
 // on; the spreadsheet export lists every record. Changes stay in memory.
 #include "demo_core.h"
 
+#include <QVariant>
+
 #include <QDate>
 #include <algorithm>
 #include <cmath>
@@ -107,18 +109,16 @@ DJson statusOf(const DemoMaintenance& m, const DJson& v, const QDate& today)
 
 QByteArray maintenanceWorkbook(const DemoMaintenance& m)
 {
-    QList<QStringList> rows;
-    rows << QStringList{QStringLiteral("内部编号"), QStringLiteral("保养日期"), QStringLiteral("工时"),
-                        QStringLiteral("公里数"), QStringLiteral("类型"), QStringLiteral("内容"),
-                        QStringLiteral("费用"), QStringLiteral("操作人")};
+    QList<QVariantList> rows;
+    rows << QVariantList{QStringLiteral("内部编号"), QStringLiteral("保养日期"), QStringLiteral("工时"),
+                         QStringLiteral("公里数"), QStringLiteral("类型"), QStringLiteral("内容"),
+                         QStringLiteral("费用"), QStringLiteral("操作人")};
     for (const DJson& r : m.records) {
         const DJson* v = m.core->vehicle(integer(r, "vehicle_id"));
-        rows << QStringList{v ? text(*v, "plate_number") : QString(), text(r, "maintenance_date"),
-                            QString::number(maintenanceReal(r, "current_hours")),
-                            QString::number(maintenanceReal(r, "current_km")),
-                            text(r, "maintenance_type") == u"repair" ? QStringLiteral("维修") : QStringLiteral("常规保养"),
-                            text(r, "description"), QString::number(maintenanceReal(r, "cost"), 'f', 2),
-                            text(r, "operator_name")};
+        rows << QVariantList{v ? text(*v, "plate_number") : QString(), text(r, "maintenance_date"),
+                             maintenanceReal(r, "current_hours"), maintenanceReal(r, "current_km"),
+                             text(r, "maintenance_type") == u"repair" ? QStringLiteral("维修") : QStringLiteral("常规保养"),
+                             text(r, "description"), maintenanceReal(r, "cost"), text(r, "operator_name")};
     }
     return workbook(QStringLiteral("保养记录"), rows);
 }

@@ -55,6 +55,18 @@ std::shared_ptr<DemoFeature> makeNotificationsDemo(DemoCore& core)
                 QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
     std::weak_ptr<DemoNotifications> weak = feature;
+    core.setNotificationSink([weak](DJson notification) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        qint64 last = 0;
+        for (const DJson& n : self->all)
+            last = std::max(last, integer(n, "id"));
+        DJson item{{"id", last + 1}};
+        for (auto& [key, value] : notification.items())
+            item[key] = std::move(value);
+        self->all.push_back(std::move(item));
+    });
     core.route("GET", QStringLiteral("/notifications"), [weak](const DJson& user, const FakeRequest&) {
         auto self = weak.lock();
         std::vector<DJson> mine;
@@ -68,9 +80,11 @@ std::shared_ptr<DemoFeature> makeNotificationsDemo(DemoCore& core)
                     ++unread;
             }
         }
-        // Newest first, as the server lists them.
+        // Newest first, as the server lists them (of one second, the later written first).
         std::stable_sort(mine.begin(), mine.end(), [](const DJson& a, const DJson& b) {
-            return text(a, "created_at") > text(b, "created_at");
+            if (text(a, "created_at") != text(b, "created_at"))
+                return text(a, "created_at") > text(b, "created_at");
+            return integer(a, "id") > integer(b, "id");
         });
         DJson list = DJson::array();
         for (DJson& n : mine)

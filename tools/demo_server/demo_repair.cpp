@@ -85,6 +85,40 @@ std::function<bool(const DJson&)> statusIs(const char* status)
     return [status](const DJson& o) { return text(o, "status") == QLatin1String(status); };
 }
 
+// The notification an order's new status leaves the one who acts next, of the types the
+// notification page opens the order with: new reports and passed-on ones, quotes to review or
+// sign, decided quotes, accepted and finished work.
+void handOverOrder(DemoCore& core, const DJson& order)
+{
+    const QString status = text(order, "status");
+    const qint64 id = integer(order, "id");
+    const QString line = text(order, "order_no") + QLatin1Char(' ') + text(order, "plate_number");
+    const auto toShop = [&](const QString& type, const QString& title) {
+        for (const DJson& u : core.users())
+            if (text(u, "role") == u"repair_shop" && integer(u, "repair_shop_id") == integer(order, "repair_shop_id"))
+                core.notify(integer(u, "id"), type, title, line, id);
+    };
+    const qint64 driver = integer(order, "driver_id");
+    if (status == u"pending_dispatcher")
+        core.notifyRoles(QStringLiteral("dispatcher"), QStringLiteral("new_order"), QStringLiteral("新报修待审批"), line, id);
+    else if (status == u"pending_accept")
+        toShop(QStringLiteral("new_order"), QStringLiteral("新工单待接单"));
+    else if (status == u"pending_quote")
+        core.notify(driver, QStringLiteral("order_accepted"), QStringLiteral("修理厂已接单"), line, id);
+    else if (status == u"pending_dispatcher_review")
+        core.notifyRoles(QStringLiteral("dispatcher"), QStringLiteral("quote_pending"), QStringLiteral("报价待审核"), line, id);
+    else if (status == u"pending_approval")
+        core.notifyRoles(QStringLiteral("leader"), QStringLiteral("quote_pending"), QStringLiteral("报价待审批"), line, id);
+    else if (status == u"pending_dept_approval")
+        core.notifyRoles(QStringLiteral("dept_leader"), QStringLiteral("quote_pending"), QStringLiteral("报价待处室审批"), line, id);
+    else if (status == u"approved")
+        toShop(QStringLiteral("quote_approved"), QStringLiteral("报价已批准，请开始维修"));
+    else if (status == u"rejected")
+        toShop(QStringLiteral("quote_rejected"), QStringLiteral("报价被驳回，请重新报价"));
+    else if (status == u"completed")
+        core.notify(driver, QStringLiteral("repair_completed"), QStringLiteral("维修完成，请验收"), line, id);
+}
+
 
 } // namespace
 
@@ -186,8 +220,11 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                 return envelope(nullptr, 403, QStringLiteral("无权操作此工单"));
             if (!fromStatus.isEmpty() && !fromStatus.contains(text(it->second, "status")))
                 return envelope(nullptr, 400, QStringLiteral("工单当前状态不允许此操作"));
+            const QString before = text(it->second, "status");
             FakeResponse answer = c(s, user, it->second, bodyOf(req));
             it->second["updated_at"] = utf8(s.core->stamp());
+            if (text(it->second, "status") != before)
+                handOverOrder(*s.core, it->second);
             s.pushUpdated(id);
             return answer;
         });
@@ -300,6 +337,7 @@ std::shared_ptr<DemoFeature> makeRepairDemo(DemoCore& core)
                     {"is_urgent", 0},
                     {"created_at", utf8(s.core->stamp())},
                     {"updated_at", utf8(s.core->stamp())}};
+        handOverOrder(*s.core, order);
         s.orders[id] = std::move(order);
         s.progress[id] = DJson::array();
         s.pushUpdated(id);

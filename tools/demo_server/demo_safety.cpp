@@ -5,11 +5,19 @@
 // first: pending, approved and rejected ones, kept in UTC; the administrator's dashboard counts
 // the pending ones. A safety officer issues a notice and resubmits a rejected one of their own,
 // both pending again; a department leader (or ops) approves or rejects a pending one; an
-// approved one is a small PDF.
+// approved one is a one-page notice (PDF) bearing the approver's signature.
 #include "demo_core.h"
 
+#include <QBuffer>
+#include <QDate>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSet>
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 using namespace demo;
@@ -20,6 +28,8 @@ class DemoSafety final : public DemoFeature {
 public:
     DJson people = DJson::array();
     DJson assessments = DJson::array();
+    // The PNG each approver signed with, by notice id (the data set's approved ones have none).
+    std::map<qint64, QByteArray> signatures;
 
     DJson* notice(qint64 id)
     {
@@ -70,30 +80,94 @@ void demoTakeNoticeFields(DJson& notice, const DJson& body, const DemoSafety& sa
     notice["reject_reason"] = "";
 }
 
-// A one-page PDF naming the notice, enough for a viewer to open and print.
-QByteArray demoNoticePdf(const QString& number)
+QFont noticeFont(int pixelSize, bool bold = false)
 {
-    const QByteArray line = "(Assessment notice " + number.toLatin1() + ") Tj";
-    const QByteArray stream = "BT /F1 18 Tf 72 720 Td " + line + " ET";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                      QStringLiteral("Microsoft YaHei"), QStringLiteral("sans-serif")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A signature for an approval the data set records without one: the name, drawn by hand as
+// it were, in ink on white.
+QImage drawnSignature(const QString& name)
+{
+    QImage image(360, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = noticeFont(64);
+    font.setItalic(true);
+    // As large as the name fits.
+    while (font.pixelSize() > 16 && QFontMetrics(font).horizontalAdvance(name) > image.width() - 40)
+        font.setPixelSize(font.pixelSize() - 4);
+    p.setFont(font);
+    p.setPen(QColor(0x1a, 0x23, 0x7e));
+    p.drawText(image.rect().adjusted(12, 0, -12, -10), Qt::AlignCenter, name);
+    return image;
+}
+
+// The approved notice as one A4 page in Chinese: its number, title, type, the person, the
+// day, the text, who issued it, and the approver with the time and signature.
+QByteArray demoNoticePdf(const DJson& notice, const QByteArray& signaturePng)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(144);
+    writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    writer.setTitle(text(notice, "assess_no"));
+    writer.setCreator(QStringLiteral("Vardelo"));
+    QPainter p(&writer);
+    const int width = writer.width();
+    int y = 0;
+    auto line = [&](const QFont& font, const QString& value, Qt::Alignment align = Qt::AlignLeft) {
+        p.setFont(font);
+        const QRect box = p.boundingRect(QRect(0, y, width, 10000), int(align) | Qt::TextWordWrap, value);
+        p.drawText(QRect(0, y, width, box.height()), int(align) | Qt::TextWordWrap, value);
+        y += box.height();
     };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    const bool praise = text(notice, "assess_type") == u"表扬";
+    line(noticeFont(34, true), praise ? QStringLiteral("安全表扬通报") : QStringLiteral("安全考核通报"), Qt::AlignHCenter);
+    y += 8;
+    line(noticeFont(17), QStringLiteral("编号：") + text(notice, "assess_no"), Qt::AlignHCenter);
+    y += 24;
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(0, y, width, y);
+    y += 24;
+    line(noticeFont(24, true), text(notice, "title"), Qt::AlignHCenter);
+    y += 24;
+    QString day = text(notice, "assess_date");
+    if (const QDate d = QDate::fromString(day, QStringLiteral("yyyyMMdd")); d.isValid())
+        day = d.toString(QStringLiteral("yyyy年M月d日"));
+    const QString person = text(notice, "target_name").isEmpty() ? QStringLiteral("—") : text(notice, "target_name");
+    for (const auto& [label, value] : {std::pair{QStringLiteral("类型"), text(notice, "assess_type")},
+                                       std::pair{QStringLiteral("被考核人"), person},
+                                       std::pair{QStringLiteral("考核日期"), day},
+                                       std::pair{QStringLiteral("下发人"), text(notice, "issuer_name")}}) {
+        line(noticeFont(19), label + QStringLiteral("：") + value);
+        y += 6;
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    y += 18;
+    line(noticeFont(19, true), QStringLiteral("通报内容"));
+    y += 8;
+    line(noticeFont(19), text(notice, "content"));
+    y += 48;
+    line(noticeFont(19), QStringLiteral("审批人：") + text(notice, "approver_name"));
+    y += 6;
+    line(noticeFont(19), QStringLiteral("审批时间：") + text(notice, "approved_at"));
+    y += 12;
+    line(noticeFont(19), QStringLiteral("审批签字："));
+    QImage signature = QImage::fromData(signaturePng, "PNG");
+    if (signature.isNull())
+        signature = drawnSignature(text(notice, "approver_name"));
+    const QSize shown = signature.size().scaled(QSize(360, 120), Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint(0, y + 8), shown), signature);
+    p.end();
     return pdf;
 }
 
@@ -177,7 +251,10 @@ std::shared_ptr<DemoFeature> makeSafetyDemo(DemoCore& core)
             return envelope(notice ? *notice : DJson(nullptr));
         if (!notice || text(*notice, "status") != u"approved")
             return FakeResponse::json(R"({"code":404,"msg":"通报单尚未生成","data":null})", 404);
-        return FakeResponse::bytes(demoNoticePdf(text(*notice, "assess_no")), "application/pdf");
+        const auto signature = self->signatures.find(integer(*notice, "id"));
+        return FakeResponse::bytes(
+            demoNoticePdf(*notice, signature == self->signatures.end() ? QByteArray() : signature->second),
+            "application/pdf");
     });
     // The core outlives the routes: it takes them off the server before it goes.
     core.route("POST", QStringLiteral("/safety/assessment"), [weak, &core](const DJson& user, const FakeRequest& req) {
@@ -200,10 +277,12 @@ std::shared_ptr<DemoFeature> makeSafetyDemo(DemoCore& core)
         demoTakeNoticeFields(notice, body, *self);
         notice["created_at"] = utf8(core.stampUtc());
         self->assessments.insert(self->assessments.begin(), notice);
+        core.notifyRoles(QStringLiteral("dept_leader ops"), QStringLiteral("assessment_pending"),
+                         QStringLiteral("考核通报待审批"), text(notice, "title"), id, integer(user, "id"));
         return envelope(DJson{{"id", id}}, 200, QStringLiteral("已提交"));
     });
     // Only the issuer resubmits, and only a rejected notice.
-    core.route("PUT", QStringLiteral("/safety/assessment/*"), [weak](const DJson& user, const FakeRequest& req) {
+    core.route("PUT", QStringLiteral("/safety/assessment/*"), [weak, &core](const DJson& user, const FakeRequest& req) {
         auto self = weak.lock();
         if (!self)
             return envelope(nullptr, 500, QStringLiteral("服务不可用"));
@@ -218,6 +297,8 @@ std::shared_ptr<DemoFeature> makeSafetyDemo(DemoCore& core)
         if (const QString error = demoNoticeFieldsError(body); !error.isEmpty())
             return envelope(nullptr, 400, error);
         demoTakeNoticeFields(*notice, body, *self);
+        core.notifyRoles(QStringLiteral("dept_leader ops"), QStringLiteral("assessment_pending"),
+                         QStringLiteral("考核通报待审批"), text(*notice, "title"), integer(*notice, "id"), integer(user, "id"));
         return envelope(nullptr, 200, QStringLiteral("已重新提交"));
     });
     core.route("POST", QStringLiteral("/safety/assessment/*"), [weak, &core](const DJson& user, const FakeRequest& req) {
@@ -239,6 +320,17 @@ std::shared_ptr<DemoFeature> makeSafetyDemo(DemoCore& core)
         (*notice)["reject_reason"] = approved ? std::string() : utf8(text(body, "reject_reason"));
         (*notice)["approver_name"] = utf8(text(user, "name"));
         (*notice)["approved_at"] = utf8(core.stamp());
+        const qint64 id = integer(*notice, "id");
+        if (approved) {
+            self->signatures[id] = QByteArray::fromBase64(text(body, "signature").section(QLatin1Char(','), -1).toLatin1());
+            core.notify(integer(*notice, "issuer_id"), QStringLiteral("assessment_approved"),
+                        QStringLiteral("考核通报已通过"), text(*notice, "title"), id);
+            core.notify(integer(*notice, "target_id"), QStringLiteral("assessment_issued"),
+                        QStringLiteral("您收到一份") + text(*notice, "assess_type"), text(*notice, "title"), id);
+        } else {
+            core.notify(integer(*notice, "issuer_id"), QStringLiteral("assessment_rejected"),
+                        QStringLiteral("考核通报被驳回"), text(body, "reject_reason"), id);
+        }
         return envelope(nullptr, 200, approved ? QStringLiteral("已通过") : QStringLiteral("已驳回"));
     });
     core.addDashboardSource([weak](DJson& figures) {

@@ -133,6 +133,10 @@ std::shared_ptr<DemoFeature> makeTasksDemo(DemoCore& core)
         t["status"] = "todo";
         t["created_at"] = utf8(core.stamp());
         self->tasks.push_back(t);
+        if (owner != me)
+            core.notify(owner, QStringLiteral("task_assigned"), QStringLiteral("新任务：") + title,
+                        text(user, "name") + QStringLiteral(" 派发给您，截止 ") + (text(t, "due_date").isEmpty() ? QStringLiteral("未定") : text(t, "due_date")),
+                        integer(t, "id"));
         return envelope(DJson{{"id", t["id"]}});
     });
 

@@ -124,6 +124,16 @@ DJson weatherWarningList(const DemoWeather& w, bool inForce)
     return out;
 }
 
+// The warnings of `list` whose status is still "active" (what the pages label "活跃").
+DJson weatherActiveOnly(const DJson& list)
+{
+    DJson out = DJson::array();
+    for (const DJson& warning : list)
+        if (text(warning, "status") == u"active")
+            out.push_back(warning);
+    return out;
+}
+
 DJson weatherThresholdShown(const DemoWeather& w, const DJson& threshold)
 {
     DJson out = threshold;
@@ -155,13 +165,16 @@ DJson weatherDashboard(const DemoWeather& w)
                          {"warningCount", mine.size()},
                          {"hasRedWarning", red}});
     }
-    const auto count = [&inForce](const char* level) {
-        return std::count_if(inForce.begin(), inForce.end(),
+    // The summary and its rows count what the pages label "活跃", not the acknowledged
+    // warnings a zone card goes on showing.
+    const DJson active = weatherActiveOnly(inForce);
+    const auto count = [&active](const char* level) {
+        return std::count_if(active.begin(), active.end(),
                              [level](const DJson& x) { return text(x, "level") == QLatin1String(level); });
     };
     return {{"zones", zones},
-            {"activeWarnings", inForce},
-            {"summary", {{"totalActive", inForce.size()}, {"redCount", count("red")}, {"orangeCount", count("orange")}}}};
+            {"activeWarnings", active},
+            {"summary", {{"totalActive", active.size()}, {"redCount", count("red")}, {"orangeCount", count("orange")}}}};
 }
 
 // A coordinate of the query, when it is a number within ±limit.
@@ -406,6 +419,6 @@ std::shared_ptr<DemoFeature> makeWeatherDemo(DemoCore& core)
     route("GET", QStringLiteral("/weather/warnings"),
           [](DemoWeather& w, const DJson&, const FakeRequest&) { return envelope(weatherWarningList(w, false)); });
     route("GET", QStringLiteral("/weather/warnings/active"),
-          [](DemoWeather& w, const DJson&, const FakeRequest&) { return envelope(weatherWarningList(w, true)); });
+          [](DemoWeather& w, const DJson&, const FakeRequest&) { return envelope(weatherActiveOnly(weatherWarningList(w, true))); });
     return feature;
 }

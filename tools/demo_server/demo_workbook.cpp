@@ -1,6 +1,8 @@
-// A small spreadsheet for the demo's exports: one sheet of inline strings in an uncompressed
-// zip, enough for a spreadsheet program to open.
+// A small spreadsheet for the demo's exports: one sheet of inline strings and numbers in an
+// uncompressed zip, enough for a spreadsheet program to open.
 #include "demo_core.h"
+
+#include <QVariant>
 
 namespace {
 
@@ -72,14 +74,29 @@ QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& files)
 
 QByteArray demo::workbook(const QString& sheetName, const QList<QStringList>& rows)
 {
-    auto cell = [](const QString& value) {
-        return "<c t=\"inlineStr\"><is><t>" + value.toHtmlEscaped().toUtf8() + "</t></is></c>";
+    QList<QVariantList> cells;
+    for (const QStringList& row : rows) {
+        QVariantList line;
+        for (const QString& value : row)
+            line << value;
+        cells << line;
+    }
+    return workbook(sheetName, cells);
+}
+
+QByteArray demo::workbook(const QString& sheetName, const QList<QVariantList>& rows)
+{
+    auto cell = [](const QVariant& value) -> QByteArray {
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            return "<c><v>" + QByteArray::number(value.toDouble(), 'g', 15) + "</v></c>";
+        return "<c t=\"inlineStr\"><is><t>" + value.toString().toHtmlEscaped().toUtf8() + "</t></is></c>";
     };
     QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    for (const QStringList& row : rows) {
+    for (const QVariantList& row : rows) {
         sheet += "<row>";
-        for (const QString& value : row)
+        for (const QVariant& value : row)
             sheet += cell(value);
         sheet += "</row>";
     }

@@ -7,8 +7,8 @@
 #include "models/user.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <csignal>
@@ -32,7 +32,11 @@ QByteArray padded(const QString& s, int columns)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A Gui application for the fonts of the notices the demo draws; it opens no window, so it
+    // needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vardelo demo backend (demo data, not a real server)"));
     parser.addHelpOption();
