@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -32,6 +33,19 @@ public:
     {
         setObjectName(QStringLiteral("vardelo"));
     }
+
+    // Outside text is shown as written: a label left to guess its format (tooltips included,
+    // as Qt shows them in a label) shows its text plainly, so a name or comment holding "<b>" or
+    // "a<b" is never rendered as markup. A label the program fills with its own rich text says
+    // Qt::RichText and escapes the data it puts in. Every widget passes here before it is
+    // first shown, so the text it got before and after alike stays plain.
+    void polish(QWidget* w) override
+    {
+        QProxyStyle::polish(w);
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+    }
+    using QProxyStyle::polish;
 
     int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override
     {

@@ -7,6 +7,11 @@
 // background; the stylesheet resolves it, so a palette change recolours them in place.
 // Standard buttons are the filled (gold) kind; property "variant" = "outlined" or "text"
 // gives the other two. Property "error" = true draws an input's border in danger.
+//
+// Labels and tooltips show their text plainly unless a label declares Qt::RichText (the style
+// sets Qt::PlainText on every label left to Qt's guess): text from the server or a user is
+// shown as written. Where the program builds rich text around data, it escapes the data
+// (toHtmlEscaped) and sets Qt::RichText on the label.
 #include "app_export.h"
 
 #include <QFont>

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +20,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QWidget>
 
 QString AccessibilityFinding::line(const QString& shot) const
@@ -534,5 +537,114 @@ QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root)
         f.problem = QStringLiteral("no label relation, so a screen reader hears only its value");
         out << f;
     }
+    return out;
+}
+
+// ---- outside text shown as markup ---------------------------------------------------------------
+
+QStringList demoMarkupPieces()
+{
+    return {QStringLiteral("<b>演示标记</b>"), QStringLiteral("a<b 且 c>d"), QStringLiteral("<img src=\"https://demo.invalid/"),
+            QStringLiteral("<a href=\"https://demo.invalid/")};
+}
+
+namespace {
+
+AccessibilityFinding markupFinding(const QWidget* w, const QString& problem)
+{
+    AccessibilityFinding f;
+    f.kind = AccessibilityFinding::Kind::Markup;
+    f.className = QString::fromLatin1(w->metaObject()->className());
+    f.objectName = w->objectName();
+    f.place = placeInWindow(w);
+    f.problem = problem;
+    return f;
+}
+
+QString shortened(const QString& text)
+{
+    const QString flat = text.simplified();
+    return flat.size() > 60 ? flat.left(59) + QChar(0x2026) : flat;
+}
+
+// Qt's tooltip label, while a tooltip is shown.
+QLabel* shownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->objectName() == u"qtooltip_label" && label->isVisible())
+            return label;
+    return nullptr;
+}
+
+// Shows `text` as `w`'s tooltip the way a hover does, and tells whether it came out as rich text.
+bool tipRendersRich(QWidget* w, const QString& text)
+{
+    QToolTip::showText(w->mapToGlobal(w->rect().center()), text, w);
+    const QLabel* tip = shownTip();
+    const bool rich = tip
+                      && (tip->textFormat() == Qt::RichText
+                          || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text())));
+    QToolTip::hideText();
+    return rich;
+}
+
+// The tooltips of the rows a view shows.
+QStringList itemToolTips(const QAbstractItemView* view)
+{
+    QStringList out;
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return out;
+    const QRect seen = view->viewport()->rect();
+    for (int row = 0, rows = qMin(model->rowCount(), 500); row < rows; ++row) {
+        for (int column = 0, columns = model->columnCount(); column < columns; ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (!view->visualRect(index).intersects(seen))
+                continue;
+            const QString tip = index.data(Qt::ToolTipRole).toString();
+            if (!tip.isEmpty())
+                out << tip;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> markupFindings(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    const QStringList demo = demoMarkupPieces();
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root))
+            continue;
+        const QString text = label->text();
+        if (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+            out << markupFinding(label, QStringLiteral("shows \"%1\" as rich text by Qt's guess").arg(shortened(text)));
+        if (label->textFormat() == Qt::RichText) {
+            for (const QString& piece : demo)
+                if (text.contains(piece)) {
+                    out << markupFinding(label, QStringLiteral("declares rich text and puts the demo's markup \"%1\" "
+                                                               "in unescaped").arg(piece));
+                    break;
+                }
+        }
+    }
+    QList<QPair<QWidget*, QString>> tips;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (Qt::mightBeRichText(w->toolTip()))
+            tips.append({w, w->toolTip()});
+        if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            for (const QString& tip : itemToolTips(view))
+                if (Qt::mightBeRichText(tip))
+                    tips.append({view->viewport(), tip});
+    }
+    for (const auto& [w, tip] : std::as_const(tips))
+        if (tipRendersRich(w, tip))
+            out << markupFinding(w, QStringLiteral("tooltip \"%1\" is shown as rich text").arg(shortened(tip)));
     return out;
 }

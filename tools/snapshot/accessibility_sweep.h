@@ -5,12 +5,13 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
 
 struct AccessibilityFinding {
-    enum class Kind { Unnamed, Keyboard };
+    enum class Kind { Unnamed, Keyboard, Markup };
     Kind kind = Kind::Unnamed;
     QString className;  // the control's class (an item: its view's class and "item")
     QString objectName; // the control's, or for an item its view's
@@ -61,3 +62,14 @@ QList<AccessibilityFinding> hiddenRowButtons(QWidget* root);
 // is the box): on some platforms a combo box reads its current value as its name, and that
 // relation is all that says what it is for.
 QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root);
+
+// The markup the demo writes into its free-text fields (a suggestion, a comment, a
+// notification, a notice, order and hazard descriptions): bold, a bare "a<b 且 c>d", a huge
+// picture and a link, each of which must reach the screen as the characters typed.
+QStringList demoMarkupPieces();
+
+// Visible labels and tooltips under `root` that would show outside text as markup: a label
+// whose text Qt guesses to be rich while its format is left automatic, a label declared rich
+// whose text holds the demo's markup unescaped, and a tooltip that Qt's tooltip label would
+// render as rich text. The tooltips are shown and hidden again to see how they come out.
+QList<AccessibilityFinding> markupFindings(QWidget* root);

@@ -133,13 +133,16 @@ public:
         findings += silentShownValues(&session.window());
         findings += hiddenRowButtons(&session.window());
         findings += unlabelledComboBoxes(&session.window());
+        findings += markupFindings(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
         findings += focusReturn(session, opening);
         if (findings.isEmpty())
             return;
         ++m_pages;
         for (const AccessibilityFinding& f : findings) {
-            (f.kind == AccessibilityFinding::Kind::Unnamed ? m_unnamed : m_keyboard)++;
+            (f.kind == AccessibilityFinding::Kind::Unnamed  ? m_unnamed
+             : f.kind == AccessibilityFinding::Kind::Markup ? m_markup
+                                                            : m_keyboard)++;
             m_lines << f.line(shot);
         }
     }
@@ -150,11 +153,12 @@ public:
         if (clean())
             return QStringLiteral("accessibility: %1 shots swept, nothing found").arg(m_shots);
         return QStringLiteral("accessibility: %1 of %2 shots with findings: %3 unnamed controls, %4 "
-                              "controls out of keyboard reach")
+                              "controls out of keyboard reach, %5 texts shown as markup")
             .arg(m_pages)
             .arg(m_shots)
             .arg(m_unnamed)
-            .arg(m_keyboard);
+            .arg(m_keyboard)
+            .arg(m_markup);
     }
 
 private:
@@ -175,6 +179,7 @@ private:
     int m_pages = 0;
     int m_unnamed = 0;
     int m_keyboard = 0;
+    int m_markup = 0;
     QStringList m_lines;
 };
 
