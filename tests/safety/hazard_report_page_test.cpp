@@ -492,6 +492,7 @@ private Q_SLOTS:
         photos->click();
         QTRY_COMPARE(media->uploading(), 6);
         QVERIFY(!child(page, "galleryButton")->isVisible());
+        snapshot(QStringLiteral("hazard_report_photos_uploading"));
 
         description(page)->setPlainText(QStringLiteral("边坡落石"));
         QCoro::waitFor(page->submit());
