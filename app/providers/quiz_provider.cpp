@@ -3,9 +3,9 @@
 #include "core/app_context.h"
 #include "state/store.h"
 
-QCoro::Task<QuizResult> QuizActions::submitQuiz(QList<QuizSheetAnswer> sheet)
+QCoro::Task<QuizResult> QuizActions::submitQuiz(QList<QuizSheetAnswer> sheet, QString idempotencyKey)
 {
-    return m_service.submitQuiz(std::move(sheet));
+    return m_service.submitQuiz(std::move(sheet), std::move(idempotencyKey));
 }
 
 QCoro::Task<QuizGradeResult> QuizActions::submitPractice(QList<QuizSheetAnswer> sheet)

@@ -22,7 +22,7 @@ class APP_EXPORT QuizActions {
 public:
     explicit QuizActions(QuizService service) : m_service(service) {}
 
-    QCoro::Task<QuizResult> submitQuiz(QList<QuizSheetAnswer> sheet);
+    QCoro::Task<QuizResult> submitQuiz(QList<QuizSheetAnswer> sheet, QString idempotencyKey);
     QCoro::Task<QuizGradeResult> submitPractice(QList<QuizSheetAnswer> sheet);
     QCoro::Task<QList<QuizQuestion>> practiceQuestions(QString category);
     QCoro::Task<QuizGradeResult> reviewWrong(QList<QuizSheetAnswer> sheet);

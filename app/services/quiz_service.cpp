@@ -51,8 +51,15 @@ QCoro::Task<TodayQuiz> QuizService::getTodayQuiz()
 
 QCoro::Task<QuizResult> QuizService::submitQuiz(QList<QuizSheetAnswer> sheet)
 {
+    return submitQuiz(std::move(sheet), QString());
+}
+
+QCoro::Task<QuizResult> QuizService::submitQuiz(QList<QuizSheetAnswer> sheet, QString idempotencyKey)
+{
     Json body = quizSheetBody(sheet);
-    const ApiResponse res = co_await m_client->post(QStringLiteral("/quiz/submit"), std::move(body));
+    PostOptions options;
+    options.idempotencyKey = idempotencyKey;
+    const ApiResponse res = co_await m_client->post(QStringLiteral("/quiz/submit"), std::move(body), options);
     co_return QuizResult::fromJson(quizData(res, QStringLiteral("提交失败")));
 }
 

@@ -20,6 +20,8 @@ public:
 
     QCoro::Task<TodayQuiz> getTodayQuiz();
     QCoro::Task<QuizResult> submitQuiz(QList<QuizSheetAnswer> sheet);
+    // Under the sheet's own Idempotency-Key, so a retry after a lost answer is graded once.
+    QCoro::Task<QuizResult> submitQuiz(QList<QuizSheetAnswer> sheet, QString idempotencyKey);
     // Ten questions; the category is sent only when it is not empty.
     QCoro::Task<QList<QuizQuestion>> getPracticeQuestions(QString category);
     QCoro::Task<QuizGradeResult> submitPractice(QList<QuizSheetAnswer> sheet);

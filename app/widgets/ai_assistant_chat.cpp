@@ -409,9 +409,12 @@ private:
             setSpeaking(false);
             QObject::connect(m_speak, &QToolButton::clicked, m_speak, [this] { m_actions.speak(); });
             m_footerRow->addWidget(m_speak);
+            // Feedback needs the server's id of the answer: without one the thumbs would do nothing.
             for (const auto& [icon, name, value] :
                  {std::tuple{QStringLiteral("thumb_up"), QStringLiteral("有用"), QStringLiteral("useful")},
                   std::tuple{QStringLiteral("thumb_down"), QStringLiteral("没用"), QStringLiteral("not_useful")}}) {
+                if (!m_message.chatLogId)
+                    break;
                 auto* thumb = new IconButton(icon, ColorRole::Text2, name, 30, m_footer);
                 thumb->setObjectName(value == u"useful" ? QStringLiteral("chatUseful") : QStringLiteral("chatNotUseful"));
                 QObject::connect(thumb, &QToolButton::clicked, thumb, [this, v = value] { m_actions.feedback(v); });
@@ -762,14 +765,16 @@ QCoro::Task<> AiAssistantChat::answerSteps(QPointer<AiAssistantChat> self, AiAss
             answer->failed = true;
             answer->errorText = QStringLiteral("网络异常，请稍后重试");
         }
-    } else if (!answer->ended && answer->text.isEmpty()) {
-        // The body ended without a word, a done or an error: not a thinking row for ever.
+    } else if (!answer->ended) {
+        // The body ended without a done or an error: not a thinking row for ever, nor a
+        // partial answer that reads as a whole one.
         answer->failed = true;
         answer->errorText = QStringLiteral("生成失败");
     }
-    // A failed answer that holds text keeps it; an empty one shows why it failed.
-    if (answer->failed && answer->text.isEmpty())
-        answer->text = answer->errorText;
+    // A failed answer that holds text keeps it, marked as cut off; an empty one shows why it
+    // failed.
+    if (answer->failed)
+        answer->text = answer->text.isEmpty() ? answer->errorText : answer->text + kCutOffMarker;
     if (gone(self))
         co_return;
     self->finishAnswer(index, *answer);

@@ -38,6 +38,8 @@ public:
     static constexpr double kBubbleShare = 0.72;
     // The stop marker after a stopped answer.
     static inline const QString kStoppedMarker = QStringLiteral("\n\n_(已停止)_");
+    // After the text of an answer that broke off (an error, a time-out, a stream without "done").
+    static inline const QString kCutOffMarker = QStringLiteral("\n\n_（回答中断）_");
 
     // One entry of the message list; replaced whole when it changes.
     struct ChatMessage {

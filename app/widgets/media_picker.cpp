@@ -208,11 +208,17 @@ struct MediaPicker::State {
     QPointer<QWidget> page;
     MediaPickerEnv env;
     PickedCallback onPicked;
+    std::function<void(int)> onPending;
     int currentCount = 0;
     int maximum = kDefaultMaximum;
     bool photosOnly = false;
 
     int remaining() const { return maximum - currentCount; }
+    void pending(int count) const
+    {
+        if (onPending)
+            onPending(count);
+    }
     void message(const QString& text) const
     {
         if (page)
@@ -235,6 +241,11 @@ MediaPicker::MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPic
 int MediaPicker::remaining() const
 {
     return m_state->remaining();
+}
+
+void MediaPicker::setOnPending(std::function<void(int pending)> onPending)
+{
+    m_state->onPending = std::move(onPending);
 }
 
 QCoro::Task<void> MediaPicker::openGallery()
@@ -344,6 +355,7 @@ QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
     const int remaining = state->remaining();
     if (files.size() > remaining)
         files = files.mid(0, remaining);
+    state->pending(int(files.size()));
 
     QStringList results;
     for (const FilePicker::Picked& file : files) {
@@ -371,6 +383,7 @@ QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
     }
     if (!results.isEmpty() && state->onPicked)
         state->onPicked(results, {});
+    state->pending(0);
 }
 
 QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
@@ -387,6 +400,7 @@ QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
     if (files.isEmpty())
         co_return;
     files = files.mid(0, 1);
+    state->pending(1);
 
     QPointer<UploadProgressDialog> progress;
     if (state->page) {
@@ -416,6 +430,7 @@ QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
         progress->finish(QVariant());
     if (!results.isEmpty() && state->onPicked)
         state->onPicked({}, results);
+    state->pending(0);
 }
 
 QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> state, QByteArray bytes, QString name)

@@ -53,6 +53,9 @@ public:
                 int maximum = kDefaultMaximum, bool photosOnly = false);
 
     int remaining() const;
+    // How many chosen files this pick is still preparing and uploading: the number once the
+    // files are chosen, 0 when they are handed over (after onPicked) or the pick ends.
+    void setOnPending(std::function<void(int pending)> onPending);
 
     // One pick: refuses when the form is full, else shows the source sheet, then picks,
     // uploads one file after the other and reports. Completes when the pick is over (pages

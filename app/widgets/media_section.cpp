@@ -8,15 +8,19 @@
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
+#include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 MediaSectionOptions withAddTileSize(int addTileSize)
@@ -25,6 +29,30 @@ MediaSectionOptions withAddTileSize(int addTileSize)
     options.addTileSize = addTileSize;
     return options;
 }
+
+// The place of a chosen photo that still uploads: an 80 px tile with a progress ring.
+class UploadingTile : public QWidget {
+public:
+    explicit UploadingTile(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("uploadingTile"));
+        setAccessibleName(QStringLiteral("上传中"));
+        setFixedSize(80, 80);
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(new BusyIndicator(28, this), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(AppColors::surface2());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
 } // namespace
 
 MediaSection::MediaSection(AppContext& app, QWidget* parent, int addTileSize)
@@ -103,11 +131,28 @@ void MediaSection::render()
         m_flow->addWidget(tile);
         tile->show();
     }
+    while (m_uploadTiles.size() > m_uploading)
+        delete m_uploadTiles.takeLast();
+    while (m_uploadTiles.size() < m_uploading) {
+        auto* tile = new UploadingTile(m_row);
+        tile->show();
+        m_uploadTiles << tile;
+    }
+    for (QWidget* tile : std::as_const(m_uploadTiles))
+        m_flow->addWidget(tile);
     m_flow->addWidget(m_addTile);
-    m_addTile->setVisible(m_options.addTileWhenFull || count < m_options.maximum);
+    m_addTile->setVisible(m_options.addTileWhenFull || count + m_uploading < m_options.maximum);
     m_row->updateGeometry();
     if (m_tabRoot)
         orderTabByLayout(m_tabRoot);
+}
+
+bool MediaSection::checkNotUploading()
+{
+    if (m_uploading == 0)
+        return true;
+    showSnackBar(this, QStringLiteral("照片上传中，请稍候"));
+    return false;
 }
 
 QCoro::Task<void> MediaSection::addMedia()
@@ -125,7 +170,17 @@ QCoro::Task<void> MediaSection::addMedia()
                            self->render();
                            Q_EMIT self->changed();
                        },
-                       int(m_photos.size() + m_videos.size()), m_options.maximum, m_options.photosOnly);
+                       int(m_photos.size() + m_videos.size()) + m_uploading, m_options.maximum,
+                       m_options.photosOnly);
+    // This pick's share of the running uploads.
+    auto share = std::make_shared<int>(0);
+    picker.setOnPending([self, share](int pending) {
+        if (!self)
+            return;
+        self->m_uploading += pending - *share;
+        *share = pending;
+        self->render();
+    });
     co_await picker.openGallery();
 }
 

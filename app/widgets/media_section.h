@@ -2,10 +2,12 @@
 // The photos (and videos) of a form: by default a card with the count caption, an 80 px tile
 // per item (a photo opens the viewer on all photos, each tile can be removed) and the "相册"
 // tile while fewer than the maximum are attached. Picked media are uploaded by the picker, or
-// kept as "local://" copies while offline.
+// kept as "local://" copies while offline; while they upload each has a tile with a progress
+// ring, they count against the maximum, and the form must not send (checkNotUploading()).
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -37,8 +39,13 @@ public:
     void setMedia(const QStringList& photos, const QStringList& videos);
     // The form whose keyboard order follows the tiles as they come and go.
     void setTabRoot(QWidget* form) { m_tabRoot = form; }
-    // The "相册" tile: takes the focus from the form, then opens the gallery with the room left.
+    // The "相册" tile: takes the focus from the form, then opens the gallery with the room left
+    // (uploads still running count as taken).
     QCoro::Task<void> addMedia();
+    // Chosen files still being prepared or uploaded.
+    int uploading() const { return m_uploading; }
+    // For a form's submit: false, with "照片上传中，请稍候", while anything uploads.
+    bool checkNotUploading();
 
 Q_SIGNALS:
     // The user added or removed an item.
@@ -55,5 +62,7 @@ private:
     QWidget* m_row;
     FlowLayout* m_flow;
     QWidget* m_addTile;
+    QList<QWidget*> m_uploadTiles;
     QWidget* m_tabRoot = nullptr;
+    int m_uploading = 0;
 };

@@ -9,6 +9,7 @@
 class DesktopPermissions : public Permissions {
 public:
     QCoro::Task<bool> openAppSettings() override;
+    bool hasAppSettings() const override { return false; }
 };
 
 class NoShareSheet : public ShareSheet {

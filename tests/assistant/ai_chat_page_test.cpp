@@ -175,16 +175,11 @@ void AiChatPageTest::stopBeforeTheFirstToken()
     QCOMPARE(w.chat()->findChild<ChatMarkdownView*>()->toPlainText().trimmed(), QStringLiteral("(已停止)"));
     QCOMPARE(w.chat()->history().last(), ChatTurn(QStringLiteral("assistant"), AiAssistantChat::kStoppedMarker));
 
-    // Its thumbs are there, but without a chat log id they send and say nothing.
-    const QList<QAbstractButton*> up = w.answerButtons("chatUseful");
-    const QList<QAbstractButton*> down = w.answerButtons("chatNotUseful");
-    QCOMPARE(up.size(), 1);
-    QCOMPARE(down.size(), 1);
-    QTest::mouseClick(up.first(), Qt::LeftButton);
-    QTest::mouseClick(down.first(), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    // Without a chat log id there is nothing to give feedback on: no thumbs, reading aloud stays.
+    QVERIFY(w.answerButtons("chatUseful").isEmpty());
+    QVERIFY(w.answerButtons("chatNotUseful").isEmpty());
+    QCOMPARE(w.answerButtons("chatSpeak").size(), 1);
     QVERIFY(w.feedbacks().isEmpty());
-    QVERIFY(w.snacks.isEmpty());
 }
 
 void AiChatPageTest::howAnAnswerEnds_data()
@@ -192,27 +187,33 @@ void AiChatPageTest::howAnAnswerEnds_data()
     QTest::addColumn<FakeResponse>("response");
     QTest::addColumn<int>("receiveTimeoutMs");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("thumbs"); // the answer came with a chat log id
+    const QString cutOff = QStringLiteral("先检查") + AiAssistantChat::kCutOffMarker;
     const QByteArray twoTokens = tokenBlock(QStringLiteral("先")) + tokenBlock(QStringLiteral("检查"));
     QTest::newRow("error event before any token")
-        << answerStream({block("error", R"({"msg":"知识库维护中"})")}) << 5000 << QStringLiteral("知识库维护中");
+        << answerStream({block("error", R"({"msg":"知识库维护中"})")}) << 5000 << QStringLiteral("知识库维护中") << false;
     QTest::newRow("error event without msg")
-        << answerStream({block("error", "{}")}) << 5000 << QStringLiteral("流式生成失败");
+        << answerStream({block("error", "{}")}) << 5000 << QStringLiteral("流式生成失败") << false;
     QTest::newRow("error event with an empty msg")
-        << answerStream({block("error", R"({"msg":""})")}) << 5000 << QStringLiteral("生成失败");
-    QTest::newRow("error event after tokens")
-        << answerStream({twoTokens, block("error", R"({"msg":"中断"})")}) << 5000 << QStringLiteral("先检查");
+        << answerStream({block("error", R"({"msg":""})")}) << 5000 << QStringLiteral("生成失败") << false;
+    QTest::newRow("error event after tokens: cut off")
+        << answerStream({twoTokens, block("error", R"({"msg":"中断"})")}) << 5000 << cutOff << false;
     QTest::newRow("HTTP failure before any token")
-        << FakeResponse::json(R"({"code":500,"msg":"内部错误"})", 500) << 5000 << QStringLiteral("网络异常，请稍后重试");
-    QTest::newRow("silence before any token") << FakeResponse::hang() << 300 << QStringLiteral("网络异常，请稍后重试");
-    QTest::newRow("silence after tokens")
-        << FakeResponse::stream({{twoTokens, 0}, {doneBlock(1), 20000}}) << 300 << QStringLiteral("先检查");
+        << FakeResponse::json(R"({"code":500,"msg":"内部错误"})", 500) << 5000 << QStringLiteral("网络异常，请稍后重试")
+        << false;
+    QTest::newRow("silence before any token") << FakeResponse::hang() << 300 << QStringLiteral("网络异常，请稍后重试")
+                                              << false;
+    QTest::newRow("silence after tokens: cut off")
+        << FakeResponse::stream({{twoTokens, 0}, {doneBlock(1), 20000}}) << 300 << cutOff << false;
     QTest::newRow("done with aborted set")
-        << answerStream({twoTokens, doneBlock(8, true)}) << 5000 << QStringLiteral("先检查") + AiAssistantChat::kStoppedMarker;
+        << answerStream({twoTokens, doneBlock(8, true)}) << 5000 << QStringLiteral("先检查") + AiAssistantChat::kStoppedMarker
+        << true;
     QTest::newRow("done, then more of the body")
-        << answerStream({twoTokens, doneBlock(8), tokenBlock(QStringLiteral("多余"))}) << 5000 << QStringLiteral("先检查");
+        << answerStream({twoTokens, doneBlock(8), tokenBlock(QStringLiteral("多余"))}) << 5000 << QStringLiteral("先检查")
+        << true;
     QTest::newRow("body ends without any event")
-        << answerStream({block("meta", R"({"sources":[]})")}) << 5000 << QStringLiteral("生成失败");
-    QTest::newRow("body ends after tokens without done") << answerStream({twoTokens}) << 5000 << QStringLiteral("先检查");
+        << answerStream({block("meta", R"({"sources":[]})")}) << 5000 << QStringLiteral("生成失败") << false;
+    QTest::newRow("body ends after tokens without done: cut off") << answerStream({twoTokens}) << 5000 << cutOff << false;
 }
 
 void AiChatPageTest::howAnAnswerEnds()
@@ -220,6 +221,7 @@ void AiChatPageTest::howAnAnswerEnds()
     QFETCH(FakeResponse, response);
     QFETCH(int, receiveTimeoutMs);
     QFETCH(QString, shown);
+    QFETCH(bool, thumbs);
     ChatWorld w;
     // Only the wait for the answer is cut short; connecting and sending keep their time.
     w.app->http().sharedConnection().timeouts.receiveMs = receiveTimeoutMs;
@@ -231,6 +233,8 @@ void AiChatPageTest::howAnAnswerEnds()
     // What is shown is what the next question sends back.
     QCOMPARE(w.chat()->history().last(), ChatTurn(QStringLiteral("assistant"), shown));
     QVERIFY(!w.chat()->findChild<QWidget*>(QStringLiteral("chatThinking")));
+    QCOMPARE(w.answerButtons("chatUseful").size(), thumbs ? 1 : 0);
+    QCOMPARE(w.answerButtons("chatNotUseful").size(), thumbs ? 1 : 0);
 }
 
 void AiChatPageTest::secondQuestionCarriesTheHistory()

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QLabel>
@@ -463,13 +464,20 @@ private Q_SLOTS:
 #endif
     }
 
+    // The camera had begun writing when it failed: no broken tile is left in the library.
     void photoFailureIsRedAndClearsSaving()
     {
         ReadyWorld w;
         QVERIFY(w.ready());
-        w.channel.fail(u"takePhoto"_s, u"对焦失败"_s);
+        w.channel.hold(u"takePhoto"_s);
         QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
+        const QString partial = w.lastPhotoPath();
+        writeFile(partial, QByteArray("\xFF\xD8\xFF"));
+        w.channel.fail(u"takePhoto"_s, u"对焦失败"_s);
+        w.channel.release(u"takePhoto"_s);
         QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
+        QVERIFY(!QFile::exists(partial));
         QCOMPARE(w.snacks.last(), u"拍照失败：对焦失败"_s);
         QCOMPARE(w.currentSnack()->options().background->resolve(), QColor::fromRgba(0xFFE5484D));
         QVERIFY(!w.page()->isSaving());

@@ -1,6 +1,7 @@
 // Videos on the capture page: a press held on the shutter records until it is let go, the
 // length limit, the program leaving the foreground, the end event that brings the file, and
 // capture only (the video handed back, or no video at all).
+#include "camera/camera_helpers.h"
 #include "camera/capture_world_helpers.h"
 #include "core/spawn.h"
 #include "features/camera/pages/capture/capture_controls.h"
@@ -179,6 +180,8 @@ private Q_SLOTS:
         QCOMPARE(w.flow().libraryRevision(), revision + (filed ? 1 : 0));
         if (filed)
             QVERIFY(w.waitUntil([&] { return w.page()->lastShot() && w.page()->lastShot()->file() == video; }));
+        // A failed recording leaves no broken video behind.
+        QCOMPARE(QFile::exists(video), !withPath || filed);
     }
 
     // A failing native stop still ends the recording state.
@@ -194,14 +197,20 @@ private Q_SLOTS:
         QVERIFY(w.snackReads(u"停止录像失败：编码器错误"_s));
     }
 
+    // Whatever the camera had begun to write goes with the failure.
     void failingStartShowsTheMessage()
     {
         RecordWorld w;
         QVERIFY(w.reaches(Phase::ready));
-        w.channel.fail(kStart, u"麦克风被占用"_s);
+        w.channel.hold(kStart);
         QVERIFY(w.hold());
+        const QString partial = w.reserved();
+        writeFile(partial, QByteArray("ftyp"));
+        w.channel.fail(kStart, u"麦克风被占用"_s);
+        w.channel.release(kStart);
         QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
         QCOMPARE(w.snacks.last(), u"录像失败：麦克风被占用"_s);
+        QVERIFY(!QFile::exists(partial));
         QVERIFY(!w.page()->isRecording());
         w.letGo();
         w.settle();

@@ -9,6 +9,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -434,14 +435,21 @@ private Q_SLOTS:
         QVERIFY(w.snacks.isEmpty());
     }
 
-    // A camera that fails: "拍摄失败：" and its message alone; no page joins.
+    // A camera that fails: "拍摄失败：" and its message alone; no page joins, and what it had
+    // begun to write is gone.
     void failedShot()
     {
         ScanWorld w;
         QVERIFY(w.ready());
-        w.channel.fail(u"takePhoto"_s, u"对焦失败"_s);
+        w.channel.hold(u"takePhoto"_s);
         QTest::mouseClick(w.view()->shutter(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
+        const QString partial = w.lastPhotoPath();
+        writeFile(partial, QByteArray("\xFF\xD8"));
+        w.channel.fail(u"takePhoto"_s, u"对焦失败"_s);
+        w.channel.release(u"takePhoto"_s);
         QVERIFY(w.snackReads(u"拍摄失败：对焦失败"_s));
+        QVERIFY(!QFile::exists(partial));
         QVERIFY(w.flow().scanPages().isEmpty());
         QVERIFY(w.waitUntil([&] { return !w.page()->isSaving(); }));
     }

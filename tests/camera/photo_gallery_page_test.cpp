@@ -110,24 +110,27 @@ using gallerytest::GalleryWorld;
 class PhotoGalleryPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Each source's empty view; only the device album's offers the settings, which this
-    // desktop cannot open (the request is made, nothing opens).
+    // Each source's empty view; only a device album's offers the settings (the request is
+    // made). Where there is no album at all (this desktop) it says so, with no hint and no button.
     void emptyViews_data()
     {
         QTest::addColumn<AlbumSource>("source");
+        QTest::addColumn<bool>("withAlbum");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("library") << AlbumSource::App << u"还没有照片"_s << u"回取景页拍一张吧"_s;
-        QTest::newRow("collages") << AlbumSource::Collages << u"还没有拼图"_s << u"去「拼图汇报」生成一张"_s;
-        QTest::newRow("device album") << AlbumSource::System << u"系统相册里没有照片和视频"_s
+        QTest::newRow("library") << AlbumSource::App << false << u"还没有照片"_s << u"回取景页拍一张吧"_s;
+        QTest::newRow("collages") << AlbumSource::Collages << false << u"还没有拼图"_s << u"去「拼图汇报」生成一张"_s;
+        QTest::newRow("device album") << AlbumSource::System << true << u"系统相册里没有照片和视频"_s
                                       << u"也可能是没给\"读取相册\"的权限"_s;
+        QTest::newRow("no device album") << AlbumSource::System << false << u"这台电脑没有系统相册"_s << QString();
     }
     void emptyViews()
     {
         QFETCH(AlbumSource, source);
+        QFETCH(bool, withAlbum);
         QFETCH(QString, title);
         QFETCH(QString, hint);
-        GalleryWorld w;
+        GalleryWorld w(withAlbum);
         PhotoGalleryPage* page = w.open();
         QVERIFY(page);
         if (source != AlbumSource::App)
@@ -136,9 +139,10 @@ private Q_SLOTS:
         QCOMPARE(page->emptyView()->text(), title);
         auto* hintLabel = page->emptyView()->findChildren<QLabel*>().last();
         QCOMPARE(hintLabel->text(), hint);
+        QCOMPARE(hintLabel->isVisible(), !hint.isEmpty());
         auto* settings = page->findChild<QPushButton*>(u"galleryOpenSettings"_s);
-        QCOMPARE(settings->isVisible(), source == AlbumSource::System);
-        if (source == AlbumSource::System) {
+        QCOMPARE(settings->isVisible(), source == AlbumSource::System && withAlbum);
+        if (settings->isVisible()) {
             QTest::mouseClick(settings, Qt::LeftButton);
             QVERIFY(w.waitUntil([&] { return w.platform.permissions.settingsAsked == 1; }));
             QVERIFY(!w.topEntry());
@@ -246,6 +250,36 @@ private Q_SLOTS:
             QVERIFY(page->isSelecting());
             QVERIFY(w.snacks.isEmpty());
         }
+    }
+
+    // A collage goes with its draft. From the plan to the freed size the ring turns and
+    // "删除" waits, so a second tap asks no second question.
+    void deletingACollageTakesItsDraft()
+    {
+        GalleryWorld w;
+        const QString collage = GalleryWorld::put(w.flow().collageDir(), u"IMG_c.jpg"_s, 1);
+        const QString draft = GalleryWorld::put(w.flow().collageDir(), u"IMG_c.jpg.json"_s, 1, QByteArray("{}"));
+        PhotoGalleryPage* page = w.open();
+        QVERIFY(page);
+        QVERIFY(w.show(page, AlbumSource::Collages));
+        GalleryWorld::press(page, u"IMG_c.jpg"_s, Qt::RightButton);
+        QVERIFY(page->isSelecting());
+        QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+        ConfirmDialog* dialog = w.confirm();
+        QVERIFY(dialog);
+        QVERIFY(page->isDeleting());
+        QVERIFY(!page->deleteButton()->isEnabled());
+        QVERIFY(page->findChild<QWidget*>(u"galleryDeleting"_s)->isVisible());
+        page->deleteButton()->click();
+        w.settle();
+        QCOMPARE(w.window->findChildren<ConfirmDialog*>().size(), 1);
+        QVERIFY(dialog->messageLabel()->accessibleName().startsWith(u"将删除 2 个文件"_s));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return !page->isDeleting(); }));
+        QVERIFY(!QFile::exists(collage));
+        QVERIFY(!QFile::exists(draft));
+        QVERIFY(!page->isSelecting());
+        QVERIFY(!page->findChild<QWidget*>(u"galleryDeleting"_s)->isVisible());
     }
 
     // Nothing of the selection lies in the library: the selection ends without a dialog.

@@ -7,6 +7,7 @@
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/shell/camera_shell_host.h"
+#include "support/fake_camera_channel.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
 #include "widgets/ui/dialogs.h"
@@ -26,10 +27,16 @@ namespace storagetest {
 const QDateTime kNow(QDate(2026, 5, 20), QTime(10, 0));
 
 struct StorageWorld : testsupport::PageWorld {
-    StorageWorld()
+    FakeCameraChannel channel;
+
+    // withCamera: a native side that probes videos (so it draws removed covers again).
+    explicit StorageWorld(bool withCamera = false)
     {
+        if (withCamera)
+            platform.platform.camera = &channel;
         start({.role = u"driver"_s, .routes = cameraTestRoutes(), .now = kNow});
     }
+    ~StorageWorld() { stop(); } // before the channel goes
     CaptureFlow& flow() const { return app->captureFlow(); }
     static QString put(const QString& folder, const QString& name, qint64 secondsAgo, int bytes)
     {
@@ -118,7 +125,7 @@ private Q_SLOTS:
     }
 
     // While a measurement runs (the first one, from the moment the page is made, and a later
-    // one): the refresh is disabled and the tiles, looking as ever, ignore taps.
+    // one): the ring turns, the refresh and the tiles are disabled and taps do nothing.
     void busyTapsDoNothing()
     {
         StorageWorld w;
@@ -134,12 +141,15 @@ private Q_SLOTS:
         QVERIFY(page->isBusy());
         QCOMPARE(page->bodyIndex(), 0);
         QVERIFY(!page->refreshButton()->isEnabled());
-        QVERIFY(page->tiles().at(1)->isEnabled()); // looks the same
+        QVERIFY(!page->tiles().at(1)->isEnabled());
+        QVERIFY(page->busyRing()->isVisible());
         QTest::mouseClick(page->tiles().at(1), Qt::LeftButton);
         held.letGo();
         QVERIFY(w.waitUntil([&] { return !page->isBusy(); }));
         QCOMPARE(page->bodyIndex(), 1);
         QVERIFY(page->refreshButton()->isEnabled());
+        QVERIFY(page->tiles().at(1)->isEnabled());
+        QVERIFY(!page->busyRing()->isVisible());
 
         QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
         QVERIFY(page->isBusy());
@@ -224,20 +234,39 @@ private Q_SLOTS:
         QCOMPARE(page->totalLabel()->text(), u"100 B"_s);
     }
 
-    // The thumbnails' cleanup says that covers come back by themselves.
+    // The thumbnails' cleanup says that covers come back by themselves only where a native side
+    // probes the videos again; this desktop says they will not.
+    void thumbnailsCleanup_data()
+    {
+        QTest::addColumn<bool>("withCamera");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("consequence");
+        QTest::newRow("native camera") << true << u"视频封面，可自动重生 · 最安全的一档"_s
+                                       << u"删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。"_s;
+        QTest::newRow("desktop") << false << u"视频封面，删后不会重新生成"_s
+                                 << u"删掉的是视频封面，这台电脑不能重新生成，视频将没有封面；照片和视频本身不受影响。"_s;
+    }
     void thumbnailsCleanup()
     {
-        StorageWorld w;
+        QFETCH(bool, withCamera);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, consequence);
+        StorageWorld w(withCamera);
         StorageWorld::put(w.flow().libraryDir(), u"IMG_b.mp4"_s, 60, 100);
         StorageWorld::put(w.flow().thumbsDir(), u"IMG_b.mp4.jpg"_s, 60, 300);
         StoragePage* page = w.open();
         QVERIFY(page);
+        QCOMPARE(page->tiles().at(int(StoragePage::Cleanup::Thumbs))->accessibleDescription(), subtitle);
+        QStringList tags;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == u"可再生")
+                tags << label->text();
+        QCOMPARE(tags.size(), withCamera ? 1 : 0);
         w.tap(page, StoragePage::Cleanup::Thumbs);
         ConfirmDialog* dialog = w.confirm();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChildren<QLabel*>().first()->text(), u"清理缩略图"_s);
-        QCOMPARE(dialog->messageLabel()->accessibleName(),
-                 u"将删除 1 个文件，释放 300 B。\n\n删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。"_s);
+        QCOMPARE(dialog->messageLabel()->accessibleName(), u"将删除 1 个文件，释放 300 B。\n\n"_s + consequence);
     }
 
     // "取消" deletes nothing and does not measure again.

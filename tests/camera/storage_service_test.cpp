@@ -110,6 +110,23 @@ private Q_SLOTS:
         QCOMPARE(raisedOn, QThread::currentThread());
     }
 
+    // A collage goes with its draft; a library photo named like one keeps a stray ".json".
+    void collageIsPlannedWithItsDraft()
+    {
+        Library lib;
+        const QString collage = lib.collageFile(u"IMG_5.jpg"_s, kCleanupNow, 40);
+        const QString draft = lib.collageFile(u"IMG_5.jpg.json"_s, kCleanupNow, 4);
+        const QString undrafted = lib.collageFile(u"IMG_6.jpg"_s, kCleanupNow, 10);
+        const QString photo = lib.photo(u"IMG_7.jpg"_s, 0, 5);
+        const QString stray = lib.photo(u"IMG_7.jpg.json"_s, 0, 2);
+
+        const CleanupPlan plan = lib.forFiles({collage, undrafted, photo});
+        QCOMPARE(plan.files, (QStringList{collage, draft, undrafted, photo}));
+        QCOMPARE(lib.apply(plan), 59);
+        QVERIFY(!QFileInfo::exists(draft));
+        QVERIFY(QFileInfo::exists(stray));
+    }
+
     void agePlansTakeOldFilesAndEveryOrphanThumbnail_data()
     {
         QTest::addColumn<int>("days");

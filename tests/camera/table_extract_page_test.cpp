@@ -13,11 +13,13 @@
 #include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/empty_state.h"
+#include "widgets/ui/overlay_host.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -180,6 +182,38 @@ private Q_SLOTS:
         page = one.open();
         one.settle();
         QVERIFY(!page->recognizeAllButton()->isVisible());
+    }
+
+    // A cell edit lands on the page whose cell was tapped, even when another page is shown by
+    // the time the editor closes.
+    void editLandsOnThePageItWasMadeOn()
+    {
+        TableWorld w(2);
+        w.giveTable(0, {{u"品名"_s, u"数量"_s}, {u"钢丝绳"_s, u"2"_s}});
+        w.giveTable(1, {{u"名称"_s, u"单价"_s}, {u"滤芯"_s, u"12.50"_s}});
+        TableExtractPage* page = w.open();
+        w.settle();
+        QCOMPARE(page->currentIndex(), 0);
+        TableGrid* grid = page->grid();
+        const std::optional<QRect> cell = grid->cellRect(1, 1);
+        QVERIFY(cell);
+        QTest::mouseClick(grid->canvas(), Qt::LeftButton, {}, cell->translated(TableGrid::kSide, 0).center());
+        QPlainTextEdit* field = nullptr;
+        QVERIFY(w.waitUntil([&] {
+            OverlayEntry* entry = w.topEntry();
+            field = entry ? entry->findChild<QPlainTextEdit*>(u"tableCellField"_s) : nullptr;
+            return field != nullptr;
+        }));
+        QCOMPARE(field->toPlainText(), u"2"_s);
+        page->chips()[1]->click(); // the shown page changes under the editor
+        QCOMPARE(page->currentIndex(), 1);
+        field->setPlainText(u" 3 "_s);
+        for (QPushButton* b : w.topEntry()->findChildren<QPushButton*>())
+            if (b->text() == u"保存")
+                b->click();
+        QVERIFY(w.waitUntil([&] { return w.state(0).rows->value(1).value(1) == u"3"; }));
+        QCOMPARE(w.state(1).rows->value(1).value(1), u"12.50"_s);
+        QCOMPARE(grid->cellText(1, 1), u"12.50"_s);
     }
 
     // A failure shows its message alone with "重试"; a page without a table offers "用千问再试一次"

@@ -285,6 +285,7 @@ void DigitalStaffRecordsTest::dataDocument_data()
     QTest::newRow("number counts as empty") << "5" << "{}" << false;
     QTest::newRow("no JSON") << "总工时: 12" << "{}" << true;
     QTest::newRow("empty text") << "" << "{}" << true;
+    QTest::newRow("a number too large to hold") << R"({"总工时": 1e400})" << "{}" << true;
 }
 
 void DigitalStaffRecordsTest::dataDocument()
@@ -388,6 +389,7 @@ void DigitalStaffRecordsTest::foldedGroups_data()
     QTest::newRow("folded not a list") << R"({"folded":{"rule":"甲"}})" << "" << false;
     QTest::newRow("no folded") << R"({"groups":[]})" << "" << false;
     QTest::newRow("a list document") << "[1]" << "" << false;
+    QTest::newRow("a number too large to hold") << R"({"folded":[{"rule":"甲","count":1e400}]})" << "" << true;
 }
 
 void DigitalStaffRecordsTest::foldedGroups()
@@ -527,6 +529,7 @@ void DigitalStaffRecordsTest::prettyJson_data()
         << "{\n  \"总工时\": 12.0,\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ]\n}" << false;
     QTest::newRow("a plain value") << "5" << "5" << false;
     QTest::newRow("no JSON shows raw") << "总工时=12" << "总工时=12" << true;
+    QTest::newRow("a number too large to hold shows raw") << R"({"总工时": -1e400})" << R"({"总工时": -1e400})" << true;
 }
 
 void DigitalStaffRecordsTest::prettyJson()

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void leadingTitleIsNotShownAgain();
     void snapshot_data();
     void snapshot();
+    void numberTooLargeLeavesTheReportApprovable();
     void approveAndRegenerate_data();
     void approveAndRegenerate();
     void failedActionLeavesTheReportAsItWas_data();
@@ -191,18 +192,21 @@ void ReportDetailPageTest::snapshot_data()
 {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("shown"); // "none": no tile
-    QTest::newRow("empty text: no tile") << "" << "none";
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("empty text: no tile") << "" << "none" << false;
     QTest::newRow("pretty, keys in order") << R"({"总工时":12.0,"a":[1]})"
-                                           << "{\n  \"总工时\": 12.0,\n  \"a\": [\n    1\n  ]\n}";
-    QTest::newRow("no JSON shows raw") << "总工时=12" << "总工时=12";
+                                           << "{\n  \"总工时\": 12.0,\n  \"a\": [\n    1\n  ]\n}" << true;
+    QTest::newRow("no JSON shows raw") << "总工时=12" << "总工时=12" << false;
+    // Too large for a double: shown as sent, and the report stays usable.
+    QTest::newRow("a number too large to hold shows raw") << R"({"总工时": 1e400})" << R"({"总工时": 1e400})" << false;
 }
 
 void ReportDetailPageTest::snapshot()
 {
     QFETCH(QString, data);
     QFETCH(QString, shown);
-    const bool json = data.startsWith(u'{');
-    if (!json)
+    QFETCH(bool, readable);
+    if (!readable)
         expectUnreadableData(shown != u"none");
     ReportWorld w(Json::array({report(5, "approved", {{"data_json", data.toStdString()}})}));
     ReportDetailPage* page = w.openReport(5);
@@ -219,6 +223,17 @@ void ReportDetailPageTest::snapshot()
     QTest::mouseClick(tile->header(), Qt::LeftButton);
     QVERIFY(tile->bodyWidget()->isVisible());
     QCOMPARE(tile->findChild<QLabel*>("snapshotText")->accessibleName(), shown);
+}
+
+void ReportDetailPageTest::numberTooLargeLeavesTheReportApprovable()
+{
+    expectUnreadableData(true);
+    ReportWorld w(Json::array({report(5, "draft", {{"content", "正文"}, {"data_json", R"({"总工时": 1e400})"}})}));
+    ReportDetailPage* page = w.openReport(5);
+    QVERIFY(page);
+    QVERIFY(page->content()->findChild<MarkdownLite*>());
+    QVERIFY(page->approveButton() && page->approveButton()->isEnabled());
+    QVERIFY(page->snapshotTile());
 }
 
 void ReportDetailPageTest::approveAndRegenerate_data()

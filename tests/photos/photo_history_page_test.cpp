@@ -16,6 +16,7 @@
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
 #include "widgets/video_preview_page.h"
 
 #include <QImage>
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void slowAnswerOvertakenIsDropped();
     void failedFurtherPageKeepsPhotosAndRetries();
     void failureWithNothingShownOffersRetry();
+    void failedFilterChangeIsShownAndAddsNoPage();
     void viewerSkipsVideosAndVideoOpensPreview();
     void imagesLoadWithoutTheToken();
     void bodyViewsRender();
@@ -341,6 +343,41 @@ void PhotoHistoryPageTest::failureWithNothingShownOffersRetry()
     QVERIFY(w.waitSettled(2));
     QCOMPARE(body->state(), AsyncView::State::Data);
     QCOMPARE(w.page()->photos().size(), 4);
+}
+
+// The old category's photos stay under the new chip: the user is told, and a scroll adds
+// no page of the new category to them until a refresh has come through.
+void PhotoHistoryPageTest::failedFilterChangeIsShownAndAddsNoPage()
+{
+    HistoryWorld w({historyAnswer(photoItems(50)), refusal("网络不通"), historyAnswer(photoItems(50, 101)),
+                    historyAnswer(photoItems(5, 151))});
+    QVERIFY(w.ok);
+    QVERIFY(w.waitSettled(1));
+    w.click(w.page()->categoryChips()->chip(1));
+    QVERIFY(w.waitSettled(2));
+    QCOMPARE(w.lastQuery(QStringLiteral("category")), QStringLiteral("repair"));
+    QVERIFY(w.snackReads(QStringLiteral("网络不通")));
+    QVERIFY(w.page()->isStale());
+    QCOMPARE(w.page()->photos().size(), 50);
+
+    w.scrollToEnd();
+    w.settle();
+    QCOMPARE(w.sent().size(), 2);
+
+    SnackBar* snack = w.currentSnack();
+    QVERIFY(snack && snack->actionButton());
+    QCOMPARE(snack->actionButton()->text(), QStringLiteral("重试"));
+    snack->actionButton()->click();
+    QVERIFY(w.waitSettled(3));
+    QCOMPARE(w.lastQuery(QStringLiteral("page")), QStringLiteral("1"));
+    QCOMPARE(w.lastQuery(QStringLiteral("category")), QStringLiteral("repair"));
+    QVERIFY(!w.page()->isStale());
+    QCOMPARE(w.page()->photos().first().orderNo, QStringLiteral("wx0101"));
+
+    w.scrollToEnd();
+    QVERIFY(w.waitSettled(4));
+    QCOMPARE(w.lastQuery(QStringLiteral("page")), QStringLiteral("2"));
+    QCOMPARE(w.page()->photos().size(), 55);
 }
 
 void PhotoHistoryPageTest::viewerSkipsVideosAndVideoOpensPreview()

@@ -15,7 +15,9 @@
 #include "support/page_world.h"
 #include "support/test_main.h"
 #include "support/wait.h"
+#include "widgets/ui/overlay_host.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QTest>
 
@@ -60,6 +62,27 @@ inline testsupport::WorldOptions profileWorld(const QString& role, std::optional
             .routes = std::move(routes),
             .size = {520, 1400},
             .now = now};
+}
+
+// Tries to close a dialog as a user would: "取消", Esc, a click beside it, or the back action.
+inline void tryToDismiss(testsupport::PageWorld& w, OverlayEntry* dialog, QAbstractButton* cancel, const QString& how)
+{
+    if (how == u"取消")
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    else if (how == u"Esc")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else if (how == u"beside")
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    else
+        w.router->pop();
+    w.settle();
+}
+
+inline void dismissWays()
+{
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"取消", "Esc", "beside", "back"})
+        QTest::newRow(how) << QString::fromUtf8(how);
 }
 
 } // namespace profiletest

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void passwordRules_data();
     void passwordRules();
     void oneChangeAtATimeAndAFailureKeepsTheDialog();
+    void aChangeOnItsWayCannotBeDismissed_data();
+    void aChangeOnItsWayCannotBeDismissed();
     void chosenPaletteRecoloursAndIsStored();
     void signsOutOnlyAfterYes_data();
     void signsOutOnlyAfterYes();
@@ -215,6 +217,36 @@ void ProfilePageTest::oneChangeAtATimeAndAFailureKeepsTheDialog()
     for (const FakeRequest& r : w.server.requests("POST", QStringLiteral("/api/admin/change-password")))
         keys << r.header("Idempotency-Key");
     QCOMPARE(keys.size(), 1);
+}
+
+void ProfilePageTest::aChangeOnItsWayCannotBeDismissed_data()
+{
+    profiletest::dismissWays();
+}
+
+void ProfilePageTest::aChangeOnItsWayCannotBeDismissed()
+{
+    QFETCH(QString, how);
+    testsupport::PageWorld w;
+    auto gate = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/admin/change-password"),
+                FakeResponse::json(R"({"code":200,"msg":"ok"})").heldBy(gate));
+    QVERIFY(startAs(w, R"({"id":7,"name":"张三","phone":"1","role":"driver"})"));
+    auto* page = w.open<ProfilePage>(QStringLiteral("/profile"));
+    ChangePasswordDialog* dialog = openPasswordDialog(w, page);
+    QVERIFY(dialog);
+    dialog->oldField()->setText(QStringLiteral("old1"));
+    dialog->newField()->setText(QStringLiteral("abc123"));
+    dialog->confirmField()->setText(QStringLiteral("abc123"));
+    dialog->confirmButton()->click();
+    QVERIFY(w.waitUntil([&] { return w.server.count("POST", QStringLiteral("/api/admin/change-password")) == 1; }));
+    QVERIFY(!dialog->cancelButton()->isEnabled());
+    profiletest::tryToDismiss(w, dialog, dialog->cancelButton(), how);
+    QCOMPARE(w.topEntry(), dialog);
+
+    gate->open();
+    QVERIFY(w.snackReads(QStringLiteral("密码修改成功"), ColorRole::Success));
+    QVERIFY(w.waitUntil([&] { return w.topEntry() != dialog; }));
 }
 
 void ProfilePageTest::chosenPaletteRecoloursAndIsStored()

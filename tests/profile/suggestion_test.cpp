@@ -67,6 +67,8 @@ private Q_SLOTS:
     void sendsTrimmedTextAndABoolean_data();
     void sendsTrimmedTextAndABoolean();
     void failedSendKeepsTheText();
+    void aSuggestionOnItsWayCannotBeDismissed_data();
+    void aSuggestionOnItsWayCannotBeDismissed();
 };
 
 void SuggestionTest::inboxReadsTheListForms_data()
@@ -233,6 +235,31 @@ void SuggestionTest::failedSendKeepsTheText()
     QCOMPARE(w.topEntry(), dialog);
     QCOMPARE(dialog->textField()->toPlainText(), QString("建议"));
     QVERIFY(dialog->anonymousSwitch()->isChecked());
+}
+
+void SuggestionTest::aSuggestionOnItsWayCannotBeDismissed_data()
+{
+    profiletest::dismissWays();
+}
+
+void SuggestionTest::aSuggestionOnItsWayCannotBeDismissed()
+{
+    QFETCH(QString, how);
+    testsupport::PageWorld w;
+    auto gate = FakeGate::create();
+    w.server.on("POST", kSuggestionsPath, FakeResponse::json(R"({"code":200})").heldBy(gate));
+    SuggestionDialog* dialog = openSuggestionDialog(w, QStringLiteral("driver"));
+    QVERIFY(dialog);
+    dialog->textField()->setPlainText(QStringLiteral("建议"));
+    dialog->submitButton()->click();
+    QVERIFY(w.waitUntil([&] { return w.server.count("POST", kSuggestionsPath) == 1; }));
+    QVERIFY(!dialog->cancelButton()->isEnabled());
+    profiletest::tryToDismiss(w, dialog, dialog->cancelButton(), how);
+    QCOMPARE(w.topEntry(), dialog);
+
+    gate->open();
+    QVERIFY(w.snackReads(QStringLiteral("感谢你的建议！")));
+    QVERIFY(w.waitUntil([&] { return w.topEntry() != dialog; }));
 }
 
 VARDELO_TEST_MAIN(SuggestionTest)

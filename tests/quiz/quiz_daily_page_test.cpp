@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <algorithm>
 #include <atomic>
@@ -72,6 +73,9 @@ private Q_SLOTS:
     void reviewOpensTheLeaderboardOnTop();
     void successAfterThePageClosedStillReloads();
     void emptyDayAndRetry();
+    void aRetryAfterALostAnswerKeepsTheSheetsKey();
+    void aRefusedSubmissionReloadsTheQuiz();
+    void openingAgainReadsTodayAgain();
     void entriesPushTheirRoutesInEveryState_data();
     void entriesPushTheirRoutesInEveryState();
 };
@@ -209,8 +213,11 @@ void QuizDailyPageTest::submittingShowsProgressAndAFailureKeepsTheAnswers()
     QCOMPARE(view->submitButton()->text(), QString("提交"));
     QCOMPARE(view->answers(), (QList<std::optional<QString>>{QStringLiteral("B")}));
     QCOMPARE(chosenOn(view), QStringList{"B"});
+    // A refusal reads today's quiz again; the same set keeps what was chosen.
+    QVERIFY(w.waitUntil([&] { return w.gets(QStringLiteral("/api/quiz/today")) == 2; }));
+    w.settle();
     QCOMPARE(view->currentPart(), view->flowPart());
-    QCOMPARE(w.gets(QStringLiteral("/api/quiz/today")), 1);
+    QCOMPARE(view->answers(), (QList<std::optional<QString>>{QStringLiteral("B")}));
 }
 
 void QuizDailyPageTest::successShowsTheReloadedReviewAndReloadsTheLeaderboard()
@@ -301,6 +308,73 @@ void QuizDailyPageTest::successAfterThePageClosedStillReloads()
         return w.gets(QStringLiteral("/api/quiz/today")) == 2;
     }));
     QVERIFY(w.snacks.isEmpty());
+}
+
+void QuizDailyPageTest::aRetryAfterALostAnswerKeepsTheSheetsKey()
+{
+    QuizWorld w(openQuiz({2}));
+    auto drops = std::make_shared<std::atomic<bool>>(true);
+    w.server.onHandler("POST", QStringLiteral("/api/quiz/submit"), [=](const FakeRequest&) {
+        return *drops ? FakeResponse::drop() : FakeResponse::json(quizOk(Json{{"score", 1}, {"total", 1}}));
+    });
+    QuizDailyView* view = w.openDaily();
+    QVERIFY(view);
+    clickOn(tileOf(view, "A"));
+    clickOn(view->submitButton());
+    QVERIFY(w.waitUntil([&] { return w.posts(QStringLiteral("/api/quiz/submit")) >= 1 && !view->isSubmitting(); }));
+    QVERIFY(!view->sheetKey().isEmpty());
+    QCOMPARE(view->currentPart(), view->flowPart());
+    QCOMPARE(w.gets(QStringLiteral("/api/quiz/today")), 1); // nothing was refused
+
+    *drops = false;
+    const int before = w.posts(QStringLiteral("/api/quiz/submit"));
+    clickOn(view->submitButton());
+    QVERIFY(w.waitUntil([&] { return w.posts(QStringLiteral("/api/quiz/submit")) > before && !view->isSubmitting(); }));
+    QSet<QByteArray> keys;
+    for (const FakeRequest& r : w.server.requests("POST", QStringLiteral("/api/quiz/submit")))
+        keys << r.header("Idempotency-Key");
+    QCOMPARE(keys.size(), 1);
+    QVERIFY(!keys.begin()->isEmpty());
+    QVERIFY(view->sheetKey().isEmpty());
+}
+
+void QuizDailyPageTest::aRefusedSubmissionReloadsTheQuiz()
+{
+    QuizWorld w(openQuiz({2}));
+    auto submitted = std::make_shared<std::atomic<bool>>(false);
+    const QByteArray open = quizOk(openQuiz({2}));
+    const QByteArray done = quizOk(doneQuiz(1, 1, "2026-03-15"));
+    w.server.onHandler("GET", QStringLiteral("/api/quiz/today"), [=](const FakeRequest&) {
+        return FakeResponse::json(*submitted ? done : open);
+    });
+    // Taken on another device meanwhile.
+    w.server.onHandler("POST", QStringLiteral("/api/quiz/submit"), [=](const FakeRequest&) {
+        *submitted = true;
+        return FakeResponse::json(R"({"code":400,"msg":"今日已完成答题"})");
+    });
+    QuizDailyView* view = w.openDaily();
+    QVERIFY(view);
+    clickOn(tileOf(view, "B"));
+    clickOn(view->submitButton());
+    QVERIFY(w.snackReads(QStringLiteral("今日已完成答题"), ColorRole::Danger));
+    QVERIFY(w.waitUntil([&] { return view->currentPart() == view->reviewPart(); }));
+    QCOMPARE(w.gets(QStringLiteral("/api/quiz/today")), 2);
+    QVERIFY(view->sheetKey().isEmpty());
+}
+
+void QuizDailyPageTest::openingAgainReadsTodayAgain()
+{
+    QuizWorld w(openQuiz({2}));
+    QuizDailyView* view = w.openDaily();
+    QVERIFY(view);
+    QCOMPARE(view->currentPart(), view->flowPart());
+    w.router->pop();
+    w.settle();
+    w.server.on("GET", QStringLiteral("/api/quiz/today"), FakeResponse::json(quizOk(doneQuiz(2, 2, "2026-03-15"))));
+    view = w.openDaily();
+    QVERIFY(view);
+    QVERIFY(w.waitUntil([&] { return view->currentPart() == view->reviewPart(); }));
+    QCOMPARE(w.gets(QStringLiteral("/api/quiz/today")), 2);
 }
 
 void QuizDailyPageTest::emptyDayAndRetry()

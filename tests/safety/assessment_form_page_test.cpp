@@ -15,9 +15,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 using namespace assessmenttest;
 
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void editLoadFailureOrNothing();
     void photoTileHiddenAtSix();
     void resubmissionUploadsLocalPhoto();
+    void waitsForItsPhotosToUpload();
 };
 
 void AssessmentFormPageTest::issueSendsTheBodyAndCloses()
@@ -323,6 +326,38 @@ void AssessmentFormPageTest::resubmissionUploadsLocalPhoto()
     const QList<FakeRequest> puts = f.w.server.requests("PUT", "/api/safety/assessment/33");
     QCOMPARE(puts.size(), 1);
     QCOMPARE(jr::parse(puts.first().body)["photos"], Json::array({"/uploads/up1.jpg"}));
+}
+
+// A notice sent while its photo uploads would go without it: refused until the upload is in.
+void AssessmentFormPageTest::waitsForItsPhotosToUpload()
+{
+    Form f;
+    QTemporaryDir dir;
+    QImage image(QSize(40, 30), QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    QVERIFY(image.save(path, "JPEG"));
+    auto gate = FakeGate::create();
+    f.w.server.on("POST", "/api/upload/single", FakeResponse::json(ok(R"({"url":"/uploads/up1.jpg"})")).heldBy(gate));
+    f.w.server.on("POST", "/api/safety/assessment", FakeResponse::json(ok("{}")));
+    AssessmentFormPage* page = f.open();
+    Form::choose(page, 8);
+    page->titleField()->setText(QStringLiteral("标题一"));
+    f.w.platform.filePicker.answers << QList<FilePicker::Picked>{FilePicker::Picked{path, QStringLiteral("p.jpg"), 0}};
+    QCoro::Task<void> pick = page->mediaSection()->addMedia();
+    f.w.topEntry()->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"))->click();
+    QVERIFY(f.w.waitUntil([&] { return f.w.count("POST", "/upload/single") == 1; }));
+    QCOMPARE(page->mediaSection()->uploading(), 1);
+    page->submitButton()->click();
+    QVERIFY(f.w.snackReads(QStringLiteral("照片上传中，请稍候")));
+    QVERIFY(f.writes().isEmpty());
+
+    gate->open();
+    QCoro::waitFor(std::move(pick));
+    QCOMPARE(page->photos(), QStringList{"/uploads/up1.jpg"});
+    page->submitButton()->click();
+    QVERIFY(f.w.snackReads(QStringLiteral("已提交，待处室领导审批")));
+    QCOMPARE(jr::parse(f.writes().first().body)["photos"], Json::array({"/uploads/up1.jpg"}));
 }
 
 VARDELO_TEST_MAIN(AssessmentFormPageTest)

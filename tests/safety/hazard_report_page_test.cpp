@@ -459,6 +459,60 @@ private Q_SLOTS:
         QCOMPARE(jr::textOr(body, "description"), QStringLiteral("皮带廊护栏缺失"));
     }
 
+    // Photos still uploading hold the report back: a tile with a ring each, room taken from
+    // the limit, "照片上传中，请稍候" on submit; once in, the report carries every one.
+    void aReportWaitsForItsPhotosAndTheirRoom()
+    {
+        QVERIFY(begin(QStringLiteral("safety_officer")));
+        auto gate = FakeGate::create();
+        server.onHandler("POST", QStringLiteral("/api/upload/single"),
+                         [gate](const FakeRequest& r) { return uploadAnswer(r).heldBy(gate); });
+        server.on("POST", "/api/hazards/report", FakeResponse::json(kAccepted));
+        HazardReportPage* page = openForm();
+        QVERIFY(page);
+        MediaSection* media = page->media();
+        QList<FilePicker::Picked> four;
+        for (int i = 1; i <= 4; ++i)
+            four << FilePicker::Picked{writeImage(QStringLiteral("a%1.jpg").arg(i)), QStringLiteral("a%1.jpg").arg(i), 0};
+        platform.filePicker.answers << four;
+        QCoro::Task<void> first = media->addMedia();
+        topEntry()->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"))->click();
+        QVERIFY(server.waitFor([&] { return server.count("POST", QStringLiteral("/api/upload/single")) == 1; }));
+        QCOMPARE(media->uploading(), 4);
+        QCOMPARE(media->findChildren<QWidget*>(QStringLiteral("uploadingTile")).size(), 4);
+
+        // A second pick during the upload is offered only what is left of six.
+        QList<FilePicker::Picked> more;
+        for (int i = 1; i <= 4; ++i)
+            more << FilePicker::Picked{writeImage(QStringLiteral("b%1.jpg").arg(i)), QStringLiteral("b%1.jpg").arg(i), 0};
+        platform.filePicker.answers << more;
+        QCoro::Task<void> second = media->addMedia();
+        auto* photos = topEntry()->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"));
+        QCOMPARE(photos->accessibleDescription(), QStringLiteral("还可选2张"));
+        photos->click();
+        QTRY_COMPARE(media->uploading(), 6);
+        QVERIFY(!child(page, "galleryButton")->isVisible());
+        snapshot(QStringLiteral("hazard_report_photos_uploading"));
+
+        description(page)->setPlainText(QStringLiteral("边坡落石"));
+        QCoro::waitFor(page->submit());
+        QVERIFY(snackReads(QStringLiteral("照片上传中，请稍候")));
+        QCOMPARE(posts("/hazards/report").size(), 0);
+        QCOMPARE(qobject_cast<HazardReportPage*>(router->currentPage()), page);
+
+        gate->open();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(media->uploading(), 0);
+        QVERIFY(media->findChildren<QWidget*>(QStringLiteral("uploadingTile")).isEmpty());
+        QCOMPARE(page->photos().size(), 6);
+        QCoro::waitFor(page->submit());
+        const QList<FakeRequest> sent = posts("/hazards/report");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(jr::textListOr(jr::parse(sent[0].body), "photos_before"), page->photos());
+        QVERIFY(snackReads(QStringLiteral("上报成功")));
+    }
+
     // The form with a draft put back, to look at.
     void grabRestoredDraft()
     {

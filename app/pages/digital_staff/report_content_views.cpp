@@ -23,17 +23,15 @@ namespace {
 
 const QString kWarningMarker = QStringLiteral("- \u26A0\uFE0F");
 
-// The text decoded as JSON; a discarded value with `error` set when it is none.
+// The text decoded as JSON; a discarded value with `error` set when it is none. Read without
+// exceptions: a number too large to hold (1e400) is no valid document either.
 Json decodeReportText(const QString& text, QString* error)
 {
     const QByteArray bytes = text.toUtf8();
-    try {
-        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::parse_error& e) {
-        *error = bytes.trimmed().isEmpty() ? QStringLiteral("数据为空")
-                                           : QStringLiteral("第 %1 个字节处不是有效的 JSON").arg(e.byte);
-    }
-    return Json(Json::value_t::discarded);
+    Json decoded = jr::tryParse(bytes);
+    if (decoded.is_discarded())
+        *error = bytes.trimmed().isEmpty() ? QStringLiteral("数据为空") : QStringLiteral("不是有效的 JSON");
+    return decoded;
 }
 
 QString itemText(const Json& value)

@@ -360,6 +360,8 @@ QCoro::Task<void> HazardDetailPage::submitRectification()
         showSnackBar(this, QStringLiteral("请填写整改说明"));
         co_return;
     }
+    if (!m_rectifyPhotos->checkNotUploading())
+        co_return;
     co_await m_store.read(hazardActionsProvider).rectifyHazard(m_id, m_rectifyPhotos->photos(), text);
 }
 

@@ -382,6 +382,8 @@ QCoro::Task<void> HazardReportPage::submit()
         showSnackBar(this, QStringLiteral("请填写隐患描述"));
         co_return;
     }
+    if (!m_media->checkNotUploading())
+        co_return;
     // What is stored now is what this report was made from; a draft saved after it (a form
     // opened again meanwhile) is another report's and stays.
     const FormDraft::SubmitMark mark = m_draft->beginSubmit();

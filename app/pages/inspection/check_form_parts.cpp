@@ -57,10 +57,19 @@ QString checkFieldName(const QString& label)
 
 std::optional<qint64> todayVehicleId(const Json& answer)
 {
-    const Json* id = jr::member(answer, "vehicle_id");
+    return vehicleIdIn(answer, "vehicle_id");
+}
+
+std::optional<qint64> vehicleIdIn(const Json& object, std::string_view key)
+{
+    const Json* id = jr::member(object, key);
     if (!id || !id->is_number())
         return std::nullopt;
-    return id->is_number_integer() ? id->get<qint64>() : qint64(id->get<double>());
+    try {
+        return jr::readIntTruncating(object, key);
+    } catch (const AppError&) {
+        return std::nullopt; // beyond what an id holds
+    }
 }
 
 CheckFormFrame buildCheckFormFrame(QWidget* page, const QString& title, Router* router)

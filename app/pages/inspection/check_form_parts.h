@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 class AsyncView;
 class QComboBox;
@@ -67,6 +68,9 @@ APP_EXPORT QString checkFieldName(const QString& label);
 // The vehicle the server says the driver inspected today: its id ("vehicle_id" as a whole
 // number) when the answer has one.
 APP_EXPORT std::optional<qint64> todayVehicleId(const Json& answer);
+// A vehicle id under `key`: any JSON number that an id can hold, a fraction dropped; none for
+// anything else, a number too large included.
+APP_EXPORT std::optional<qint64> vehicleIdIn(const Json& object, std::string_view key);
 
 // A labelled input at the end of `into`; its label is "<name>Label". A numeric one takes only
 // digits and a decimal point.

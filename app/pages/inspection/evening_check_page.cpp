@@ -568,8 +568,8 @@ bool EveningCheckPage::restoreDraft()
         return false;
     const QStringList photos = draftTextList(*draft, "photos");
     const QStringList videos = draftTextList(*draft, "videos");
-    const Json* id = jr::member(*draft, "vehicleId");
-    const bool hasVehicle = id && id->is_number();
+    const std::optional<qint64> vehicleId = vehicleIdIn(*draft, "vehicleId");
+    const bool hasVehicle = vehicleId.has_value();
     // Readings and answers alone are not worth restoring.
     if (!hasVehicle && photos.isEmpty() && videos.isEmpty() && draftText(*draft, "parkingLocation").isEmpty())
         return false;
@@ -583,9 +583,7 @@ bool EveningCheckPage::restoreDraft()
     m_otStart->setText(draftText(*draft, "otStart"));
     m_otEnd->setText(draftText(*draft, "otEnd"));
     m_otLocation->setText(draftText(*draft, "otLocation"));
-    m_vehicleId = hasVehicle ? std::optional<qint64>(id->is_number_integer() ? id->get<qint64>()
-                                                                             : qint64(id->get<double>()))
-                             : std::nullopt;
+    m_vehicleId = vehicleId;
     m_plate = draftOptionalText(*draft, "plate");
     m_vehicleType = draftOptionalText(*draft, "vehicleType");
     m_startHours = eveningReal(*draft, "startHours");

@@ -20,6 +20,7 @@
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/ui/snack_bar.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/video_preview_page.h"
 
@@ -191,7 +192,7 @@ PhotoHistoryPage::PhotoHistoryPage(const PageContext& ctx, QWidget* parent) : QW
     connect(m_body, &AsyncView::retryRequested, this, &PhotoHistoryPage::refresh);
     connect(m_grid, &PhotoGridView::tapped, this, [this](int row) { openViewer(row); });
     connect(m_grid, &PhotoGridView::reachedEnd, this, [this] {
-        if (m_hasMore && !m_loadingMore)
+        if (m_hasMore && !m_loadingMore && !m_stale)
             fetchPhotos(false);
     });
 
@@ -213,7 +214,7 @@ void PhotoHistoryPage::fetchPhotos(bool refresh)
     if (refresh) {
         m_nextPage = 1;
         m_hasMore = true;
-    } else if (m_loadingMore) {
+    } else if (m_loadingMore || m_stale) {
         return;
     }
     const int generation = ++m_generation;
@@ -249,7 +250,7 @@ QCoro::Task<> PhotoHistoryPage::fetchSteps(QPointer<PhotoHistoryPage> self, Http
     if (answer)
         self->applyAnswer(generation, refresh, page, *answer);
     else
-        self->applyFailure(generation, failure);
+        self->applyFailure(generation, refresh, failure);
 }
 
 void PhotoHistoryPage::applyAnswer(int generation, bool refresh, int requestedPage, const PhotoHistoryAnswer& answer)
@@ -267,17 +268,31 @@ void PhotoHistoryPage::applyAnswer(int generation, bool refresh, int requestedPa
     m_loading = false;
     m_loadingMore = false;
     m_error.reset();
+    if (refresh)
+        m_stale = false;
     render();
 }
 
-void PhotoHistoryPage::applyFailure(int generation, const QString& message)
+void PhotoHistoryPage::applyFailure(int generation, bool refresh, const QString& message)
 {
     if (generation != m_generation)
         return;
     m_loading = false;
     m_loadingMore = false;
     m_error = message;
+    if (refresh)
+        m_stale = true;
     render();
+    // Without photos the error view says it; over the old photos a snack must.
+    if (refresh && !photos().isEmpty()) {
+        SnackBarOptions options;
+        options.actionText = QStringLiteral("重试");
+        options.onAction = [self = QPointer<PhotoHistoryPage>(this)] {
+            if (self)
+                self->refresh();
+        };
+        showSnackBar(this, message, options);
+    }
 }
 
 void PhotoHistoryPage::yearTapped(int index)

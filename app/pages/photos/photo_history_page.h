@@ -54,6 +54,8 @@ public:
     bool isLoading() const { return m_loading; }
     bool isLoadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
+    // A refresh failed: the photos shown belong to other filters, so no page is added to them.
+    bool isStale() const { return m_stale; }
     int nextPage() const { return m_nextPage; }
     std::optional<int> selectedYear() const { return m_year; }
     std::optional<DateRange> dateRange() const { return m_range; }
@@ -69,7 +71,7 @@ protected:
 private:
     void fetchPhotos(bool refresh);
     void applyAnswer(int generation, bool refresh, int requestedPage, const PhotoHistoryAnswer& answer);
-    void applyFailure(int generation, const QString& message);
+    void applyFailure(int generation, bool refresh, const QString& message);
     void yearTapped(int index);
     void categoryTapped(int index);
     void clearRange();
@@ -97,6 +99,7 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     bool m_hasMore = true;
+    bool m_stale = false;
     int m_nextPage = 1;
     std::optional<QString> m_error;
     int m_generation = 0;

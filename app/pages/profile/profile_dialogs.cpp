@@ -190,7 +190,8 @@ ChangePasswordDialog::ChangePasswordDialog(Store* store, QWidget* parent)
     m_confirm = passwordField(QStringLiteral("确认新密码"), "confirmPasswordField", fields, this);
     body()->addLayout(fields);
 
-    addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_cancel->setObjectName(QStringLiteral("cancelPasswordButton"));
     m_send = addButton(QStringLiteral("确认修改"), [this] { submit(); }, DialogButton::Filled);
     m_send->setObjectName(QStringLiteral("confirmPasswordButton"));
     QTimer::singleShot(0, m_old, [old = m_old] { old->setFocus(Qt::OtherFocusReason); });
@@ -212,11 +213,22 @@ void ChangePasswordDialog::setChanging(bool changing)
     m_changing = changing;
     m_send->setText(changing ? QStringLiteral("修改中...") : QStringLiteral("确认修改"));
     m_send->setAccessibleName(m_send->text());
+    m_cancel->setEnabled(!changing);
+    setBarrierDismissible(!changing);
+    setBlocksBack(changing);
+}
+
+void ChangePasswordDialog::cancelRequested()
+{
+    if (!m_changing)
+        ModalDialog::cancelRequested();
 }
 
 QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newPassword)
 {
     QPointer<ChangePasswordDialog> self(this);
+    // Where the outcome still shows when a navigation took the dialog away meanwhile.
+    QPointer<QWidget> host(window());
     setChanging(true);
     std::optional<QString> failure;
     try {
@@ -225,8 +237,13 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
     } catch (...) {
         failure = failureMessage(std::current_exception());
     }
-    if (!self)
+    if (!self) {
+        if (host && failure)
+            showDangerSnackBar(host, *failure);
+        else if (host)
+            showDashboardSnack(host, QStringLiteral("密码修改成功"), ColorRole::Success);
         co_return;
+    }
     if (failure) {
         setChanging(false);
         showDangerSnackBar(this, *failure);
@@ -269,7 +286,8 @@ SuggestionDialog::SuggestionDialog(AppContext* app, QWidget* parent)
     row->addWidget(m_anonymous);
     body()->addLayout(row);
 
-    addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    m_cancel->setObjectName(QStringLiteral("suggestionCancel"));
     m_submit = addButton(QStringLiteral("提交"), [this] { submit(); }, DialogButton::Filled);
     m_submit->setObjectName(QStringLiteral("suggestionSubmit"));
     QTimer::singleShot(0, m_text, [text = m_text] { text->setFocus(Qt::OtherFocusReason); });
@@ -283,10 +301,25 @@ void SuggestionDialog::submit()
     spawn(this, send(content, m_anonymous->isChecked()));
 }
 
+void SuggestionDialog::setSending(bool sending)
+{
+    m_sending = sending; // one request at a time, so a double tap does not send twice
+    m_cancel->setEnabled(!sending);
+    setBarrierDismissible(!sending);
+    setBlocksBack(sending);
+}
+
+void SuggestionDialog::cancelRequested()
+{
+    if (!m_sending)
+        ModalDialog::cancelRequested();
+}
+
 QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
 {
     QPointer<SuggestionDialog> self(this);
-    m_sending = true; // one request at a time, so a double tap does not send twice
+    QPointer<QWidget> host(window());
+    setSending(true);
     std::optional<QString> failure;
     bool queued = false;
     try {
@@ -296,14 +329,21 @@ QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
     } catch (...) {
         failure = failureMessage(std::current_exception());
     }
-    if (!self)
+    const QString done = queued ? ApiResponse::queuedText() : QStringLiteral("感谢你的建议！");
+    if (!self) {
+        // Taken away by a navigation meanwhile: the outcome still shows.
+        if (host && failure)
+            showDangerSnackBar(host, *failure);
+        else if (host)
+            showSnackBar(host, done);
         co_return;
-    m_sending = false;
+    }
+    setSending(false);
     if (failure) {
         showDangerSnackBar(this, *failure);
         co_return;
     }
-    showSnackBar(this, queued ? ApiResponse::queuedText() : QStringLiteral("感谢你的建议！"));
+    showSnackBar(this, done);
     finish(true);
 }
 

@@ -29,7 +29,12 @@ public:
     QLineEdit* newField() const { return m_new; }
     QLineEdit* confirmField() const { return m_confirm; }
     QPushButton* confirmButton() const { return m_send; }
+    QPushButton* cancelButton() const { return m_cancel; }
     bool isChanging() const { return m_changing; }
+
+protected:
+    // A change on its way keeps the dialog open: its outcome is always shown.
+    void cancelRequested() override;
 
 private:
     void submit();
@@ -40,6 +45,7 @@ private:
     QLineEdit* m_old;
     QLineEdit* m_new;
     QLineEdit* m_confirm;
+    QPushButton* m_cancel;
     QPushButton* m_send;
     bool m_changing = false;
 };
@@ -52,14 +58,22 @@ public:
     QPlainTextEdit* textField() const { return m_text; }
     QCheckBox* anonymousSwitch() const { return m_anonymous; }
     QPushButton* submitButton() const { return m_submit; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    bool isSending() const { return m_sending; }
+
+protected:
+    // A suggestion on its way keeps the dialog open: its outcome is always shown.
+    void cancelRequested() override;
 
 private:
     void submit();
     QCoro::Task<void> send(QString content, bool anonymous);
+    void setSending(bool sending);
 
     AppContext* m_app;
     QPlainTextEdit* m_text;
     QCheckBox* m_anonymous;
+    QPushButton* m_cancel;
     QPushButton* m_submit;
     bool m_sending = false;
 };

@@ -6,6 +6,8 @@
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"
 #include "providers/quiz_provider.h"
+#include "services/http_hooks.h"
+#include "services/transport_error.h"
 #include "state/store.h"
 #include "widgets/quiz/quiz_components.h"
 #include "widgets/ui/app_bar.h"
@@ -147,8 +149,11 @@ QuizDailyView::QuizDailyView(const PageContext& ctx, std::function<void()> onLea
     m_reviewColumn->setSpacing(12);
     m_stack->addWidget(m_review);
 
-    if (m_ctx.store)
+    if (m_ctx.store) {
+        // The quiz may have been taken on another device, or the day changed, since it was read.
+        m_ctx.store->invalidate(todayQuizProvider);
         m_ctx.store->watch(todayQuizProvider, this, [this] { render(); });
+    }
     render();
 }
 
@@ -195,6 +200,8 @@ void QuizDailyView::showError(const QString& message)
 
 void QuizDailyView::showFlow(const QList<QuizQuestion>& questions)
 {
+    if (questions != m_questions)
+        m_sheetKey.clear();
     m_questions = questions;
     const int n = int(questions.size());
     if (m_answers.size() != n)
@@ -307,7 +314,11 @@ QCoro::Task<> QuizDailyView::handleSubmitSteps(QPointer<QuizDailyView> self, Sto
 
 QCoro::Task<> QuizDailyView::doSubmitSteps(QPointer<QuizDailyView> self, Store* store, QList<QuizSheetAnswer> sheet)
 {
+    QString key = newIdempotencyKey();
     if (self) {
+        if (self->m_sheetKey.isEmpty())
+            self->m_sheetKey = key;
+        key = self->m_sheetKey;
         self->m_submitting = true;
         self->render();
     }
@@ -315,19 +326,29 @@ QCoro::Task<> QuizDailyView::doSubmitSteps(QPointer<QuizDailyView> self, Store* 
     std::exception_ptr failure;
     try {
         // The review comes from the reloaded quiz, not from this answer.
-        const QuizResult graded = co_await actions.submitQuiz(sheet);
+        const QuizResult graded = co_await actions.submitQuiz(sheet, key);
         Q_UNUSED(graded);
     } catch (...) {
         failure = std::current_exception();
     }
+    // The server's answer came, graded or refused; after a network failure it may have graded
+    // the sheet all the same, so a retry goes under the same key.
+    const bool answered = !failure || !isNetworkFailure(failure);
+    if (answered && self)
+        self->m_sheetKey.clear();
     if (!failure) {
         invalidateAfterDailyQuiz(*store);
         if (self) {
             self->m_answers.clear();
             self->m_index = 0;
         }
-    } else if (self) {
-        showDangerSnackBar(self, failureMessage(failure));
+    } else {
+        // A refusal ("今日已完成答题", a sheet taken elsewhere) leaves today's quiz as the server
+        // has it now: read it again rather than offer a submission that can never go through.
+        if (answered)
+            store->invalidate(todayQuizProvider);
+        if (self)
+            showDangerSnackBar(self, failureMessage(failure));
     }
     if (self) {
         self->m_submitting = false;

@@ -36,6 +36,7 @@ public:
     int currentIndex() const { return m_index; }
     const QList<std::optional<QString>>& answers() const { return m_answers; }
     bool isSubmitting() const { return m_submitting; }
+    const QString& sheetKey() const { return m_sheetKey; }
 
     // What is on screen now: busy, error, empty, the question flow or the review.
     QWidget* currentPart() const;
@@ -71,6 +72,9 @@ private:
     QList<std::optional<QString>> m_answers;
     bool m_submitting = false;
     QList<QuizQuestion> m_questions; // the set on screen
+    // The answer sheet's Idempotency-Key: kept over retries after a lost answer, dropped once the
+    // server has answered (graded or refused) and when another set is shown.
+    QString m_sheetKey;
     QString m_shownQuestion;         // what the option rows were built for
     std::optional<QuizResult> m_shownResult;
 

@@ -4,6 +4,7 @@
 #include "config/color_constants.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/failure_message.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "providers/safety_provider.h"
@@ -364,6 +365,8 @@ QCoro::Task<void> AssessmentFormPage::submit()
         showSnackBar(this, QStringLiteral("请选择被考核人"));
         co_return;
     }
+    if (!m_media->checkNotUploading())
+        co_return;
     QPointer<AssessmentFormPage> self(this);
     SafetyActionsNotifier& actions = m_ctx.store->read(safetyActionsProvider);
     const QString content = m_content->toPlainText().trimmed();
@@ -375,7 +378,7 @@ QCoro::Task<void> AssessmentFormPage::submit()
     if (!self)
         co_return;
     if (outcome.error) {
-        showSnackBar(this, *outcome.error);
+        showSnackBar(this, failureMessage(*outcome.error));
         co_return;
     }
     showSnackBar(this, isEdit() ? QStringLiteral("已重新提交，待处室领导审批") : QStringLiteral("已提交，待处室领导审批"));

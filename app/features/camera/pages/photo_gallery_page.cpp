@@ -47,9 +47,10 @@ QVBoxLayout* bareColumn(QWidget* widget)
 struct EmptyTexts {
     QString title;
     QString hint;
+    bool settings = false; // "去系统设置开权限"
 };
 
-EmptyTexts emptyTextsOf(AlbumSource source)
+EmptyTexts emptyTextsOf(AlbumSource source, AppContext& app)
 {
     switch (source) {
     case AlbumSource::App:
@@ -59,7 +60,13 @@ EmptyTexts emptyTextsOf(AlbumSource source)
     case AlbumSource::System:
         break;
     }
-    return {QStringLiteral("系统相册里没有照片和视频"), QStringLiteral("也可能是没给\"读取相册\"的权限")};
+    // A permission the user could grant only where there is an album and a page to grant it on.
+    const Platform* platform = app.platform();
+    if (!platform || !platform->deviceAlbum)
+        return {systemAlbumMissingText(), QString()};
+    if (!platform || !platform->permissions || !platform->permissions->hasAppSettings())
+        return {QStringLiteral("系统相册里没有照片和视频"), QString()};
+    return {QStringLiteral("系统相册里没有照片和视频"), QStringLiteral("也可能是没给\"读取相册\"的权限"), true};
 }
 // The album's full-size file of `id`, while the album is there.
 QCoro::Task<std::optional<QString>> originalOf(QPointer<SystemAlbum> album, QString id)
@@ -141,7 +148,10 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
     selectionRow->setSpacing(8);
     auto* close = new CloseButton(m_selectionHead);
     close->setObjectName(QStringLiteral("gallerySelectionCancel"));
-    connect(close, &QToolButton::clicked, this, [this] { cancelSelect(); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (!m_deleting)
+            cancelSelect();
+    });
     selectionRow->addWidget(close);
     m_selectionTitle = new QLabel(m_selectionHead);
     m_selectionTitle->setObjectName(QStringLiteral("gallerySelectionTitle"));
@@ -152,6 +162,10 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
     m_deleteButton->setProperty("variant", QStringLiteral("text"));
     m_deleteButton->setCursor(Qt::PointingHandCursor);
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { spawn(this, deleteSelected()); });
+    m_deleteRing = new BusyIndicator(20, m_selectionHead);
+    m_deleteRing->setObjectName(QStringLiteral("galleryDeleting"));
+    m_deleteRing->hide();
+    selectionRow->addWidget(m_deleteRing);
     selectionRow->addWidget(m_deleteButton);
     m_selectionHead->hide();
     column->addWidget(m_selectionHead);
@@ -214,10 +228,10 @@ void PhotoGalleryPage::render()
         return;
     }
     if (days->isEmpty()) {
-        const EmptyTexts texts = emptyTextsOf(m_feed->source());
+        const EmptyTexts texts = emptyTextsOf(m_feed->source(), m_store->appContext());
         m_empty->setText(texts.title);
         m_empty->setHint(texts.hint);
-        m_settingsButton->setVisible(m_feed->source() == AlbumSource::System);
+        m_settingsButton->setVisible(texts.settings);
         m_body->setCurrentIndex(2);
         return;
     }
@@ -241,7 +255,8 @@ void PhotoGalleryPage::renderSelection()
     const QString title = QStringLiteral("已选 %1 张").arg(m_selected.size());
     m_selectionTitle->setText(title);
     m_selectionTitle->setAccessibleName(title);
-    m_deleteButton->setEnabled(!m_selected.isEmpty());
+    m_deleteButton->setEnabled(!m_selected.isEmpty() && !m_deleting);
+    m_deleteRing->setVisible(m_deleting);
     if (m_selecting) {
         m_grid->setOnTap([this](const MediaItem& item) { toggleSelect(item); });
         m_grid->setOnLongPress({});
@@ -270,6 +285,8 @@ void PhotoGalleryPage::enterSelect(const MediaItem& item)
 
 void PhotoGalleryPage::toggleSelect(const MediaItem& item)
 {
+    if (m_deleting)
+        return;
     Haptics::select();
     const auto same = [&item](const MediaItem& m) { return m.file() == item.file(); };
     if (std::any_of(m_selected.cbegin(), m_selected.cend(), same))
@@ -297,11 +314,20 @@ int PhotoGalleryPage::orderOf(const MediaItem& item) const
     return 0;
 }
 
+void PhotoGalleryPage::setDeleting(bool deleting)
+{
+    m_deleting = deleting;
+    renderSelection();
+}
+
 QCoro::Task<void> PhotoGalleryPage::deleteSelected()
 {
-    if (m_selected.isEmpty())
+    if (m_selected.isEmpty() || m_deleting)
         co_return;
     QPointer<PhotoGalleryPage> self(this);
+    // One delete at a time, from the plan to the freed size (a second tap opened a second
+    // question); the selection does not change meanwhile.
+    setDeleting(true);
     CaptureFlow* flow = &m_store->appContext().captureFlow();
     QStringList files;
     for (const MediaItem& item : m_selected)
@@ -311,16 +337,22 @@ QCoro::Task<void> PhotoGalleryPage::deleteSelected()
     if (!self)
         co_return;
     if (plan.isEmpty()) {
+        setDeleting(false);
         cancelSelect();
         co_return;
     }
     const bool ok = co_await askDeletion(this, QStringLiteral("删除 %1 张").arg(count), deletionText(plan, noCopyLeftText()));
-    if (!self || !ok)
+    if (!self)
         co_return;
+    if (!ok) {
+        setDeleting(false);
+        co_return;
+    }
     Haptics::heavyImpact();
     const qint64 freed = co_await StorageService::apply(flow, plan);
     if (!self)
         co_return;
+    setDeleting(false);
     cancelSelect();
     showSnackBar(this, QStringLiteral("已释放 %1").arg(StorageService::formatBytes(freed)));
 }

@@ -45,6 +45,8 @@ public:
     // The selection bar's title ("已选 2 张") and its delete button.
     QLabel* selectionTitle() const { return m_selectionTitle; }
     QPushButton* deleteButton() const { return m_deleteButton; }
+    // A delete from planning to the freed size: the ring turns and "删除" waits.
+    bool isDeleting() const { return m_deleting; }
     // The pending reload after an album change (350 ms).
     QTimer* albumDebounce() const { return m_debounce; }
 
@@ -63,6 +65,7 @@ private:
     void render();
     void renderSelection();
     bool canDelete() const;
+    void setDeleting(bool deleting);
     void onLibraryChanged();
     void onSystemAlbumChanged();
     void openSettings();
@@ -75,6 +78,7 @@ private:
     RefreshButton* m_refresh;
     QLabel* m_selectionTitle;
     QPushButton* m_deleteButton;
+    QWidget* m_deleteRing;
     SourceSegments* m_sources;
     QStackedWidget* m_body;
     MediaGrid* m_grid;
@@ -82,5 +86,6 @@ private:
     QPushButton* m_settingsButton;
     QTimer* m_debounce;
     bool m_selecting = false;
+    bool m_deleting = false;
     QList<MediaItem> m_selected;
 };

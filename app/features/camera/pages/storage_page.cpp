@@ -8,6 +8,7 @@
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/camera_card.h"
 #include "features/camera/widgets/deletion_question.h"
+#include "platform/platform.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -53,6 +54,13 @@ const QList<CleanupRow>& cleanupRows()
          QStringLiteral("只删生成出来的拼图"), false},
     };
     return rows;
+}
+
+// A removed video cover comes back only where a native side probes the videos again.
+bool thumbsRegenerated(AppContext& app)
+{
+    const Platform* platform = app.platform();
+    return platform && platform->camera;
 }
 
 // Ages are whole days of 24 hours.
@@ -144,6 +152,8 @@ void StorageActionTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.5);
     const ColorScheme scheme = colorSchemeOf(this);
     if (isDown() || hasFocus())
         p.fillRect(rect(), withAlphaF(scheme.onSurface, isDown() ? 0.08 : 0.05));
@@ -170,10 +180,13 @@ void StorageActionTile::paintEvent(QPaintEvent*)
 
 // ---- StoragePage ----------------------------------------------------------------------------
 
-QString StoragePage::confirmText(const CleanupPlan& plan, bool thumbs)
+QString StoragePage::confirmText(const CleanupPlan& plan, bool thumbs, bool regenerated)
 {
-    return deletionText(plan, thumbs ? QStringLiteral("删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。")
-                                     : noCopyLeftText());
+    if (!thumbs)
+        return deletionText(plan, noCopyLeftText());
+    return deletionText(plan, regenerated
+                                  ? QStringLiteral("删掉的是视频封面，下次打开相册会自动重新生成，照片和视频本身不受影响。")
+                                  : QStringLiteral("删掉的是视频封面，这台电脑不能重新生成，视频将没有封面；照片和视频本身不受影响。"));
 }
 
 StoragePage::StoragePage(const PageContext& context, QWidget* parent)
@@ -182,7 +195,8 @@ StoragePage::StoragePage(const PageContext& context, QWidget* parent)
 }
 
 StoragePage::StoragePage(const PageContext& context, Measure measure, QWidget* parent)
-    : QWidget(parent), m_store(context.store), m_measure(std::move(measure))
+    : QWidget(parent), m_store(context.store), m_measure(std::move(measure)),
+      m_thumbsRegenerated(thumbsRegenerated(context.store->appContext()))
 {
     setObjectName(QStringLiteral("storagePage"));
     auto* column = new QVBoxLayout(this);
@@ -193,6 +207,10 @@ StoragePage::StoragePage(const PageContext& context, Measure measure, QWidget* p
     m_refresh->setObjectName(QStringLiteral("storageRefresh"));
     m_refresh->setToolTip(QStringLiteral("重新统计"));
     m_refresh->setAccessibleName(QStringLiteral("重新统计"));
+    m_ring = new BusyIndicator(20, this);
+    m_ring->setObjectName(QStringLiteral("storageBusy"));
+    m_ring->hide();
+    bar->addAction(m_ring);
     bar->addAction(m_refresh);
     column->addWidget(bar);
 
@@ -231,7 +249,7 @@ StoragePage::StoragePage(const PageContext& context, Measure measure, QWidget* p
                          textLabel(QString(), 13, QFont::Normal, "text2", usage),
                          textLabel(QString(), 13, QFont::Medium, "text", usage)};
         row->addWidget(bucket.label);
-        if (i == 3)
+        if (i == 3 && m_thumbsRegenerated)
             row->addWidget(new Tag(QStringLiteral("可再生"), usage));
         row->addStretch(1);
         row->addWidget(bucket.count);
@@ -253,11 +271,13 @@ StoragePage::StoragePage(const PageContext& context, Measure measure, QWidget* p
     actions->setObjectName(QStringLiteral("storageActions"));
     actions->body()->setContentsMargins(8, 8 + 6, 8, 8 + 6);
     for (const CleanupRow& row : cleanupRows()) {
-        auto* tile = new StorageActionTile(QString::fromLatin1(row.icon), row.title, row.subtitle, actions);
+        // Without a native side nothing draws a removed cover again.
+        const QString subtitle = row.thumbs && !m_thumbsRegenerated ? QStringLiteral("视频封面，删后不会重新生成")
+                                                                    : row.subtitle;
+        auto* tile = new StorageActionTile(QString::fromLatin1(row.icon), row.title, subtitle, actions);
         tile->setObjectName(QStringLiteral("storageCleanup%1").arg(m_tiles.size()));
         const Cleanup cleanup = row.cleanup;
         connect(tile, &QAbstractButton::clicked, this, [this, cleanup] {
-            // Busy: the tiles look the same but a tap does nothing.
             if (!m_busy)
                 spawn(this, run(cleanup));
         });
@@ -292,8 +312,12 @@ void StoragePage::paintEvent(QPaintEvent*)
 
 void StoragePage::setBusy(bool busy)
 {
+    // Long work shows itself: the ring turns and nothing can start a second time.
     m_busy = busy;
     m_refresh->setEnabled(!busy);
+    m_ring->setVisible(busy);
+    for (StorageActionTile* tile : std::as_const(m_tiles))
+        tile->setEnabled(!busy);
 }
 
 QCoro::Task<void> StoragePage::refresh()
@@ -351,7 +375,7 @@ QCoro::Task<void> StoragePage::run(Cleanup cleanup)
         showSnackBar(this, QStringLiteral("没有可清理的文件"));
         co_return;
     }
-    const bool ok = co_await askDeletion(this, title, confirmText(plan, thumbs));
+    const bool ok = co_await askDeletion(this, title, confirmText(plan, thumbs, m_thumbsRegenerated));
     if (!self || !ok)
         co_return;
     Haptics::heavyImpact();

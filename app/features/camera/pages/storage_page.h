@@ -39,8 +39,9 @@ class APP_EXPORT StoragePage : public QWidget {
 public:
     enum class Cleanup { Thumbs, Older30, Older90, Older180, Collages };
 
-    // The confirmation's text for a plan.
-    static QString confirmText(const CleanupPlan& plan, bool thumbs);
+    // The confirmation's text for a plan; `regenerated`: thumbnails come back by themselves
+    // (a native side probes the videos again), not so on this desktop.
+    static QString confirmText(const CleanupPlan& plan, bool thumbs, bool regenerated);
 
     // How the page measures (the storage service's usage unless given).
     using Measure = std::function<QCoro::Task<StorageUsage>(CaptureFlow* flow)>;
@@ -53,6 +54,8 @@ public:
     // 0 the ring, 1 the list.
     int bodyIndex() const;
     RefreshButton* refreshButton() const { return m_refresh; }
+    // Turns while the page measures, plans or deletes.
+    QWidget* busyRing() const { return m_ring; }
     const QList<StorageActionTile*>& tiles() const { return m_tiles; }
     QLabel* totalLabel() const { return m_total; }
     QLabel* countLabel() const { return m_count; }
@@ -71,7 +74,9 @@ private:
     Measure m_measure;
     std::optional<StorageUsage> m_usage;
     bool m_busy = false;
+    bool m_thumbsRegenerated;
     RefreshButton* m_refresh;
+    QWidget* m_ring;
     QStackedWidget* m_body;
     QLabel* m_total;
     QLabel* m_count;

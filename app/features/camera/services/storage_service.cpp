@@ -103,11 +103,14 @@ CleanupPlan planFolder(const QString& folder)
     return planOf(filesIn(folder));
 }
 
-CleanupPlan planChosen(const QString& root, const QString& thumbs, const QStringList& chosen)
+CleanupPlan planChosen(const QString& root, const QString& thumbs, const QString& collages, const QStringList& chosen)
 {
     QStringList files;
     for (const QString& file : chosen) {
         files.append(file);
+        // A collage goes with its draft: a recipe left behind would reopen a picture that is gone.
+        if (QFileInfo(file).absolutePath() == collages && QFileInfo::exists(file + QStringLiteral(".json")))
+            files.append(file + QStringLiteral(".json"));
         if (!CaptureFlow::isVideoPath(file))
             continue;
         const QString thumb = thumbs + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(".jpg");
@@ -170,7 +173,8 @@ QCoro::Task<CleanupPlan> StorageService::planForFiles(CaptureFlow* flow, QString
 {
     const QString root = slashed(flow->libraryDir());
     const QString thumbs = slashed(flow->thumbsDir());
-    const CleanupPlan plan = co_await QtConcurrent::run(&planChosen, root, thumbs, files);
+    const QString collages = QFileInfo(flow->collageDir()).absoluteFilePath();
+    const CleanupPlan plan = co_await QtConcurrent::run(&planChosen, root, thumbs, collages, files);
     co_return plan;
 }
 

@@ -53,7 +53,8 @@ public:
     static QCoro::Task<CleanupPlan> planThumbs(CaptureFlow* flow);
     // Collage images and their drafts.
     static QCoro::Task<CleanupPlan> planCollages(CaptureFlow* flow);
-    // Each file followed, when it is a video, by its thumbnail; then only those inside the library.
+    // Each file followed, when it is a video, by its thumbnail and, when it is a collage, by its
+    // draft; then only those inside the library.
     static QCoro::Task<CleanupPlan> planForFiles(CaptureFlow* flow, QStringList files);
     // Deletes the plan's files that lie inside the library, skipping each one that fails; the
     // bytes freed, measured as each is deleted. Raises the library revision when above 0.

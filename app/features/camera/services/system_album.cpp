@@ -296,4 +296,9 @@ QCoro::Task<AlbumPage> loadAlbumPage(AppContext* app, AlbumSource source, int pa
     co_return co_await app->systemAlbum().page(page, force);
 }
 
+QString systemAlbumMissingText()
+{
+    return QStringLiteral("这台电脑没有系统相册");
+}
+
 #include "moc_system_album.cpp"

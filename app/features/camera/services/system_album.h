@@ -16,6 +16,9 @@
 
 class AppContext;
 
+// What a screen says where the phone album would be, on a platform that has none.
+APP_EXPORT QString systemAlbumMissingText();
+
 class APP_EXPORT SystemAlbum : public QObject {
     Q_OBJECT
 public:

@@ -577,7 +577,12 @@ TableGrid::TableGrid(QWidget* parent) : QWidget(parent), m_stack(new QStackedLay
 
 TableGrid::~TableGrid() = default;
 
-void TableGrid::setSource(std::function<TableData()> source)
+TableData TableGrid::tableOf(const QString& key) const
+{
+    return m_source ? m_source(key) : TableData{};
+}
+
+void TableGrid::setSource(std::function<TableData(const QString& key)> source)
 {
     m_source = std::move(source);
     refresh();
@@ -585,7 +590,7 @@ void TableGrid::setSource(std::function<TableData()> source)
 
 void TableGrid::refresh()
 {
-    const TableData table = m_source ? m_source() : TableData{};
+    const TableData table = tableOf();
     if (!table.rows) {
         m_rows = m_columns = 0;
         m_canvas->setCells({}, {}, QPoint());
@@ -679,7 +684,7 @@ std::optional<QRect> TableGrid::cellRect(int row, int column) const
 
 QString TableGrid::cellText(int row, int column) const
 {
-    const TableData table = m_source ? m_source() : TableData{};
+    const TableData table = tableOf();
     if (!table.rows)
         return {};
     return table.rows->value(row).value(column);
@@ -687,7 +692,7 @@ QString TableGrid::cellText(int row, int column) const
 
 void TableGrid::addRow()
 {
-    const TableData table = m_source ? m_source() : TableData{};
+    const TableData table = tableOf();
     if (!table.rows)
         return;
     appendRow(*table.rows);
@@ -697,7 +702,7 @@ void TableGrid::addRow()
 
 void TableGrid::deleteRow(int row)
 {
-    const TableData table = m_source ? m_source() : TableData{};
+    const TableData table = tableOf();
     if (!table.rows || !table.merges || row <= 0 || row >= table.rows->size())
         return;
     deleteRow(*table.rows, *table.merges, row);
@@ -708,9 +713,11 @@ void TableGrid::deleteRow(int row)
 QCoro::Task<void> TableGrid::editCell(int row, int column)
 {
     QPointer<TableGrid> guard(this);
-    TableData table = m_source ? m_source() : TableData{};
+    TableData table = tableOf();
     if (!table.rows)
         co_return;
+    // The page whose cell was tapped, whichever is shown when the editor closes.
+    const QString key = table.key;
     normalize(*table.rows);
     if (row < 0 || row >= table.rows->size() || column < 0 || column >= (*table.rows)[row].size())
         co_return;
@@ -733,7 +740,7 @@ QCoro::Task<void> TableGrid::editCell(int row, int column)
     const std::optional<QVariant> answer = co_await showOverlay(this, dialog);
     if (!guard || !answer || answer->typeId() != QMetaType::QString)
         co_return;
-    table = m_source ? m_source() : TableData{};
+    table = tableOf(key);
     if (!table.rows)
         co_return;
     normalize(*table.rows);

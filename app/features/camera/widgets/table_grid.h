@@ -26,10 +26,12 @@ class QTableView;
 class QToolButton;
 class TableRowsModel;
 
-// The rows and ranges the grid shows and changes; null rows: no table.
+// The rows and ranges the grid shows and changes; null rows: no table. `key` names the table
+// (its page), so a change that waited for the user lands on the table it was made on.
 struct TableData {
     QList<QStringList>* rows = nullptr;
     QList<TableMerge>* merges = nullptr;
+    QString key;
 };
 
 // One drawn cell: where it sits in the table's drawing (cells at column × 112, row × 52).
@@ -105,8 +107,8 @@ public:
     ~TableGrid() override;
 
     // Where the grid finds its table, asked afresh on every draw and change (the holder may
-    // move it in between).
-    void setSource(std::function<TableData()> source);
+    // move it in between): the table of `key`, or with an empty key the one shown now.
+    void setSource(std::function<TableData(const QString& key)> source);
     // Draws the table again from the source.
     void refresh();
 
@@ -141,7 +143,8 @@ private:
     void drawPlain(const TableData& table);
     QToolButton* deleteButton(QWidget* parent);
 
-    std::function<TableData()> m_source;
+    std::function<TableData(const QString& key)> m_source;
+    TableData tableOf(const QString& key = QString()) const;
     bool m_plain = false;
     int m_rows = 0;
     int m_columns = 0;

@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -944,6 +945,15 @@ void CameraCapturePage::renderBottomBar()
     m_bottomBar->setState(state);
 }
 
+namespace {
+// A capture that failed may have left part of its reserved file: a broken tile in the library.
+void removeBrokenCapture(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::remove(path);
+}
+} // namespace
+
 QCoro::Task<void> CameraCapturePage::capture()
 {
     // 1. One photo at a time, only from a running picture.
@@ -963,9 +973,11 @@ QCoro::Task<void> CameraCapturePage::capture()
     Haptics::lightImpact();
     m_saving = true;
     render();
+    QString reserved;
     try {
         // 4, 5. A JPEG in the library, or in the temporary capture folder for capture only.
         const PendingShot shot = flow.reserve(false, !captureOnly);
+        reserved = shot.path;
         // Kept for a page closed while the camera works: the burn still gets its content.
         WatermarkData data = buildWatermarkData();
         const bool burnt = co_await m_controller.takePhoto(shot.path);
@@ -975,6 +987,7 @@ QCoro::Task<void> CameraCapturePage::capture()
                 data = guard->buildWatermarkData(Clock::now());
             co_await burnPhoto(shot, data, captureOnly ? 2048 : 2560, mirror);
         }
+        reserved.clear(); // the photo is whole
         // 7.
         if (!captureOnly) {
             const AlbumSaveResult result = flow.saveToAlbum(shot);
@@ -986,6 +999,7 @@ QCoro::Task<void> CameraCapturePage::capture()
         }
     } catch (...) {
         // 8.
+        removeBrokenCapture(reserved);
         if (guard)
             toast(QStringLiteral("拍照失败：") + failureMessage(std::current_exception()), true);
     }
@@ -1074,6 +1088,7 @@ QCoro::Task<void> CameraCapturePage::startRecording()
     try {
         // 3. A new ".mp4" in the library, or in the temporary capture folder for capture only.
         const PendingShot shot = flow().reserve(true, !m_params.captureOnly);
+        m_recordingFile = shot.path;
         // 4.
         co_await m_controller.startRecording(shot.path);
         // 5.
@@ -1110,8 +1125,11 @@ QCoro::Task<void> CameraCapturePage::startRecording()
         toast(QStringLiteral("正在录像，松手结束"));
     } catch (...) {
         // 11.
-        if (guard)
+        if (guard) {
+            removeBrokenCapture(guard->m_recordingFile);
+            guard->m_recordingFile.clear();
             guard->toast(QStringLiteral("录像失败：") + failureMessage(std::current_exception()), true);
+        }
     }
 }
 
@@ -1164,6 +1182,7 @@ void CameraCapturePage::onRecordingStopped(const NativeRecordingStopped& event)
                              .arg(m_params.captureOnly ? QStringLiteral("true") : QStringLiteral("false"));
     // 2. The name is taken from the path the camera reports, not from the one reserved.
     if (event.error == 0 && event.path && !event.path->isEmpty()) {
+        m_recordingFile.clear();
         PendingShot shot;
         shot.path = *event.path;
         shot.name = shot.path.mid(shot.path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -1171,7 +1190,11 @@ void CameraCapturePage::onRecordingStopped(const NativeRecordingStopped& event)
         finishRecording(shot);
         return;
     }
-    // 3.
+    // 3. Whatever the recording wrote is no video.
+    if (event.path)
+        removeBrokenCapture(*event.path);
+    removeBrokenCapture(m_recordingFile);
+    m_recordingFile.clear();
     toast(QStringLiteral("录像失败（错误码 %1）").arg(event.error), true);
 }
 
@@ -1335,12 +1358,15 @@ QCoro::Task<void> CameraCapturePage::captureScanPage()
     render();
     QPointer<Router> router = m_router;
     const std::shared_ptr<TaskChain> chain = m_scanChain;
+    QString reserved;
     try {
         // 3, 4. A photo without watermark; whether the camera burnt anything does not matter.
         const PendingShot shot = flow.reserveScanPage();
+        reserved = shot.path;
         co_await m_controller.takePhoto(shot.path, false);
         // 5.
         flow.addScanPage(shot.path, corners, shot.path);
+        reserved.clear(); // the session's page now
         // 6. Processed after every page taken before it; the shutter does not wait for it.
         const QString path = shot.path;
         spawn(nullptr, TaskChain::append(chain, [guard, path, corners] {
@@ -1353,6 +1379,7 @@ QCoro::Task<void> CameraCapturePage::captureScanPage()
             co_await router->pushForResult(QStringLiteral("/camera/scan/table?focus=last&ocr=1"));
     } catch (...) {
         // 9.
+        removeBrokenCapture(reserved);
         if (guard)
             toast(QStringLiteral("拍摄失败：") + failureMessage(std::current_exception()), true);
     }

@@ -272,6 +272,8 @@ private:
     bool m_scanMode = false;
     int m_startGeneration = 0;
     bool m_recording = false;
+    // The file reserved for the running recording, until the camera reports it done or failed.
+    QString m_recordingFile;
     std::optional<qint64> m_recordingStartMs;
     bool m_stopRequested = false;
     QTimer* m_recordingClock = nullptr;

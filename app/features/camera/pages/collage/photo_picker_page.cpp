@@ -12,6 +12,7 @@
 #include "features/camera/shell/camera_shell_host.h"
 #include "features/camera/widgets/media_grid.h"
 #include "features/camera/widgets/source_segments.h"
+#include "platform/platform.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/busy_indicator.h"
@@ -230,7 +231,9 @@ void PhotoPickerPage::rebuild()
         return;
     }
     if (m_feed->items().isEmpty()) {
-        m_empty->setText(emptyText(m_feed->source()));
+        const Platform* platform = m_ctx.store ? m_ctx.store->appContext().platform() : nullptr;
+        const bool noAlbum = m_feed->source() == AlbumSource::System && (!platform || !platform->deviceAlbum);
+        m_empty->setText(noAlbum ? systemAlbumMissingText() : emptyText(m_feed->source()));
         m_body->setCurrentWidget(m_empty);
         return;
     }

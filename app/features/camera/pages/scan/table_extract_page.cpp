@@ -541,16 +541,21 @@ QWidget* TableExtractPage::buildStates()
     m_note->setMaximumHeight(QFontMetrics(m_note->font()).lineSpacing() * 2 + 2);
     info->addWidget(m_note, 1);
     tableColumn->addLayout(info);
-    // The grid works on the shown page's table, looked up afresh each time.
+    // The grid works on a page's table by the page's raw path (the shown page's without one),
+    // looked up afresh each time.
     m_grid = new TableGrid(table);
-    m_grid->setSource([this]() -> TableData {
-        const QList<ScanPage>& pages = flow().scanPages();
-        if (m_index < 0 || m_index >= pages.size())
-            return {};
-        ScanTableState* state = m_app->scanTables().find(pages[m_index].rawPath);
+    m_grid->setSource([this](const QString& key) -> TableData {
+        QString path = key;
+        if (path.isEmpty()) {
+            const QList<ScanPage>& pages = flow().scanPages();
+            if (m_index < 0 || m_index >= pages.size())
+                return {};
+            path = pages[m_index].rawPath;
+        }
+        ScanTableState* state = m_app->scanTables().find(path);
         if (!state || !state->rows)
             return {};
-        return {&*state->rows, &state->merges};
+        return {&*state->rows, &state->merges, path};
     });
     connect(m_grid, &TableGrid::changed, this, [this] { render(); });
     tableColumn->addWidget(m_grid, 1);
