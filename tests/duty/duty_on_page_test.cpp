@@ -290,6 +290,7 @@ void DutyOnPageTest::pageLeftOpenFollowsTheNewDay()
     // The next midnight is a day away again.
     QVERIFY(page->dayWatch()->timer()->isActive());
     QVERIFY(page->dayWatch()->timer()->interval() > 23 * 3600 * 1000);
+    QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isEnabled(); }));
     click(page->dutySwitch());
     QVERIFY(w.waitUntil([&] { return w.posts("/duty/switch-off").size() == 1; }));
     QCOMPARE(w.lastBody("/duty/switch-off"), (Json{{"duty_date", "2026-12-17"}}));
