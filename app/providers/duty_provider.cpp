@@ -1,6 +1,7 @@
 #include "providers/duty_provider.h"
 
 #include "core/app_context.h"
+#include "core/app_error.h"
 #include "state/store.h"
 
 #include <nlohmann/json.hpp>
@@ -25,13 +26,21 @@ QCoro::Task<void> DutyActions::deleteVehicleOp(qint64 id)
 
 QCoro::Task<bool> DutyActions::switchOn(QString date)
 {
+    const std::optional<QString> failure = co_await trySwitchOn(std::move(date));
+    co_return !failure.has_value();
+}
+
+QCoro::Task<std::optional<QString>> DutyActions::trySwitchOn(QString date)
+{
     try {
         co_await m_service.switchOn(std::move(date));
+    } catch (const std::exception& e) {
+        co_return errorText(e);
     } catch (...) {
-        co_return false;
+        co_return QStringLiteral("开启值班失败");
     }
     refresh();
-    co_return true;
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> DutyActions::switchOff(QString date)

@@ -25,6 +25,8 @@ public:
     QCoro::Task<void> deleteVehicleOp(qint64 id);
     // False on any failure, and nothing is reloaded then.
     QCoro::Task<bool> switchOn(QString date);
+    // The same, telling why: the failure's text, none when the duty was switched on.
+    QCoro::Task<std::optional<QString>> trySwitchOn(QString date);
     QCoro::Task<void> switchOff(QString date);
 
 private:

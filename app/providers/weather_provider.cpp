@@ -2,6 +2,7 @@
 
 #include "core/app_context.h"
 #include "providers/local_weather_provider.h"
+#include "services/transport_error.h"
 #include "state/store.h"
 
 #include <nlohmann/json.hpp>
@@ -118,7 +119,8 @@ QCoro::Task<ActionState> WeatherActions::settle(QPointer<WeatherActions> self, Q
     } catch (...) {
         error = std::current_exception();
     }
-    if (!error && store) {
+    const ActionState outcome = error ? ActionState::failed(error) : ActionState::done();
+    if (serverAnswered(outcome) && store) {
         switch (touches) {
         case Touches::Zones:
             store->invalidate(weatherZonesProvider);
@@ -133,10 +135,14 @@ QCoro::Task<ActionState> WeatherActions::settle(QPointer<WeatherActions> self, Q
             break;
         }
     }
-    const ActionState outcome = error ? ActionState::failed(error) : ActionState::done();
     if (self)
         self->setState(outcome);
     co_return outcome;
+}
+
+bool WeatherActions::serverAnswered(const ActionState& outcome)
+{
+    return !outcome.isFailed() || !outcome.errorAs<TransportError>();
 }
 
 void registerWeatherFeature(Store& store)

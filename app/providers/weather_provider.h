@@ -13,11 +13,12 @@
 class Store;
 
 // Every change of the weather subsystem. Starts done and never raises: busy while a call runs,
-// then done, or failed with the error (which invalidates nothing). Calls are not queued, so the
-// call that finishes last decides the shared state; each call also returns its own outcome.
-// After a success a zone change invalidates the zone list, a threshold change the thresholds,
-// and acknowledging or resolving the dashboard, the warnings and the active warnings, in that
-// order. The detail of a warning is its page's to refresh.
+// then done, or failed with the error. Calls are not queued, so the call that finishes last
+// decides the shared state; each call also returns its own outcome. After a success, and after
+// the server's refusal (often the sign that someone else changed the record first), a zone
+// change invalidates the zone list, a threshold change the thresholds, and acknowledging or
+// resolving the dashboard, the warnings and the active warnings, in that order; a transport
+// failure invalidates nothing. The detail of a warning is its page's to refresh.
 class APP_EXPORT WeatherActions : public Actions {
 public:
     WeatherActions(WeatherService service, Store& store);
@@ -30,6 +31,10 @@ public:
     QCoro::Task<ActionState> deleteThreshold(qint64 id);
     QCoro::Task<ActionState> acknowledgeWarning(qint64 id);
     QCoro::Task<ActionState> resolveWarning(qint64 id);
+
+    // True for a success and for the server's refusal: what the change touched is worth
+    // reading again. False for a transport failure (the server's state is as it was).
+    static bool serverAnswered(const ActionState& outcome);
 
 private:
     // What a change invalidates after success.

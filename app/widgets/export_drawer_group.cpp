@@ -213,9 +213,56 @@ QStringList exportMonths(QDate from, QDate to)
     return months;
 }
 
-// The month-by-month ledger CSV: one request at a time; every text after the first loses its
-// header line.
-QCoro::Task<ExportEnd> exportLedgerMonthly(Store* store, ExportRange range)
+// The progress of the month-by-month export, in a dialog whose "取消" (or Esc) stops it after
+// the month on its way; nothing is saved then.
+class ExportProgress {
+public:
+    ExportProgress(QPointer<QWidget> host, int total) : m_total(total), m_cancelled(std::make_shared<bool>(false))
+    {
+        if (!host)
+            return;
+        auto* dialog = new ModalDialog(QStringLiteral("月度核算导出"));
+        dialog->setObjectName(QStringLiteral("exportProgressDialog"));
+        dialog->setBarrierDismissible(false);
+        m_label = dialog->addMessage(text(0));
+        m_label->setObjectName(QStringLiteral("exportProgressText"));
+        QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), QVariant(false));
+        cancel->setObjectName(QStringLiteral("exportProgressCancel"));
+        std::shared_ptr<bool> cancelled = m_cancelled;
+        // Closed before the export finished it: the user stopped it.
+        m_closed = QObject::connect(dialog, &OverlayEntry::closed, dialog, [cancelled] { *cancelled = true; });
+        m_dialog = dialog;
+        spawn(nullptr, showOverlay(host, dialog));
+    }
+    ~ExportProgress()
+    {
+        QObject::disconnect(m_closed);
+        if (m_dialog)
+            m_dialog->finish(true);
+    }
+    ExportProgress(const ExportProgress&) = delete;
+    ExportProgress& operator=(const ExportProgress&) = delete;
+
+    void setDone(int done)
+    {
+        if (m_label)
+            m_label->setText(text(done));
+    }
+    bool cancelled() const { return *m_cancelled; }
+
+private:
+    QString text(int done) const { return QStringLiteral("正在导出 %1/%2 个月…").arg(done).arg(m_total); }
+
+    int m_total;
+    std::shared_ptr<bool> m_cancelled;
+    QPointer<ModalDialog> m_dialog;
+    QPointer<QLabel> m_label;
+    QMetaObject::Connection m_closed;
+};
+
+// The month-by-month ledger CSV: one request at a time, with its progress on screen; every text
+// after the first loses its header line.
+QCoro::Task<ExportEnd> exportLedgerMonthly(QPointer<ExportDrawerGroup> self, Store* store, ExportRange range)
 {
     AppContext* app = &store->appContext();
     if (!range.chosen()) {
@@ -226,16 +273,20 @@ QCoro::Task<ExportEnd> exportLedgerMonthly(Store* store, ExportRange range)
     }
     const QStringList months =
         exportMonths(QDate::fromString(*range.from, Qt::ISODate), QDate::fromString(*range.to, Qt::ISODate));
+    ExportProgress progress(QPointer<QWidget>(self.data()), int(months.size()));
     QStringList parts;
     for (const QString& month : months) {
         LedgerService service = store->read(ledgerServiceProvider);
         const QString text = co_await service.exportMonthlyCsv(month);
+        if (progress.cancelled())
+            co_return ExportEnd::Cancelled;
         if (parts.isEmpty()) {
             parts << text;
         } else {
             const qsizetype lineEnd = text.indexOf(u'\n');
             parts << (lineEnd < 0 ? QString() : text.mid(lineEnd + 1));
         }
+        progress.setDone(int(parts.size()));
     }
     co_await saveExportText(app, parts.join(u'\n'),
                             QStringLiteral("单车核算月度清单%1.csv").arg(range.suffix()));
@@ -332,7 +383,7 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         const std::optional<ExportRange> range = co_await askExportRange(self, label);
         if (!range)
             co_return ExportEnd::Cancelled;
-        co_return co_await exportLedgerMonthly(store, *range);
+        co_return co_await exportLedgerMonthly(self, store, *range);
     }
     case ExportFlow::LedgerAnnual: {
         const std::optional<QString> year = co_await askExportYear(self, QStringLiteral("选择年度"));
@@ -353,9 +404,11 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
     co_return ExportEnd::Cancelled;
 }
 
-// One entry's flow from the tap to its snack bar, which only a section still shown gets.
+// One entry's flow from the tap to its snack bar. The outcome reaches the window also when the
+// drawer closed meanwhile: a file saved unseen is a file the user goes looking for.
 QCoro::Task<void> runExportEntry(QPointer<ExportDrawerGroup> self, Store* store, const ExportEntry* entry)
 {
+    const QPointer<QWidget> window(self ? self->window() : nullptr);
     ExportEnd end = ExportEnd::Cancelled;
     std::optional<QString> failure;
     try {
@@ -363,14 +416,15 @@ QCoro::Task<void> runExportEntry(QPointer<ExportDrawerGroup> self, Store* store,
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!self)
+    QWidget* shownIn = self ? static_cast<QWidget*>(self) : window.data();
+    if (!shownIn)
         co_return;
     if (failure)
-        showColoredSnackBar(self, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), PaletteColor(ColorRole::Danger));
+        showColoredSnackBar(shownIn, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), PaletteColor(ColorRole::Danger));
     else if (end == ExportEnd::Saved)
-        showColoredSnackBar(self, QStringLiteral("导出成功"), PaletteColor(ColorRole::Success));
+        showColoredSnackBar(shownIn, QStringLiteral("导出成功"), PaletteColor(ColorRole::Success));
     else if (end == ExportEnd::NothingToSave)
-        showSnackBar(self, QStringLiteral("暂无隐患数据"));
+        showSnackBar(shownIn, QStringLiteral("暂无隐患数据"));
 }
 
 // A compact row of the section: the label indented under the section's title.

@@ -177,15 +177,16 @@ class ExportPageTest : public QObject, protected testsupport::PageWorld {
         QVERIFY(idle());
     }
 
-    // Picks a date on a date box's picker, which opens on `opensOn`.
-    void pick(ExportFilterBar* bar, bool start, QDate opensOn, QDate date)
+    // Picks a date on a date box's picker, which opens on `opensOn` and offers `first` to `last`.
+    void pick(ExportFilterBar* bar, bool start, QDate opensOn, QDate date, QDate first = QDate(2020, 1, 1),
+              QDate last = QDate(2024, 3, 15))
     {
         QTest::mouseClick(bar->dateBox(start), Qt::LeftButton, {}, QPoint(20, 18));
         QVERIFY(waitUntil([this] { return qobject_cast<DatePickerDialog*>(topEntry()) != nullptr; }));
         auto* picker = qobject_cast<DatePickerDialog*>(topEntry());
         QCOMPARE(picker->calendar()->selectedDate(), opensOn);
-        QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
-        QCOMPARE(picker->calendar()->maximumDate(), QDate(2030, 1, 1));
+        QCOMPARE(picker->calendar()->minimumDate(), first);
+        QCOMPARE(picker->calendar()->maximumDate(), last);
         picker->calendar()->setSelectedDate(date);
         picker->confirmButton()->click();
         QVERIFY(waitUntil([this] { return topEntry() == nullptr; }));
@@ -205,6 +206,12 @@ class ExportPageTest : public QObject, protected testsupport::PageWorld {
         button->click();
         waitUntil([this] { return !snacks.isEmpty(); });
         return snacks.value(0);
+    }
+
+    // The message of a saved file: where it lies on this desktop.
+    QString savedText(const QString& file) const
+    {
+        return QStringLiteral("已保存到 ") + QDir::toNativeSeparators(QDir(downloads()).filePath(file));
     }
 
     QStringList itemTexts(QWidget* card)
@@ -305,9 +312,9 @@ private Q_SLOTS:
         }
     }
 
-    // Each filter goes into the query and the body as chosen (a start after the end too); the
-    // "all" items and a cleared date take their key away again, and filters seen before show
-    // their result without a request.
+    // Each filter goes into the query and the body as chosen; the dates run to today at most and
+    // each bounds the other, so the range never runs backwards; the "all" items and a cleared
+    // date take their key away again, and filters seen before show their result without a request.
     void filtersReachQueryAndBody()
     {
         startAs();
@@ -315,28 +322,29 @@ private Q_SLOTS:
         QVERIFY(page);
         ExportOrdersTab* tab = page->ordersTab();
         ExportFilterBar* bar = tab->filters();
-        pick(bar, true, QDate(2024, 3, 15), QDate(2024, 3, 20));
-        QCOMPARE(bar->dateBox(true)->text(), QStringLiteral("2024-03-20"));
-        QCOMPARE(bar->dateBox(true)->accessibleName(), QStringLiteral("开始 2024-03-20"));
+        pick(bar, true, QDate(2024, 3, 15), QDate(2024, 3, 10));
+        QCOMPARE(bar->dateBox(true)->text(), QStringLiteral("2024-03-10"));
+        QCOMPARE(bar->dateBox(true)->accessibleName(), QStringLiteral("开始 2024-03-10"));
         QVERIFY(bar->dateBox(true)->clearMark()->isVisibleTo(bar));
         QCOMPARE(bar->dateBox(true)->clearMark()->accessibleName(), QStringLiteral("清除开始"));
-        pick(bar, true, QDate(2024, 3, 20), QDate(2024, 3, 21));
-        pick(bar, false, QDate(2024, 3, 15), QDate(2024, 3, 1));
-        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_from=2024-03-21&date_to=2024-03-01"));
+        pick(bar, true, QDate(2024, 3, 10), QDate(2024, 3, 11));
+        // The end starts no earlier than the start.
+        pick(bar, false, QDate(2024, 3, 15), QDate(2024, 3, 14), QDate(2024, 3, 11));
+        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_from=2024-03-11&date_to=2024-03-14"));
         choose(bar->firstFilter(), QStringLiteral("维修中"));
         choose(bar->departmentFilter(), QStringLiteral("运输队"));
         choose(bar->shopFilter(), QStringLiteral("二厂"));
         choose(bar->plateFilter(), QStringLiteral("蒙K1"));
         choose(bar->vehicleTypeFilter(), QStringLiteral("装载机"));
         choose(bar->driverFilter(), QStringLiteral("李四"));
-        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_from=2024-03-21&date_to=2024-03-01&repair_shop_id=4&"
+        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_from=2024-03-11&date_to=2024-03-14&repair_shop_id=4&"
                                                          "department_id=3&status=repairing&plate_keyword=蒙K1&"
                                                          "vehicle_type=装载机&driver_keyword=李四"));
         const int reads = server.count("GET", kOrdersPath);
         QCOMPARE(reads, 10);
-        QCOMPARE(exportSnack(bar->exportButton()), QStringLiteral("已保存到 Downloads 文件夹，可在分享面板中发送或保存"));
+        QCOMPARE(exportSnack(bar->exportButton()), savedText(QStringLiteral("维修工单明细_2024-03-15.xlsx")));
         QCOMPARE(QString::fromUtf8(server.requests("POST", kOrdersXlsx).last().body),
-                 QStringLiteral(R"({"date_from":"2024-03-21","date_to":"2024-03-01","status":"repairing",)"
+                 QStringLiteral(R"({"date_from":"2024-03-11","date_to":"2024-03-14","status":"repairing",)"
                                 R"("repair_shop_id":4,"plate_keyword":"蒙K1","vehicle_type":"装载机",)"
                                 R"("department_id":3,"driver_keyword":"李四"})"));
 
@@ -349,18 +357,19 @@ private Q_SLOTS:
         QVERIFY(!topEntry()); // the mark clears; it opens no picker
         QCOMPARE(bar->dateBox(true)->text(), QStringLiteral("开始"));
         QVERIFY(!bar->dateBox(true)->clearMark()->isVisibleTo(bar));
-        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_to=2024-03-01&repair_shop_id=4&department_id=3&"
+        QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("date_to=2024-03-14&repair_shop_id=4&department_id=3&"
                                                          "plate_keyword=蒙K1&vehicle_type=装载机"));
         exportSnack(bar->exportButton());
         QCOMPARE(QString::fromUtf8(server.requests("POST", kOrdersXlsx).last().body),
-                 QStringLiteral(R"({"date_to":"2024-03-01","repair_shop_id":4,"plate_keyword":"蒙K1",)"
+                 QStringLiteral(R"({"date_to":"2024-03-14","repair_shop_id":4,"plate_keyword":"蒙K1",)"
                                 R"("vehicle_type":"装载机","department_id":3})"));
         QCOMPARE(server.count("GET", kOrdersPath), reads + 2);
 
         // Back to every filter chosen before: the same key, from the cache.
         choose(bar->firstFilter(), QStringLiteral("维修中"));
         QCOMPARE(server.count("GET", kOrdersPath), reads + 3);
-        pick(bar, true, QDate(2024, 3, 15), QDate(2024, 3, 21));
+        // The start runs to the end at most, and opens there.
+        pick(bar, true, QDate(2024, 3, 14), QDate(2024, 3, 11), QDate(2020, 1, 1), QDate(2024, 3, 14));
         choose(bar->driverFilter(), QStringLiteral("李四"));
         QCOMPARE(server.count("GET", kOrdersPath), reads + 3);
         QCOMPARE(tab->countLine()->text(), QStringLiteral("共 2 条"));
@@ -522,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(bar->dateBox(false)->text(), QStringLiteral("结束日期"));
         QCOMPARE(boxTexts(bar->firstFilter()->box()), (QStringList{"全部类型", "内部维修", "外部维修"}));
         QCOMPARE(bar->firstFilter()->box()->accessibleName(), QStringLiteral("维修类型"));
-        QCOMPARE(exportSnack(bar->exportButton()), QStringLiteral("已保存到 Downloads，可在分享面板发送或保存"));
+        QCOMPARE(exportSnack(bar->exportButton()), savedText(QStringLiteral("维修费用报表_2024-03-15.xlsx")));
         QCOMPARE(QString::fromUtf8(server.requests("POST", kCostXlsx).last().body), QStringLiteral("{}"));
         QVERIFY(QFile::exists(QDir(downloads()).filePath(QStringLiteral("维修费用报表_2024-03-15.xlsx"))));
 
@@ -542,21 +551,20 @@ private Q_SLOTS:
                                 R"("plate_keyword":"aK9","vehicle_type":"挖掘机","driver_keyword":"张三"})"));
     }
 
-    // Every outcome of either export shows for 3 s: the tab's saved text and file, a failure
-    // with one prefix, and a file that could not be written as a failure.
+    // Every outcome of either export: the saved file's place for 6 s (time to reach its folder
+    // button), a failure with one prefix for 3 s, and a file that could not be written as a
+    // failure.
     void exportOutcomes_data()
     {
         QTest::addColumn<bool>("cost");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("unwritable");
-        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("told"); // empty: the saved file's place
         QTest::addColumn<QString>("file");
         const QByteArray sheet("PK\x03\x04xlsx");
-        QTest::newRow("orders saved") << false << 200 << sheet << false
-                                      << "已保存到 Downloads 文件夹，可在分享面板中发送或保存" << "维修工单明细_2024-03-15.xlsx";
-        QTest::newRow("cost saved") << true << 200 << sheet << false << "已保存到 Downloads，可在分享面板发送或保存"
-                                    << "维修费用报表_2024-03-15.xlsx";
+        QTest::newRow("orders saved") << false << 200 << sheet << false << "" << "维修工单明细_2024-03-15.xlsx";
+        QTest::newRow("cost saved") << true << 200 << sheet << false << "" << "维修费用报表_2024-03-15.xlsx";
         QTest::newRow("orders no bytes") << false << 200 << QByteArray() << false << "导出失败：服务器无数据返回" << "";
         QTest::newRow("cost error status") << true << 500 << QByteArray("oops") << false
                                            << "导出失败: 服务器响应异常(500)" << "";
@@ -586,8 +594,8 @@ private Q_SLOTS:
             QVERIFY(showCost(page));
         ExportFilterBar* bar = cost ? page->costTab()->filters() : page->ordersTab()->filters();
         const qsizetype sharedBefore = platform.shareSheet.shared.size();
-        QCOMPARE(exportSnack(bar->exportButton()), told);
-        QCOMPARE(currentSnack()->durationMs(), 3000);
+        QCOMPARE(exportSnack(bar->exportButton()), told.isEmpty() ? savedText(file) : told);
+        QCOMPARE(currentSnack()->durationMs(), told.isEmpty() ? 6000 : 3000);
         const QList<FakeRequest> posts = server.requests("POST", path);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QString::fromUtf8(posts[0].body), QStringLiteral("{}"));
@@ -595,24 +603,50 @@ private Q_SLOTS:
         QCOMPARE(platform.shareSheet.shared.size() - sharedBefore, file.isEmpty() ? 0 : 1);
     }
 
-    // Every press exports once more; an answer that comes after the tab was left shows nothing.
-    void exportsStackAndLateAnswersStaySilent()
+    // One press, one export: the button rests with its ring turning until the answer is in; the
+    // saved file's message leads to its folder. An answer that comes after the tab was left
+    // shows nothing, and leaves the button of the new tab alone.
+    void exportPressedTwiceSendsOnce()
     {
-        server.on("POST", kOrdersXlsx, FakeResponse::bytes("PK\x03\x04xlsx", "application/octet-stream").withDelay(300));
+        auto gate = FakeGate::create();
+        server.on("POST", kOrdersXlsx, FakeResponse::bytes("PK\x03\x04xlsx", "application/octet-stream").heldBy(gate));
         startAs();
         ExportPage* page = openPage();
         QVERIFY(page);
         FilledActionButton* button = page->ordersTab()->filters()->exportButton();
-        const qsizetype sharedBefore = platform.shareSheet.shared.size();
         snacks.clear();
         button->click();
-        QVERIFY(button->isEnabled());
+        QVERIFY(waitUntil([&] { return server.count("POST", kOrdersXlsx) == 1; }));
+        QVERIFY(button->isSpinning());
+        QVERIFY(!button->isEnabled());
         button->click();
+        QTest::mouseClick(button, Qt::LeftButton);
+        gate->open();
+        QVERIFY(waitUntil([&] { return !snacks.isEmpty(); }));
+        QCOMPARE(snacks.value(0), savedText(QStringLiteral("维修工单明细_2024-03-15.xlsx")));
+        QVERIFY(!button->isSpinning());
+        QVERIFY(button->isEnabled());
+        settle();
+        QCOMPARE(server.count("POST", kOrdersXlsx), 1);
+        QPushButton* folder = currentSnack()->actionButton();
+        QVERIFY(folder);
+        QCOMPARE(folder->text(), QStringLiteral("打开所在文件夹"));
+        folder->click();
+        QVERIFY(waitUntil([&] { return !platform.urlLauncher.launched.isEmpty(); }));
+        QCOMPARE(platform.urlLauncher.launched.value(0), QUrl::fromLocalFile(downloads()));
+
+        // Left before the answer: nothing is said.
+        auto late = FakeGate::create();
+        server.on("POST", kOrdersXlsx, FakeResponse::bytes("PK\x03\x04xlsx", "application/octet-stream").heldBy(late));
+        snacks.clear();
+        page->ordersTab()->filters()->exportButton()->click();
         QVERIFY(waitUntil([&] { return server.count("POST", kOrdersXlsx) == 2; }));
         QVERIFY(showCost(page));
-        QVERIFY(waitUntil([&] { return platform.shareSheet.shared.size() == sharedBefore + 2; }));
+        late->open();
+        QVERIFY(waitUntil([&] { return QDir(downloads()).entryList(QDir::Files).size() == 1; }));
         settle();
         QVERIFY(snacks.isEmpty());
+        QVERIFY(page->costTab()->filters()->exportButton()->isEnabled());
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include "duty/duty_helpers.h"
 
+#include "core/clock.h"
+#include "core/day_watch.h"
 #include "pages/duty/duty_page_parts.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/icon_button.h"
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void stepped_data();
     void stepped();
     void arrowsStepTheShownDate();
+    void todaysBoardFollowsMidnight();
     void rowsAndColours_data();
     void rowsAndColours();
     void countLine_data();
@@ -100,6 +103,24 @@ void DutyBoardPageTest::arrowsStepTheShownDate()
     QCOMPARE(page->bodyView()->state(), AsyncView::State::Data);
     w.settle();
     QCOMPARE(boardDates(w), (QStringList{"2026-12-16", "2026-12-15", "2026-12-14"}));
+}
+
+void DutyBoardPageTest::todaysBoardFollowsMidnight()
+{
+    DutyWorld w(QStringLiteral("driver"), QDateTime(QDate(2026, 12, 16), QTime(23, 50)));
+    auto* page = openBoard(w);
+    QVERIFY(page);
+    Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(0, 20)));
+    page->dayWatch()->timer()->start(0);
+    QVERIFY(w.waitUntil([&] { return page->dateBar()->dateLabel()->text() == u"2026-12-17"; }));
+    QVERIFY(w.waitUntil([&] { return boardDates(w).contains(QStringLiteral("2026-12-17")); }));
+    // A day the user stepped back to stays at the next midnight.
+    click(page->dateBar()->backButton());
+    QCOMPARE(page->date(), QStringLiteral("2026-12-16"));
+    Clock::setNow(QDateTime(QDate(2026, 12, 18), QTime(0, 5)));
+    page->dayWatch()->timer()->start(0);
+    w.settle();
+    QCOMPARE(page->date(), QStringLiteral("2026-12-16"));
 }
 
 void DutyBoardPageTest::rowsAndColours_data()

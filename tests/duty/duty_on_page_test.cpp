@@ -1,10 +1,13 @@
 // The duty switch page: the status card for each kind of today's duty, the switch that follows
-// the reloaded answer rather than the click, the refused switch-on naming who holds the duty,
-// the runs of today's duty person, the run dialog (body, waiting, failure) and deleting.
+// the reloaded answer rather than the click and rests while its request runs, a failed switch-on
+// naming who holds the duty only when someone else does, the runs of today's duty person (also
+// across midnight), the run dialog (body, waiting, failure) and deleting.
 #include "support/test_main.h"
 
 #include "duty/duty_helpers.h"
 
+#include "core/clock.h"
+#include "core/day_watch.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace dutytest;
 
@@ -44,6 +48,28 @@ DutyOnPage* openMine(DutyWorld& w)
     return page;
 }
 
+// 23:50 on the evening the page opens; the night runs on past midnight into the 17th.
+const QDateTime kEvening(QDate(2026, 12, 16), QTime(23, 50));
+const QDateTime kAfterMidnight(QDate(2026, 12, 17), QTime(0, 30));
+const QByteArray kNextDaysRuns =
+    R"({"vehicleOps":[{"id":9,"start_time":"00:10","end_time":"00:25","work_content":"巡查排水","location":"K28路段"}]})";
+
+// A world at kEvening where today's duty is the user's and each night has its own runs.
+void serveTwoNights(DutyWorld& w)
+{
+    w.server.on("GET", api("/duty/today"), okData(kMine));
+    w.server.on("GET", api("/duty/reports"), okData(kTodaysRuns), {{"date", "2026-12-16"}});
+    w.server.on("GET", api("/duty/reports"), okData(kNextDaysRuns), {{"date", "2026-12-17"}});
+}
+
+QStringList runTitles(DutyOnPage* page)
+{
+    QStringList titles;
+    for (QWidget* row : page->runRows())
+        titles << row->findChild<QLabel*>("dutyRunTitle")->text();
+    return titles;
+}
+
 DutyRunDialog* runDialog(DutyWorld& w)
 {
     DutyRunDialog* dialog = nullptr;
@@ -62,6 +88,11 @@ private Q_SLOTS:
     void switchMovesOnlyWithTheReload();
     void refusedSwitchOnNamesTheHolder_data();
     void refusedSwitchOnNamesTheHolder();
+    void switchRestsWhileItsRequestRuns_data();
+    void switchRestsWhileItsRequestRuns();
+    void runSavedAfterMidnightIsListed();
+    void pageLeftOpenFollowsTheNewDay();
+    void runChangedAfterMidnightKeepsItsDay();
     void switchOffFailureShowsItsMessage();
     void runsOfToday();
     void runsGapWhileLoadingOrFailed();
@@ -150,22 +181,29 @@ void DutyOnPageTest::refusedSwitchOnNamesTheHolder_data()
 {
     QTest::addColumn<FakeResponse>("refusal");
     QTest::addColumn<FakeResponse>("reloaded");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // empty: no message at all
     const FakeResponse refused = FakeResponse::json(R"({"code":400,"msg":"今天已有人开启值班"})");
-    QTest::newRow("refused, holder named") << refused << okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})") << "吴师傅";
-    QTest::newRow("connection dropped, holder named") << FakeResponse::drop()
-                                                      << okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})") << "吴师傅";
-    QTest::newRow("holder without a name") << refused << okData(R"({"switchUser":{"id":102,"name":""}})") << "其他人";
-    QTest::newRow("no holder") << refused << okData("{}") << "其他人";
-    QTest::newRow("no answer") << refused << FakeResponse::json(R"({"code":500})") << "其他人";
-    QTest::newRow("the reload fails") << refused << FakeResponse::empty(502) << "其他人";
+    const FakeResponse other = okData(R"({"switchUser":{"id":102,"name":"吴师傅"}})");
+    const QString holder = QStringLiteral("今天值班的是：吴师傅，不能重复开启");
+    QTest::newRow("refused, holder named") << refused << other << holder;
+    QTest::newRow("connection dropped, holder named") << FakeResponse::drop() << other << holder;
+    // Nobody else named: the failure says why itself, never that someone else is on duty.
+    QTest::newRow("holder without a name") << refused << okData(R"({"switchUser":{"id":102,"name":""}})")
+                                           << "今天已有人开启值班";
+    QTest::newRow("no holder") << refused << okData("{}") << "今天已有人开启值班";
+    QTest::newRow("no answer") << refused << FakeResponse::json(R"({"code":500})") << "今天已有人开启值班";
+    QTest::newRow("the reload fails") << refused << FakeResponse::empty(502) << "今天已有人开启值班";
+    QTest::newRow("server error, nobody on duty") << FakeResponse::text("down", 503) << okData("{}")
+                                                  << "服务器响应异常(503)";
+    // The request went through but its answer was lost: the reload shows the duty is the user's.
+    QTest::newRow("answer lost, duty is mine") << FakeResponse::empty(502) << okData(kMine) << "";
 }
 
 void DutyOnPageTest::refusedSwitchOnNamesTheHolder()
 {
     QFETCH(FakeResponse, refusal);
     QFETCH(FakeResponse, reloaded);
-    QFETCH(QString, name);
+    QFETCH(QString, message);
     DutyWorld w;
     w.server.on("GET", api("/duty/today"), okData("{}"));
     auto* page = openOn(w);
@@ -173,9 +211,108 @@ void DutyOnPageTest::refusedSwitchOnNamesTheHolder()
     w.server.on("POST", api("/duty/switch-on"), refusal);
     w.server.on("GET", api("/duty/today"), reloaded);
     click(page->dutySwitch());
-    QVERIFY(w.snackReads(QStringLiteral("今天值班的是：%1，不能重复开启").arg(name), ColorRole::Danger));
-    QVERIFY(!page->dutySwitch()->isChecked());
+    if (message.isEmpty()) {
+        QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isChecked(); }));
+        w.settle();
+        QVERIFY(w.snacks.isEmpty());
+    } else {
+        QVERIFY(w.snackReads(message, ColorRole::Danger));
+        QVERIFY(!page->dutySwitch()->isChecked());
+    }
     QVERIFY(w.gets("/duty/today") >= 2);
+    QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isEnabled(); }));
+}
+
+void DutyOnPageTest::switchRestsWhileItsRequestRuns_data()
+{
+    QTest::addColumn<QByteArray>("today");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("on") << QByteArray(R"({"isMe":false})") << "/duty/switch-on";
+    QTest::newRow("off") << kMine << "/duty/switch-off";
+}
+
+void DutyOnPageTest::switchRestsWhileItsRequestRuns()
+{
+    QFETCH(QByteArray, today);
+    QFETCH(QString, path);
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData(today));
+    auto* page = openOn(w);
+    const bool wasOn = page->dutySwitch()->isChecked();
+    auto gate = FakeGate::create();
+    w.server.on("POST", api(path), done().heldBy(gate));
+    click(page->dutySwitch());
+    QVERIFY(w.waitUntil([&] { return w.posts(path).size() == 1; }));
+    // A slow link: the second press finds the switch at rest and sends nothing.
+    QVERIFY(!page->dutySwitch()->isEnabled());
+    click(page->dutySwitch());
+    page->dutySwitch()->click(); // as the keyboard and the accessibility action press it
+    QCOMPARE(page->dutySwitch()->isChecked(), wasOn);
+    w.server.on("GET", api("/duty/today"), okData(wasOn ? QByteArray(R"({"isMe":false})") : kMine));
+    gate->open();
+    QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isChecked() != wasOn && page->dutySwitch()->isEnabled(); }));
+    w.settle();
+    QCOMPARE(w.submissions(path), 1);
+    QVERIFY(w.snacks.isEmpty());
+}
+
+void DutyOnPageTest::runSavedAfterMidnightIsListed()
+{
+    DutyWorld w(QStringLiteral("driver"), kEvening);
+    serveTwoNights(w);
+    auto* page = openOn(w);
+    QVERIFY(w.waitUntil([&] { return page->runRows().size() == 2; }));
+    // The night goes on past midnight; the run is logged at 00:30.
+    Clock::setNow(kAfterMidnight);
+    click(page->addRunButton());
+    DutyRunDialog* dialog = runDialog(w);
+    QVERIFY(dialog);
+    dialog->startField()->setText(QStringLiteral("00:10"));
+    click(dialog->saveButton());
+    QVERIFY(w.waitUntil([&] { return !w.topEntry(); }));
+    QCOMPARE(w.lastBody("/duty/vehicle-ops")["duty_date"], Json("2026-12-17"));
+    // The list shows the day the run went to, so the run is there.
+    QVERIFY(w.waitUntil([&] { return runTitles(page) == QStringList{"00:10 - 00:25"}; }));
+}
+
+void DutyOnPageTest::pageLeftOpenFollowsTheNewDay()
+{
+    DutyWorld w(QStringLiteral("driver"), kEvening);
+    serveTwoNights(w);
+    auto* page = openOn(w);
+    QVERIFY(w.waitUntil([&] { return page->runRows().size() == 2; }));
+    const int todayLoads = w.gets("/duty/today");
+    Clock::setNow(kAfterMidnight);
+    page->dayWatch()->timer()->start(0);
+    // Today's duty is asked again, and the new day's runs are listed.
+    QVERIFY(w.waitUntil([&] { return w.gets("/duty/today") == todayLoads + 1; }));
+    QVERIFY(w.waitUntil([&] { return runTitles(page) == QStringList{"00:10 - 00:25"}; }));
+    // The next midnight is a day away again.
+    QVERIFY(page->dayWatch()->timer()->isActive());
+    QVERIFY(page->dayWatch()->timer()->interval() > 23 * 3600 * 1000);
+    QVERIFY(w.waitUntil([&] { return page->dutySwitch()->isEnabled(); }));
+    click(page->dutySwitch());
+    QVERIFY(w.waitUntil([&] { return w.posts("/duty/switch-off").size() == 1; }));
+    QCOMPARE(w.lastBody("/duty/switch-off"), (Json{{"duty_date", "2026-12-17"}}));
+}
+
+void DutyOnPageTest::runChangedAfterMidnightKeepsItsDay()
+{
+    DutyWorld w(QStringLiteral("driver"), kEvening);
+    serveTwoNights(w);
+    auto* page = openOn(w);
+    QVERIFY(w.waitUntil([&] { return page->runRows().size() == 2; }));
+    click(page->runRows()[0]);
+    DutyRunDialog* dialog = runDialog(w);
+    QVERIFY(dialog);
+    Clock::setNow(kAfterMidnight);
+    dialog->endField()->setText(QStringLiteral("21:40"));
+    click(dialog->saveButton());
+    QVERIFY(w.waitUntil([&] { return !w.topEntry(); }));
+    // Run 2 belongs to the 16th: it is changed there, not moved to the new day.
+    const Json body = w.lastBody("/duty/vehicle-ops");
+    QCOMPARE(body["id"], Json(2));
+    QCOMPARE(body["duty_date"], Json("2026-12-16"));
 }
 
 void DutyOnPageTest::switchOffFailureShowsItsMessage()

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void fixRules();
     void busyWhileLocatingAndOnePost();
     void failedPostShowsItsMessage();
+    void retryOffersTheDescriptionAgain();
     void closedPageSendsNothing_data();
     void closedPageSendsNothing();
     void accessibleNames();
@@ -396,6 +397,29 @@ void DutyReportPageTest::failedPostShowsItsMessage()
     w.settle();
     // A refused report reloads nothing.
     QCOMPARE(w.gets("/duty/today"), todayLoads);
+}
+
+void DutyReportPageTest::retryOffersTheDescriptionAgain()
+{
+    DutyWorld w(QStringLiteral("driver"), reportAt("22:10"));
+    w.server.on("POST", api("/duty/report"), FakeResponse::json(R"({"code":500,"msg":"服务器繁忙"})"));
+    auto* page = openReport(w);
+    chooseStatus(page, QStringLiteral("overtime"));
+    QVERIFY(pickEnd(w, page, QTime(23, 30)));
+    QVERIFY(submitOvertime(w, page, QStringLiteral(" 3号排土场 ")));
+    QVERIFY(w.snackReads(QStringLiteral("服务器繁忙"), ColorRole::Danger));
+    // The retry: the dialog comes back with what was typed, and it goes out unchanged.
+    w.server.on("POST", api("/duty/report"), done());
+    click(page->submitButton());
+    QLineEdit* field = nullptr;
+    QVERIFY(w.waitUntil([&] { return w.topEntry() && (field = w.topEntry()->findChild<QLineEdit*>("dutyLocationField")); }));
+    QCOMPARE(field->text(), QStringLiteral("3号排土场"));
+    for (QPushButton* b : w.topEntry()->findChildren<QPushButton*>())
+        if (b->text() == u"确定")
+            click(b);
+    QVERIFY(w.snackReads(QStringLiteral("报备成功"), ColorRole::Success));
+    QCOMPARE(w.lastBody("/duty/report")["location_desc"], Json("3号排土场"));
+    QCOMPARE(w.lastBody("/duty/report")["expected_end_time"], Json("2026-12-16 23:30"));
 }
 
 void DutyReportPageTest::closedPageSendsNothing_data()

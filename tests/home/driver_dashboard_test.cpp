@@ -162,32 +162,32 @@ void DriverDashboardTest::figuresAndAlerts_data()
     const QString allFine = QStringLiteral("所有车辆保养正常");
     const QString noneToAccept = QStringLiteral("暂无待验收工单");
     QTest::newRow("no vehicle, nothing else")
-        << listAnswer("") << QStringList{} << QStringList{} << QStringList{"0", "0", "未点检", "...", "..."}
+        << listAnswer("") << QStringList{} << QStringList{} << QStringList{"0", "0", "未点检", "去领用", "去答题"}
         << allFine << int(ColorRole::Success) << QString() << noneToAccept << int(ColorRole::Text2) << QString()
         << QStringList{};
     QTest::newRow("dispatcher's order does not run, completed does")
         << listAnswer(vehicleJson(1, "900")) << QStringList{"pending_dispatcher", "completed"} << QStringList{}
-        << QStringList{"1", "1", "未点检", "...", "..."} << allFine << int(ColorRole::Success) << QString()
+        << QStringList{"1", "1", "未点检", "去领用", "去答题"} << allFine << int(ColorRole::Success) << QString()
         << "1 个工单维修完毕，请确认验收" << int(ColorRole::Success) << "1"
         << QStringList{"矿01", "矿用卡车", "TR100", "900.0h", "100h", "正常"};
     QTest::newRow("every status code")
         << listAnswer("") << QStringList{"pending_dispatcher", "pending_dispatcher_review", "pending_dept_approval",
                                          "pending_accept", "pending_quote", "pending_approval", "approved",
                                          "repairing", "completed", "completed", "rejected", "accepted", "cancelled"}
-        << QStringList{} << QStringList{"0", "7", "未点检", "...", "..."} << allFine << int(ColorRole::Success)
+        << QStringList{} << QStringList{"0", "7", "未点检", "去领用", "去答题"} << allFine << int(ColorRole::Success)
         << QString() << "2 个工单维修完毕，请确认验收" << int(ColorRole::Success) << "2" << QStringList{};
     QTest::newRow("today's record with a time is not today's")
         << listAnswer("") << QStringList{} << QStringList{"2026-03-09 08:00:00", "2026-03-08"}
-        << QStringList{"0", "0", "未点检", "...", "..."} << allFine << int(ColorRole::Success) << QString()
+        << QStringList{"0", "0", "未点检", "去领用", "去答题"} << allFine << int(ColorRole::Success) << QString()
         << noneToAccept << int(ColorRole::Text2) << QString() << QStringList{};
     QTest::newRow("inspected today")
         << listAnswer("") << QStringList{} << QStringList{"2026-03-08", "2026-03-09"}
-        << QStringList{"0", "0", "已完成", "...", "..."} << allFine << int(ColorRole::Success) << QString()
+        << QStringList{"0", "0", "已完成", "去领用", "去答题"} << allFine << int(ColorRole::Success) << QString()
         << noneToAccept << int(ColorRole::Text2) << QString() << QStringList{};
     QTest::newRow("three due of four")
         << listAnswer(vehicleJson(1, "1000.0") + "," + vehicleJson(2, "960") + "," + vehicleJson(3, "1200") + ","
                       + vehicleJson(4, "500"))
-        << QStringList{} << QStringList{} << QStringList{"4", "0", "未点检", "...", "..."}
+        << QStringList{} << QStringList{} << QStringList{"4", "0", "未点检", "去领用", "去答题"}
         << "3 辆车需要保养，请及时处理" << int(ColorRole::Warning) << "3" << noneToAccept << int(ColorRole::Text2)
         << QString() << QStringList{"矿01", "矿用卡车", "TR100", "1000.0h", "已到期", "正常"};
     // The alert's rule counts a vehicle 40 h short of its mark (or due by date); the table's
@@ -195,7 +195,7 @@ void DriverDashboardTest::figuresAndAlerts_data()
     QTest::newRow("alert and table rules differ")
         << listAnswer(vehicleJson(1, "960") + ","
                       + vehicleJson(2, "100", ",\"maintenance_interval_months\":3,\"next_maintenance_date\":\"2026-03-01\""))
-        << QStringList{} << QStringList{} << QStringList{"2", "0", "未点检", "...", "..."}
+        << QStringList{} << QStringList{} << QStringList{"2", "0", "未点检", "去领用", "去答题"}
         << "2 辆车需要保养，请及时处理" << int(ColorRole::Warning) << "2" << noneToAccept << int(ColorRole::Text2)
         << QString() << QStringList{"矿01", "矿用卡车", "TR100", "960.0h", "40h", "正常"};
 }
@@ -357,7 +357,7 @@ void DriverDashboardTest::loadingThenFailureThenRetry()
     w.server.on("GET", kVehiclesPath, FakeResponse::json("{}", 503).heldBy(failing));
     QVERIFY(w.signInAs(QStringLiteral("driver")));
     QVERIFY(w.waitUntil([&] { return w.dash() && w.alert("driverMaintenanceAlert"); }));
-    QCOMPARE(w.statValues(), (QStringList{"...", "...", "...", "...", "..."}));
+    QCOMPARE(w.statValues(), (QStringList{"...", "...", "...", "去领用", "去答题"}));
     QCOMPARE(w.alert("driverMaintenanceAlert")->message(), QStringLiteral("加载中..."));
     QCOMPARE(w.alert("driverAcceptanceAlert")->message(), QStringLiteral("加载中..."));
     failing->open();
@@ -365,7 +365,7 @@ void DriverDashboardTest::loadingThenFailureThenRetry()
     // Nothing left to wait for and the vehicles failed: a failure, not endless loading.
     QVERIFY(w.settled());
     QVERIFY(w.store->read(myVehiclesProvider).hasError());
-    QCOMPARE(w.statValues(), (QStringList{"—", "—", "—", "...", "..."}));
+    QCOMPARE(w.statValues(), (QStringList{"—", "—", "—", "去领用", "去答题"}));
     for (const char* name : {"driverMaintenanceAlert", "driverAcceptanceAlert"}) {
         QCOMPARE(w.alert(name)->message(), QStringLiteral("加载失败"));
         QVERIFY(w.alert(name)->color().isRole(ColorRole::Danger));
@@ -380,7 +380,7 @@ void DriverDashboardTest::loadingThenFailureThenRetry()
     QTest::keyClick(before.data(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.dash(); }));
     QVERIFY(w.settled());
-    QCOMPARE(w.statValues(), (QStringList{"1", "1", "已完成", "...", "..."}));
+    QCOMPARE(w.statValues(), (QStringList{"1", "1", "已完成", "去领用", "去答题"}));
     QCOMPARE(w.alert("driverMaintenanceAlert")->message(), QStringLiteral("1 辆车需要保养，请及时处理"));
     QCOMPARE(w.alert("driverAcceptanceAlert")->message(), QStringLiteral("1 个工单维修完毕，请确认验收"));
 }

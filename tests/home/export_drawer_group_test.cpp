@@ -187,6 +187,7 @@ private Q_SLOTS:
     void hazardRefusals_data();
     void hazardRefusals();
     void flowsOutliveTheDrawer();
+    void ledgerMonthsShowProgressAndCancel();
 };
 
 void ExportDrawerGroupTest::spreadsheets_data()
@@ -432,6 +433,9 @@ void ExportDrawerGroupTest::ledgerMonthByMonth()
             QCOMPARE(QString::fromUtf8(w.saver->bytes),
                      QStringLiteral("车牌,月份\nA1,2023-12\nA1,2024-01\nA2,2024-01\n"));
         }
+        // The progress closes with the export, whichever way it ended.
+        for (ModalDialog* d : w.root->findChildren<ModalDialog*>(QStringLiteral("exportProgressDialog")))
+            QVERIFY(w.waitUntil([&] { return d->isClosed(); }));
     }
 }
 
@@ -546,7 +550,7 @@ void ExportDrawerGroupTest::flowsOutliveTheDrawer()
     QCOMPARE(w.snacks, (QStringList{"导出成功 @success", "导出成功 @success"}));
     QCOMPARE(w.exportRequests().size(), 2);
 
-    // The drawer closed before the answer: the file is still saved, without a word.
+    // The drawer closed before the answer: the file is still saved, and the window says so.
     w.server.clearRequests();
     w.saver->fileName.clear();
     w.tap(QStringLiteral("exportVehicleArchives"));
@@ -555,8 +559,43 @@ void ExportDrawerGroupTest::flowsOutliveTheDrawer()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!w.group);
     QVERIFY(w.waitUntil([&] { return w.saver->fileName == u"车辆档案导出.xlsx"; }));
+    QVERIFY(w.waitUntil([&] { return w.snacks.size() == 3; }));
+    QCOMPARE(w.snacks.last(), QStringLiteral("导出成功 @success"));
+}
+
+void ExportDrawerGroupTest::ledgerMonthsShowProgressAndCancel()
+{
+    ExportWorld w;
+    auto held = FakeGate::create();
+    w.server.onHandler("GET", QStringLiteral("/api/ledger/monthly/export"), [held](const FakeRequest& r) {
+        const QString month = r.queryValue(QStringLiteral("year_month"));
+        const FakeResponse csv = FakeResponse::bytes("车牌,月份\nA1," + month.toUtf8(), "text/csv");
+        return month == u"2024-01" ? csv.heldBy(held) : csv;
+    });
+    QVERIFY(w.openAs(QStringLiteral("leader")));
+    w.tap(QStringLiteral("exportLedgerMonthly"));
+    QVERIFY(w.answerRange(QStringLiteral("2023-12-15~2024-02-03")));
+    auto* progress = w.shown<ModalDialog>(QStringLiteral("exportProgressDialog"));
+    QVERIFY(progress);
+    auto* text = progress->findChild<QLabel*>(QStringLiteral("exportProgressText"));
+    QVERIFY(w.waitUntil([&] { return text->text() == u"正在导出 1/3 个月…"; }));
+    QVERIFY(w.waitUntil([&] { return w.exportRequests().size() == 2; }));
+    // "取消": the month on its way is the last one asked, and nothing is saved.
+    QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("exportProgressCancel")), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return progress->isClosed(); }));
+    held->open();
+    // Another export after it: its file is the only one saved, its outcome the only one told.
+    w.server.on("POST", QStringLiteral("/api/vehicle-archives/export-xlsx"),
+                FakeResponse::bytes(kExportWorkbook, "application/octet-stream"));
+    w.tap(QStringLiteral("exportVehicleArchives"));
+    QCOMPARE(w.outcome(), QStringLiteral("导出成功 @success"));
     w.settle();
-    QCOMPARE(w.snacks.size(), 2);
+    QStringList asked;
+    for (const FakeRequest& r : w.exportRequests())
+        asked << r.queryValue(QStringLiteral("year_month"));
+    QCOMPARE(asked, (QStringList{"2023-12", "2024-01", ""}));
+    QCOMPARE(w.saver->fileName, QStringLiteral("车辆档案导出.xlsx"));
+    QCOMPARE(w.snacks.size(), 1);
 }
 
 VARDELO_TEST_MAIN(ExportDrawerGroupTest)

@@ -361,8 +361,9 @@ void HomePageTest::localWeatherAboveTheDashboard()
     QVERIFY(card);
     QWidget* dashboard = w.home()->dashboard();
     if (shown) {
-        QVERIFY(w.waitUntil([&] { return card->isVisible(); }));
-        QCOMPARE(card->accessibleName(), QStringLiteral("演示矿区，12°，晴"));
+        // Visible from the start (it keeps its room while it loads); then the weather arrives.
+        QVERIFY(w.waitUntil([&] { return card->accessibleName() == QStringLiteral("演示矿区，12°，晴"); }));
+        QVERIFY(card->isVisible());
         QVERIFY(w.waitUntil([&] { return dashboard->mapTo(w.home(), QPoint()).y() >= card->geometry().bottom(); }));
         // The home refresh leaves the weather alone.
         w.home()->doRefresh();

@@ -3,6 +3,8 @@
 #include "inspection_page_fixture.h"
 
 #include "config/app_theme.h"
+#include "core/clock.h"
+#include "core/day_watch.h"
 #include "pages/inspection/attendance_page.h"
 #include "services/offline_queue.h"
 #include "utils/json_read.h"
@@ -237,6 +239,28 @@ private Q_SLOTS:
         QCOMPARE(find<NoticeBox>(page, "submittedBanner")->isVisibleTo(page), locked);
         QCOMPARE(find<NoticeBox>(page, "submittedBanner")->text(), QStringLiteral("今日考勤已提交"));
         QCOMPARE(submitButton(page)->isVisibleTo(page), !locked);
+    }
+
+    // Left open past midnight, yesterday's submission no longer locks the page: it asks for the
+    // new day's record and offers the submission again.
+    void newDayUnlocksTheDay()
+    {
+        server.on("GET", kAttTodayPath,
+                  FakeResponse::json(R"({"code":200,"data":{"id":9,"attendance_date":"2026-03-15","attendance_symbol":"Y"}})"));
+        startApp();
+        AttendancePage* page = openPage(false);
+        QVERIFY(page);
+        QVERIFY(page->isSubmittedToday());
+        server.on("GET", kAttTodayPath, FakeResponse::json(R"({"code":200,"data":null})"));
+        Clock::setNow(Clock::now().addDays(1));
+        page->dayWatch()->timer()->start(0);
+        QVERIFY(server.waitFor([this] { return server.count("GET", kAttTodayPath) == 2; }));
+        testsupport::finishRequests(*app);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->isSubmittedToday());
+        QVERIFY(combo(page, "symbolCombo")->isEnabled());
+        QVERIFY(!find<NoticeBox>(page, "submittedBanner")->isVisibleTo(page));
+        QVERIFY(submitButton(page)->isVisibleTo(page));
     }
 
     // A plain day sends the symbol and empty values in the fourteen keys, then says so, reloads

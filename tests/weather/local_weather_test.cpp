@@ -109,7 +109,7 @@ private Q_SLOTS:
     void cardShownAnewAsksAgain();
     void signInAndOutAskAgain();
     void cardRowsAndRoom();
-    void cardTakesNoRoomWithoutWeather();
+    void cardKeepsItsRoomWhileLoadingAndNoneWithoutWeather();
     void cardsAndChipsRender();
     void chipColoursAndLabel();
 };
@@ -292,7 +292,7 @@ void LocalWeatherTest::cardRowsAndRoom()
     QVERIFY(card.sizeHint().height() > 60);
 }
 
-void LocalWeatherTest::cardTakesNoRoomWithoutWeather()
+void LocalWeatherTest::cardKeepsItsRoomWhileLoadingAndNoneWithoutWeather()
 {
     LocalWorld w;
     w.server.on("GET", "/api/weather/local", FakeResponse::hang());
@@ -308,14 +308,20 @@ void LocalWeatherTest::cardTakesNoRoomWithoutWeather()
     column->addWidget(below, 1);
     host.resize(500, 300);
     host.show();
-    // Loading: no room.
+    // Loading: the card keeps its room, empty, so what lies below does not jump when it arrives.
     QVERIFY(w.waitUntil([&] { return w.asked() == 1; }));
-    QVERIFY(!card->isVisible());
-    QCOMPARE(below->y(), 0);
-    // An answer: the card above.
+    QVERIFY(w.waitUntil([&] { return card->isVisible() && below->y() > 0; }));
+    QVERIFY(card->isWaiting());
+    QVERIFY(!card->weather());
+    const int reserved = below->y();
+    QCOMPARE(reserved, card->sizeHint().height());
+    // An answer: the card above, in the room it kept.
     w.server.on("GET", "/api/weather/local", FakeResponse::json(kLocalAnswer));
     w.store->invalidate(localWeatherProvider);
-    QVERIFY(w.waitUntil([&] { return card->isVisible() && below->y() >= card->sizeHint().height(); }));
+    QVERIFY(w.waitUntil([&] { return card->weather().has_value(); }));
+    QVERIFY(card->isVisible());
+    QVERIFY(!card->isWaiting());
+    QCOMPARE(below->y(), reserved);
     // None: no room again.
     w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200})"));
     w.store->invalidate(localWeatherProvider);

@@ -406,7 +406,10 @@ void WeatherDashboardPageTest::zoneDetailTitleDecoding_data()
     QTest::addColumn<QString>("segment");
     QTest::addColumn<QString>("title");
     QTest::newRow("plain") << "A%E5%8C%BA" << "A区 天气详情";
-    QTest::newRow("encoded twice") << "%25E4%25B8%259C%2520%252F" << "东 / 天气详情";
+    QTest::newRow("blank and slash") << "%E4%B8%9C%20%2F" << "东 / 天气详情";
+    // Decoded once, by the router: a name that itself holds a percent sign stays as named.
+    QTest::newRow("percent in the name") << "A%2541" << "A%41 天气详情";
+    QTest::newRow("encoded twice stays encoded once") << "%25E4%25B8%259C" << "%E4%B8%9C 天气详情";
     QTest::newRow("undecodable") << "A%25ZZ" << "A%ZZ 天气详情";
 }
 

@@ -3,6 +3,7 @@
 #include "weather/weather_admin_helpers.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/refresh_control.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -98,14 +99,15 @@ private Q_SLOTS:
     void addDialogStartsAndFollowsTheType();
     void saveSendsTheSixKeys_data();
     void saveSendsTheSixKeys();
-    void valueMustBePositive_data();
-    void valueMustBePositive();
+    void badInputIsRefused_data();
+    void badInputIsRefused();
     void editKeepsAZoneNotLoaded();
     void zoneChoicesWhileZonesFail();
     void failedSaveKeepsTheDialog_data();
     void failedSaveKeepsTheDialog();
     void deleteAsksAndReports_data();
     void deleteAsksAndReports();
+    void refreshDropsAThresholdDeletedElsewhere();
     void rendersListAndDialog();
 };
 
@@ -228,18 +230,15 @@ void WeatherThresholdPageTest::saveSendsTheSixKeys_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("duration"); // null: as the type left it
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("snowstorm, letters for the duration")
-        << "暴雪" << "蓝色" << "全局默认" << "0.5" << "abc"
+    QTest::newRow("snowstorm, the duration emptied")
+        << "暴雪" << "蓝色" << "全局默认" << "0.5" << " "
         << QByteArray(R"({"weather_type":"snowstorm","level":"blue","threshold_value":0.5,"threshold_unit":"mm/12h","duration_minutes":720,"zone_id":null})");
     QTest::newRow("a zone's id, as an integer")
         << "大风" << "红色" << "B区" << " 24 " << QString()
         << QByteArray(R"({"weather_type":"strong_wind","level":"red","threshold_value":24.0,"threshold_unit":"m/s","duration_minutes":30,"zone_id":2})");
-    QTest::newRow("zero minutes as typed")
-        << "低能见度/大雾" << "橙色" << "A区" << "200" << "0"
-        << QByteArray(R"({"weather_type":"low_visibility","level":"orange","threshold_value":200.0,"threshold_unit":"m","duration_minutes":0,"zone_id":1})");
-    QTest::newRow("negative minutes as typed")
-        << "暴雨" << "黄色" << "全局默认" << "30" << "-5"
-        << QByteArray(R"({"weather_type":"rainstorm","level":"yellow","threshold_value":30.0,"threshold_unit":"mm/h","duration_minutes":-5,"zone_id":null})");
+    QTest::newRow("minutes typed")
+        << "低能见度/大雾" << "橙色" << "A区" << "200" << " 45 "
+        << QByteArray(R"({"weather_type":"low_visibility","level":"orange","threshold_value":200.0,"threshold_unit":"m","duration_minutes":45,"zone_id":1})");
 }
 
 void WeatherThresholdPageTest::saveSendsTheSixKeys()
@@ -270,26 +269,40 @@ void WeatherThresholdPageTest::saveSendsTheSixKeys()
     QVERIFY(w.snacks.isEmpty());
 }
 
-void WeatherThresholdPageTest::valueMustBePositive_data()
+void WeatherThresholdPageTest::badInputIsRefused_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("zero") << "0";
-    QTest::newRow("negative") << "-1";
-    QTest::newRow("a letter") << "a";
-    QTest::newRow("empty") << "";
+    QTest::addColumn<QString>("duration"); // null: as the type left it
+    QTest::addColumn<QString>("message");
+    const QString badValue = QStringLiteral("请输入有效的正数阈值");
+    const QString badDuration = QStringLiteral("请输入有效的持续时间（大于 0 的整数分钟）");
+    QTest::newRow("zero") << "0" << QString() << badValue;
+    QTest::newRow("negative") << "-1" << QString() << badValue;
+    QTest::newRow("a letter") << "a" << QString() << badValue;
+    QTest::newRow("empty") << "" << QString() << badValue;
+    // The duration: whole minutes above 0 (an empty field takes the type's default).
+    QTest::newRow("a fraction of minutes") << "30" << "45.5" << badDuration;
+    QTest::newRow("letters for minutes") << "30" << "abc" << badDuration;
+    QTest::newRow("zero minutes") << "30" << "0" << badDuration;
+    QTest::newRow("negative minutes") << "30" << "-30" << badDuration;
 }
 
-void WeatherThresholdPageTest::valueMustBePositive()
+void WeatherThresholdPageTest::badInputIsRefused()
 {
     QFETCH(QString, value);
+    QFETCH(QString, duration);
+    QFETCH(QString, message);
     WeatherAdminWorld w;
     WeatherThresholdPage* page = openThresholds(w);
     ThresholdFormDialog* dialog = openForm(w, page);
     dialog->valueField()->setText(value);
+    if (!duration.isNull())
+        dialog->durationField()->setText(duration);
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    QVERIFY(w.snackReads("请输入有效的正数阈值", ColorRole::Danger));
+    QVERIFY(w.snackReads(message, ColorRole::Danger));
     w.settle();
     QCOMPARE(w.dialog<ThresholdFormDialog>(), dialog);
+    QCOMPARE(dialog->valueField()->text(), value);
     QCOMPARE(w.count("POST", "/weather/thresholds"), 0);
     QVERIFY(dialog->saveButton()->isEnabled());
 }
@@ -339,17 +352,20 @@ void WeatherThresholdPageTest::failedSaveKeepsTheDialog_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("listLoads"); // a refusal reads the list again, a transport failure does not
     QTest::newRow("refused in the envelope")
-        << FakeResponse::json(R"({"code":403,"msg":"无权管理预警阈值"})").withDelay(150) << "保存失败: 无权管理预警阈值";
+        << FakeResponse::json(R"({"code":403,"msg":"无权管理预警阈值"})").withDelay(150) << "保存失败: 无权管理预警阈值" << 2;
     QTest::newRow("says it already")
-        << FakeResponse::json(R"({"code":400,"msg":"保存失败：阈值重复"})").withDelay(150) << "保存失败：阈值重复";
-    QTest::newRow("server failure") << FakeResponse::text("oops", 500).withDelay(150) << "保存失败: 服务器响应异常(500)";
+        << FakeResponse::json(R"({"code":400,"msg":"保存失败：阈值重复"})").withDelay(150) << "保存失败：阈值重复" << 2;
+    QTest::newRow("server failure") << FakeResponse::text("oops", 500).withDelay(150) << "保存失败: 服务器响应异常(500)"
+                                    << 1;
 }
 
 void WeatherThresholdPageTest::failedSaveKeepsTheDialog()
 {
     QFETCH(FakeResponse, answer);
     QFETCH(QString, message);
+    QFETCH(int, listLoads);
     WeatherAdminWorld w;
     w.server.on("POST", "/api/weather/thresholds", answer);
     WeatherThresholdPage* page = openThresholds(w);
@@ -366,7 +382,9 @@ void WeatherThresholdPageTest::failedSaveKeepsTheDialog()
     QCOMPARE(dialog->saveButton()->text(), QString("保存"));
     QVERIFY(dialog->saveButton()->isEnabled());
     QCOMPARE(w.count("POST", "/weather/thresholds"), 1);
-    QCOMPARE(w.count("GET", "/weather/thresholds"), 1);
+    QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/thresholds") == listLoads; }));
+    w.settle();
+    QCOMPARE(w.count("GET", "/weather/thresholds"), listLoads);
 }
 
 void WeatherThresholdPageTest::deleteAsksAndReports_data()
@@ -409,8 +427,22 @@ void WeatherThresholdPageTest::deleteAsksAndReports()
     QCOMPARE(w.count("DELETE", "/weather/thresholds/12"), confirm ? 1 : 0);
     if (message.isEmpty())
         QVERIFY(w.snacks.isEmpty());
-    else
-        QCOMPARE(w.count("GET", "/weather/thresholds"), 1);
+    else // refused: the list is read again, so a threshold deleted elsewhere does not linger
+        QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/thresholds") == 2; }));
+}
+
+void WeatherThresholdPageTest::refreshDropsAThresholdDeletedElsewhere()
+{
+    WeatherAdminWorld w;
+    WeatherThresholdPage* page = openThresholds(w);
+    QVERIFY(rowNamed(page, "低能见度/大雾 橙色"));
+    w.server.on("GET", "/api/weather/thresholds", FakeResponse::json(ok(R"([
+    {"id":11,"zone_id":null,"weather_type":"rainstorm","level":"red","threshold_value":50,"duration_minutes":30}])")));
+    auto* refresh = page->findChild<RefreshButton*>();
+    QVERIFY(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/thresholds") == 2; }));
+    QVERIFY(w.waitUntil([&] { return !rowNamed(page, "低能见度/大雾 橙色"); }));
 }
 
 // The list and the dialog as pictures in the test output (tests/weather's *.png).

@@ -1,8 +1,9 @@
 // The warning list and the warning detail against the fake server: cards in the server's
 // order with their badges, pills, borders and local dates, the empty and failed list, the
 // detail's rows, chips and log, the action buttons by status and role, and acknowledging and
-// resolving: success refreshes the four queries, a refusal or a failure shows its message and
-// refreshes nothing.
+// resolving: success refreshes the four queries, a refusal shows its message and still reads
+// the warning again, a transport failure shows its message and refreshes nothing; the header's
+// refresh reads the warning again.
 #include "support/test_main.h"
 #include "weather/weather_page_world.h"
 
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void acknowledgeRefreshesTheFourQueries();
     void changeThatFailsShowsItsMessage_data();
     void changeThatFailsShowsItsMessage();
+    void refreshReadsTheWarningAgain();
 };
 
 void WeatherWarningPagesTest::listCards()
@@ -305,11 +307,14 @@ void WeatherWarningPagesTest::changeThatFailsShowsItsMessage_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body"); // an envelope when it starts with "{"
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("reloads");
+    // Refused: often because someone else changed the warning first, so it is read again.
     QTest::newRow("acknowledge refused in the envelope") << false << 200 << QByteArray(R"({"code":400,"msg":"预警已确认"})")
-                                                         << "预警已确认";
-    QTest::newRow("acknowledge failed") << false << 503 << QByteArray("down") << "服务器响应异常(503)";
+                                                         << "预警已确认" << true;
     QTest::newRow("resolve refused in the envelope") << true << 403 << QByteArray(R"({"code":403,"msg":"无权解除预警"})")
-                                                     << "无权解除预警";
+                                                     << "无权解除预警" << true;
+    // No answer from the application: nothing changed there, nothing is read again.
+    QTest::newRow("acknowledge failed") << false << 503 << QByteArray("down") << "服务器响应异常(503)" << false;
 }
 
 void WeatherWarningPagesTest::changeThatFailsShowsItsMessage()
@@ -318,6 +323,7 @@ void WeatherWarningPagesTest::changeThatFailsShowsItsMessage()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
+    QFETCH(bool, reloads);
     const FakeResponse answer = body.startsWith('{') ? FakeResponse::json(body, status) : FakeResponse::text(body, status);
     WeatherPages w("admin");
     w.server.on("GET", "/api/weather/warnings/5",
@@ -325,13 +331,38 @@ void WeatherWarningPagesTest::changeThatFailsShowsItsMessage()
     w.server.on("POST", "/api/weather/warnings/*", answer);
     auto* page = w.openSettled<WeatherWarningDetailPage>("/weather/warning/5");
     QVERIFY(page);
+    // Meanwhile a colleague acknowledged it.
+    w.server.on("GET", "/api/weather/warnings/5",
+                FakeResponse::json(detailAnswer(R"({"id":5,"weather_type":"rainstorm","status":"acknowledged"})")));
+    const int listLoads = w.server.count("GET", "/api/weather/warnings");
     QTest::mouseClick(resolving ? page->resolveButton() : page->acknowledgeButton(), Qt::LeftButton);
     QVERIFY(w.snackReads(message));
     QCOMPARE(w.currentSnack()->durationMs(), 4000);
-    w.settle();
-    // Nothing reloads.
-    QCOMPARE(w.server.count("GET", "/api/weather/warnings/5"), 1);
-    QCOMPARE(infoRows(page).value(2), QString("状态 活跃"));
+    if (reloads) {
+        QVERIFY(w.waitUntil([&] { return infoRows(page).value(2) == QString("状态 已确认"); }));
+        QVERIFY(!page->acknowledgeButton());
+        QVERIFY(w.waitUntil([&] { return w.server.count("GET", "/api/weather/warnings") > listLoads; }));
+    } else {
+        w.settle();
+        QCOMPARE(w.server.count("GET", "/api/weather/warnings/5"), 1);
+        QCOMPARE(infoRows(page).value(2), QString("状态 活跃"));
+    }
+}
+
+void WeatherWarningPagesTest::refreshReadsTheWarningAgain()
+{
+    WeatherPages w("driver");
+    w.server.on("GET", "/api/weather/warnings/5",
+                FakeResponse::json(detailAnswer(R"({"id":5,"weather_type":"rainstorm","status":"active"})")));
+    auto* page = w.openSettled<WeatherWarningDetailPage>("/weather/warning/5");
+    QVERIFY(page);
+    w.server.on("GET", "/api/weather/warnings/5",
+                FakeResponse::json(detailAnswer(R"({"id":5,"weather_type":"rainstorm","status":"resolved"})")));
+    auto* refresh = page->findChild<RefreshButton*>();
+    QVERIFY(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return infoRows(page).value(2) == QString("状态 已解除"); }));
+    QVERIFY(!page->findChild<QWidget*>("actionRow"));
 }
 
 VARDELO_TEST_MAIN(WeatherWarningPagesTest)

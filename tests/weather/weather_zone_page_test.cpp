@@ -61,8 +61,8 @@ private Q_SLOTS:
     void dialogOpensWithTheZonesTexts();
     void saveSendsTheSixKeys_data();
     void saveSendsTheSixKeys();
-    void blankNameOrCodeBlocksTheSave_data();
-    void blankNameOrCodeBlocksTheSave();
+    void badInputIsRefusedWithItsField_data();
+    void badInputIsRefusedWithItsField();
     void failedSaveKeepsTheDialog_data();
     void failedSaveKeepsTheDialog();
     void onlyDeleteDeletes_data();
@@ -168,10 +168,13 @@ void WeatherZonePageTest::saveSendsTheSixKeys_data()
     QTest::newRow("add, name and code only")
         << "" << QStringList{" 三号区 ", "C3 ", {}, {}, {}, {}} << QByteArray("POST") << "/weather/zones"
         << QByteArray(R"({"zone_name":"三号区","zone_code":"C3","latitude":0.0,"longitude":0.0,"altitude":"","description":""})");
-    // The altitude stays text; coordinates that do not read as numbers go as 0.
+    // The altitude stays text.
     QTest::newRow("add, all typed")
-        << "" << QStringList{"三号区", "C3", " 35.5", "东经", " 3800 ", " 南坡 "} << QByteArray("POST") << "/weather/zones"
-        << QByteArray(R"({"zone_name":"三号区","zone_code":"C3","latitude":35.5,"longitude":0.0,"altitude":"3800","description":"南坡"})");
+        << "" << QStringList{"三号区", "C3", " 35.5", "100.25 ", " 3800 ", " 南坡 "} << QByteArray("POST") << "/weather/zones"
+        << QByteArray(R"({"zone_name":"三号区","zone_code":"C3","latitude":35.5,"longitude":100.25,"altitude":"3800","description":"南坡"})");
+    QTest::newRow("add, coordinates at the limits")
+        << "" << QStringList{"极点", "P1", "-90", "180", {}, {}} << QByteArray("POST") << "/weather/zones"
+        << QByteArray(R"({"zone_name":"极点","zone_code":"P1","latitude":-90.0,"longitude":180.0,"altitude":"","description":""})");
     QTest::newRow("edit unchanged")
         << "二号区" << QStringList{{}, {}, {}, {}, {}, {}} << QByteArray("PUT") << "/weather/zones/2"
         << QByteArray(R"({"zone_name":"二号区","zone_code":"B2","latitude":35.0,"longitude":100.0,"altitude":"","description":""})");
@@ -201,30 +204,38 @@ void WeatherZonePageTest::saveSendsTheSixKeys()
     QVERIFY(w.snacks.isEmpty()); // nothing to say after a save that went through
 }
 
-void WeatherZonePageTest::blankNameOrCodeBlocksTheSave_data()
+void WeatherZonePageTest::badInputIsRefusedWithItsField_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("code");
-    QTest::newRow("name of blanks") << "   " << "C3";
-    QTest::newRow("no code") << "三号区" << "";
+    QTest::addColumn<QStringList>("typed"); // name, code, latitude, longitude
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name of blanks") << QStringList{"   ", "C3", "0", "0"} << "请填写区域名称";
+    QTest::newRow("no code") << QStringList{"三号区", "", "0", "0"} << "请填写区域编码";
+    QTest::newRow("latitude not a number") << QStringList{"三号区", "C3", "abc", "0"} << "纬度不是有效的数字";
+    QTest::newRow("latitude with a decimal comma") << QStringList{"三号区", "C3", "41,2", "0"} << "纬度不是有效的数字";
+    QTest::newRow("latitude emptied") << QStringList{"三号区", "C3", " ", "0"} << "纬度不是有效的数字";
+    QTest::newRow("latitude above 90") << QStringList{"三号区", "C3", "90.5", "0"} << "纬度应在 -90 到 90 之间";
+    QTest::newRow("longitude below -180") << QStringList{"三号区", "C3", "41.2", "-200"} << "经度应在 -180 到 180 之间";
+    QTest::newRow("longitude infinite") << QStringList{"三号区", "C3", "41.2", "inf"} << "经度不是有效的数字";
 }
 
-void WeatherZonePageTest::blankNameOrCodeBlocksTheSave()
+void WeatherZonePageTest::badInputIsRefusedWithItsField()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, code);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, message);
     WeatherAdminWorld w;
     WeatherZonePage* page = openZones(w);
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.dialog() != nullptr; }));
     ModalDialog* dialog = w.dialog();
-    zoneDialogField(dialog, "zoneNameField")->setText(name);
-    zoneDialogField(dialog, "zoneCodeField")->setText(code);
+    for (int i = 0; i < typed.size(); ++i)
+        zoneDialogField(dialog, kZoneFields[i])->setText(typed[i]);
     QTest::mouseClick(dialog->findChild<QPushButton*>("zoneSaveButton"), Qt::LeftButton);
+    QVERIFY(w.snackReads(message, ColorRole::Danger));
     w.settle();
+    // Nothing is sent; the dialog stays with what was typed.
     QCOMPARE(w.dialog(), dialog);
     QCOMPARE(w.count("POST", "/weather/zones"), 0);
-    QVERIFY(w.snacks.isEmpty());
+    QCOMPARE(zoneDialogField(dialog, "zoneLatitudeField")->text(), typed[2]);
 }
 
 void WeatherZonePageTest::failedSaveKeepsTheDialog_data()
@@ -232,12 +243,14 @@ void WeatherZonePageTest::failedSaveKeepsTheDialog_data()
     QTest::addColumn<QString>("zone"); // empty: add mode
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("message");
-    // Refused inside the envelope: a failure too, not a save.
+    QTest::addColumn<bool>("reloads");
+    // Refused inside the envelope: a failure too, not a save; the list is read again, since a
+    // refusal often means another administrator changed it.
     QTest::newRow("add refused") << "" << FakeResponse::json(R"({"code":403,"msg":"无权管理监测区域"})")
-                                 << "无权管理监测区域";
+                                 << "无权管理监测区域" << true;
     QTest::newRow("edit, code taken") << "一号区" << FakeResponse::json(R"({"code":400,"msg":"区域编码已存在"})")
-                                      << "区域编码已存在";
-    QTest::newRow("server failure") << "" << FakeResponse::text("oops", 502) << "服务器响应异常(502)";
+                                      << "区域编码已存在" << true;
+    QTest::newRow("server failure") << "" << FakeResponse::text("oops", 502) << "服务器响应异常(502)" << false;
 }
 
 void WeatherZonePageTest::failedSaveKeepsTheDialog()
@@ -245,6 +258,7 @@ void WeatherZonePageTest::failedSaveKeepsTheDialog()
     QFETCH(QString, zone);
     QFETCH(FakeResponse, answer);
     QFETCH(QString, message);
+    QFETCH(bool, reloads);
     WeatherAdminWorld w;
     w.server.on("POST", "/api/weather/zones", answer);
     w.server.on("PUT", "/api/weather/zones/1", answer);
@@ -261,7 +275,10 @@ void WeatherZonePageTest::failedSaveKeepsTheDialog()
     w.settle();
     QCOMPARE(w.dialog(), dialog);
     QCOMPARE(fieldTexts(dialog), before);
-    QCOMPARE(w.count("GET", "/weather/zones"), 1); // nothing to reload
+    if (reloads)
+        QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/zones") == 2; }));
+    else
+        QCOMPARE(w.count("GET", "/weather/zones"), 1);
 }
 
 void WeatherZonePageTest::onlyDeleteDeletes_data()
@@ -307,17 +324,20 @@ void WeatherZonePageTest::failedDeleteIsReported_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << FakeResponse::json(R"({"code":400,"msg":"区域下仍有阈值"})") << "删除失败: 区域下仍有阈值";
+    QTest::addColumn<int>("listLoads"); // a refusal reads the list again, a transport failure does not
+    QTest::newRow("refused") << FakeResponse::json(R"({"code":400,"msg":"区域下仍有阈值"})") << "删除失败: 区域下仍有阈值"
+                             << 2;
     // A message that already says so is not said twice.
     QTest::newRow("says it already") << FakeResponse::json(R"({"code":400,"msg":"删除失败：区域正在使用"})")
-                                     << "删除失败：区域正在使用";
-    QTest::newRow("server failure") << FakeResponse::text("oops", 500) << "删除失败: 服务器响应异常(500)";
+                                     << "删除失败：区域正在使用" << 2;
+    QTest::newRow("server failure") << FakeResponse::text("oops", 500) << "删除失败: 服务器响应异常(500)" << 1;
 }
 
 void WeatherZonePageTest::failedDeleteIsReported()
 {
     QFETCH(FakeResponse, answer);
     QFETCH(QString, message);
+    QFETCH(int, listLoads);
     WeatherAdminWorld w;
     w.server.on("DELETE", "/api/weather/zones/1", answer);
     WeatherZonePage* page = openZones(w);
@@ -325,8 +345,9 @@ void WeatherZonePageTest::failedDeleteIsReported()
     QVERIFY(w.waitUntil([&] { return w.dialog<ConfirmDialog>() != nullptr; }));
     QTest::mouseClick(w.dialog<ConfirmDialog>()->confirmButton(), Qt::LeftButton);
     QVERIFY(w.snackReads(message, ColorRole::Danger));
+    QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/zones") == listLoads; }));
     w.settle();
-    QCOMPARE(w.count("GET", "/weather/zones"), 1);
+    QCOMPARE(w.count("GET", "/weather/zones"), listLoads);
     QVERIFY(zoneRow(page, "一号区"));
 }
 

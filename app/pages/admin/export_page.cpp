@@ -19,6 +19,7 @@
 #include "widgets/date_time_picker.h"
 #include "widgets/filter_box.h"
 #include "widgets/list_query_view.h"
+#include "widgets/saved_file_snack.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -47,6 +48,7 @@
 namespace {
 
 constexpr int kExportSnackMs = 3000;
+constexpr int kSavedSnackMs = 6000; // long enough to reach its folder button
 constexpr int kOrderCardHeight = 84;
 constexpr int kOrderCardGap = 4;
 constexpr int kOrderSidePad = 12;
@@ -102,22 +104,37 @@ std::optional<QString> textOf(const QVariant& value)
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-// Posts the tab's filters and tells the outcome for 3 s while the tab is still on screen. The
-// service fails rather than answering without a path, so "saved" is only said of a file.
-QCoro::Task<void> exportFromTab(QWidget* tab, DownloadService* downloads, QString path, Json body, QString fileName,
-                                QString savedText)
+// Posts the tab's filters and tells the outcome while the tab is still on screen: the failure
+// for 3 s, the saved file with the way to its folder a little longer. The button rests, its ring
+// turning, until the answer is in, so one press is one export. The service fails rather than
+// answering without a path, so "saved" is only said of a file.
+QCoro::Task<void> exportFromTab(QWidget* tab, FilledActionButton* button, AppContext* app, QString path, Json body,
+                                QString fileName)
 {
+    if (button->isSpinning())
+        co_return;
     QPointer<QWidget> self(tab);
+    QPointer<FilledActionButton> shownButton(button);
+    button->setSpinning(true);
+    button->setEnabled(false);
     std::optional<QString> failure;
+    QString saved;
     try {
-        co_await downloads->downloadXlsx(path, body, fileName);
+        saved = co_await app->downloads().downloadXlsx(path, body, fileName);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
+    if (shownButton) {
+        shownButton->setSpinning(false);
+        shownButton->setEnabled(true);
+    }
     if (!self)
         co_return;
-    showSnackBar(self, failure ? AsyncView::prefixed(QStringLiteral("导出失败: "), *failure) : savedText,
-                 SnackBarOptions{.durationMs = kExportSnackMs});
+    if (failure)
+        showSnackBar(self, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure),
+                     SnackBarOptions{.durationMs = kExportSnackMs});
+    else
+        showSavedFileSnack(self, saved, *app, kSavedSnackMs);
 }
 
 QScrollArea* resultScroll(const QString& name, QWidget*& content, QVBoxLayout*& column)
@@ -502,8 +519,16 @@ QCoro::Task<void> ExportFilterBar::pickDate(bool start)
 {
     QPointer<ExportFilterBar> self(this);
     const std::optional<QDate> set = start ? m_start : m_end;
-    const std::optional<QDate> picked = co_await showDatePicker(this, set.value_or(Clock::now().date()),
-                                                                QDate(2020, 1, 1), QDate(2030, 1, 1));
+    // No day after today, and the range never runs backwards: each end bounds the other.
+    const QDate today = Clock::now().date();
+    QDate first(2020, 1, 1);
+    QDate last = today;
+    if (start && m_end)
+        last = std::min(last, *m_end);
+    if (!start && m_start)
+        first = std::max(first, *m_start);
+    const QDate initial = std::clamp(set.value_or(today), first, std::max(first, last));
+    const std::optional<QDate> picked = co_await showDatePicker(this, initial, first, std::max(first, last));
     if (!self || !picked)
         co_return;
     setDate(start, picked);
@@ -622,9 +647,9 @@ void ExportOrdersTab::showOrders(const QList<ExportOrder>& orders)
 
 QCoro::Task<void> ExportOrdersTab::exportXlsx()
 {
-    return exportFromTab(this, &m_store.appContext().downloads(), QStringLiteral("/admin/export-orders-xlsx"),
-                         exportOrdersBody(key()), QStringLiteral("维修工单明细_%1.xlsx").arg(TimeFmt::today()),
-                         QStringLiteral("已保存到 Downloads 文件夹，可在分享面板中发送或保存"));
+    return exportFromTab(this, m_filters->exportButton(), &m_store.appContext(),
+                         QStringLiteral("/admin/export-orders-xlsx"), exportOrdersBody(key()),
+                         QStringLiteral("维修工单明细_%1.xlsx").arg(TimeFmt::today()));
 }
 
 // ---- cost tab --------------------------------------------------------------------------------
@@ -718,9 +743,9 @@ QWidget* ExportCostTab::buildReport(const CostReport& report)
 
 QCoro::Task<void> ExportCostTab::exportXlsx()
 {
-    return exportFromTab(this, &m_store.appContext().downloads(), QStringLiteral("/admin/export-cost-xlsx"),
-                         costReportBody(key()), QStringLiteral("维修费用报表_%1.xlsx").arg(TimeFmt::today()),
-                         QStringLiteral("已保存到 Downloads，可在分享面板发送或保存"));
+    return exportFromTab(this, m_filters->exportButton(), &m_store.appContext(),
+                         QStringLiteral("/admin/export-cost-xlsx"), costReportBody(key()),
+                         QStringLiteral("维修费用报表_%1.xlsx").arg(TimeFmt::today()));
 }
 
 // ---- page ------------------------------------------------------------------------------------

@@ -335,7 +335,12 @@ QWidget* WorkHoursPage::buildReport(const QList<WorkHoursSummary>& summaries)
 
 QCoro::Task<void> WorkHoursPage::runExport()
 {
+    // One press, one export: the button rests until the answer is in.
+    if (!m_exportButton->isEnabled())
+        co_return;
     QPointer<WorkHoursPage> self(this);
+    m_exportButton->setEnabled(false);
+    m_exportButton->setAccessibleDescription(QStringLiteral("正在导出"));
     const SnackBarOptions shortSnack{.durationMs = kWorkHoursSnackMs};
     showSnackBar(this, QStringLiteral("正在生成工时统计表..."), shortSnack);
     const WorkHoursParams key = params();
@@ -350,6 +355,8 @@ QCoro::Task<void> WorkHoursPage::runExport()
     }
     if (!self)
         co_return;
+    m_exportButton->setEnabled(true);
+    m_exportButton->setAccessibleDescription(QString());
     // No path means no file was written: never a success text for it.
     if (!failure && path.isEmpty())
         failure = QStringLiteral("文件保存失败");

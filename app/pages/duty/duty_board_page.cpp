@@ -1,6 +1,7 @@
 #include "pages/duty/duty_board_page.h"
 
 #include "core/clock.h"
+#include "core/day_watch.h"
 #include "core/failure_message.h"
 #include "pages/duty/duty_page_parts.h"
 #include "providers/duty_provider.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -74,6 +76,19 @@ DutyBoardPage::DutyBoardPage(const PageContext& ctx, QWidget* parent)
     m_view->setObjectName(QStringLiteral("dutyBoardBody"));
     column->addWidget(m_view, 1);
 
+    // Left open on today's board across midnight, it moves on to the new today; a date the user
+    // stepped to stays.
+    auto* day = new DayWatch(this);
+    m_dayWatch = day;
+    QString shownToday = day->today();
+    connect(day, &DayWatch::dayChanged, this, [this, day, shownToday]() mutable {
+        const QString was = std::exchange(shownToday, day->today());
+        if (m_date != was)
+            return;
+        m_store.unwatch(dutyBoardProvider(m_date), this);
+        m_date = shownToday;
+        watchDate();
+    });
     watchDate();
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AsyncView;
+class DayWatch;
 class DutyDateBar;
 class QVBoxLayout;
 class Store;
@@ -30,6 +31,7 @@ public:
     static std::pair<QString, ColorRole> statusLook(const QString& status);
 
     const QString& date() const { return m_date; }
+    DayWatch* dayWatch() const { return m_dayWatch; }
     void step(int days);
 
     AsyncView* bodyView() const { return m_view; }
@@ -43,6 +45,7 @@ private:
 
     Store& m_store;
     QString m_date;
+    DayWatch* m_dayWatch;
     DutyDateBar* m_bar;
     AsyncView* m_view;
     QWidget* m_list;

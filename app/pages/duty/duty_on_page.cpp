@@ -3,6 +3,7 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "core/app_error.h"
+#include "core/day_watch.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/duty/duty_page_parts.h"
@@ -84,8 +85,9 @@ QLineEdit* dutyRunField(const QString& label, const QString& value, QVBoxLayout*
 
 // ---- the run dialog ---------------------------------------------------------------------------
 
-DutyRunDialog::DutyRunDialog(Store& store, std::optional<DutyVehicleOp> run, QWidget* parent)
-    : ModalDialog(run ? QStringLiteral("编辑出车记录") : QStringLiteral("新增出车记录"), parent), m_store(store)
+DutyRunDialog::DutyRunDialog(Store& store, std::optional<DutyVehicleOp> run, QString runDate, QWidget* parent)
+    : ModalDialog(run ? QStringLiteral("编辑出车记录") : QStringLiteral("新增出车记录"), parent), m_store(store),
+      m_runDate(std::move(runDate))
 {
     setObjectName(QStringLiteral("dutyRunDialog"));
     setTitle(run ? QStringLiteral("编辑出车记录") : QStringLiteral("新增出车记录"));
@@ -119,7 +121,8 @@ QCoro::Task<void> DutyRunDialog::save()
     Json body = Json::object();
     if (m_runId)
         body["id"] = *m_runId;
-    body["duty_date"] = jr::utf8(TimeFmt::today());
+    // A changed run keeps the day it was listed under, also when saved after midnight.
+    body["duty_date"] = jr::utf8(m_runId && !m_runDate.isEmpty() ? m_runDate : TimeFmt::today());
     body["start_time"] = jr::utf8(m_start->text().trimmed());
     body["end_time"] = jr::utf8(m_end->text().trimmed());
     body["location"] = jr::utf8(m_location->text().trimmed());
@@ -149,7 +152,7 @@ QCoro::Task<void> DutyRunDialog::save()
 // ---- the page -------------------------------------------------------------------------------
 
 DutyOnPage::DutyOnPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_reportsDate(TimeFmt::today())
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_day(new DayWatch(this))
 {
     setObjectName(QStringLiteral("dutyOnPage"));
     auto* column = new QVBoxLayout(this);
@@ -178,7 +181,8 @@ DutyOnPage::DutyOnPage(const PageContext& ctx, QWidget* parent)
     connect(m_switch, &QCheckBox::clicked, this, [this](bool on) {
         // The switch follows today's duty, not the click.
         m_switch->setChecked(!on);
-        spawn(this, switchTo(on));
+        if (!m_switchBusy)
+            spawn(this, switchTo(on));
     });
     row->addWidget(m_switch);
     m_card->body()->addLayout(row);
@@ -218,6 +222,11 @@ DutyOnPage::DutyOnPage(const PageContext& ctx, QWidget* parent)
     column->addWidget(m_view, 1);
 
     m_store.watch(dutyTodayProvider, this, [this] { render(); });
+    // A new day: yesterday's duty and runs are no longer today's.
+    connect(m_day, &DayWatch::dayChanged, this, [this] {
+        m_store.invalidate(dutyTodayProvider);
+        render();
+    });
     render();
 }
 
@@ -249,12 +258,18 @@ void DutyOnPage::render()
     style.borderColor = PaletteColor(isMe ? ColorRole::Gold : ColorRole::Border);
     m_card->setStyle(style);
     m_switch->setChecked(isMe);
+    // At rest only when no request runs and today's duty is not reloading: a second press
+    // would otherwise act on what the first one already changed.
+    m_switch->setEnabled(!m_switchBusy && !q.isFetching());
     m_switch->setAccessibleDescription(isMe ? QStringLiteral("已开启") : QStringLiteral("未开启"));
     m_hint->setVisible(isMe);
     m_runs->setVisible(isMe);
-    if (isMe && !m_reportsWatched) {
-        m_reportsWatched = true;
-        m_store.watch(dutyReportsProvider(m_reportsDate), this, [this] { renderRuns(); });
+    const QString date = TimeFmt::today();
+    if (isMe && m_reportsDate != date) {
+        if (m_reportsDate)
+            m_store.unwatch(dutyReportsProvider(*m_reportsDate), this);
+        m_reportsDate = date;
+        m_store.watch(dutyReportsProvider(date), this, [this] { renderRuns(); });
     }
     renderRuns();
 }
@@ -268,11 +283,12 @@ void DutyOnPage::clearRows()
 
 void DutyOnPage::renderRuns()
 {
-    if (!m_reportsWatched) {
+    if (!m_reportsDate) {
         m_runsBody->hide();
         return;
     }
-    const auto& q = m_store.read(dutyReportsProvider(m_reportsDate));
+    const QString date = *m_reportsDate;
+    const auto& q = m_store.read(dutyReportsProvider(date));
     // While the runs load or after they failed: an empty gap.
     m_runsBody->setVisible(q.hasValue());
     if (!q.hasValue())
@@ -282,7 +298,7 @@ void DutyOnPage::renderRuns()
     m_runsEmpty->setVisible(ops.isEmpty());
     for (const DutyVehicleOp& op : ops) {
         auto* row = new DutyRunRow(
-            op, [this, op] { spawn(this, openRun(op)); }, [this, id = op.id] { spawn(this, deleteRun(id)); },
+            op, [this, op, date] { spawn(this, openRun(op, date)); }, [this, id = op.id] { spawn(this, deleteRun(id)); },
             m_runsBody);
         m_rowColumn->addWidget(row);
         m_rows.append(row);
@@ -291,34 +307,55 @@ void DutyOnPage::renderRuns()
 
 QCoro::Task<void> DutyOnPage::switchTo(bool on)
 {
+    if (m_switchBusy)
+        co_return;
     QPointer<DutyOnPage> self(this);
     const QString date = TimeFmt::today();
     DutyActions actions = m_store.read(dutyActionsProvider);
-    if (!on) {
+    m_switchBusy = true;
+    m_switch->setEnabled(false);
+    std::optional<QString> failure;
+    if (on) {
+        failure = co_await actions.trySwitchOn(date);
+    } else {
         try {
             co_await actions.switchOff(date);
         } catch (const std::exception& e) {
-            if (self)
-                showDangerSnackBar(this, failureMessage(errorText(e)));
+            failure = failureMessage(errorText(e));
         }
-        co_return;
-    }
-    const bool done = co_await actions.switchOn(date);
-    if (done || !self)
-        co_return;
-    // A refused switch-on reloads nothing by itself: ask who holds the duty now.
-    std::optional<DutyToday> holder;
-    try {
-        holder = co_await m_store.fetch(dutyTodayProvider);
-    } catch (...) {
-        // The name is unknown then.
     }
     if (!self)
         co_return;
-    QString name = holder && holder->switchUser ? holder->switchUser->name : QString();
-    if (name.isEmpty())
-        name = QStringLiteral("其他人");
-    showDangerSnackBar(this, QStringLiteral("今天值班的是：%1，不能重复开启").arg(name));
+    if (!on || !failure) {
+        setSwitchIdle();
+        if (failure)
+            showDangerSnackBar(this, *failure);
+        co_return;
+    }
+    // A failed switch-on reloads nothing by itself: ask who holds the duty now. Only another
+    // named holder explains the failure; otherwise its own text does.
+    std::optional<DutyToday> holder;
+    bool reloaded = false;
+    try {
+        holder = co_await m_store.fetch(dutyTodayProvider);
+        reloaded = true;
+    } catch (...) {
+        // Who holds it is unknown then.
+    }
+    if (!self)
+        co_return;
+    setSwitchIdle();
+    if (reloaded && holder && holder->isMe)
+        co_return; // it went through after all: the switch shows it
+    const QString name = reloaded && holder && holder->switchUser ? holder->switchUser->name : QString();
+    showDangerSnackBar(this, name.isEmpty() ? failureMessage(*failure)
+                                            : QStringLiteral("今天值班的是：%1，不能重复开启").arg(name));
+}
+
+void DutyOnPage::setSwitchIdle()
+{
+    m_switchBusy = false;
+    m_switch->setEnabled(!m_store.read(dutyTodayProvider).isFetching());
 }
 
 QCoro::Task<void> DutyOnPage::deleteRun(qint64 id)
@@ -333,9 +370,9 @@ QCoro::Task<void> DutyOnPage::deleteRun(qint64 id)
     }
 }
 
-QCoro::Task<void> DutyOnPage::openRun(std::optional<DutyVehicleOp> run)
+QCoro::Task<void> DutyOnPage::openRun(std::optional<DutyVehicleOp> run, QString runDate)
 {
-    auto* dialog = new DutyRunDialog(m_store, std::move(run));
+    auto* dialog = new DutyRunDialog(m_store, std::move(run), std::move(runDate));
     co_await showOverlay(this, dialog);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // "/duty/on": who is on duty today, the duty switch, and for today's duty person the vehicle
 // runs of the night (add, change, delete). The switch shows only what today's duty says: it
-// moves when that reloads, never on the click itself. The server decides who may switch.
+// moves when that reloads, never on the click itself, and rests while its request runs. The
+// server decides who may switch. "Today" is worked out afresh at every render and request; at
+// midnight the page reloads today's duty and lists the new day.
 #include "app_export.h"
 #include "config/router.h"
 #include "models/duty.h"
@@ -15,6 +17,7 @@
 
 class AsyncView;
 class Card;
+class DayWatch;
 class DutyAccentButton;
 class QAbstractButton;
 class QCheckBox;
@@ -29,8 +32,9 @@ class Store;
 class APP_EXPORT DutyRunDialog : public ModalDialog {
     Q_OBJECT
 public:
-    // `run`: the run to change; none for a new one.
-    DutyRunDialog(Store& store, std::optional<DutyVehicleOp> run, QWidget* parent = nullptr);
+    // `run`: the run to change, listed under the duty date `runDate`; none for a new one, which
+    // goes under today's date at the moment of saving.
+    DutyRunDialog(Store& store, std::optional<DutyVehicleOp> run, QString runDate = {}, QWidget* parent = nullptr);
 
     QLineEdit* startField() const { return m_start; }
     QLineEdit* endField() const { return m_end; }
@@ -43,6 +47,7 @@ private:
 
     Store& m_store;
     std::optional<qint64> m_runId;
+    QString m_runDate;
     QLineEdit* m_start;
     QLineEdit* m_end;
     QLineEdit* m_location;
@@ -66,21 +71,25 @@ public:
     QAbstractButton* deleteButton(qint64 runId) const;
     QPushButton* addRunButton() const;
     QLabel* runsEmptyText() const { return m_runsEmpty; }
+    DayWatch* dayWatch() const { return m_day; }
 
     // The user's actions, as the controls start them; each completes when its work is over.
     QCoro::Task<void> switchTo(bool on);
     QCoro::Task<void> deleteRun(qint64 id);
-    QCoro::Task<void> openRun(std::optional<DutyVehicleOp> run);
+    // `runDate`: the date the run is listed under (for a run that is changed).
+    QCoro::Task<void> openRun(std::optional<DutyVehicleOp> run, QString runDate = {});
 
 private:
     void render();
     void renderRuns();
     void clearRows();
+    void setSwitchIdle();
 
     PageContext m_ctx;
     Store& m_store;
-    QString m_reportsDate; // today's date when the page opened: the reports member it shows
-    bool m_reportsWatched = false;
+    DayWatch* m_day;
+    std::optional<QString> m_reportsDate; // the date whose runs are watched and shown
+    bool m_switchBusy = false;
 
     AsyncView* m_view;
     Card* m_card;

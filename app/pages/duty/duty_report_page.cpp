@@ -229,11 +229,11 @@ QCoro::Task<std::optional<Geolocation::Position>> DutyReportPage::takeFix(Geoloc
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> DutyReportPage::askLocationDescription()
+QCoro::Task<QString> DutyReportPage::askLocationDescription(QString unsent)
 {
     auto* dialog = new ModalDialog(QStringLiteral("位置描述"));
     dialog->setObjectName(QStringLiteral("dutyLocationDialog"));
-    auto* field = new QLineEdit(dialog);
+    auto* field = new QLineEdit(unsent, dialog);
     field->setObjectName(QStringLiteral("dutyLocationField"));
     field->setPlaceholderText(QStringLiteral("如：K28路段 / 3号排土场 / 生活区宿舍"));
     field->setAccessibleName(QStringLiteral("位置描述"));
@@ -273,7 +273,7 @@ QCoro::Task<void> DutyReportPage::submit()
         co_return;
     QString description;
     if (overtime) {
-        description = co_await askLocationDescription();
+        description = co_await askLocationDescription(m_unsentDescription);
         if (!dutyPageOpen(self, router))
             co_return;
     }
@@ -299,6 +299,8 @@ QCoro::Task<void> DutyReportPage::submit()
     if (!dutyPageOpen(self, router))
         co_return;
     m_busy = false;
+    // A retry offers what was typed for the report that did not go out.
+    m_unsentDescription = sent ? QString() : description;
     renderForm();
     if (sent)
         showSnackBar(this, QStringLiteral("报备成功"),

@@ -53,13 +53,15 @@ public:
 
 private:
     void renderForm();
-    QCoro::Task<QString> askLocationDescription();
+    // Offers `unsent` (the description of a report that did not go out) again.
+    QCoro::Task<QString> askLocationDescription(QString unsent);
 
     PageContext m_ctx;
     Store& m_store;
     QString m_status = QStringLiteral("working");
     std::optional<QTime> m_chosenEnd;
     bool m_busy = false;
+    QString m_unsentDescription; // typed for a report whose post failed
     int m_fixTimeoutMs = kFixTimeoutMs;
 
     AsyncView* m_view;

@@ -233,9 +233,10 @@ void DriverDashboard::render()
         stat(loading ? waiting : inspected ? QStringLiteral("已完成") : QStringLiteral("未点检"),
              QStringLiteral("今日点检"), "check_circle", inspected ? ColorRole::Success : ColorRole::Text2,
              QStringLiteral("/inspection/morning-check")),
-        stat(kDriverLoadingValue, QStringLiteral("配件领用"), "inventory_2", ColorRole::Text,
+        // These two have no figure to wait for: an action text, so nothing reads as loading.
+        stat(QStringLiteral("去领用"), QStringLiteral("配件领用"), "inventory_2", ColorRole::Text,
              QStringLiteral("/inspection/parts")),
-        stat(kDriverLoadingValue, QStringLiteral("每日一测"), "quiz", ColorRole::Text, QStringLiteral("/admin/quiz")),
+        stat(QStringLiteral("去答题"), QStringLiteral("每日一测"), "quiz", ColorRole::Text, QStringLiteral("/admin/quiz")),
     });
     stats->setObjectName(QStringLiteral("driverStats"));
     place(m_statsSlot, stats);

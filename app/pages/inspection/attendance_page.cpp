@@ -5,6 +5,7 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "core/day_watch.h"
 #include "core/spawn.h"
 #include "pages/inspection/attendance_parts.h"
 #include "providers/inspection_provider.h"
@@ -124,6 +125,15 @@ AttendancePage::AttendancePage(const PageContext& ctx, bool isOvertime, QWidget*
     QTimer::singleShot(0, this, [this] {
         spawn(this, loadToday());
         spawn(this, loadVehicles());
+    });
+    // Yesterday's submission does not bar today's: at midnight the page asks for the new day.
+    m_dayWatch = new DayWatch(this);
+    connect(m_dayWatch, &DayWatch::dayChanged, this, [this] {
+        m_submittedToday = false;
+        m_prefilled = false;
+        renderSymbol();
+        renderSubmit();
+        spawn(this, loadToday());
     });
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AttendanceHistory;
+class DayWatch;
 class FilledActionButton;
 class NoticeBox;
 class QComboBox;
@@ -32,6 +33,7 @@ public:
     const std::optional<QString>& vehicleType() const { return m_vehicleType; }
     const std::optional<QString>& vehicleNumber() const { return m_vehicleNumber; }
     bool isSubmittedToday() const { return m_submittedToday; }
+    DayWatch* dayWatch() const { return m_dayWatch; }
     bool isSubmitting() const { return m_submitting; }
     // "yyyy-MM"
     const QString& historyMonth() const;
@@ -73,6 +75,7 @@ private:
     bool m_submitting = false;
     bool m_prefilled = false;
     bool m_submittedToday = false;
+    DayWatch* m_dayWatch;
 
     // The skeleton; what the other mode lacks stays null.
     QComboBox* m_symbolCombo = nullptr;

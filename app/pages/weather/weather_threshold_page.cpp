@@ -194,13 +194,17 @@ WeatherThresholdPage::WeatherThresholdPage(const PageContext& ctx, QWidget* pare
     m_add = new IconButton(QStringLiteral("add"), ColorRole::Gold, QStringLiteral("添加阈值"));
     m_add->setObjectName(QStringLiteral("addThresholdButton"));
     connect(m_add, &QToolButton::clicked, this, [this] { spawn(this, showForm(std::nullopt)); });
-    QVBoxLayout* column = addActionPageHead(this, QStringLiteral("天气预警阈值配置"), m_ctx.router, m_add);
+    // A threshold changed or deleted elsewhere shows after a refresh.
+    const PageHead head = addPageHead(this, QStringLiteral("天气预警阈值配置"), m_ctx.router,
+                                      [this] { m_ctx.store->invalidate(weatherThresholdsProvider); });
+    head.bar->addAction(m_add);
+    QVBoxLayout* column = head.column;
     const AdminList list = addAdminList(column, this, QStringLiteral("threshold"), 10);
     m_view = list.view;
     m_list = list.list;
     m_listColumn = list.rows;
 
-    // No retry: the list has no refresh gesture.
+    // No retry button: the header's refresh (and F5) tries again.
     m_shown = std::make_unique<ListQueryView<WeatherThreshold>>(
         m_view, [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); },
         [this](const QList<WeatherThreshold>& thresholds) { showGroups(thresholds); }, false);
@@ -448,16 +452,23 @@ QCoro::Task<void> ThresholdFormDialog::save()
         showDangerSnackBar(this, QStringLiteral("请输入有效的正数阈值"));
         co_return;
     }
+    const ThresholdType type = thresholdType(m_type);
+    // An empty duration takes the type's default; anything else must be whole minutes above 0.
+    const QString durationText = m_duration->text().trimmed();
+    const std::optional<qint64> duration =
+        durationText.isEmpty() ? std::optional<qint64>(type.defaultDuration) : typedInteger(durationText);
+    if (!duration || *duration <= 0) {
+        showDangerSnackBar(this, QStringLiteral("请输入有效的持续时间（大于 0 的整数分钟）"));
+        co_return;
+    }
     QPointer<ThresholdFormDialog> self(this);
     setSaving(true);
-    const ThresholdType type = thresholdType(m_type);
     Json body = Json::object();
     body["weather_type"] = m_type.toStdString();
     body["level"] = m_level.toStdString();
     body["threshold_value"] = *value;
     body["threshold_unit"] = type.unit.toStdString();
-    // Not a whole number: the type's default; zero or below goes as typed.
-    body["duration_minutes"] = typedInteger(m_duration->text()).value_or(type.defaultDuration);
+    body["duration_minutes"] = *duration;
     const std::optional<qint64> zone = typedInteger(m_zone);
     body["zone_id"] = zone ? Json(*zone) : Json(nullptr);
     WeatherActions& actions = m_store->read(weatherActionsProvider);

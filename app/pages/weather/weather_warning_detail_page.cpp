@@ -79,10 +79,10 @@ WeatherWarningDetailPage::WeatherWarningDetailPage(const PageContext& ctx, QWidg
     : QWidget(parent), m_store(*ctx.store), m_router(ctx.router), m_warningId(ctx.intParam(QStringLiteral("warningId")))
 {
     setObjectName(QStringLiteral("weatherWarningDetailPage"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new AppBar(QStringLiteral("预警详情"), ctx.router, this));
+    // Someone else may acknowledge or resolve the warning while it is shown.
+    QVBoxLayout* page = addPageHead(this, QStringLiteral("预警详情"), ctx.router, [this] {
+                            m_store.invalidate(warningDetailProvider(m_warningId));
+                        }).column;
 
     const ScrollColumn scroll = pageScrollColumn(QStringLiteral("warningDetailScroll"), 12, QMargins(14, 14, 14, 14));
     m_content = scroll.scroll->widget();
@@ -356,12 +356,10 @@ QCoro::Task<void> WeatherWarningDetailPage::change(bool resolving)
     WeatherActions& actions = m_store.read(weatherActionsProvider);
     QCoro::Task<ActionState> call = resolving ? actions.resolveWarning(id) : actions.acknowledgeWarning(id);
     const ActionState outcome = co_await std::move(call);
-    if (outcome.isFailed()) {
-        if (self)
-            showSnackBar(self, outcome.errorMessage(), SnackBarOptions{.durationMs = 4000});
-        co_return;
-    }
-    if (!store)
+    if (outcome.isFailed() && self)
+        showSnackBar(self, outcome.errorMessage(), SnackBarOptions{.durationMs = 4000});
+    // A refusal often means the warning changed meanwhile: show what the server holds now.
+    if (!store || !WeatherActions::serverAnswered(outcome))
         co_return;
     store->invalidate(warningDetailProvider(id));
     store->invalidate(weatherWarningsProvider);

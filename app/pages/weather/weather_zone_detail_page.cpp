@@ -53,7 +53,7 @@ const QList<ZoneReadingRow>& zoneReadingRows()
 
 WeatherZoneDetailPage::WeatherZoneDetailPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_store(*ctx.store), m_router(ctx.router), m_zoneId(ctx.intParam(QStringLiteral("zoneId"))),
-      m_zoneName(safePathDecode(ctx.param(QStringLiteral("zoneName"))))
+      m_zoneName(ctx.param(QStringLiteral("zoneName")))
 {
     setObjectName(QStringLiteral("weatherZoneDetailPage"));
     const PageHead head = addPageHead(this, m_zoneName + QStringLiteral(" 天气详情"), ctx.router,

@@ -39,8 +39,20 @@ struct ZoneFields {
     QLineEdit* altitude;
     QLineEdit* description;
 
-    // The body of a create or update: trimmed texts, the coordinates as reals (0 for what does
-    // not read as a number), the altitude as text.
+    // Why the typed zone cannot be saved, naming the field; none when it can.
+    std::optional<QString> problem() const
+    {
+        if (name->text().trimmed().isEmpty())
+            return QStringLiteral("请填写区域名称");
+        if (code->text().trimmed().isEmpty())
+            return QStringLiteral("请填写区域编码");
+        if (auto p = coordinateProblem(QStringLiteral("纬度"), latitude->text(), 90))
+            return p;
+        return coordinateProblem(QStringLiteral("经度"), longitude->text(), 180);
+    }
+
+    // The body of a create or update (once problem() is none): trimmed texts, the coordinates
+    // as reals, the altitude as text.
     Json body() const
     {
         Json out = Json::object();
@@ -51,6 +63,16 @@ struct ZoneFields {
         out["altitude"] = altitude->text().trimmed().toStdString();
         out["description"] = description->text().trimmed().toStdString();
         return out;
+    }
+
+    static std::optional<QString> coordinateProblem(const QString& label, const QString& text, double limit)
+    {
+        const std::optional<double> value = typedReal(text);
+        if (!value)
+            return label + QStringLiteral("不是有效的数字");
+        if (*value < -limit || *value > limit)
+            return QStringLiteral("%1应在 -%2 到 %2 之间").arg(label).arg(limit);
+        return std::nullopt;
     }
 };
 
@@ -76,13 +98,17 @@ WeatherZonePage::WeatherZonePage(const PageContext& ctx, QWidget* parent) : QWid
     m_add->setObjectName(QStringLiteral("addZoneButton"));
     m_add->setToolTip(QString());
     connect(m_add, &QToolButton::clicked, this, [this] { spawn(this, showZoneDialog(std::nullopt)); });
-    QVBoxLayout* column = addActionPageHead(this, QStringLiteral("区域管理"), m_ctx.router, m_add);
+    // A zone changed or deleted elsewhere shows after a refresh.
+    const PageHead head = addPageHead(this, QStringLiteral("区域管理"), m_ctx.router,
+                                      [this] { m_ctx.store->invalidate(weatherZonesProvider); });
+    head.bar->addAction(m_add);
+    QVBoxLayout* column = head.column;
     const AdminList list = addAdminList(column, this, QStringLiteral("zone"), 8);
     m_view = list.view;
     m_list = list.list;
     m_listColumn = list.rows;
 
-    // The failure's text alone, and no retry: the list has no refresh gesture.
+    // The failure's text alone; the header's refresh (and F5) tries again.
     m_shown = std::make_unique<ListQueryView<WeatherZone>>(
         m_view, [](const QString& message) { return message; },
         [this](const QList<WeatherZone>& zones) { showZones(zones); }, false);
@@ -190,9 +216,11 @@ QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zon
     const qint64 zoneId = shown.id;
     QPointer<ModalDialog> guard(dialog);
     QPushButton* save = dialog->addButton(QStringLiteral("保存"), [this, f, guard, editing, zoneId] {
-        // Name and code are required; a blank one blocks the save without a word.
-        if (f.name->text().trimmed().isEmpty() || f.code->text().trimmed().isEmpty())
+        // Nothing is sent that the server would store wrongly: the dialog says which field.
+        if (const std::optional<QString> problem = f.problem()) {
+            showDangerSnackBar(guard ? static_cast<QWidget*>(guard) : this, *problem);
             return;
+        }
         WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
         QCoro::Task<ActionState> call = editing ? actions.updateZone(zoneId, f.body()) : actions.createZone(f.body());
         // No busy state: a second press sends another request.

@@ -93,7 +93,9 @@ void LocalWeatherCard::render(Store& store)
     const QueryState<std::optional<LocalWeather>>& state = store.read(localWeatherProvider);
     if (state.hasError())
         qDebug().noquote() << QStringLiteral("[LocalWeather] 获取失败: ") + state.errorMessage();
-    // A reload keeps the weather on screen until the new answer.
+    // While the first answer is on its way the card keeps its room, so the dashboard below
+    // does not jump when it arrives. A reload keeps the weather on screen until the new answer.
+    m_waiting = state.isLoading();
     if (state.isLoading() || state.hasError())
         setWeather(std::nullopt);
     else if (state.hasValue())
@@ -109,7 +111,7 @@ void LocalWeatherCard::setWeather(std::optional<LocalWeather> weather)
     } else {
         setAccessibleName(QString());
     }
-    setVisible(m_weather.has_value());
+    setVisible(m_weather.has_value() || m_waiting);
     updateGeometry();
     update();
 }
@@ -178,12 +180,15 @@ QSize LocalWeatherCard::minimumSizeHint() const
 
 void LocalWeatherCard::paintEvent(QPaintEvent*)
 {
-    if (!m_weather)
-        return;
-    const LocalWeather& w = *m_weather;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRect box = boxRect();
+    if (!m_weather) {
+        if (m_waiting) // the empty box the weather will fill
+            AppStyles::paint(p, QRectF(box), decoration(QString()));
+        return;
+    }
+    const LocalWeather& w = *m_weather;
     AppStyles::paint(p, QRectF(box), decoration(w.weatherIcon));
 
     const QColor strong = AppStyles::onOverview();

@@ -1,7 +1,8 @@
 #pragma once
 // The local weather above the home page's dashboard: the city, the current weather and up to
-// three forecast days. It watches the local-weather query and takes no room while that loads,
-// has no weather or failed. No inputs, no tap action; painted with the active palette, so a
+// three forecast days. It watches the local-weather query: while the first answer is on its way
+// it keeps its room as an empty box (so the page does not jump when it arrives); with no
+// weather or after a failure it takes no room. No inputs, no tap action; painted with the active palette, so a
 // palette change recolours it in place.
 #include "app_export.h"
 #include "config/app_styles.h"
@@ -17,8 +18,9 @@ class APP_EXPORT LocalWeatherCard : public QWidget {
 public:
     explicit LocalWeatherCard(Store* store, QWidget* parent = nullptr);
 
-    // The weather shown now; none while the card takes no room.
+    // The weather shown now; none while the card waits or takes no room.
     const std::optional<LocalWeather>& weather() const { return m_weather; }
+    bool isWaiting() const { return m_waiting; }
     // Shows `weather` (none: hides the card), as the query's value does.
     void setWeather(std::optional<LocalWeather> weather);
 
@@ -42,4 +44,5 @@ private:
     void render(Store& store);
 
     std::optional<LocalWeather> m_weather;
+    bool m_waiting = false; // the query's first answer is on its way: keep the room
 };
