@@ -61,3 +61,19 @@ QList<AccessibilityFinding> hiddenRowButtons(QWidget* root);
 // is the box): on some platforms a combo box reads its current value as its name, and that
 // relation is all that says what it is for.
 QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root);
+
+// The screen-reader check of the checkable controls (check boxes, radio buttons, switches,
+// chips) shown under `scope`: each one's accessibility action (Toggle, or else Press) must do
+// what a click does: run its click handlers and leave it checked or not as the click leaves
+// it. Each is tried both ways and put back as it was after each (clicked again, or its group's
+// former choice clicked). The caller keeps the demo's data as it was (its writes held) and
+// lets the program settle afterwards.
+QList<AccessibilityFinding> checkableActionFindings(QWidget* scope);
+
+// Item views whose items the mouse activates (a pointing hand over them) while a screen
+// reader finds no action to press on their items.
+QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root);
+
+// The control that has the keys, when it has no name a screen reader could say (a panel that
+// took the focus instead of its first control).
+QList<AccessibilityFinding> unnamedFocus(QWidget* root);
