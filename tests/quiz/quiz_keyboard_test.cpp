@@ -111,7 +111,8 @@ void QuizKeyboardTest::answeredAndSubmittedByKeys()
     QVERIFY2(tabUntil(view->nextButton()), qPrintable(keysName()));
     QTest::keyClick(keysAt(), Qt::Key_Return);
     QCOMPARE(view->currentIndex(), 1);
-    QTRY_COMPARE(view->optionTiles().size(), 4); // the first question's answers are gone
+    // The next question's answers are shown once the event loop has run, as between two keys.
+    QTRY_VERIFY(view->optionTiles().size() == 4 && view->optionTiles().first()->isVisible());
     QVERIFY2(tabUntil(view->optionTiles().first()), qPrintable(keysName()));
     QTest::keyClick(keysAt(), Qt::Key_Down);
     QCOMPARE(focusedAnswer(), QString("B"));
