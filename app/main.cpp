@@ -35,6 +35,7 @@
 #include "state/store.h"
 #include "widgets/ai_assistant_button.h"
 #include "widgets/offline_banner.h"
+#include "widgets/ui/field_wheel.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/update_dialog.h"
 #include "widgets/video_preview_page.h"
@@ -114,6 +115,10 @@ void startApp(AppHost& host)
     applyChineseLocaleAndFonts();
     // Enter works on a focused button as Space does, in every window.
     installKeyboardActivation();
+    // Screen readers: the kit's interfaces, among them checkable buttons whose actions click.
+    installKitAccessibility();
+    // The wheel scrolls the page unless the user has chosen the field under it.
+    installFieldWheelGuard();
     // The application's title belongs to the root; a display name would be appended to the
     // main window's title ("Darvenor").
     QApplication::setApplicationDisplayName(QString());

@@ -718,10 +718,16 @@ void Router::restack()
         back->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (auto* overlay = qobject_cast<OverlayEntry*>(focusTarget))
+    if (auto* overlay = qobject_cast<OverlayEntry*>(focusTarget)) {
         overlay->takeFocus();
-    else
-        focusTarget->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The page's frame takes the keys: a screen reader says the page's title there.
+    if (const auto* title = focusTarget->findChild<QLabel*>(QStringLiteral("appBarTitle")); title && !title->text().isEmpty())
+        focusTarget->setAccessibleName(title->text());
+    else if (focusTarget->accessibleName().isEmpty())
+        focusTarget->setAccessibleName(QStringLiteral("当前页面"));
+    focusTarget->setFocus(Qt::OtherFocusReason);
 }
 
 void Router::announce()

@@ -506,6 +506,8 @@ public:
     DetailList(const QList<Hazard>& hazards, QWidget* parent) : QListView(parent)
     {
         setObjectName(QStringLiteral("dutyDetailList"));
+        // The sheet gives it the keys: a screen reader says what the list is.
+        setAccessibleName(QStringLiteral("隐患明细"));
         auto* model = new DetailModel(&detailTitle, &detailSpoken, this);
         model->setItems(hazards);
         setModel(model);

@@ -6,6 +6,8 @@
 #include "support/test_main.h"
 #include "widgets/ui/busy_indicator.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -354,6 +356,99 @@ private Q_SLOTS:
         for (int row = 0; row < model->rowCount() - 1; ++row)
             QVERIFY(!model->data(model->index(row, 0), Qt::AccessibleTextRole).toString().isEmpty());
         QCOMPARE(w.grid->ring()->accessibleName(), u"正在加载更多"_s);
+    }
+
+    // Keys alone: the arrows, Home/End and PageUp/PageDown move the current tile (rows are per
+    // day), Enter or Space opens it, the Menu key or Shift+F10 selects it.
+    void keysOpenChooseAndSelect()
+    {
+        QTemporaryDir dir;
+        const QString file = stripes(dir, u"a.png"_s);
+        GridWorld w({360, 400});
+        const QList<MediaItem> today = many(file, 5);        // rows of 3 and 2
+        const QList<MediaItem> earlier = many(file + u"b"_s, 12, 1);
+        w.grid->setDays(groupByDay(today + earlier));
+        QList<MediaItem> opened;
+        QList<MediaItem> selected;
+        w.grid->setOnTap([&](const MediaItem& item) { opened << item; });
+        w.grid->setOnLongPress([&](const MediaItem& item) { selected << item; });
+        w.grid->setOrderOf([&](const MediaItem& item) { return int(selected.indexOf(item)) + 1; });
+        QApplication::setActiveWindow(&w.scope);
+        QVERIFY(QTest::qWaitForWindowActive(&w.scope));
+        // The window gave the grid the keys as it was activated: without them, no ring.
+        w.grid->clearFocus();
+        const QImage before = w.shot();
+        w.grid->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w.grid->currentItem(), std::optional(today[0]));
+        QVERIFY(w.shot() != before); // the ring shows where the keys are
+
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(w.grid, key, modifiers);
+            return w.grid->currentItem().value_or(MediaItem(QString(), false, {}));
+        };
+        QCOMPARE(press(Qt::Key_Right), today[1]);
+        QCOMPARE(press(Qt::Key_Down), today[4]);
+        QCOMPARE(press(Qt::Key_Down), earlier[1]); // the next day's first row
+        QCOMPARE(press(Qt::Key_Left), earlier[0]);
+        QCOMPARE(press(Qt::Key_Left), today[4]); // left runs back over the rows
+        QCOMPARE(press(Qt::Key_Up), today[1]);
+        QCOMPARE(press(Qt::Key_Up), today[1]);   // nothing above the first row
+        QCOMPARE(press(Qt::Key_End), earlier.last());
+        QVERIFY(w.grid->viewport()->rect().contains(w.grid->tileRect(earlier.last()))); // scrolled to it
+        QCOMPARE(press(Qt::Key_Home), today[0]);
+        const MediaItem paged = press(Qt::Key_PageDown);
+        QVERIFY(paged != today[0] && paged != today[3]);
+        QCOMPARE(press(Qt::Key_PageUp), today[0]);
+        QVERIFY(opened.isEmpty() && selected.isEmpty());
+
+        press(Qt::Key_Right);
+        press(Qt::Key_Return);
+        QCOMPARE(opened, QList<MediaItem>({today[1]}));
+        press(Qt::Key_Space);
+        QCOMPARE(opened.size(), 2);
+        press(Qt::Key_Menu);
+        press(Qt::Key_Right);
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(selected, QList<MediaItem>({today[1], today[2]}));
+        QCOMPARE(opened.size(), 2);
+    }
+
+    // A screen reader meets one item per tile, named by kind, day, time and selection, whose
+    // press is the tap and whose menu action the long press.
+    void tilesForScreenReaders()
+    {
+        QTemporaryDir dir;
+        const QString file = stripes(dir, u"a.png"_s);
+        GridWorld w;
+        const MediaItem shot = photo(file, 0, 0);
+        const MediaItem clip = video(dir.filePath(u"v.mp4"_s), std::nullopt, 1);
+        w.grid->setDays(groupByDay({shot, clip}));
+        QList<MediaItem> opened;
+        w.grid->setOnTap([&](const MediaItem& item) { opened << item; });
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.grid);
+        QVERIFY(grid);
+        QCOMPARE(grid->childCount(), 2);
+        QAccessibleInterface* first = grid->child(0);
+        QCOMPARE(first->role(), QAccessible::ListItem);
+        QCOMPARE(first->text(QAccessible::Name), u"照片 2026年3月4日 12:00"_s);
+        QCOMPARE(grid->child(1)->text(QAccessible::Name), u"视频 2026年3月3日 12:00"_s);
+        QCOMPARE(grid->indexOfChild(first), 0);
+        QCOMPARE(grid->childAt(first->rect().center().x(), first->rect().center().y()), first);
+        QCOMPARE(first->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened, QList<MediaItem>({shot}));
+
+        // While the page selects: selected or not, and the menu action selects.
+        QList<MediaItem> selected;
+        w.grid->setOnLongPress([&](const MediaItem& item) { selected << item; });
+        w.grid->setOrderOf([&](const MediaItem& item) { return int(selected.indexOf(item)) + 1; });
+        QCOMPARE(grid->child(1)->text(QAccessible::Name), u"视频 2026年3月3日 12:00，未选"_s);
+        QVERIFY(grid->child(1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        grid->child(1)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QCOMPARE(selected, QList<MediaItem>({clip}));
+        QCOMPARE(grid->child(1)->text(QAccessible::Name), u"视频 2026年3月3日 12:00，已选第1项"_s);
+        QVERIFY(grid->child(1)->state().selected);
+        QVERIFY(!grid->child(0)->state().selected);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "core/spawn.h"
 #include "support/test_main.h"
 
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -169,6 +170,67 @@ private Q_SLOTS:
         const QImage out = w.finish();
         QVERIFY2(std::abs(out.width() - size.width()) <= 3 && std::abs(out.height() - size.height()) <= 3,
                  qPrintable(u"%1x%2"_s.arg(out.width()).arg(out.height())));
+    }
+
+    // The frame by keys: Shift with the arrows resizes it from its bottom right corner, the
+    // arrows move it up to the picture's edge; the saved picture is what the frame holds.
+    void keysMoveAndResizeTheFrame()
+    {
+        EditorWorld w(quarters(QSize(200, 100)));
+        QVERIFY(w.loaded());
+        click(w.editor.get(), u"editorCropTool"_s);
+        CropRotateTool* tool = w.editor->cropTool();
+        click(tool, u"cropRatio_Free"_s);
+        CropFrameView* view = tool->view();
+        QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+        view->setFocus(Qt::TabFocusReason);
+        const QRectF box = view->boxRect();
+        const int step = CropFrameView::kKeyStep;
+        const int steps = int(std::ceil(box.width() * 0.6 / step));
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        QRectF frame = view->frameRect();
+        QVERIFY(std::abs(frame.left() - box.left()) < 0.5);
+        QVERIFY(std::abs(frame.width() - (box.width() - steps * step)) < 0.5);
+        QVERIFY(std::abs(frame.height() - box.height()) < 0.5);
+        // Down has no room; Right moves it to the right edge and no further.
+        QTest::keyClick(view, Qt::Key_Down);
+        for (int i = 0; i < steps + 3; ++i)
+            QTest::keyClick(view, Qt::Key_Right);
+        frame = view->frameRect();
+        QVERIFY(std::abs(frame.right() - box.right()) < 0.5);
+        QVERIFY(std::abs(frame.top() - box.top()) < 0.5);
+        click(tool, u"cropDone"_s);
+        const QImage out = w.finish();
+        const int width = int(std::lround(200 * frame.width() / box.width()));
+        QVERIFY2(std::abs(out.width() - width) <= 2 && std::abs(out.height() - 100) <= 2,
+                 qPrintable(u"%1x%2, not %3x100"_s.arg(out.width()).arg(out.height()).arg(width)));
+        // Only the right half is left: green above yellow.
+        QVERIFY(near(out.pixelColor(2, out.height() / 4), kPaintGreen));
+        QVERIFY(near(out.pixelColor(2, 3 * out.height() / 4), kPaintYellow));
+    }
+
+    // In fixed proportions Shift with the arrows keeps them.
+    void keysResizeInProportion()
+    {
+        EditorWorld w(quarters(QSize(200, 100)));
+        QVERIFY(w.loaded());
+        click(w.editor.get(), u"editorCropTool"_s);
+        CropRotateTool* tool = w.editor->cropTool();
+        click(tool, u"cropRatio_1x1"_s);
+        CropFrameView* view = tool->view();
+        view->setFocus(Qt::TabFocusReason);
+        const QRectF before = view->frameRect();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+        const QRectF after = view->frameRect();
+        QCOMPARE(after.topLeft(), before.topLeft());
+        QVERIFY(std::abs(after.width() - after.height()) < 0.5);
+        QVERIFY(std::abs(after.width() - (before.width() - 4 * CropFrameView::kKeyStep)) < 0.5);
+        click(tool, u"cropDone"_s);
+        const QImage out = w.finish();
+        QVERIFY(std::abs(out.width() - out.height()) <= 1);
+        QVERIFY2(out.width() < 95, qPrintable(QString::number(out.width())));
     }
 
     // The saved picture is drawn from the picture as loaded and fits 4096 × 4096.

@@ -374,6 +374,8 @@ void DemoCore::publicRoute(const QByteArray& method, const QString& path, Public
         const std::shared_ptr<DemoCore> core = weak.lock();
         if (!core)
             return FakeResponse::empty(503);
+        if (core->m_writesHeld.load() && req.method != "GET")
+            return envelope(nullptr, 503, QStringLiteral("演示数据暂不改动"));
         return core->serve([&] { return handler(core->signedIn(req), req); });
     });
 }

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,10 @@ public:
     // report, checks, the home table) is this one.
     DJson vehiclesOf(qint64 driverId) const;
 
+    // While held, every call but a read is refused: a tool that tries the program's controls
+    // (the snapshot's accessibility sweep) leaves the demo's data as it found it.
+    void holdWrites(bool held) { m_writesHeld.store(held); }
+
     // Runs `read` under the lock: how tests and tools read a feature's live state.
     template<class F>
     auto locked(F&& read) const
@@ -189,6 +194,7 @@ private:
     FakeResponse serve(const std::function<FakeResponse()>& handler);
 
     mutable QMutex m_mutex;
+    std::atomic<bool> m_writesHeld{false};
     FakeServer& m_server;
     QString m_dataDir;
     std::optional<QDateTime> m_fixedNow;

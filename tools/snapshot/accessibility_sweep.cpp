@@ -604,6 +604,106 @@ QStringList itemToolTips(const QAbstractItemView* view)
             const QString tip = index.data(Qt::ToolTipRole).toString();
             if (!tip.isEmpty())
                 out << tip;
+// ---- checkable controls, item views, the focused control ----------------------------------------
+
+namespace {
+
+// The choice of an exclusive group that was checked before `button` was tried, so that it
+// can be chosen again; null when the button stands alone.
+QAbstractButton* formerChoice(const QAbstractButton* button)
+{
+    QList<QAbstractButton*> members;
+    if (button->group() && button->group()->exclusive())
+        members = button->group()->buttons();
+    else if (button->autoExclusive() && button->parentWidget())
+        members = button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    for (QAbstractButton* member : std::as_const(members))
+        if (member != button && member->isCheckable() && member->isChecked())
+            return member;
+    return nullptr;
+}
+
+// Clicks what undoes the try: the group's former choice, or the button again.
+void putBack(QAbstractButton* button, bool wasChecked, QAbstractButton* former)
+{
+    if (!button || button->isChecked() == wasChecked)
+        return;
+    if (!wasChecked && former && former->isEnabled())
+        former->click();
+    else
+        button->click();
+}
+
+struct Try {
+    int clicks = 0;
+    bool checked = false;
+    bool gone = false; // the click or action took the control away (the page changed)
+};
+
+Try tryOn(QAbstractButton* button, const std::function<void()>& act)
+{
+    Try t;
+    QObject counter;
+    QObject::connect(button, &QAbstractButton::clicked, &counter, [&t] { ++t.clicks; });
+    const QPointer<QAbstractButton> alive(button);
+    act();
+    t.gone = !alive;
+    if (alive)
+        t.checked = alive->isChecked();
+    return t;
+}
+
+QString checkedWord(bool checked) { return checked ? QStringLiteral("checked") : QStringLiteral("unchecked"); }
+
+} // namespace
+
+QList<AccessibilityFinding> checkableActionFindings(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton* b : scope->findChildren<QAbstractButton*>())
+        if (b->isCheckable())
+            buttons << b;
+    for (const QPointer<QAbstractButton>& button : std::as_const(buttons)) {
+        if (!button || !shownIn(button, scope) || !button->isVisible())
+            continue;
+        AccessibilityFinding about;
+        about.className = QString::fromLatin1(button->metaObject()->className());
+        about.objectName = button->objectName();
+        about.place = placeInWindow(button);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+        const QStringList names = actions ? actions->actionNames() : QStringList();
+        QString action;
+        if (names.contains(QAccessibleActionInterface::toggleAction()))
+            action = QAccessibleActionInterface::toggleAction();
+        else if (names.contains(QAccessibleActionInterface::pressAction()))
+            action = QAccessibleActionInterface::pressAction();
+        if (action.isEmpty()) {
+            about.problem = QStringLiteral("a checkable control without an accessibility action");
+            out << about;
+            continue;
+        }
+        const bool before = button->isChecked();
+        const QPointer<QAbstractButton> former = formerChoice(button);
+        const Try byAction = tryOn(button, [actions, action] { actions->doAction(action); });
+        if (byAction.gone)
+            continue;
+        putBack(button, before, former);
+        if (!button || button->isChecked() != before)
+            continue; // cannot be put back to compare: the click would start elsewhere
+        const Try byClick = tryOn(button, [&button] { button->click(); });
+        if (!byClick.gone)
+            putBack(button, before, former);
+        if (byAction.clicks != 1) {
+            about.problem = QStringLiteral("its accessibility action \"%1\" skips its click handlers").arg(action);
+            out << about;
+        } else if (!byClick.gone && byAction.checked != byClick.checked) {
+            about.problem = QStringLiteral("its accessibility action \"%1\" leaves it %2 where a click leaves it %3")
+                                .arg(action, checkedWord(byAction.checked), checkedWord(byClick.checked));
+            out << about;
         }
     }
     return out;
@@ -612,6 +712,7 @@ QStringList itemToolTips(const QAbstractItemView* view)
 } // namespace
 
 QList<AccessibilityFinding> markupFindings(QWidget* root)
+QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root)
 {
     QList<AccessibilityFinding> out;
     if (!root || !root->isVisible())
@@ -646,5 +747,49 @@ QList<AccessibilityFinding> markupFindings(QWidget* root)
     for (const auto& [w, tip] : std::as_const(tips))
         if (tipRendersRich(w, tip))
             out << markupFinding(w, QStringLiteral("tooltip \"%1\" is shown as rich text").arg(shortened(tip)));
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->isEnabled() || !(pointsToClick(view) || pointsToClick(view->viewport())))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view);
+        if (!iface)
+            continue;
+        int silent = 0;
+        for (int i = 0, n = iface->childCount(); i < n; ++i) {
+            QAccessibleInterface* item = iface->child(i);
+            if (!item || !isItemRole(item->role()) || item->state().invisible || item->state().disabled)
+                continue;
+            QAccessibleActionInterface* actions = item->actionInterface();
+            // Qt's own "Toggle" of a cell selects it; it does not do what the click does.
+            if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                ++silent;
+        }
+        if (!silent)
+            continue;
+        AccessibilityFinding f;
+        f.className = QString::fromLatin1(view->metaObject()->className()) + QStringLiteral(" item");
+        f.objectName = view->objectName();
+        f.place = placeInWindow(view);
+        f.problem = QStringLiteral("%1 items a click activates offer a screen reader no press action").arg(silent);
+        out << f;
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> unnamedFocus(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    QWidget* focused = QApplication::focusWidget();
+    if (!root || !focused || !focused->isVisible() || (focused != root && !root->isAncestorOf(focused)))
+        return out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+    if (!iface)
+        return out;
+    const QString name = qobject_cast<QComboBox*>(focused) ? comboName(iface, focused) : iface->text(QAccessible::Name);
+    const QString problem = accessibleNameProblem(name);
+    if (problem.isEmpty())
+        return out;
+    AccessibilityFinding f = keyboardFinding(focused, QStringLiteral("has the keys but %1").arg(problem));
+    f.kind = AccessibilityFinding::Kind::Unnamed;
+    out << f;
     return out;
 }

@@ -73,3 +73,18 @@ QStringList demoMarkupPieces();
 // whose text holds the demo's markup unescaped, and a tooltip that Qt's tooltip label would
 // render as rich text. The tooltips are shown and hidden again to see how they come out.
 QList<AccessibilityFinding> markupFindings(QWidget* root);
+// The screen-reader check of the checkable controls (check boxes, radio buttons, switches,
+// chips) shown under `scope`: each one's accessibility action (Toggle, or else Press) must do
+// what a click does: run its click handlers and leave it checked or not as the click leaves
+// it. Each is tried both ways and put back as it was after each (clicked again, or its group's
+// former choice clicked). The caller keeps the demo's data as it was (its writes held) and
+// lets the program settle afterwards.
+QList<AccessibilityFinding> checkableActionFindings(QWidget* scope);
+
+// Item views whose items the mouse activates (a pointing hand over them) while a screen
+// reader finds no action to press on their items.
+QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root);
+
+// The control that has the keys, when it has no name a screen reader could say (a panel that
+// took the focus instead of its first control).
+QList<AccessibilityFinding> unnamedFocus(QWidget* root);

@@ -5,7 +5,8 @@
 //   snapshot --all --out-dir build/snapshots     (every shot of every feature's table)
 // A demo backend runs in this process unless --api names a server (then --phone and
 // --password sign in). After each shot the page's controls are checked for accessible names
-// and keyboard reach (--no-a11y skips it); findings fail the run.
+// and keyboard reach, and their checkable controls are tried by their accessibility actions
+// against a click (--no-a11y skips it); findings fail the run.
 #include "accessibility_sweep.h"
 #include "demo_session.h"
 #include "shot.h"
@@ -23,6 +24,7 @@
 #include "models/user.h"
 #include "state/store.h"
 #include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -135,6 +137,10 @@ public:
         findings += unlabelledComboBoxes(&session.window());
         findings += markupFindings(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
+        findings += itemViewsWithoutActions(&session.window());
+        findings += unnamedFocus(&session.window());
+        // The dialog a click opened is tried too, before Esc closes it.
+        findings += checkableActions(session);
         findings += focusReturn(session, opening);
         if (findings.isEmpty())
             return;
@@ -165,7 +171,7 @@ private:
     // Last, as it closes what the click opened: Esc where the keys are.
     static QList<AccessibilityFinding> focusReturn(DemoSession& session, const Opening& opening)
     {
-        if (!opening.opener || !opening.entry)
+        if (!opening.opener || !opening.entry || !opening.entry->isVisible())
             return {};
         QWidget* entry = opening.entry;
         return focusReturnFindings(opening.opener, entry, [&session, entry] {
@@ -173,6 +179,22 @@ private:
             QTest::keyClick(focused && entry->isAncestorOf(focused) ? focused : entry, Qt::Key_Escape);
             session.waitSettled();
         });
+    }
+
+    // Tries every checkable control of the top page or dialog by its accessibility action and
+    // by a click. The demo refuses every write meanwhile and the bars the tries showed are
+    // cleared, so the shots that follow find the demo as it was.
+    static QList<AccessibilityFinding> checkableActions(DemoSession& session)
+    {
+        if (session.backend())
+            session.backend()->core().holdWrites(true);
+        QList<AccessibilityFinding> findings = checkableActionFindings(topEntry(session.router()));
+        session.waitSettled();
+        if (session.backend())
+            session.backend()->core().holdWrites(false);
+        for (SnackBarQueue* bars : session.window().findChildren<SnackBarQueue*>())
+            bars->clear();
+        return findings;
     }
 
     int m_shots = 0;

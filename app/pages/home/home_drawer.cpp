@@ -293,6 +293,8 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the entries themselves; the panel around them says nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget;
     auto* listCol = new QVBoxLayout(m_list);

@@ -6,6 +6,7 @@
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/row_buttons.h"
 #include "widgets/ui/busy_indicator.h"
 
 #include <QApplication>
@@ -293,6 +294,13 @@ PhotoGridView::PhotoGridView(PhotoImageLoader* loader, QWidget* parent) : QListV
         if (index.isValid() && !m_model->isProgressRow(index.row()))
             Q_EMIT tapped(index.row());
     });
+    // A screen reader presses a photo as a click does; Enter and Space open the current one.
+    RowButtons::Hooks rows;
+    rows.click = [this](int row) {
+        if (!m_model->isProgressRow(row))
+            Q_EMIT tapped(row);
+    };
+    RowButtons::attach(this, std::move(rows));
     connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid() && !m_model->isProgressRow(index.row()) && !(QApplication::mouseButtons() & Qt::LeftButton))
             Q_EMIT tapped(index.row());

@@ -5,15 +5,18 @@
 #include "core/failure_message.h"
 #include "utils/rank_text.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -170,6 +173,32 @@ void QuizOptionTile::describe()
 
 QRect QuizOptionTile::boxRect() const { return rect().adjusted(0, 0, 0, -kQuizTileGap); }
 
+void QuizOptionTile::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left)
+            step = -1;
+        else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right)
+            step = 1;
+    }
+    if (!step || !parentWidget()) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // The options of one question share their parent; the arrows move among those that answer.
+    QList<QuizOptionTile*> options;
+    for (QuizOptionTile* tile : parentWidget()->findChildren<QuizOptionTile*>(Qt::FindDirectChildrenOnly))
+        if (tile->isTappable() && tile->isVisible() && tile->isEnabled())
+            options << tile;
+    std::sort(options.begin(), options.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    const qsizetype at = options.indexOf(this);
+    const qsizetype to = at + step;
+    if (at >= 0 && to >= 0 && to < options.size())
+        options[to]->setFocus(Qt::TabFocusReason);
+    event->accept();
+}
+
 void QuizOptionTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -182,7 +211,7 @@ void QuizOptionTile::paintEvent(QPaintEvent*)
     p.setBrush(lit ? quizAlpha(stateColor, 0.10) : AppColors::surface());
     p.drawRoundedRect(box, 12, 12);
     if (hasFocus())
-        paintQuizFocusRing(p, QRectF(boxRect()), 12);
+        paintFocusRing(p, QRectF(boxRect()), 12);
 }
 
 // ---- score card ----

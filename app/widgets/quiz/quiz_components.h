@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Up and Down (Left and Right) move the focus to the next option of the same question.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void describe();

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QWidget>
@@ -102,6 +103,76 @@ public:
     }
 };
 
+// A button as a screen reader works it: check box, radio button, switch, choice button or plain
+// button. Qt's own toggle action flips a checkable button's state without a click, so the
+// handlers a page wires to `clicked` or to its button group never run and a screen reader's
+// choice is shown but not taken. Here both the toggle and the press action click, as the mouse
+// does (at once, not after Qt's animated press).
+class ClickingButtonAccessible : public QAccessibleWidget {
+public:
+    ClickingButtonAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            QString text = button()->text();
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+            if (!text.isEmpty())
+                return text;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = button()->isCheckable();
+        s.checked = button()->isChecked();
+        if (const auto* box = qobject_cast<QCheckBox*>(button()); box && !s.checked)
+            s.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        s.pressed = button()->isDown();
+        if (const auto* push = qobject_cast<QPushButton*>(button()))
+            s.defaultButton = push->isDefault();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << (button()->isCheckable() ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == toggleAction() || name == pressAction()) {
+            if (widget()->isEnabled())
+                button()->click();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+};
+
+// Qt's own classes only: a subclass's name was offered to every factory first, so a control
+// with an interface of its own keeps it. A button with a menu keeps Qt's, which opens it; a
+// tool button keeps Qt's unless it is checkable.
+QAccessibleInterface* clickingButtonAccessible(const QString& className, QWidget* widget)
+{
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button)
+        return nullptr;
+    if (className == QLatin1String("QCheckBox"))
+        return new ClickingButtonAccessible(widget, QAccessible::CheckBox);
+    if (className == QLatin1String("QRadioButton"))
+        return new ClickingButtonAccessible(widget, QAccessible::RadioButton);
+    if (className == QLatin1String("QAbstractButton"))
+        return new ClickingButtonAccessible(widget, QAccessible::Button);
+    if (className == QLatin1String("QPushButton") && !static_cast<QPushButton*>(widget)->menu())
+        return new ClickingButtonAccessible(widget, QAccessible::Button);
+    if (className == QLatin1String("QToolButton") && button->isCheckable() && !static_cast<QToolButton*>(widget)->menu())
+        return new ClickingButtonAccessible(widget, QAccessible::Button);
+    return nullptr;
+}
+
 constexpr char kFieldPicture[] = "vardeloFieldPicture";
 
 QToolButton* fieldButtonOf(QLineEdit* field, const QAction* action)
@@ -140,6 +211,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
             return new QAccessibleWidget(widget, QAccessible::Graphic);
         return nullptr;
     }
+    if (QAccessibleInterface* checkable = clickingButtonAccessible(className, widget))
+        return checkable;
     const auto it = roles.constFind(className);
     if (it == roles.constEnd())
         return nullptr;

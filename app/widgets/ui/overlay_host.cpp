@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 
 // ---- OverlayEntry -------------------------------------------------------------------------
@@ -56,7 +57,9 @@ void OverlayEntry::takeFocus()
 {
     QWidget* w = nextInFocusChain();
     while (w && w != this) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+        // A scrolling panel is no control: a screen reader would name nothing until Tab.
+        const bool panel = qobject_cast<QScrollArea*>(w) != nullptr;
+        if (!panel && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::PopupFocusReason);
             return;

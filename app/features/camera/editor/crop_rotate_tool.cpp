@@ -3,9 +3,11 @@
 #include "features/camera/editor/editor_theme.h"
 #include "features/camera/editor/editor_widgets.h"
 #include "features/camera/theme/camera_theme.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +38,9 @@ CropFrameView::CropFrameView(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("cropFrameView"));
     setMinimumSize(200, 200);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("裁剪框"));
+    setAccessibleDescription(QStringLiteral("方向键移动，Shift 加方向键调整大小"));
 }
 
 void CropFrameView::setPicture(const QImage& picture)
@@ -112,6 +117,8 @@ void CropFrameView::paintEvent(QPaintEvent*)
         p.drawLine(corner, corner + QPointF(dx, 0));
         p.drawLine(corner, corner + QPointF(0, dy));
     }
+    if (hasFocus())
+        paintFocusRing(p, frame.adjusted(-8, -8, 8, 8), 6);
 }
 
 int CropFrameView::sidesAt(QPointF pos) const
@@ -197,13 +204,65 @@ void CropFrameView::mouseMoveEvent(QMouseEvent* event)
                                                       : Qt::ArrowCursor);
         return;
     }
+    emitFrame(dragged(event->position()));
+}
+
+void CropFrameView::mouseReleaseEvent(QMouseEvent*) { m_sides = 0; }
+
+void CropFrameView::emitFrame(const QRectF& r)
+{
     const QRectF box = boxRect();
-    const QRectF r = dragged(event->position());
     Q_EMIT frameChanged(QRectF((r.x() - box.x()) / box.width(), (r.y() - box.y()) / box.height(),
                              r.width() / box.width(), r.height() / box.height()));
 }
 
-void CropFrameView::mouseReleaseEvent(QMouseEvent*) { m_sides = 0; }
+void CropFrameView::keyPressEvent(QKeyEvent* event)
+{
+    QPointF step;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = {-kKeyStep, 0};
+        break;
+    case Qt::Key_Right:
+        step = {kKeyStep, 0};
+        break;
+    case Qt::Key_Up:
+        step = {0, -kKeyStep};
+        break;
+    case Qt::Key_Down:
+        step = {0, kKeyStep};
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) || boxRect().isEmpty() || m_sides) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A key is a short drag: of the whole frame, or of its bottom right corner (its right or
+    // bottom edge in free proportions), so it keeps every rule a drag keeps.
+    m_pressFrame = frameRect();
+    const QPointF corner = m_pressFrame.bottomRight();
+    m_pressAt = corner;
+    QPointF to = corner + step;
+    if (modifiers == Qt::NoModifier) {
+        m_sides = Move;
+    } else if (ratioAspect(m_state.ratio, turnedSize(m_picture.size(), m_state.quarterTurns))) {
+        // The corner goes along the frame's diagonal, so the frame grows or shrinks by a step.
+        const qreal grow = step.x() + step.y();
+        const qreal width = std::max<qreal>(1, m_pressFrame.width() + grow * m_pressFrame.width() / std::max(m_pressFrame.width(), m_pressFrame.height()));
+        to = m_pressFrame.topLeft() + QPointF(width, width * m_pressFrame.height() / m_pressFrame.width());
+        m_sides = Right | Bottom;
+    } else {
+        m_sides = step.x() != 0 ? int(Right) : int(Bottom);
+    }
+    const QRectF r = dragged(to);
+    m_sides = 0;
+    emitFrame(r);
+    event->accept();
+}
 
 CropRotateTool::CropRotateTool(const QImage& picture, QSize loaded, const CropRotate& state, QWidget* parent)
     : QWidget(parent), m_loaded(loaded), m_state(state)

@@ -15,12 +15,15 @@ class QSlider;
 class QStackedWidget;
 
 // The picture in its box with the frame: corners and edges drag the frame (edges only in free
-// proportions), a drag inside it moves it; outside it the picture is veiled.
+// proportions), a drag inside it moves it; outside it the picture is veiled. From the keyboard
+// the arrows move the frame and Shift with the arrows resizes it from its bottom right corner
+// (in its proportions when they are fixed).
 class APP_EXPORT CropFrameView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMargin = 28;
     static constexpr int kMinFrame = 32; // on screen
+    static constexpr int kKeyStep = 10;  // on screen, per arrow key
 
     explicit CropFrameView(QWidget* parent = nullptr);
     void setPicture(const QImage& picture);
@@ -39,12 +42,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Which sides a drag moves: bits of left, top, right, bottom; all four: the whole frame.
     enum Side { Left = 1, Top = 2, Right = 4, Bottom = 8, Move = 15 };
     int sidesAt(QPointF pos) const;
     QRectF dragged(QPointF pos) const;
+    // Tells the tool the frame now drawn at `r` (on screen).
+    void emitFrame(const QRectF& r);
 
     QImage m_picture;
     CropRotate m_state;

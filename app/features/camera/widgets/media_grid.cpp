@@ -3,10 +3,14 @@
 #include "features/camera/theme/camera_theme.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/focus_ring.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,6 +80,15 @@ void MediaGridModel::setOrderOf(std::function<int(const MediaItem&)> orderOf)
     m_orderOf = std::move(orderOf);
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+}
+
+QList<MediaItem> MediaGridModel::items() const
+{
+    QList<MediaItem> out;
+    for (const Row& row : m_rows)
+        if (const auto* tiles = std::get_if<TileRow>(&row))
+            out += tiles->items;
+    return out;
 }
 
 int MediaGridModel::rowCount(const QModelIndex& parent) const
@@ -267,10 +281,160 @@ private:
             p.setPen(scheme.onPrimary);
             p.drawText(badge, Qt::AlignCenter, QString::number(order));
         }
+        if (m_grid->hasFocus() && m_grid->currentItem() == item)
+            paintFocusRing(p, rect, MediaGrid::kRadius);
     }
 
     MediaGrid* m_grid;
 };
+
+// Screen readers -------------------------------------------------------------------------------
+
+namespace {
+
+// One tile: named by its kind, day and time (and selection), pressed as tapped; its menu
+// action is the long press.
+class MediaTileAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MediaTileAccessible(MediaGrid* grid, int index) : m_grid(grid), m_index(index) {}
+
+    std::optional<MediaItem> item() const
+    {
+        if (!m_grid)
+            return std::nullopt;
+        const QList<MediaItem> items = m_grid->gridModel()->items();
+        return m_index < items.size() ? std::optional(items[m_index]) : std::nullopt;
+    }
+    bool isValid() const override { return item().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto shown = item();
+        return shown && t == QAccessible::Name ? m_grid->tileName(*shown) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const auto shown = item();
+        if (!shown)
+            return {};
+        const QRect tile = m_grid->tileRect(*shown);
+        return QRect(m_grid->viewport()->mapToGlobal(tile.topLeft()), tile.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const auto shown = item();
+        s.invisible = !shown || !m_grid->isVisible();
+        if (!shown)
+            return s;
+        s.offscreen = !m_grid->viewport()->rect().intersects(m_grid->tileRect(*shown));
+        s.focusable = true;
+        s.focused = m_grid->hasFocus() && m_grid->currentItem() == shown;
+        s.selectable = m_grid->gridModel()->selecting();
+        s.selected = m_grid->gridModel()->orderOf(*shown) > 0;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names{pressAction()};
+        if (m_grid && m_grid->longPressable())
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        const auto shown = item();
+        if (!shown)
+            return;
+        if (name == pressAction())
+            m_grid->tap(*shown);
+        else if (name == showMenuAction())
+            m_grid->longPress(*shown);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<MediaGrid> m_grid;
+    int m_index;
+};
+
+// The grid: its tiles are its children (the day headers are read as the tiles' days).
+class MediaGridAccessible : public QAccessibleWidget {
+public:
+    explicit MediaGridAccessible(MediaGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+    ~MediaGridAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_tiles))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    MediaGrid* grid() const { return static_cast<MediaGrid*>(widget()); }
+    int tileCount() const { return int(grid()->gridModel()->items().size()); }
+    int childCount() const override { return tileCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= tileCount())
+            return nullptr;
+        auto it = m_tiles.constFind(index);
+        if (it == m_tiles.constEnd())
+            it = m_tiles.insert(index, QAccessible::registerAccessibleInterface(new MediaTileAccessible(grid(), index)));
+        return QAccessible::accessibleInterface(*it);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_tiles.constBegin(); it != m_tiles.constEnd(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const auto item = grid()->itemAt(grid()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return item ? child(int(grid()->gridModel()->items().indexOf(*item))) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto current = grid()->currentItem();
+        if (!grid()->hasFocus() || !current)
+            return nullptr;
+        return child(int(grid()->gridModel()->items().indexOf(*current)));
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_tiles;
+};
+
+QAccessibleInterface* mediaGridFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("MediaGrid"))
+        return nullptr;
+    auto* grid = qobject_cast<MediaGrid*>(object);
+    return grid ? new MediaGridAccessible(grid) : nullptr;
+}
+
+bool isTapKey(const QKeyEvent* e)
+{
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space);
+}
+
+bool isLongPressKey(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
 
 // The view -------------------------------------------------------------------------------------
 
@@ -278,6 +442,11 @@ MediaGrid::MediaGrid(QWidget* parent)
     : QListView(parent), m_model(new MediaGridModel(this)), m_images(new MediaTileImages(this)),
       m_longPress(new QTimer(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(mediaGridFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("mediaGrid"));
     setAccessibleName(QStringLiteral("照片网格"));
     setModel(m_model);
@@ -290,6 +459,8 @@ MediaGrid::MediaGrid(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QListView#mediaGrid { background: transparent; border: none; }"));
     m_longPress->setSingleShot(true);
@@ -451,6 +622,164 @@ void MediaGrid::resizeEvent(QResizeEvent* event)
     QListView::resizeEvent(event);
     // Tile rows are as tall as the tiles are wide.
     scheduleDelayedItemsLayout();
+}
+
+QString MediaGrid::tileName(const MediaItem& item) const
+{
+    QString name = (item.isVideo() ? QStringLiteral("视频 ") : QStringLiteral("照片 "))
+                   + item.modified().toString(QStringLiteral("yyyy年M月d日 HH:mm"));
+    if (m_model->selecting()) {
+        const int order = m_model->orderOf(item);
+        name += order > 0 ? QStringLiteral("，已选第%1项").arg(order) : QStringLiteral("，未选");
+    }
+    return name;
+}
+
+void MediaGrid::tap(const MediaItem& item)
+{
+    if (m_onTap)
+        m_onTap(item);
+}
+
+void MediaGrid::longPress(const MediaItem& item)
+{
+    if (m_onLongPress)
+        m_onLongPress(item);
+}
+
+void MediaGrid::setCurrentItem(const MediaItem& item)
+{
+    const QList<MediaItem> all = m_model->items();
+    const qsizetype at = all.indexOf(item);
+    if (at < 0)
+        return;
+    m_current = item;
+    const auto& rows = m_model->rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto* tiles = std::get_if<MediaGridModel::TileRow>(&rows[i]);
+        if (tiles && tiles->items.contains(item)) {
+            scrollTo(m_model->index(i));
+            break;
+        }
+    }
+    viewport()->update();
+    if (hasFocus() && QAccessible::isActive()) {
+        if (QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* tile = grid->child(int(at))) {
+                QAccessibleEvent event(tile, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+}
+
+std::optional<MediaItem> MediaGrid::neighbour(int rowsOff, int columnsOff) const
+{
+    if (!m_current)
+        return std::nullopt;
+    QList<const QList<MediaItem>*> tileRows;
+    for (const auto& row : m_model->rows())
+        if (const auto* tiles = std::get_if<MediaGridModel::TileRow>(&row))
+            tileRows << &tiles->items;
+    for (qsizetype r = 0; r < tileRows.size(); ++r) {
+        const qsizetype c = tileRows[r]->indexOf(*m_current);
+        if (c < 0)
+            continue;
+        if (columnsOff != 0) {
+            // Left and right run on through the rows, as reading does.
+            const QList<MediaItem> all = m_model->items();
+            const qsizetype to = std::clamp<qsizetype>(all.indexOf(*m_current) + columnsOff, 0, all.size() - 1);
+            return all[to];
+        }
+        const qsizetype row = std::clamp<qsizetype>(r + rowsOff, 0, tileRows.size() - 1);
+        return tileRows[row]->at(std::min(c, tileRows[row]->size() - 1));
+    }
+    return std::nullopt;
+}
+
+void MediaGrid::keyPressEvent(QKeyEvent* event)
+{
+    const QList<MediaItem> all = m_model->items();
+    if (m_current && !all.contains(*m_current))
+        m_current.reset();
+    if (isLongPressKey(event)) {
+        if (m_current)
+            longPress(*m_current);
+        event->accept();
+        return;
+    }
+    if (isTapKey(event)) {
+        if (m_current)
+            tap(*m_current);
+        event->accept();
+        return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || all.isEmpty()) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int pageRows = std::max(1, viewport()->height() / (tileSize() + kGap));
+    std::optional<MediaItem> to;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = neighbour(0, -1);
+        break;
+    case Qt::Key_Right:
+        to = neighbour(0, 1);
+        break;
+    case Qt::Key_Up:
+        to = neighbour(-1, 0);
+        break;
+    case Qt::Key_Down:
+        to = neighbour(1, 0);
+        break;
+    case Qt::Key_PageUp:
+        to = neighbour(-pageRows, 0);
+        break;
+    case Qt::Key_PageDown:
+        to = neighbour(pageRows, 0);
+        break;
+    case Qt::Key_Home:
+        to = all.first();
+        break;
+    case Qt::Key_End:
+        to = all.last();
+        break;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    if (!m_current)
+        to = all.first();
+    if (to)
+        setCurrentItem(*to);
+    event->accept();
+}
+
+void MediaGrid::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    const QList<MediaItem> all = m_model->items();
+    if (m_current && all.contains(*m_current)) {
+        setCurrentItem(*m_current);
+        return;
+    }
+    m_current.reset();
+    // The first tile in sight, so that taking the focus moves nothing.
+    for (const MediaItem& item : all) {
+        if (viewport()->rect().intersects(tileRect(item))) {
+            setCurrentItem(item);
+            return;
+        }
+    }
+    if (!all.isEmpty())
+        setCurrentItem(all.first());
+}
+
+void MediaGrid::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void MediaGrid::maybeLoadMore()

@@ -56,6 +56,10 @@ public:
     // Every row's text follows the new selection.
     void setOrderOf(std::function<int(const MediaItem&)> orderOf);
     int orderOf(const MediaItem& item) const { return m_orderOf ? m_orderOf(item) : 0; }
+    // The page shows a selection (every tile is selected or not).
+    bool selecting() const { return bool(m_orderOf); }
+    // Every tile in the order of the grid, left to right and row by row.
+    QList<MediaItem> items() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // Accessible text: the header's label, or each tile's kind, name and place in the selection.
@@ -140,16 +144,34 @@ public:
     // The rect of tile `column` within a tile row drawn in `rowRect`.
     static QRect tileIn(const QRect& rowRect, int column, int tile, bool firstOfDay);
 
+    // The keyboard's tile: the arrows, Home/End and PageUp/PageDown move it (a ring shows it
+    // while the grid has the focus), Enter or Space taps it, the Menu key or Shift+F10 long-
+    // presses it. None before the grid first takes the focus.
+    std::optional<MediaItem> currentItem() const { return m_current; }
+    void setCurrentItem(const MediaItem& item);
+    // What a screen reader says for a tile: kind, day and time, and while the page shows a
+    // selection whether it is selected.
+    QString tileName(const MediaItem& item) const;
+    // A tap or a long press of `item`, as by touch (screen reader and keyboard actions).
+    void tap(const MediaItem& item);
+    void longPress(const MediaItem& item);
+    bool longPressable() const { return bool(m_onLongPress); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refresh();
     void maybeLoadMore();
     void placeRing();
+    // The tile `rowsOff` tile rows and `columnsOff` places away from the current one.
+    std::optional<MediaItem> neighbour(int rowsOff, int columnsOff) const;
     friend class MediaGridDelegate;
 
     MediaGridModel* m_model;
@@ -161,6 +183,7 @@ private:
     int m_bottomInset = 0;
     bool m_outlined = false;
     std::optional<MediaItem> m_pressed;
+    std::optional<MediaItem> m_current;
     bool m_longPressed = false;
     std::function<void(const MediaItem&)> m_onTap;
     std::function<void(const MediaItem&)> m_onLongPress;

@@ -97,6 +97,13 @@ void fitLines(QPlainTextEdit* field)
 
 // ---- accessibility of the painted cells -----------------------------------------------------
 
+// A screen reader says nothing for a cell without text: it says where the empty cell is.
+QString emptyCellName(int row, int column)
+{
+    return QStringLiteral("空单元格，第 %1 行第 %2 列").arg(row + 1).arg(column + 1);
+}
+
+
 class GridCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     GridCellAccessible(TableCanvas* canvas, int index) : m_canvas(canvas), m_index(index) {}
@@ -113,8 +120,13 @@ public:
     {
         if (!isValid())
             return {};
-        if (t == QAccessible::Name)
-            return m_canvas->textOf(m_index);
+        if (t == QAccessible::Name) {
+            const QString text = m_canvas->textOf(m_index);
+            if (!text.trimmed().isEmpty())
+                return text;
+            const PlacedCell& cell = m_canvas->cells()[m_index];
+            return emptyCellName(cell.row, cell.column);
+        }
         if (t == QAccessible::Description) {
             const PlacedCell& cell = m_canvas->cells()[m_index];
             return QStringLiteral("第 %1 行 第 %2 列").arg(cell.row + 1).arg(cell.column + 1);
@@ -251,8 +263,13 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return remove ? QString() : m_rows[index.row()].value(index.column());
-        case Qt::AccessibleTextRole:
-            return remove ? kDeleteRowText : m_rows[index.row()].value(index.column());
+        case Qt::AccessibleTextRole: {
+            if (remove)
+                return kDeleteRowText;
+            const QString text = m_rows[index.row()].value(index.column());
+            // The model's rows start below the table's header row.
+            return text.trimmed().isEmpty() ? emptyCellName(index.row() + 1, index.column()) : text;
+        }
         case Qt::ToolTipRole:
             return remove ? QVariant(kDeleteRowText) : QVariant();
         case Qt::UserRole:

@@ -18,6 +18,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -95,6 +96,8 @@ void CollageCellSlot::paintEvent(QPaintEvent*)
         p.drawLine(o + QPointF(7, 6.5), o + QPointF(0, 6.5));
         p.drawLine(o + QPointF(2, 8.5), o + QPointF(0, 6.5));
     }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), m_radius, 2);
 }
 
 // ---- miniature ----
@@ -176,6 +179,8 @@ void CollagePreviewCard::paintEvent(QPaintEvent*)
     p.setPen(QPen(side, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), kRadius);
 }
 
 void CollagePreviewCard::keyPressEvent(QKeyEvent* event)

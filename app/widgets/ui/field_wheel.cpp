@@ -1,0 +1,58 @@
+#include "widgets/ui/field_wheel.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QWheelEvent>
+
+namespace {
+
+// The field a wheel event reaches: a combo box or spin box, or the line edit inside one.
+QWidget* valueField(QObject* watched)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    for (int depth = 0; w && depth < 2; ++depth, w = w->parentWidget()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            return w;
+        if (w->isWindow())
+            return nullptr; // a combo box's open list is its own
+    }
+    return nullptr;
+}
+
+class FieldWheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            // Qt lets the wheel itself give these fields the focus, which would let them take it.
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->focusPolicy() == Qt::WheelFocus && (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+                w->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (event->type() != QEvent::Wheel)
+            return false;
+        QWidget* field = valueField(watched);
+        if (!field || field->hasFocus())
+            return false;
+        // Ignored, the event goes on to the parents: the scroll area around the field scrolls.
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void installFieldWheelGuard()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    installed = new FieldWheelGuard(qApp);
+    qApp->installEventFilter(installed);
+}
