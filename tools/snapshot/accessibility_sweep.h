@@ -61,3 +61,8 @@ QList<AccessibilityFinding> hiddenRowButtons(QWidget* root);
 // is the box): on some platforms a combo box reads its current value as its name, and that
 // relation is all that says what it is for.
 QList<AccessibilityFinding> unlabelledComboBoxes(QWidget* root);
+
+// What the AI assistant's mascot, floating over every page, lies on: visible enabled controls
+// and visible text (a label's, an item's) of the page beneath its square. A click meant for
+// them would open the chat instead, and the text cannot be read.
+QList<AccessibilityFinding> mascotCoverings(QWidget* root);

@@ -133,6 +133,7 @@ public:
         findings += silentShownValues(&session.window());
         findings += hiddenRowButtons(&session.window());
         findings += unlabelledComboBoxes(&session.window());
+        findings += mascotCoverings(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
         findings += focusReturn(session, opening);
         if (findings.isEmpty())
