@@ -51,8 +51,13 @@ void obeyStandardInput(QWidget* window)
         if (n <= 0 || command == "quit") {
             QCoreApplication::quit();
         } else if (command == "activate") {
-            window->raise();
-            window->activateWindow();
+            // The X server ignores a focus request older than the last focus change, which the
+            // other window made: a title change brings back a fresh server time first.
+            window->setWindowTitle(window->windowTitle() + u' ');
+            QTimer::singleShot(300, window, [window] {
+                window->raise();
+                window->activateWindow();
+            });
         }
     });
 }
@@ -125,13 +130,12 @@ QByteArray readAll(const QString& path)
 Counters countersOf(qint64 pid)
 {
     Counters c;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        // Nanoseconds on a processor, first field.
-        const QList<QByteArray> sched = readAll(tasks.filePath(task + QStringLiteral("/schedstat"))).split(' ');
-        if (!sched.isEmpty())
-            c.cpuSeconds += sched.first().toDouble() / 1e9;
-    }
+    // User and system time of the whole process, threads that ended included (fields 14 and
+    // 15, after the name in parentheses).
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 12)
+        c.cpuSeconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
     // Every return from waiting is one voluntary switch; a preempted thread was awake anyway.
     for (const QByteArray& line : readAll(QStringLiteral("/proc/%1/task/%1/status").arg(pid)).split('\n'))
         if (line.startsWith("voluntary_ctxt_switches:"))

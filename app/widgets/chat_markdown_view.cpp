@@ -248,6 +248,7 @@ void ChatMarkdownView::setMarkdownText(const QString& markdown)
     }
     for (qsizetype end : *ends) {
         addRun(m_markdown.sliced(m_finished, end - m_finished));
+        finishRun();
         m_finished = end;
     }
     if (m_finished < m_markdown.size()) {
@@ -275,7 +276,19 @@ void ChatMarkdownView::addRun(const QString& markdown)
     render(doc, markdown);
     // Laid out once, at the maximum width; the view is as wide as the longest line.
     doc->setTextWidth(std::max(m_maxWidth, 40));
-    m_runs.append(Run{doc, markdown.size()});
+    Run run{doc, markdown.size()};
+    run.height = int(std::ceil(doc->size().height()));
+    run.idealWidth = doc->idealWidth();
+    run.characters = doc->characterCount();
+    run.plainText = doc->toPlainText();
+    m_runs.append(run);
+}
+
+void ChatMarkdownView::finishRun()
+{
+    if (m_runs.size() > 1)
+        m_finishedText += u'\n';
+    m_finishedText += m_runs.last().plainText;
 }
 
 void ChatMarkdownView::dropRuns(int from)
@@ -289,9 +302,11 @@ void ChatMarkdownView::rerender()
     dropRuns(0);
     m_finished = 0;
     m_tail = false;
+    m_finishedText.clear();
     const QList<qsizetype> ends = runEnds(m_markdown, 0).value_or(QList<qsizetype>());
     for (qsizetype end : ends) {
         addRun(m_markdown.sliced(m_finished, end - m_finished));
+        finishRun();
         m_finished = end;
     }
     if (m_finished < m_markdown.size() || m_runs.isEmpty()) {
@@ -311,9 +326,9 @@ void ChatMarkdownView::relayout()
     for (Run& run : m_runs) {
         run.top = top;
         run.start = start;
-        ideal = std::max(ideal, run.doc->idealWidth());
-        top += int(std::ceil(run.doc->size().height()));
-        start += run.doc->characterCount();
+        ideal = std::max(ideal, run.idealWidth);
+        top += run.height;
+        start += run.characters;
     }
     const int width = std::min(std::max(m_maxWidth, 40), int(std::ceil(ideal)) + 2);
     const int height = std::max(top, fontMetrics().height());
@@ -357,10 +372,9 @@ QString ChatMarkdownView::textBetween(int from, int to) const
 
 QString ChatMarkdownView::toPlainText() const
 {
-    QStringList parts;
-    for (const Run& run : m_runs)
-        parts << run.doc->toPlainText();
-    return parts.join(u'\n');
+    if (!m_tail)
+        return m_finishedText;
+    return m_runs.size() > 1 ? m_finishedText + u'\n' + m_runs.last().plainText : m_runs.last().plainText;
 }
 
 QString ChatMarkdownView::selectedText() const

@@ -58,12 +58,18 @@ private:
     struct Run {
         QTextDocument* doc;
         qsizetype source; // characters of markdown it renders
+        // Its figures, taken once when it is laid out.
+        int height = 0;
+        qreal idealWidth = 0;
+        int characters = 0;
+        QString plainText;
         int top = 0;
         int start = 0; // its first position among all runs' positions
     };
 
     void rerender();
     void addRun(const QString& markdown);
+    void finishRun(); // the last run added is finished
     void dropRuns(int from);
     void relayout();
     int positionAt(const QPoint& point) const;
@@ -78,6 +84,8 @@ private:
     // Characters of m_markdown rendered into finished runs; the run after them is the tail.
     qsizetype m_finished = 0;
     bool m_tail = false;
+    // The finished runs' plain text, one line between runs: kept, as the runs are.
+    QString m_finishedText;
     int m_anchor = 0;
     int m_focus = 0;
     QSize m_size{0, 0};
