@@ -1,6 +1,6 @@
-// Re-rendering a streamed answer of 10,000 characters of Markdown (headings, lists, tables,
-// quotes, code) at the width of a bubble in a 1280-wide window, and painting the end of it:
-// what each repaint of the streaming answer costs, which must stay well under its 80 ms period.
+// Re-rendering a streamed answer of Markdown (headings, lists, tables, quotes, code) at the
+// width of a bubble in a 1280-wide window: what each repaint of the streaming answer costs,
+// which must stay well under its 80 ms period and must not grow with the answer's length.
 //   chat_markdown_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "widget_bench.h"
 #include "widgets/ai_assistant_chat.h"
@@ -44,9 +44,35 @@ void BM_RerenderAnswer10k(benchmark::State& state)
     }
 }
 
+// One token more on an answer this long (the argument, in characters): the text rendered
+// again as a repaint of the streaming answer does, without painting.
+void BM_StreamToken(benchmark::State& state)
+{
+    const QString answer = answerOf(int(state.range(0)));
+    ChatMarkdownView view;
+    view.setMaximumTextWidth(kBubbleText);
+    view.show();
+    QString text = answer;
+    view.setMarkdownText(text);
+    int n = 0;
+    for (auto _ : state) {
+        text += QStringLiteral("字");
+        view.setMarkdownText(text);
+        // A few hundred tokens in, back to where the answer began (not timed).
+        if (++n % 300 == 0) {
+            state.PauseTiming();
+            text = answer;
+            view.setMarkdownText(QString());
+            view.setMarkdownText(text);
+            state.ResumeTiming();
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RerenderAnswer10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamToken)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

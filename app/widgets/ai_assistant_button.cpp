@@ -4,9 +4,11 @@
 #include "config/app_theme.h"
 #include "config/color_constants.h"
 #include "config/router.h"
+#include "core/clock.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
 #include "pages/common/ai_chat_page.h"
+#include "widgets/ui/interface_timer.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -42,9 +44,12 @@ constexpr int kFloatMs = 3000;
 constexpr int kSwayMs = 2500;
 constexpr int kBreatheMs = 4000;
 constexpr qint64 kIdleLoopMs = 120000;
-// 25 frames a second: the swings move the image by a fifth of a pixel a frame at most, so a
-// faster rate shows nothing more, and each frame wakes the whole program.
-constexpr int kIdleFrameMs = 40;
+// 12 frames a second: the fastest swing (the rise, eased in and out) moves the image by half
+// a pixel a frame at most, which antialiased drawing shows as a smooth glide; each frame
+// wakes the whole program, so no faster.
+constexpr int kIdleFrameMs = 83;
+// Arrow keys move a focused mascot this far.
+constexpr qreal kKeyStep = 16;
 
 // Placement ranges: a window too small for a range gets its lower bound.
 qreal bounded(qreal value, qreal low, qreal high)
@@ -189,31 +194,34 @@ TibboExpression nextTibboExpression(TibboExpression expression)
 
 AiAssistantButton::AiAssistantButton(QWidget* parent)
     : QAbstractButton(parent),
-      m_tipTimer(new QTimer(this)),
-      m_idleFrames(new QTimer(this)),
+      m_tipTimer(new InterfaceTimer(this, 12000)),
+      m_idleFrames(new InterfaceTimer(this, kIdleFrameMs)),
+      m_bubbleHides(new QObject(this)),
       m_chooseTip([](int count) { return int(QRandomGenerator::global()->bounded(count)); })
 {
     setObjectName(QStringLiteral("aiAssistantButton"));
     setAccessibleName(QStringLiteral("缇波"));
+    setAccessibleDescription(QStringLiteral("打开智能助手，可拖动"));
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab; a click leaves the keys where they were (in a dialog's field).
     setFocusPolicy(Qt::TabFocus);
     m_canvas = new AssistantMascotCanvas(this);
 
     // One clock drives the three idle swings; each frame repaints the mascot's own area only.
-    m_idleClock.start();
-    m_idleFrames->setInterval(kIdleFrameMs);
-    connect(m_idleFrames, &QTimer::timeout, this, [this] {
+    // Frames, tips and the clock itself stop while the window sleeps (behind another program,
+    // minimised or hidden), and the swings go on from where they were.
+    m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
+    connect(m_idleFrames, &InterfaceTimer::timeout, this, [this] {
         if (m_canvas && m_canvas->isVisible())
             m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
     });
-    // Runs only while the mascot is on screen (showEvent/hideEvent): a hidden or minimised
-    // window costs no wake-ups.
-    m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
+    m_idleFrames->start();
+    connect(WindowActivity::of(this), &WindowActivity::awakeChanged, this, &AiAssistantButton::windowAwake);
+    windowAwake(WindowActivity::isAwake(this));
 
+    m_tipTimer->setObjectName(QStringLiteral("mascotTips"));
     m_tipTimer->setSingleShot(true);
-    m_tipTimer->setInterval(12000);
-    connect(m_tipTimer, &QTimer::timeout, this, [this] {
+    connect(m_tipTimer, &InterfaceTimer::timeout, this, [this] {
         const QStringList& tips = tipTexts();
         const int at = m_chooseTip(int(tips.size()));
         showBubbleTip(tips.value(std::clamp(at, 0, int(tips.size()) - 1)));
@@ -255,7 +263,28 @@ void AiAssistantButton::setTipInterval(int ms)
 
 void AiAssistantButton::setTipChooser(std::function<int(int)> choose) { m_chooseTip = std::move(choose); }
 
-int AiAssistantButton::idleTime() const { return int(m_idleClock.elapsed() % kIdleLoopMs); }
+int AiAssistantButton::idleTime() const
+{
+    const qint64 run = m_idleRun + (m_idleSince < 0 ? 0 : std::max<qint64>(0, Clock::nowMs() - m_idleSince));
+    return int(run % kIdleLoopMs);
+}
+
+void AiAssistantButton::windowAwake(bool awake)
+{
+    const qint64 now = Clock::nowMs();
+    if (awake) {
+        if (m_idleSince < 0)
+            m_idleSince = now;
+        return;
+    }
+    if (m_idleSince >= 0)
+        m_idleRun += std::max<qint64>(0, now - m_idleSince);
+    m_idleSince = -1;
+    // Nothing left to fall due while asleep: the bubble goes with its pending hides.
+    delete m_bubbleHides;
+    m_bubbleHides = new QObject(this);
+    hideBubble();
+}
 
 qreal AiAssistantButton::floatOffset() const { return -kMaxRise * swing(idleTime(), kFloatMs); }
 
@@ -328,12 +357,13 @@ void AiAssistantButton::keepLastInTabOrder()
 void AiAssistantButton::showEvent(QShowEvent* e)
 {
     QAbstractButton::showEvent(e);
-    m_idleFrames->start();
-    // The first placement, once the window has its size: the right side, a little below the
-    // middle.
+    // The first placement, once the window has its size: the bottom-right corner, as low as
+    // the placement lets it, where pages keep no control (at the middle of the right side it
+    // covered buttons and totals on many pages).
     if (!m_positioned && parentWidget()) {
         const QSize area = parentWidget()->size();
-        m_position = QPointF(area.width() - sideFor(area.width()) - 12, area.height() * 0.55);
+        const int side = sideFor(area.width());
+        m_position = QPointF(area.width() - side - 12, area.height() - side - 40);
         m_positioned = true;
     }
     if (m_canvas && m_canvas->parentWidget()) {
@@ -346,7 +376,6 @@ void AiAssistantButton::showEvent(QShowEvent* e)
 void AiAssistantButton::hideEvent(QHideEvent* e)
 {
     QAbstractButton::hideEvent(e);
-    m_idleFrames->stop();
 }
 
 void AiAssistantButton::place()
@@ -405,10 +434,41 @@ void AiAssistantButton::mouseMoveEvent(QMouseEvent* e)
         return;
     const QPointF step = at - m_lastAt;
     m_lastAt = at;
+    moveBy(step);
+    e->accept();
+}
+
+void AiAssistantButton::moveBy(QPointF step)
+{
+    QWidget* area = parentWidget();
+    if (!area)
+        return;
     const int side = sideFor(area->width());
     m_position = QPointF(bounded(m_position.x() + step.x(), 0, area->width() - side),
                          bounded(m_position.y() + step.y(), 60, area->height() - side - 40));
     place();
+}
+
+void AiAssistantButton::keyPressEvent(QKeyEvent* e)
+{
+    // Where a mouse drags it, the keys move it: no snap, the user puts it where it helps.
+    switch (e->key()) {
+    case Qt::Key_Left:
+        moveBy({-kKeyStep, 0});
+        break;
+    case Qt::Key_Right:
+        moveBy({kKeyStep, 0});
+        break;
+    case Qt::Key_Up:
+        moveBy({0, -kKeyStep});
+        break;
+    case Qt::Key_Down:
+        moveBy({0, kKeyStep});
+        break;
+    default:
+        QAbstractButton::keyPressEvent(e);
+        return;
+    }
     e->accept();
 }
 
@@ -453,7 +513,7 @@ void AiAssistantButton::showBubble(const QString& text, int ms)
     if (m_canvas)
         m_canvas->update();
     // Not cancelled by a later bubble: a hide that falls due hides whatever shows.
-    QTimer::singleShot(ms, this, [this] { hideBubble(); });
+    QTimer::singleShot(ms, m_bubbleHides, [this] { hideBubble(); });
 }
 
 void AiAssistantButton::hideBubble()

@@ -16,11 +16,10 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 
-class QTimer;
+class InterfaceTimer;
 class Router;
 
 // The mascot's expressions, in the order taps walk them.
@@ -61,7 +60,8 @@ public:
     // What paints the mascot and the bubble (it takes no mouse).
     QWidget* canvas() const;
 
-    // The idle animations at this moment: rise (0 to -10 px), turn (radians) and scale.
+    // The idle animations at this moment: rise (0 to -10 px), turn (radians) and scale. They
+    // run on the program's clock while the window is active and hold still while it is not.
     qreal floatOffset() const;
     qreal swayAngle() const;
     qreal breatheScale() const;
@@ -84,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void adoptParent();
@@ -98,6 +99,9 @@ private:
     void keepLastInTabOrder();
     // Where the idle swings are: ms into the clock's loop.
     int idleTime() const;
+    void windowAwake(bool awake);
+    // Moves the stored position by `step`, within the placement ranges.
+    void moveBy(QPointF step);
 
     QPointer<QWidget> m_canvas;
     QPointer<QWidget> m_watchedParent;
@@ -109,9 +113,13 @@ private:
     QString m_bubbleText;
     bool m_bubbleVisible = false;
     bool m_chatOpen = false;
-    QTimer* m_tipTimer;
-    QTimer* m_idleFrames;
-    QElapsedTimer m_idleClock;
+    InterfaceTimer* m_tipTimer;
+    InterfaceTimer* m_idleFrames;
+    // Idle time run up before the window last went to sleep, and when it last woke (-1: asleep).
+    qint64 m_idleRun = 0;
+    qint64 m_idleSince = -1;
+    // The pending hides of bubbles; dropped whole when the window goes to sleep.
+    QObject* m_bubbleHides;
     int m_tipDurationMs = 3000;
     int m_tapBubbleMs = 1000;
     std::function<int(int)> m_chooseTip;

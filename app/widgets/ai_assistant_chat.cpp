@@ -487,6 +487,8 @@ struct AiAssistantChat::AnswerProgress {
     QList<ChatSource> sources;
     std::optional<qint64> chatLogId;
     qint64 lastPaintMs = 0;
+    bool trailingPaint = false; // the last tokens' repaint is due
+    bool closed = false;        // the stream is over: only the final message paints
     bool ended = false; // a done or error event came
     bool failed = false;
     QString errorText;
@@ -705,15 +707,28 @@ void AiAssistantChat::sendMessage()
     spawn(this, answerSteps(this, m_service, question, m_history, token, index));
 }
 
-void AiAssistantChat::flush(const QPointer<AiAssistantChat>& self, AnswerProgress& answer, int index, bool force)
+void AiAssistantChat::flush(const QPointer<AiAssistantChat>& self, const std::shared_ptr<AnswerProgress>& answer,
+                            int index, bool force)
 {
     const qint64 now = Clock::nowMs();
-    if (!force && now - answer.lastPaintMs <= kRepaintEveryMs)
+    if (!force && now - answer->lastPaintMs <= kRepaintEveryMs) {
+        // Tokens held back are painted one period after the last repaint, also when no
+        // further token comes to carry them.
+        if (!answer->trailingPaint && !gone(self)) {
+            answer->trailingPaint = true;
+            const qint64 wait = kRepaintEveryMs + 1 - (now - answer->lastPaintMs);
+            QTimer::singleShot(int(std::clamp<qint64>(wait, 1, kRepaintEveryMs + 1)), self, [self, answer, index] {
+                answer->trailingPaint = false;
+                if (!answer->closed)
+                    flush(self, answer, index, true);
+            });
+        }
         return;
-    answer.lastPaintMs = now;
+    }
+    answer->lastPaintMs = now;
     if (gone(self))
         return;
-    self->replaceMessage(index, ChatMessage(kAssistantRole, answer.text, answer.sources, true));
+    self->replaceMessage(index, ChatMessage(kAssistantRole, answer->text, answer->sources, true));
     self->scrollToBottom();
 }
 
@@ -725,11 +740,11 @@ QCoro::Task<> AiAssistantChat::answerSteps(QPointer<AiAssistantChat> self, AiAss
         switch (event.type) {
         case StreamEvent::Type::Meta:
             answer->sources = event.sources;
-            flush(self, *answer, index, true);
+            flush(self, answer, index, true);
             return true;
         case StreamEvent::Type::Token:
             answer->text += event.token;
-            flush(self, *answer, index, false);
+            flush(self, answer, index, false);
             return true;
         case StreamEvent::Type::Done:
             answer->chatLogId = event.chatLogId;
@@ -751,6 +766,7 @@ QCoro::Task<> AiAssistantChat::answerSteps(QPointer<AiAssistantChat> self, AiAss
     } catch (...) {
         failure = std::current_exception();
     }
+    answer->closed = true;
     if (failure) {
         bool transport = false;
         try {

@@ -96,7 +96,8 @@ private:
 
     // Gone or closing: nothing may be painted any more.
     static bool gone(const QPointer<AiAssistantChat>& self) { return !self || self->m_closing; }
-    static void flush(const QPointer<AiAssistantChat>& self, AnswerProgress& answer, int index, bool force);
+    static void flush(const QPointer<AiAssistantChat>& self, const std::shared_ptr<AnswerProgress>& answer, int index,
+                      bool force);
     static QCoro::Task<> answerSteps(QPointer<AiAssistantChat> self, AiAssistantService service, QString question,
                                      QList<ChatTurn> history, CancelToken token, int index);
     static QCoro::Task<> initSpeechSteps(QPointer<AiAssistantChat> self, SpeechRecognition* recogniser);

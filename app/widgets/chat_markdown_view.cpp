@@ -19,6 +19,7 @@
 #include <QTextTable>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -54,9 +55,80 @@ void styleChatTable(QTextTable* table, QTextCursor& cursor)
     }
 }
 
+// The Markdown of an answer: GitHub's, with raw HTML shown as text.
+constexpr auto kAnswerMarkdown =
+    QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
+
+// Loads nothing: an answer's pictures point wherever its writer liked, a local file included.
+class AnswerDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+// Pictures become their text (the alternative text, else the address), drawn as the text
+// around them.
+void pictureAsText(QTextDocument* document)
+{
+    QList<QPair<int, QTextCharFormat>> pictures;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    pictures.append({it.fragment().position() + i, it.fragment().charFormat()});
+    QTextCursor cursor(document);
+    // From the end, so earlier positions hold.
+    for (auto it = pictures.crbegin(); it != pictures.crend(); ++it) {
+        const QTextImageFormat picture = it->second.toImageFormat();
+        const QString alt = picture.stringProperty(QTextFormat::ImageAltText);
+        QTextCharFormat text = it->second;
+        for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                             int(QTextFormat::ImageHeight), int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)})
+            text.clearProperty(property);
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->first + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(alt.isEmpty() ? picture.name() : alt, text);
+    }
+}
+
+// A line that a line after a blank one may continue: a list item, a quote, a table row, an
+// indented continuation. Blocks before a blank line followed by anything else are finished.
+bool continuesAfterBlank(QStringView line)
+{
+    if (line.isEmpty())
+        return true;
+    const QChar first = line.front();
+    return first.isSpace() || first == u'-' || first == u'*' || first == u'+' || first == u'>' || first == u'|'
+           || first.isDigit();
+}
+
+// A code fence's opening or closing line: three or more backticks or tildes.
+QStringView fenceOf(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.size() < 3 || (trimmed.front() != u'`' && trimmed.front() != u'~'))
+        return {};
+    qsizetype n = 0;
+    while (n < trimmed.size() && trimmed.at(n) == trimmed.front())
+        ++n;
+    return n >= 3 ? trimmed.first(n) : QStringView();
+}
+
+// "[name]: address" defines a link that text anywhere before may use.
+bool definesLink(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return false;
+    const qsizetype close = trimmed.indexOf(u"]:");
+    return close > 1;
+}
+
 } // namespace
 
-ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QWidget(parent), m_doc(new QTextDocument(this))
+ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chatMarkdown"));
     setAccessibleName(QStringLiteral("缇波的回答"));
@@ -64,14 +136,14 @@ ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QWidget(parent), m_doc(new
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(appFont(14));
-    m_selection = QTextCursor(m_doc);
 }
 
 ChatMarkdownView::~ChatMarkdownView() = default;
 
 void ChatMarkdownView::render(QTextDocument* document, const QString& markdown)
 {
-    document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    document->setMarkdown(markdown, kAnswerMarkdown);
+    pictureAsText(document);
     const QColor codeBackground = AppColors::bg();
     const QColor quoteTint = chatTint(AppColors::gold(), 0.12);
 
@@ -127,12 +199,63 @@ void ChatMarkdownView::render(QTextDocument* document, const QString& markdown)
     cursor.endEditBlock();
 }
 
+std::optional<QList<qsizetype>> ChatMarkdownView::runEnds(const QString& markdown, qsizetype from)
+{
+    QList<qsizetype> ends;
+    QStringView fence;
+    bool blank = false;
+    qsizetype at = from;
+    while (at < markdown.size()) {
+        const qsizetype newline = markdown.indexOf(u'\n', at);
+        if (newline < 0)
+            break; // a line still arriving
+        const QStringView line = QStringView(markdown).sliced(at, newline - at);
+        if (definesLink(line) && fence.isEmpty())
+            return std::nullopt;
+        if (const QStringView mark = fenceOf(line); !mark.isEmpty()) {
+            if (fence.isEmpty())
+                fence = mark;
+            else if (mark.front() == fence.front() && mark.size() >= fence.size())
+                fence = {};
+        }
+        const bool empty = line.trimmed().isEmpty();
+        if (fence.isEmpty() && blank && !empty && !continuesAfterBlank(line) && at > from)
+            ends << at;
+        blank = fence.isEmpty() && empty;
+        at = newline + 1;
+    }
+    return ends;
+}
+
 void ChatMarkdownView::setMarkdownText(const QString& markdown)
 {
-    if (markdown == m_markdown && !m_doc->isEmpty())
+    if (markdown == m_markdown && !m_runs.isEmpty())
         return;
+    const bool grows = !m_runs.isEmpty() && markdown.startsWith(m_markdown);
     m_markdown = markdown;
-    rerender();
+    if (!grows) {
+        rerender();
+        return;
+    }
+    // Only the tail and what follows it are rendered again.
+    if (m_tail)
+        dropRuns(int(m_runs.size()) - 1);
+    m_tail = false;
+    const std::optional<QList<qsizetype>> ends = runEnds(m_markdown, m_finished);
+    if (!ends) {
+        rerender(); // a link defined late: one run for the whole text
+        return;
+    }
+    for (qsizetype end : *ends) {
+        addRun(m_markdown.sliced(m_finished, end - m_finished));
+        finishRun();
+        m_finished = end;
+    }
+    if (m_finished < m_markdown.size()) {
+        addRun(m_markdown.sliced(m_finished));
+        m_tail = true;
+    }
+    relayout();
 }
 
 void ChatMarkdownView::setMaximumTextWidth(int width)
@@ -143,23 +266,75 @@ void ChatMarkdownView::setMaximumTextWidth(int width)
     rerender();
 }
 
-void ChatMarkdownView::rerender()
+void ChatMarkdownView::addRun(const QString& markdown)
 {
     // A new document each time: filling one that is laid out lays it out again after every
     // block the Markdown reader adds.
-    auto* doc = new QTextDocument(this);
+    auto* doc = new AnswerDocument(this);
     doc->setDocumentMargin(0);
     doc->setDefaultFont(font());
-    render(doc, m_markdown);
-    // Laid out once, at the maximum width; the view is as wide as the longest line. Lines are
-    // left-aligned, so what lies right of it is empty (block backgrounds end at the view's edge).
+    render(doc, markdown);
+    // Laid out once, at the maximum width; the view is as wide as the longest line.
     doc->setTextWidth(std::max(m_maxWidth, 40));
-    const int width = std::min(std::max(m_maxWidth, 40), int(std::ceil(doc->idealWidth())) + 2);
-    const int height = std::max(int(std::ceil(doc->size().height())), fontMetrics().height());
-    delete m_doc;
-    m_doc = doc;
-    m_selection = QTextCursor(m_doc);
-    setAccessibleDescription(m_doc->toPlainText());
+    Run run{doc, markdown.size()};
+    run.height = int(std::ceil(doc->size().height()));
+    run.idealWidth = doc->idealWidth();
+    run.characters = doc->characterCount();
+    run.plainText = doc->toPlainText();
+    m_runs.append(run);
+}
+
+void ChatMarkdownView::finishRun()
+{
+    if (m_runs.size() > 1)
+        m_finishedText += u'\n';
+    m_finishedText += m_runs.last().plainText;
+}
+
+void ChatMarkdownView::dropRuns(int from)
+{
+    while (m_runs.size() > from)
+        delete m_runs.takeLast().doc;
+}
+
+void ChatMarkdownView::rerender()
+{
+    dropRuns(0);
+    m_finished = 0;
+    m_tail = false;
+    m_finishedText.clear();
+    const QList<qsizetype> ends = runEnds(m_markdown, 0).value_or(QList<qsizetype>());
+    for (qsizetype end : ends) {
+        addRun(m_markdown.sliced(m_finished, end - m_finished));
+        finishRun();
+        m_finished = end;
+    }
+    if (m_finished < m_markdown.size() || m_runs.isEmpty()) {
+        addRun(m_markdown.sliced(m_finished));
+        m_tail = true;
+    }
+    relayout();
+}
+
+void ChatMarkdownView::relayout()
+{
+    // Lines are left-aligned, so what lies right of the longest is empty (block backgrounds end
+    // at the view's edge).
+    qreal ideal = 0;
+    int top = 0;
+    int start = 0;
+    for (Run& run : m_runs) {
+        run.top = top;
+        run.start = start;
+        ideal = std::max(ideal, run.idealWidth);
+        top += run.height;
+        start += run.characters;
+    }
+    const int width = std::min(std::max(m_maxWidth, 40), int(std::ceil(ideal)) + 2);
+    const int height = std::max(top, fontMetrics().height());
+    m_anchor = std::min(m_anchor, endPosition());
+    m_focus = std::min(m_focus, endPosition());
+    setAccessibleDescription(toPlainText());
     if (m_size != QSize(width, height)) {
         m_size = QSize(width, height);
         setFixedSize(m_size);
@@ -167,32 +342,69 @@ void ChatMarkdownView::rerender()
     update();
 }
 
+int ChatMarkdownView::endPosition() const
+{
+    return m_runs.isEmpty() ? 0 : m_runs.last().start + m_runs.last().doc->characterCount() - 1;
+}
+
+int ChatMarkdownView::runAt(int position) const
+{
+    for (int i = int(m_runs.size()) - 1; i > 0; --i)
+        if (position >= m_runs.at(i).start)
+            return i;
+    return 0;
+}
+
+QString ChatMarkdownView::textBetween(int from, int to) const
+{
+    QStringList parts;
+    for (const Run& run : m_runs) {
+        const int last = run.doc->characterCount() - 1;
+        if (to < run.start || from > run.start + last)
+            continue;
+        QTextCursor cursor(run.doc);
+        cursor.setPosition(std::clamp(from - run.start, 0, last));
+        cursor.setPosition(std::clamp(to - run.start, 0, last), QTextCursor::KeepAnchor);
+        parts << cursor.selection().toPlainText();
+    }
+    return parts.join(u'\n');
+}
+
 QString ChatMarkdownView::toPlainText() const
 {
-    return m_doc->toPlainText();
+    if (!m_tail)
+        return m_finishedText;
+    return m_runs.size() > 1 ? m_finishedText + u'\n' + m_runs.last().plainText : m_runs.last().plainText;
 }
 
 QString ChatMarkdownView::selectedText() const
 {
-    return m_selection.hasSelection() ? m_selection.selection().toPlainText() : QString();
+    return hasSelection() ? textBetween(std::min(m_anchor, m_focus), std::max(m_anchor, m_focus)) : QString();
 }
 
 void ChatMarkdownView::selectAll()
 {
-    m_selection.select(QTextCursor::Document);
+    m_anchor = 0;
+    m_focus = endPosition();
     update();
 }
 
 void ChatMarkdownView::copy() const
 {
-    if (m_selection.hasSelection())
+    if (hasSelection())
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
 int ChatMarkdownView::positionAt(const QPoint& point) const
 {
-    const int position = m_doc->documentLayout()->hitTest(point, Qt::FuzzyHit);
-    return position < 0 ? 0 : position;
+    if (m_runs.isEmpty())
+        return 0;
+    int i = int(m_runs.size()) - 1;
+    while (i > 0 && point.y() < m_runs.at(i).top)
+        --i;
+    const Run& run = m_runs.at(i);
+    const int position = run.doc->documentLayout()->hitTest(point - QPoint(0, run.top), Qt::FuzzyHit);
+    return run.start + std::max(position, 0);
 }
 
 void ChatMarkdownView::paintEvent(QPaintEvent* event)
@@ -203,15 +415,29 @@ void ChatMarkdownView::paintEvent(QPaintEvent* event)
     context.palette = palette();
     context.palette.setColor(QPalette::Text, AppColors::text());
     context.palette.setColor(QPalette::Link, AppColors::gold());
-    context.clip = QRectF(event->rect());
-    if (m_selection.hasSelection()) {
-        QAbstractTextDocumentLayout::Selection selection;
-        selection.cursor = m_selection;
-        selection.format.setBackground(palette().brush(QPalette::Highlight));
-        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
-        context.selections << selection;
+    const int from = std::min(m_anchor, m_focus);
+    const int to = std::max(m_anchor, m_focus);
+    for (const Run& run : m_runs) {
+        const QRectF area(0, run.top, width(), run.doc->size().height());
+        if (!area.intersects(event->rect()))
+            continue;
+        context.clip = QRectF(event->rect()).translated(0, -run.top);
+        context.selections.clear();
+        const int count = run.doc->characterCount();
+        if (from != to && from < run.start + count && to > run.start) {
+            QAbstractTextDocumentLayout::Selection selection;
+            selection.cursor = QTextCursor(run.doc);
+            selection.cursor.setPosition(std::clamp(from - run.start, 0, count - 1));
+            selection.cursor.setPosition(std::clamp(to - run.start, 0, count - 1), QTextCursor::KeepAnchor);
+            selection.format.setBackground(palette().brush(QPalette::Highlight));
+            selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+            context.selections << selection;
+        }
+        p.save();
+        p.translate(0, run.top);
+        run.doc->documentLayout()->draw(&p, context);
+        p.restore();
     }
-    m_doc->documentLayout()->draw(&p, context);
 }
 
 void ChatMarkdownView::mousePressEvent(QMouseEvent* event)
@@ -220,7 +446,7 @@ void ChatMarkdownView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_selection.setPosition(positionAt(event->position().toPoint()));
+    m_anchor = m_focus = positionAt(event->position().toPoint());
     update();
 }
 
@@ -228,7 +454,7 @@ void ChatMarkdownView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    m_selection.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
+    m_focus = positionAt(event->position().toPoint());
     update();
 }
 
@@ -236,8 +462,15 @@ void ChatMarkdownView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_selection.setPosition(positionAt(event->position().toPoint()));
-    m_selection.select(QTextCursor::WordUnderCursor);
+    if (m_runs.isEmpty())
+        return;
+    const int at = positionAt(event->position().toPoint());
+    const Run& run = m_runs.at(runAt(at));
+    QTextCursor word(run.doc);
+    word.setPosition(at - run.start);
+    word.select(QTextCursor::WordUnderCursor);
+    m_anchor = run.start + word.anchor();
+    m_focus = run.start + word.position();
     update();
 }
 
@@ -258,7 +491,7 @@ void ChatMarkdownView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* copyAction = menu.addAction(QStringLiteral("复制"), this, &ChatMarkdownView::copy);
-    copyAction->setEnabled(m_selection.hasSelection());
+    copyAction->setEnabled(hasSelection());
     menu.addAction(QStringLiteral("全选"), this, &ChatMarkdownView::selectAll);
     menu.exec(event->globalPos());
 }

@@ -6,6 +6,7 @@
 #include "core/spawn.h"
 #include "services/photo_saver_io.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/snack_bar.h"
 #include "widgets/zoom_pan.h"
 
@@ -281,6 +282,7 @@ PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions,
     m_spinner->setEndValue(360.0);
     m_spinner->setDuration(1000);
     m_spinner->setLoopCount(-1);
+    pauseWhileWindowInactive(m_spinner, this);
     connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_spinAngle = v.toDouble();
         update();

@@ -1,8 +1,8 @@
 #include "widgets/silent_auto_refresh.h"
 
 #include "core/spawn.h"
+#include "widgets/ui/interface_timer.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 SilentAutoRefresh::SilentAutoRefresh(QWidget* child, std::chrono::milliseconds interval,
@@ -26,11 +26,11 @@ void SilentAutoRefresh::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_timer)
         return;
-    // A child timer: it stops when the wrapper is destroyed with its page.
-    m_timer = new QTimer(this);
+    // A child timer: it stops when the wrapper is destroyed with its page. What it shows is
+    // looked at only in the active window: behind another program it asks for nothing.
+    m_timer = new InterfaceTimer(this, int(std::max<std::chrono::milliseconds>(m_interval, std::chrono::milliseconds(1)).count()));
     m_timer->setTimerType(Qt::CoarseTimer);
-    m_timer->setInterval(std::max<std::chrono::milliseconds>(m_interval, std::chrono::milliseconds(1)));
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    connect(m_timer, &InterfaceTimer::timeout, this, [this] {
         // A page covered by another one does not refresh until it is shown again.
         if (!isVisible() || !m_refresh)
             return;

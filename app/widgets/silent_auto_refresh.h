@@ -1,7 +1,8 @@
 #pragma once
 // Wraps a page body (shown unchanged) and runs the page's refresh on a fixed beat, without any
 // indicator. The beat starts when the wrapper is first shown and its first tick comes one
-// interval later; it ends with the wrapper (and so with its page).
+// interval later; it ends with the wrapper (and so with its page), and holds while the window
+// is not the active one.
 //
 //     auto* body = new SilentAutoRefresh(content, 3s, store,
 //                                        [](Store& s) { s.invalidate(telemetryProvider); });
@@ -11,7 +12,7 @@
 #include <chrono>
 #include <functional>
 
-class QTimer;
+class InterfaceTimer;
 class Store;
 
 class APP_EXPORT SilentAutoRefresh : public QWidget {
@@ -37,5 +38,5 @@ private:
     std::chrono::milliseconds m_interval;
     Store& m_store;
     Refresh m_refresh;
-    QTimer* m_timer = nullptr;
+    InterfaceTimer* m_timer = nullptr;
 };

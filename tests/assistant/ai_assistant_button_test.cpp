@@ -5,10 +5,12 @@
 #include "assistant/assistant_helpers.h"
 
 #include "app.h"
+#include "core/clock.h"
 #include "config/app_theme.h"
 #include "providers/auth_provider.h"
 #include "widgets/ai_assistant_button.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QAccessible>
@@ -32,7 +34,7 @@ QWidget* mascotHomePage(const PageContext&)
     page->setObjectName(QStringLiteral("testHome"));
     const QList<std::pair<const char*, QRect>> buttons = {{"pageFirst", QRect(20, 80, 120, 32)},
                                                           {"pageSecond", QRect(20, 130, 120, 32)},
-                                                          {"pageUnder", QRect(600, 250, 300, 300)}};
+                                                          {"pageUnder", QRect(600, 450, 300, 270)}};
     for (const auto& [name, place] : buttons) {
         auto* b = new QPushButton(QString::fromLatin1(name), page);
         b->setObjectName(QString::fromLatin1(name));
@@ -151,7 +153,8 @@ private Q_SLOTS:
     void hotQuestionsReachTheChat();
     void keyboardAndScreenReaders();
     void idleFramesRepaintTheMascotOnly();
-    void noIdleFramesWhileTheWindowIsHidden();
+    void idleHoldsStillWhileTheWindowSleeps_data();
+    void idleHoldsStillWhileTheWindowSleeps();
     void destroyedWhileBusy();
 };
 
@@ -169,9 +172,9 @@ void AiAssistantButtonTest::sideFollowsTheWindow()
     QFETCH(int, side);
     MascotWorld w(QStringLiteral("driver"), QSize(width, 720));
     QCOMPARE(w.mascot->size(), QSize(side, side));
-    // First placed on the right, a little below the middle.
-    QCOMPARE(w.mascot->storedPosition(), QPointF(width - side - 12, 720 * 0.55));
-    QCOMPARE(w.mascot->pos(), QPoint(width - side - 12, 396));
+    // First placed in the bottom-right corner, as low as the placement lets it.
+    QCOMPARE(w.mascot->storedPosition(), QPointF(width - side - 12, 720 - side - 40));
+    QCOMPARE(w.mascot->pos(), QPoint(width - side - 12, 720 - side - 40));
     // Recomputed as the window crosses 600.
     w.root->resize(width < 600 ? 600 : 599, 720);
     QCOMPARE(w.mascot->width(), width < 600 ? 64 : 48);
@@ -180,7 +183,7 @@ void AiAssistantButtonTest::sideFollowsTheWindow()
 void AiAssistantButtonTest::placementIsLimitedForDrawingOnly()
 {
     MascotWorld w;
-    const QPointF stored(900 - 64 - 12, 396);
+    const QPointF stored(900 - 64 - 12, 720 - 64 - 40);
     QCOMPARE(w.mascot->storedPosition(), stored);
     // Smaller: drawn inside the window, 60 from the top and 40 from the bottom at most.
     w.root->resize(500, 380);
@@ -191,7 +194,7 @@ void AiAssistantButtonTest::placementIsLimitedForDrawingOnly()
     QCOMPARE(w.mascot->geometry(), QRect(0, 60, 48, 48));
     // Grown again: back where it was.
     w.root->resize(900, 720);
-    QCOMPARE(w.mascot->geometry(), QRect(824, 396, 64, 64));
+    QCOMPARE(w.mascot->geometry(), QRect(824, 616, 64, 64));
     // The canvas follows, with room for the bubble above.
     QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->bubbleRect()));
     QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->mascotPaintRect()));
@@ -201,11 +204,11 @@ void AiAssistantButtonTest::dragSnapsToTheNearerSide_data()
 {
     QTest::addColumn<QPoint>("by");
     QTest::addColumn<QPoint>("at");
-    // From (824, 396), 64 square, in 900 x 720: the middle is 450, the centre 32 in.
-    QTest::newRow("centre at the middle") << QPoint(-406, 0) << QPoint(824, 396);
-    QTest::newRow("centre left of the middle") << QPoint(-407, 30) << QPoint(8, 426);
-    QTest::newRow("up beyond the top") << QPoint(-600, -400) << QPoint(8, 60);
-    QTest::newRow("down beyond the bottom") << QPoint(40, 280) << QPoint(824, 720 - 64 - 40);
+    // From (824, 616), 64 square, in 900 x 720: the middle is 450, the centre 32 in.
+    QTest::newRow("centre at the middle") << QPoint(-406, 0) << QPoint(824, 616);
+    QTest::newRow("centre left of the middle") << QPoint(-407, -30) << QPoint(8, 586);
+    QTest::newRow("up beyond the top") << QPoint(-600, -620) << QPoint(8, 60);
+    QTest::newRow("down beyond the bottom") << QPoint(40, 60) << QPoint(824, 720 - 64 - 40);
 }
 
 void AiAssistantButtonTest::dragSnapsToTheNearerSide()
@@ -428,6 +431,7 @@ void AiAssistantButtonTest::keyboardAndScreenReaders()
     QVERIFY(reader);
     QCOMPARE(reader->role(), QAccessible::Button);
     QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("缇波"));
+    QCOMPARE(reader->text(QAccessible::Description), QStringLiteral("打开智能助手，可拖动"));
 
     // Last in Tab order, also after controls the page makes later.
     auto* late = new QPushButton(QStringLiteral("later"), w.router()->currentPage());
@@ -443,8 +447,23 @@ void AiAssistantButtonTest::keyboardAndScreenReaders()
     QCOMPARE(order, QStringList({"pageSecond", "pageUnder", "pageLate", "aiAssistantButton", "pageFirst",
                                  "pageSecond"}));
 
-    // Space on it is a tap; so is a screen reader's press.
+    // Arrow keys move it while it has the focus, within the placement's ranges and without a
+    // snap; they open nothing.
     w.mascot->setFocus(Qt::TabFocusReason);
+    const QPoint from = w.mascot->pos();
+    QTest::keyClick(w.mascot, Qt::Key_Left);
+    QTest::keyClick(w.mascot, Qt::Key_Left);
+    QTest::keyClick(w.mascot, Qt::Key_Up);
+    QCOMPARE(w.mascot->pos(), from + QPoint(-32, -16));
+    QCOMPARE(w.mascot->storedPosition(), QPointF(from + QPoint(-32, -16)));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.mascot, Qt::Key_Down);
+    QCOMPARE(w.mascot->pos().y(), 720 - 64 - 40);
+    QTest::keyClick(w.mascot, Qt::Key_Right);
+    QCOMPARE(w.mascot->pos().x(), from.x() - 16);
+    QVERIFY(!w.chat());
+
+    // Space on it is a tap; so is a screen reader's press.
     QTest::keyClick(w.mascot, Qt::Key_Space);
     QVERIFY(w.waitUntil([&] { return w.chat() != nullptr; }));
     QCOMPARE(w.mascot->expression(), TibboExpression::Hehe);
@@ -477,16 +496,68 @@ void AiAssistantButtonTest::idleFramesRepaintTheMascotOnly()
     QVERIFY(!pagePaints.regions.isEmpty()); // the page shows through around the mascot
 }
 
-void AiAssistantButtonTest::noIdleFramesWhileTheWindowIsHidden()
+void AiAssistantButtonTest::idleHoldsStillWhileTheWindowSleeps_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another window has the focus") << QStringLiteral("other");
+    QTest::newRow("minimised") << QStringLiteral("minimised");
+    QTest::newRow("hidden") << QStringLiteral("hidden");
+}
+
+void AiAssistantButtonTest::idleHoldsStillWhileTheWindowSleeps()
+{
+    QFETCH(QString, how);
     MascotWorld w;
-    auto* frames = w.mascot->findChild<QTimer*>(QStringLiteral("mascotIdleFrames"));
-    QVERIFY(frames);
-    QVERIFY(frames->isActive());
-    w.root->hide();
-    QVERIFY(!frames->isActive());
-    w.root->show();
-    QVERIFY(frames->isActive());
+    Clock::setNow(Clock::now());
+    const auto resetClock = qScopeGuard([] { Clock::reset(); });
+    auto* frames = w.mascot->findChild<InterfaceTimer*>(QStringLiteral("mascotIdleFrames"));
+    auto* tips = w.mascot->findChild<InterfaceTimer*>(QStringLiteral("mascotTips"));
+    QVERIFY(frames && tips);
+    QVERIFY(frames->isTicking() && tips->isTicking());
+    // A tip shows as the window goes to sleep.
+    w.mascot->setTipDuration(60000);
+    w.mascot->setTipInterval(10);
+    QVERIFY(w.waitUntil([&] { return w.mascot->isBubbleVisible(); }));
+    w.mascot->setTipInterval(3600000);
+    Clock::advance(700);
+    const std::array<qreal, 3> pose{w.mascot->floatOffset(), w.mascot->swayAngle(), w.mascot->breatheScale()};
+    auto poseNow = [&] {
+        return std::array<qreal, 3>{w.mascot->floatOffset(), w.mascot->swayAngle(), w.mascot->breatheScale()};
+    };
+
+    QWidget other; // another program's window
+    other.resize(200, 100);
+    if (how == u"other") {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    } else if (how == u"minimised") {
+        w.root->showMinimized();
+    } else {
+        w.root->hide();
+    }
+    // Nothing of the mascot's wakes the program; the bubble went with the window.
+    QVERIFY(w.waitUntil([&] { return !frames->isTicking(); }));
+    QVERIFY(!tips->isTicking());
+    QVERIFY(!w.mascot->isBubbleVisible());
+    Clock::advance(5000);
+    QCOMPARE(poseNow(), pose);
+
+    // Back at the front: the swings go on from where they held. (The offscreen platform does
+    // not move the focus away from a hidden window: the other one takes it first.)
+    w.root->showNormal();
+    if (how == u"hidden") {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    other.hide();
+    w.root->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.root.get()));
+    QVERIFY(frames->isTicking() && tips->isTicking());
+    QCOMPARE(poseNow(), pose);
+    Clock::advance(300);
+    QVERIFY(poseNow() != pose);
 }
 
 void AiAssistantButtonTest::destroyedWhileBusy()

@@ -4,6 +4,7 @@
 // mid-answer, and the route's hot questions. Renders the welcome view and a finished answer.
 #include "assistant/assistant_helpers.h"
 
+#include "config/app_theme.h"
 #include "core/clock.h"
 #include "support/snacks.h"
 #include "utils/json_read.h"
@@ -11,6 +12,7 @@
 #include "widgets/ui/dialogs.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,6 +72,10 @@ private Q_SLOTS:
     void howAnAnswerEnds();
     void secondQuestionCarriesTheHistory();
     void repaintsAreThrottledButForcedAfterMeta();
+    void lastTokensOfABurstArePaintedWithoutAFurtherToken();
+    void markupInAnAnswerShowsAsWritten();
+    void streamedAnswerLooksAsSetAtOnce_data();
+    void streamedAnswerLooksAsSetAtOnce();
     void feedbackWithAndWithoutChatLogId();
     void sourcesDialog();
     void answerTextCanBeCopied();
@@ -278,6 +284,128 @@ void AiChatPageTest::repaintsAreThrottledButForcedAfterMeta()
     QVERIFY(w.chat()->isStreaming());
     QVERIFY(w.waitUntil([&] { return w.answerDone(); }));
     QCOMPARE(w.chat()->messages().last().sources.size(), 2);
+}
+
+void AiChatPageTest::lastTokensOfABurstArePaintedWithoutAFurtherToken()
+{
+    ChatWorld w;
+    // A burst, then the server thinks for a minute.
+    w.server.on("POST", kChatPath,
+                FakeResponse::stream({{tokenBlock(QStringLiteral("甲")), 0},
+                                      {tokenBlock(QStringLiteral("乙")) + tokenBlock(QStringLiteral("丙")), 20},
+                                      {doneBlock(3), 60000}}));
+    QVERIFY(w.open());
+    // Time stands still: every token after the first falls within the repaint period.
+    Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const auto resetClock = qScopeGuard([] { Clock::reset(); });
+    w.ask(QStringLiteral("问"));
+    auto shown = [&]() -> QString {
+        auto* view = w.chat()->findChild<ChatMarkdownView*>();
+        return view ? view->markdownText() : QString();
+    };
+    QVERIFY(w.waitUntil([&] { return shown() == u"甲乙丙"; }));
+    QVERIFY(w.chat()->isStreaming());
+    QVERIFY(w.close());
+}
+
+// Receives what a click on a link would open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void AiChatPageTest::markupInAnAnswerShowsAsWritten()
+{
+    ChatWorld w;
+    const QString picture = w.server.origin() + QStringLiteral("/big.png");
+    const QString answer = QStringLiteral("[链接](http://example.invalid/go) <b>演示标记</b> a<b 且 c>d\\n\\n"
+                                          "<img src=\\\"%1\\\" width=\\\"9000\\\">\\n\\n"
+                                          "![示意图](%1) ![本机文件](file:///etc/hostname)")
+                               .arg(picture);
+    w.server.on("POST", kChatPath, answerStream({tokenBlock(answer), doneBlock(4)}));
+    QVERIFY(w.open());
+    w.ask(QStringLiteral("问"));
+    QVERIFY(w.waitUntil([&] { return w.answerDone(); }));
+    auto* view = w.chat()->findChild<ChatMarkdownView*>();
+    QVERIFY(view);
+    const QString text = view->toPlainText();
+    // Markup character for character; pictures as their text, none drawn.
+    QVERIFY2(text.contains(QStringLiteral("<b>演示标记</b> a<b 且 c>d")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("<img src=\"%1\" width=\"9000\">").arg(picture)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("示意图 本机文件")), qPrintable(text));
+    QVERIFY(!text.contains(QChar::ObjectReplacementCharacter));
+    QVERIFY(view->height() < 200);
+    QCOMPARE(w.server.count("GET", QStringLiteral("/big.png")), 0);
+
+    // A click on the link opens nothing.
+    OpenedUrls opened;
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    const auto unset = qScopeGuard([] {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(6, view->fontMetrics().height() / 2));
+    QCoreApplication::processEvents();
+    QVERIFY(opened.urls.isEmpty());
+    QVERIFY(w.platform.urlLauncher.launched.isEmpty());
+}
+
+void AiChatPageTest::streamedAnswerLooksAsSetAtOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("tokenLength");
+    QString sections;
+    for (int n = 1; sections.size() < 12000; ++n)
+        sections += QStringLiteral("## 第%1节 出车前检查\n\n按规程逐项确认，**发现异常不得出车**：\n\n"
+                                   "- **制动**：气压正常\n- **轮胎**：无鼓包\n\n"
+                                   "| 项目 | 标准 |\n|---|---|\n| 胎压 | 0.8 MPa |\n\n"
+                                   "> 夜间停放请打开示廓灯。\n\n检查记录：`点检表-%1`。\n\n")
+                        .arg(n);
+    QTest::newRow("long answer, one character a token") << sections << 1;
+    QTest::newRow("long answer, tokens of seven") << sections << 7;
+    QTest::newRow("code with blank lines")
+        << QStringLiteral("前言\n\n```\n第一行\n\n正文 没有结束\n\n# 不是标题\n```\n\n后记\n\n~~~~\n```\n\n~~~~\n\n完") << 3;
+    QTest::newRow("list items apart") << QStringLiteral("1. 一\n\n2. 二\n\n   续\n\n3. 三\n\n之后\n\n- 甲\n\n- 乙\n\n收尾")
+                                      << 2;
+    QTest::newRow("a link defined at the end")
+        << QStringLiteral("先看[规程][r]。\n\n再看第二段。\n\n[r]: http://example.invalid/r\n\n最后") << 4;
+}
+
+void AiChatPageTest::streamedAnswerLooksAsSetAtOnce()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, tokenLength);
+    applyAppTheme();
+    QWidget window;
+    window.resize(1000, 400);
+    auto* streamed = new ChatMarkdownView(&window);
+    auto* atOnce = new ChatMarkdownView(&window);
+    for (ChatMarkdownView* view : {streamed, atOnce})
+        view->setMaximumTextWidth(600);
+    window.show();
+    auto same = [&](const QString& text) {
+        atOnce->setMarkdownText(text);
+        return streamed->size() == atOnce->size() && streamed->toPlainText() == atOnce->toPlainText()
+               && streamed->grab().toImage() == atOnce->grab().toImage();
+    };
+    const qsizetype checkEvery = std::max<qsizetype>(answer.size() / 6, 1);
+    qsizetype checked = 0;
+    for (qsizetype at = 0; at < answer.size(); at += tokenLength) {
+        const QString text = answer.left(at + tokenLength);
+        streamed->setMarkdownText(text);
+        if (text.size() - checked >= checkEvery) {
+            QVERIFY2(same(text), qPrintable(QStringLiteral("after %1 characters").arg(text.size())));
+            checked = text.size();
+        }
+    }
+    QVERIFY(same(answer));
+    // A selection over everything reads the whole text.
+    streamed->selectAll();
+    QCOMPARE(streamed->selectedText(), atOnce->toPlainText());
 }
 
 void AiChatPageTest::feedbackWithAndWithoutChatLogId()

@@ -707,12 +707,44 @@ QList<AccessibilityFinding> checkableActionFindings(QWidget* scope)
         }
     }
     return out;
+namespace {
+
+// Where `w` shows inside the window: its rectangle cut by every ancestor's (a control scrolled
+// out of a view covers nothing).
+QRect shownPart(const QWidget* w)
+{
+    QRect shown = placeInWindow(w);
+    for (const QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
+        shown &= placeInWindow(a);
+    return shown;
+}
+
+// Where a label's text lies within it, by its alignment.
+QRect labelTextPlace(const QLabel* label)
+{
+    const QRect box = label->contentsRect();
+    const QRect text = label->fontMetrics().boundingRect(box, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+                                                         label->text());
+    return QRect(label->mapTo(label->window(), (text & box).topLeft()), (text & box).size());
+}
+
+AccessibilityFinding covering(const QString& className, const QString& objectName, const QRect& place,
+                              const QString& what)
+{
+    AccessibilityFinding f;
+    f.kind = AccessibilityFinding::Kind::Keyboard;
+    f.className = className;
+    f.objectName = objectName;
+    f.place = place;
+    f.problem = QStringLiteral("the assistant's mascot lies on %1").arg(what);
+    return f;
 }
 
 } // namespace
 
 QList<AccessibilityFinding> markupFindings(QWidget* root)
 QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root)
+QList<AccessibilityFinding> mascotCoverings(QWidget* root)
 {
     QList<AccessibilityFinding> out;
     if (!root || !root->isVisible())
@@ -791,5 +823,52 @@ QList<AccessibilityFinding> unnamedFocus(QWidget* root)
     AccessibilityFinding f = keyboardFinding(focused, QStringLiteral("has the keys but %1").arg(problem));
     f.kind = AccessibilityFinding::Kind::Unnamed;
     out << f;
+    return out;
+}
+    QWidget* mascot = root->findChild<QWidget*>(QStringLiteral("aiAssistantButton"));
+    if (!mascot || !mascot->isVisible())
+        return out;
+    const QRect square = placeInWindow(mascot);
+    const QWidget* canvas = root->findChild<QWidget*>(QStringLiteral("aiAssistantCanvas"));
+    auto mascotOwn = [&](const QWidget* w) { return w == mascot || w == canvas || mascot->isAncestorOf(w); };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (mascotOwn(w) || !w->isVisible() || !w->isEnabled())
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                             || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+                             || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QTabBar*>(w)
+                             || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        const QString className = QString::fromLatin1(w->metaObject()->className());
+        if (control && !qobject_cast<QScrollBar*>(w) && shownPart(w).intersects(square)) {
+            out << covering(className, w->objectName(), shownPart(w), QStringLiteral("a control"));
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty()) {
+            if ((labelTextPlace(label) & shownPart(label)).intersects(square))
+                out << covering(className, w->objectName(), labelTextPlace(label), QStringLiteral("text"));
+            continue;
+        }
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || !view->model() || !shownPart(view->viewport()).intersects(square))
+            continue;
+        // The items under the square whose text reaches it (the text from its alignment side).
+        QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QRect cell(view->viewport()->mapTo(view->window(), view->visualRect(index).topLeft()),
+                                 view->visualRect(index).size());
+                if (!(cell & shownPart(view->viewport())).intersects(square))
+                    continue;
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty())
+                    continue;
+                const QRect textBox = view->fontMetrics().boundingRect(
+                    cell, index.data(Qt::TextAlignmentRole).toInt() | Qt::AlignVCenter, text);
+                if (textBox.intersects(square))
+                    out << covering(className, view->objectName(), textBox & cell, QStringLiteral("an item's text"));
+            }
+        }
+    }
     return out;
 }

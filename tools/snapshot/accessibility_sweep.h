@@ -88,3 +88,7 @@ QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root);
 // The control that has the keys, when it has no name a screen reader could say (a panel that
 // took the focus instead of its first control).
 QList<AccessibilityFinding> unnamedFocus(QWidget* root);
+// What the AI assistant's mascot, floating over every page, lies on: visible enabled controls
+// and visible text (a label's, an item's) of the page beneath its square. A click meant for
+// them would open the chat instead, and the text cannot be read.
+QList<AccessibilityFinding> mascotCoverings(QWidget* root);

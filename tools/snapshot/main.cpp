@@ -136,6 +136,7 @@ public:
         findings += hiddenRowButtons(&session.window());
         findings += unlabelledComboBoxes(&session.window());
         findings += markupFindings(&session.window());
+        findings += mascotCoverings(&session.window());
         findings += keyboardFindings(topEntry(session.router()));
         findings += itemViewsWithoutActions(&session.window());
         findings += unnamedFocus(&session.window());

@@ -14,6 +14,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -944,6 +945,7 @@ PulsingWarningBorder::PulsingWarningBorder(QWidget* child, QWidget* parent) : QW
     m_pulse->setEndValue(0.0);
     m_pulse->setDuration(1800);
     m_pulse->setLoopCount(-1);
+    pauseWhileWindowInactive(m_pulse, this);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] {
         const QRegion outer(rect());
         update(outer.subtracted(QRegion(rect().marginsRemoved(QMargins(kDashPulseRing, kDashPulseRing, kDashPulseRing, kDashPulseRing)))));

@@ -22,6 +22,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/elided_label.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/update_dialog.h"
@@ -51,6 +52,7 @@ public:
         m_turn->setEndValue(360.0);
         m_turn->setDuration(4000);
         m_turn->setLoopCount(-1);
+        pauseWhileWindowInactive(m_turn, this);
         connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             m_angle = v.toReal();
             update();

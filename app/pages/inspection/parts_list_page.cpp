@@ -22,6 +22,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
@@ -632,6 +633,7 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_pulseCtrl->setKeyValueAt(0.5, 1.0);
     m_pulseCtrl->setKeyValueAt(1.0, 0.4);
     m_pulseCtrl->setLoopCount(-1);
+    pauseWhileWindowInactive(m_pulseCtrl, this);
     connect(m_pulseCtrl, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_list->setPulse(v.toReal()); });
     m_pulseCtrl->start();

@@ -18,6 +18,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -547,6 +548,7 @@ MaintenancePage::MaintenancePage(const PageContext& ctx, QWidget* parent) : QWid
     m_breath->setEndValue(0.0);
     m_breath->setDuration(2 * kBreathHalfMs);
     m_breath->setLoopCount(-1);
+    pauseWhileWindowInactive(m_breath, this);
     connect(m_breath, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_board->setBreath(v.toReal()); });
 

@@ -8,6 +8,7 @@
 #include "providers/auth_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -102,9 +103,8 @@ public:
         setFixedHeight(48);
         setCursor(Qt::PointingHandCursor);
         setFont(appFont(17, QFont::Bold));
-        m_spin = new QTimer(this);
-        m_spin->setInterval(40);
-        connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spin = new InterfaceTimer(this, 40);
+        connect(m_spin, &InterfaceTimer::timeout, this, [this] {
             m_angle = (m_angle + 24) % 360;
             update();
         });
@@ -167,7 +167,7 @@ protected:
     }
 
 private:
-    QTimer* m_spin;
+    InterfaceTimer* m_spin;
     bool m_loading = false;
     int m_angle = 0;
 };

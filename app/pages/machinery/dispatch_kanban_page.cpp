@@ -10,6 +10,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 
@@ -255,6 +256,7 @@ DispatchKanbanPage::DispatchKanbanPage(const PageContext& ctx, QWidget* parent) 
         m_pulse->start();
     });
     m_pulse->start();
+    pauseWhileWindowInactive(m_pulse, this);
 
     PageHead head = addPageHead(this, QStringLiteral("工程机械调度指挥中心"), m_ctx.router, [this] { refresh(); });
     m_refresh = head.refresh;

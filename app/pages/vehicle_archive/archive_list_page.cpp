@@ -20,6 +20,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
@@ -470,6 +471,7 @@ ArchiveListPage::ArchiveListPage(const PageContext& ctx, QWidget* parent) : QWid
     m_pulseCtrl->setEndValue(0.0);
     m_pulseCtrl->setDuration(1400);
     m_pulseCtrl->setLoopCount(-1);
+    pauseWhileWindowInactive(m_pulseCtrl, this);
     connect(m_pulseCtrl, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_grid->setPulse(v.toReal()); });
     m_pulseCtrl->start();

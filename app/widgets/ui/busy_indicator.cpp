@@ -1,20 +1,19 @@
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/interface_timer.h"
 
 #include "config/color_constants.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 BusyIndicator::BusyIndicator(int diameter, QWidget* parent)
-    : QWidget(parent), m_diameter(diameter), m_timer(new QTimer(this))
+    : QWidget(parent), m_diameter(diameter), m_timer(new InterfaceTimer(this, 16))
 {
     installKitAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("加载中"));
-    m_timer->setInterval(16);
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    connect(m_timer, &InterfaceTimer::timeout, this, [this] {
         m_angle = (m_angle + 6) % 360;
         update();
     });

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
-class QTimer;
+class InterfaceTimer;
 
 class APP_EXPORT BusyIndicator : public QWidget {
     Q_OBJECT
@@ -25,7 +25,7 @@ private:
     int m_angle = 0;
     QColor m_plainColor; // invalid: gold on the track
     qreal m_plainStroke = 0;
-    QTimer* m_timer;
+    InterfaceTimer* m_timer;
 };
 
 // A pane with an indicator (named `objectName`) in its centre: a page's body while it loads.

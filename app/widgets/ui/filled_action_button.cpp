@@ -1,4 +1,5 @@
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/interface_timer.h"
 
 #include "config/app_theme.h"
 #include "widgets/ui/app_icons.h"
@@ -6,17 +7,15 @@
 #include <QFontMetricsF>
 
 #include <QPainter>
-#include <QTimer>
 
 FilledActionButton::FilledActionButton(const QString& text, PaletteColor fill, int height, QWidget* parent)
-    : QPushButton(text, parent), m_fill(fill), m_timer(new QTimer(this))
+    : QPushButton(text, parent), m_fill(fill), m_timer(new InterfaceTimer(this, 40))
 {
     setFixedHeight(height);
     setFont(appFont(16, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_timer->setInterval(40);
-    connect(m_timer, &QTimer::timeout, this, [this] {
+    connect(m_timer, &InterfaceTimer::timeout, this, [this] {
         m_angle = (m_angle + 24) % 360;
         update();
     });

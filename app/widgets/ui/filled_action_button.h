@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <optional>
 
-class QTimer;
+class InterfaceTimer;
 
 // A palette colour with white text (or another text colour), or a small progress circle in
 // the text colour in place of the text while spinning.
@@ -36,5 +36,5 @@ private:
     QString m_spinningText;
     bool m_spinning = false;
     int m_angle = 0;
-    QTimer* m_timer;
+    InterfaceTimer* m_timer;
 };

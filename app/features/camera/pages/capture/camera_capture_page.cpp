@@ -26,6 +26,7 @@
 #include "utils/durable_file.h"
 #include "utils/file_read.h"
 #include "widgets/ui/elided_label.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QCoro/QCoroFuture>
@@ -808,13 +809,13 @@ QList<CameraWatermarkLine> CameraCapturePage::buildLines() const
 void CameraCapturePage::startWatermarkTicker()
 {
     cancelWatermarkTicker();
-    m_watermarkTicker = new QTimer(this);
-    connect(m_watermarkTicker, &QTimer::timeout, this, [this] {
+    m_watermarkTicker = new InterfaceTimer(this, tuning().watermarkTickMs);
+    connect(m_watermarkTicker, &InterfaceTimer::timeout, this, [this] {
         // Only while the page is on the screen with a running picture; pushes may overlap.
         if (isVisible() && m_phase == Phase::ready && !m_scanMode)
             spawn(this, pushWatermark());
     });
-    m_watermarkTicker->start(tuning().watermarkTickMs);
+    m_watermarkTicker->start();
 }
 
 void CameraCapturePage::cancelWatermarkTicker()
@@ -1105,9 +1106,9 @@ QCoro::Task<void> CameraCapturePage::startRecording()
         }
         // 8. The clock under the shutter.
         cancelRecordingTimers();
-        m_recordingClock = new QTimer(this);
-        connect(m_recordingClock, &QTimer::timeout, this, [this] { renderBottomBar(); });
-        m_recordingClock->start(tuning().recordingTickMs);
+        m_recordingClock = new InterfaceTimer(this, tuning().recordingTickMs);
+        connect(m_recordingClock, &InterfaceTimer::timeout, this, [this] { renderBottomBar(); });
+        m_recordingClock->start();
         // 9. The length limit.
         const int maxSeconds = m_params.maxSeconds;
         if (maxSeconds > 0) {
@@ -1136,11 +1137,13 @@ QCoro::Task<void> CameraCapturePage::startRecording()
 void CameraCapturePage::cancelRecordingTimers()
 {
     // Later: the limit timer's own timeout may be what asks for the stop.
-    for (QTimer* timer : {m_recordingClock, m_recordingLimit}) {
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
+    if (m_recordingClock) {
+        m_recordingClock->stop();
+        m_recordingClock->deleteLater();
+    }
+    if (m_recordingLimit) {
+        m_recordingLimit->stop();
+        m_recordingLimit->deleteLater();
     }
     m_recordingClock = nullptr;
     m_recordingLimit = nullptr;

@@ -9,6 +9,7 @@
 #include "features/camera/widgets/media_grid.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/interface_timer.h"
 
 #include <QCoro/QCoroFuture>
 #include <QGuiApplication>
@@ -233,6 +234,7 @@ ShutterButton::ShutterButton(Actions actions, QWidget* parent) : QWidget(parent)
     m_spin->setEndValue(360.0);
     m_spin->setDuration(1200);
     m_spin->setLoopCount(-1);
+    pauseWhileWindowInactive(m_spin, this);
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 

@@ -6,6 +6,7 @@
 #include "features/camera/widgets/startup_background.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/interface_timer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -100,6 +101,7 @@ HairlineProgress::HairlineProgress(QWidget* parent) : QWidget(parent), m_run(new
     m_run->setEndValue(1.0);
     m_run->setDuration(1400);
     m_run->setLoopCount(-1);
+    pauseWhileWindowInactive(m_run, this);
     connect(m_run, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_run->start();
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The interface's own timers (animation frames, pulses, tickers, spinners, tips) run only
+// while the window that shows them is the active one: a window behind another program,
+// minimised or hidden wakes for none of them. Timers that do the program's work (the offline
+// queue's resend, the realtime reconnect, polls of the server) stay plain QTimers and keep
+// running.
+//
+//   m_frames = new InterfaceTimer(this, 80);   // `this`: the widget the frames are shown in
+//   connect(m_frames, &InterfaceTimer::timeout, this, [this] { update(); });
+//   m_frames->start();                          // wanted; it ticks while the window is active
+//
+//   pauseWhileWindowInactive(m_pulse, this);   // a looping animation: paused, then resumed
+#include "app_export.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QAbstractAnimation;
+class QWidget;
+
+// Whether a widget is shown in the active window, which is not minimised.
+class APP_EXPORT WindowActivity : public QObject {
+    Q_OBJECT
+public:
+    // The one watch of `widget` (made on first use, owned by the widget).
+    static WindowActivity* of(QWidget* widget);
+    static bool isAwake(const QWidget* widget);
+
+    bool isAwake() const { return m_awake; }
+
+Q_SIGNALS:
+    void awakeChanged(bool awake);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit WindowActivity(QWidget* widget);
+    void follow();
+    void watchWindow();
+
+    QWidget* m_widget;
+    QWidget* m_window = nullptr; // its window, told of minimising
+    bool m_awake = false;
+};
+
+class APP_EXPORT InterfaceTimer : public QObject {
+    Q_OBJECT
+public:
+    InterfaceTimer(QWidget* shownIn, int intervalMs);
+
+    void setInterval(int ms) { m_timer.setInterval(ms); }
+    int interval() const { return m_timer.interval(); }
+    void setSingleShot(bool singleShot) { m_timer.setSingleShot(singleShot); }
+    void setTimerType(Qt::TimerType type) { m_timer.setTimerType(type); }
+    // Wanted from now on (a single shot restarts its whole interval when the window wakes).
+    void start();
+    void start(int ms);
+    void stop();
+    // Wanted, whether or not the window lets it tick now.
+    bool isActive() const { return m_wanted; }
+    // Ticking now.
+    bool isTicking() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    void follow();
+
+    QTimer m_timer;
+    WindowActivity* m_activity;
+    bool m_wanted = false;
+};
+
+// `animation` (shown in `shownIn`) pauses while the window is asleep and resumes where it was;
+// stopped meanwhile, it stays stopped.
+APP_EXPORT void pauseWhileWindowInactive(QAbstractAnimation* animation, QWidget* shownIn);
