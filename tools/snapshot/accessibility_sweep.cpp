@@ -604,6 +604,51 @@ QStringList itemToolTips(const QAbstractItemView* view)
             const QString tip = index.data(Qt::ToolTipRole).toString();
             if (!tip.isEmpty())
                 out << tip;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> markupFindings(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    const QStringList demo = demoMarkupPieces();
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root))
+            continue;
+        const QString text = label->text();
+        if (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+            out << markupFinding(label, QStringLiteral("shows \"%1\" as rich text by Qt's guess").arg(shortened(text)));
+        if (label->textFormat() == Qt::RichText) {
+            for (const QString& piece : demo)
+                if (text.contains(piece)) {
+                    out << markupFinding(label, QStringLiteral("declares rich text and puts the demo's markup \"%1\" "
+                                                               "in unescaped").arg(piece));
+                    break;
+                }
+        }
+    }
+    QList<QPair<QWidget*, QString>> tips;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (Qt::mightBeRichText(w->toolTip()))
+            tips.append({w, w->toolTip()});
+        if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            for (const QString& tip : itemToolTips(view))
+                if (Qt::mightBeRichText(tip))
+                    tips.append({view->viewport(), tip});
+    }
+    for (const auto& [w, tip] : std::as_const(tips))
+        if (tipRendersRich(w, tip))
+            out << markupFinding(w, QStringLiteral("tooltip \"%1\" is shown as rich text").arg(shortened(tip)));
+    return out;
+}
+
 // ---- checkable controls, item views, the focused control ----------------------------------------
 
 namespace {
@@ -707,78 +752,13 @@ QList<AccessibilityFinding> checkableActionFindings(QWidget* scope)
         }
     }
     return out;
-namespace {
-
-// Where `w` shows inside the window: its rectangle cut by every ancestor's (a control scrolled
-// out of a view covers nothing).
-QRect shownPart(const QWidget* w)
-{
-    QRect shown = placeInWindow(w);
-    for (const QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
-        shown &= placeInWindow(a);
-    return shown;
 }
 
-// Where a label's text lies within it, by its alignment.
-QRect labelTextPlace(const QLabel* label)
-{
-    const QRect box = label->contentsRect();
-    const QRect text = label->fontMetrics().boundingRect(box, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
-                                                         label->text());
-    return QRect(label->mapTo(label->window(), (text & box).topLeft()), (text & box).size());
-}
-
-AccessibilityFinding covering(const QString& className, const QString& objectName, const QRect& place,
-                              const QString& what)
-{
-    AccessibilityFinding f;
-    f.kind = AccessibilityFinding::Kind::Keyboard;
-    f.className = className;
-    f.objectName = objectName;
-    f.place = place;
-    f.problem = QStringLiteral("the assistant's mascot lies on %1").arg(what);
-    return f;
-}
-
-} // namespace
-
-QList<AccessibilityFinding> markupFindings(QWidget* root)
 QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root)
-QList<AccessibilityFinding> mascotCoverings(QWidget* root)
 {
     QList<AccessibilityFinding> out;
     if (!root || !root->isVisible())
         return out;
-    const QStringList demo = demoMarkupPieces();
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root))
-            continue;
-        const QString text = label->text();
-        if (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
-            out << markupFinding(label, QStringLiteral("shows \"%1\" as rich text by Qt's guess").arg(shortened(text)));
-        if (label->textFormat() == Qt::RichText) {
-            for (const QString& piece : demo)
-                if (text.contains(piece)) {
-                    out << markupFinding(label, QStringLiteral("declares rich text and puts the demo's markup \"%1\" "
-                                                               "in unescaped").arg(piece));
-                    break;
-                }
-        }
-    }
-    QList<QPair<QWidget*, QString>> tips;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(root))
-            continue;
-        if (Qt::mightBeRichText(w->toolTip()))
-            tips.append({w, w->toolTip()});
-        if (auto* view = qobject_cast<QAbstractItemView*>(w))
-            for (const QString& tip : itemToolTips(view))
-                if (Qt::mightBeRichText(tip))
-                    tips.append({view->viewport(), tip});
-    }
-    for (const auto& [w, tip] : std::as_const(tips))
-        if (tipRendersRich(w, tip))
-            out << markupFinding(w, QStringLiteral("tooltip \"%1\" is shown as rich text").arg(shortened(tip)));
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         if (!view->isVisible() || !view->isEnabled() || !(pointsToClick(view) || pointsToClick(view->viewport())))
             continue;
@@ -825,6 +805,47 @@ QList<AccessibilityFinding> unnamedFocus(QWidget* root)
     out << f;
     return out;
 }
+
+namespace {
+
+// Where `w` shows inside the window: its rectangle cut by every ancestor's (a control scrolled
+// out of a view covers nothing).
+QRect shownPart(const QWidget* w)
+{
+    QRect shown = placeInWindow(w);
+    for (const QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
+        shown &= placeInWindow(a);
+    return shown;
+}
+
+// Where a label's text lies within it, by its alignment.
+QRect labelTextPlace(const QLabel* label)
+{
+    const QRect box = label->contentsRect();
+    const QRect text = label->fontMetrics().boundingRect(box, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+                                                         label->text());
+    return QRect(label->mapTo(label->window(), (text & box).topLeft()), (text & box).size());
+}
+
+AccessibilityFinding covering(const QString& className, const QString& objectName, const QRect& place,
+                              const QString& what)
+{
+    AccessibilityFinding f;
+    f.kind = AccessibilityFinding::Kind::Keyboard;
+    f.className = className;
+    f.objectName = objectName;
+    f.place = place;
+    f.problem = QStringLiteral("the assistant's mascot lies on %1").arg(what);
+    return f;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> mascotCoverings(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
     QWidget* mascot = root->findChild<QWidget*>(QStringLiteral("aiAssistantButton"));
     if (!mascot || !mascot->isVisible())
         return out;
