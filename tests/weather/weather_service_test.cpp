@@ -120,8 +120,8 @@ private Q_SLOTS:
     void localWeatherSendsShortestCoordinates();
     void changesSendTheirRequests_data();
     void changesSendTheirRequests();
-    void refusedChangeFailsAndInvalidatesNothing_data();
-    void refusedChangeFailsAndInvalidatesNothing();
+    void refusedChangeFailsAndReloadsOnlyWhatTheServerAnswered_data();
+    void refusedChangeFailsAndReloadsOnlyWhatTheServerAnswered();
     void timedOutDeleteFailsAndKeepsTheList();
     void changesInvalidateInOrder_data();
     void changesInvalidateInOrder();
@@ -292,37 +292,39 @@ void WeatherServiceTest::changesSendTheirRequests()
     QVERIFY(weathertest::settled(weatherChange(w.actions(), change)).isDone());
 }
 
-void WeatherServiceTest::refusedChangeFailsAndInvalidatesNothing_data()
+void WeatherServiceTest::refusedChangeFailsAndReloadsOnlyWhatTheServerAnswered_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("error"); // empty: any text
+    QTest::addColumn<bool>("reloads");  // the server answered: what the change touches is read again
     QTest::newRow("403 in an envelope") << "updateZone" << QByteArray("PUT") << "/api/weather/zones/3"
                                         << FakeResponse::json(R"({"code":403,"msg":"无权管理监测区域"})")
-                                        << "无权管理监测区域";
+                                        << "无权管理监测区域" << true;
     QTest::newRow("refusal without msg") << "deleteThreshold" << QByteArray("DELETE") << "/api/weather/thresholds/4"
-                                         << FakeResponse::json(R"({"code":400,"msg":""})") << "操作失败";
+                                         << FakeResponse::json(R"({"code":400,"msg":""})") << "操作失败" << true;
     QTest::newRow("HTTP 403 with an envelope") << "resolveWarning" << QByteArray("POST")
                                                << "/api/weather/warnings/5/resolve"
                                                << FakeResponse::json(R"({"code":403,"msg":"无权解除预警"})", 403)
-                                               << "无权解除预警";
+                                               << "无权解除预警" << true;
     QTest::newRow("error without an envelope") << "acknowledgeWarning" << QByteArray("POST")
                                                << "/api/weather/warnings/5/acknowledge"
-                                               << FakeResponse::text("bad gateway", 502) << "服务器响应异常(502)";
+                                               << FakeResponse::text("bad gateway", 502) << "服务器响应异常(502)" << false;
     // A post that fails in transport is raised, never kept in the offline queue.
     QTest::newRow("transport failure of a post") << "createZone" << QByteArray("POST") << "/api/weather/zones"
-                                                 << FakeResponse::drop() << "";
+                                                 << FakeResponse::drop() << "" << false;
 }
 
-void WeatherServiceTest::refusedChangeFailsAndInvalidatesNothing()
+void WeatherServiceTest::refusedChangeFailsAndReloadsOnlyWhatTheServerAnswered()
 {
     QFETCH(QString, change);
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(FakeResponse, answer);
     QFETCH(QString, error);
+    QFETCH(bool, reloads);
     WeatherWorld w;
     QVERIFY(w.watchAll());
     const QList<int> before = w.readCounts();
@@ -332,10 +334,15 @@ void WeatherServiceTest::refusedChangeFailsAndInvalidatesNothing()
     QVERIFY(w.actions().state().isFailed());
     if (!error.isEmpty())
         QCOMPARE(outcome.errorMessage(), error);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    QCOMPARE(w.readCounts(), before);
-    QVERIFY(!w.anyFetching());
+    if (reloads) {
+        // A refusal may mean the record changed meanwhile: what it touches is read again.
+        QTRY_VERIFY(!w.anyFetching() && w.readCounts() != before);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(w.readCounts(), before);
+        QVERIFY(!w.anyFetching());
+    }
     QCOMPARE(w.app->offlineQueue().count(), 0);
 }
 

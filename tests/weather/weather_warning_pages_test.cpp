@@ -8,6 +8,7 @@
 #include "weather/weather_page_world.h"
 
 #include "core/crash_view.h"
+#include "providers/weather_provider.h"
 #include "utils/weather_icon_helper.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/elided_label.h"
@@ -334,6 +335,12 @@ void WeatherWarningPagesTest::changeThatFailsShowsItsMessage()
     // Meanwhile a colleague acknowledged it.
     w.server.on("GET", "/api/weather/warnings/5",
                 FakeResponse::json(detailAnswer(R"({"id":5,"weather_type":"rainstorm","status":"acknowledged"})")));
+    // Something watches the list, so its invalidation fetches at once.
+    w.server.on("GET", "/api/weather/warnings", FakeResponse::json(listAnswer({})));
+    QObject watcher;
+    w.store->watch(weatherWarningsProvider, &watcher, [] {});
+    QVERIFY(w.waitUntil([&] { return w.server.count("GET", "/api/weather/warnings") >= 1; }));
+    w.settle();
     const int listLoads = w.server.count("GET", "/api/weather/warnings");
     QTest::mouseClick(resolving ? page->resolveButton() : page->acknowledgeButton(), Qt::LeftButton);
     QVERIFY(w.snackReads(message));
