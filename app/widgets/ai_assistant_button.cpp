@@ -44,10 +44,6 @@ constexpr int kFloatMs = 3000;
 constexpr int kSwayMs = 2500;
 constexpr int kBreatheMs = 4000;
 constexpr qint64 kIdleLoopMs = 120000;
-// 12 frames a second: the fastest swing (the rise, eased in and out) moves the image by half
-// a pixel a frame at most, which antialiased drawing shows as a smooth glide; each frame
-// wakes the whole program, so no faster.
-constexpr int kIdleFrameMs = 83;
 // Arrow keys move a focused mascot this far.
 constexpr qreal kKeyStep = 16;
 
@@ -195,7 +191,7 @@ TibboExpression nextTibboExpression(TibboExpression expression)
 AiAssistantButton::AiAssistantButton(QWidget* parent)
     : QAbstractButton(parent),
       m_tipTimer(new InterfaceTimer(this, 12000)),
-      m_idleFrames(new InterfaceTimer(this, kIdleFrameMs)),
+      m_idleFrames(InterfaceTimer::frames(this)),
       m_bubbleHides(new QObject(this)),
       m_chooseTip([](int count) { return int(QRandomGenerator::global()->bounded(count)); })
 {
@@ -208,6 +204,9 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     m_canvas = new AssistantMascotCanvas(this);
 
     // One clock drives the three idle swings; each frame repaints the mascot's own area only.
+    // At the interface's 12 frames a second the fastest swing (the rise, eased in and out)
+    // moves the image by half a pixel a frame at most, which antialiased drawing shows as a
+    // smooth glide.
     // Frames, tips and the clock itself stop while the window sleeps (behind another program,
     // minimised or hidden), and the swings go on from where they were.
     m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
@@ -357,13 +356,11 @@ void AiAssistantButton::keepLastInTabOrder()
 void AiAssistantButton::showEvent(QShowEvent* e)
 {
     QAbstractButton::showEvent(e);
-    // The first placement, once the window has its size: the bottom-right corner, as low as
-    // the placement lets it, where pages keep no control (at the middle of the right side it
-    // covered buttons and totals on many pages).
+    // The first placement, once the window has its size: the bottom-right corner, where pages
+    // keep no control (at the middle of the right side it covered buttons and totals on many
+    // pages).
     if (!m_positioned && parentWidget()) {
-        const QSize area = parentWidget()->size();
-        const int side = sideFor(area.width());
-        m_position = QPointF(area.width() - side - 12, area.height() - side - 40);
+        m_position = startSquare(parentWidget()->size()).topLeft();
         m_positioned = true;
     }
     if (m_canvas && m_canvas->parentWidget()) {
@@ -371,6 +368,17 @@ void AiAssistantButton::showEvent(QShowEvent* e)
         m_canvas->stackUnder(this);
     }
     place();
+}
+
+QRect AiAssistantButton::startSquare(QSize window)
+{
+    const int side = sideFor(window.width());
+    return QRect(window.width() - side - 12, window.height() - side - 40, side, side);
+}
+
+int AiAssistantButton::startBand(int windowWidth)
+{
+    return sideFor(windowWidth) + 40 + 8;
 }
 
 void AiAssistantButton::hideEvent(QHideEvent* e)

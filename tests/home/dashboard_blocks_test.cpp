@@ -5,6 +5,7 @@
 #include "pages/home/home_common.h"
 #include "support/test_main.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/interface_timer.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -304,7 +305,7 @@ void DashboardBlocksTest::vehicleCells()
     auto* frame = qobject_cast<PulsingWarningBorder*>(row->parentWidget());
     QCOMPARE(frame != nullptr, framed);
     if (frame)
-        QVERIFY(frame->pulse()->state() == QAbstractAnimation::Running);
+        QVERIFY(frame->frames()->isActive());
 }
 
 void DashboardBlocksTest::pulseSwingsAndRepaintsOnlyTheFrame()
@@ -339,11 +340,20 @@ void DashboardBlocksTest::pulseSwingsAndRepaintsOnlyTheFrame()
     QCOMPARE(rowPaints.paints, before);
     QCOMPARE(frame->child(), row);
 
+    // Stepped on the interface's frame clock, a frame at a time.
+    pulse->setCurrentTime(1790);
+    Q_EMIT frame->frames()->timeout();
+    QCOMPARE(pulse->currentTime(), (1790 + InterfaceTimer::kFrameMs) % 1800);
+    QCOMPARE(frame->frames()->interval(), InterfaceTimer::kFrameMs);
+
     // Covered, it holds still; shown again, it goes on.
-    window.hide();
-    QCOMPARE(pulse->state(), QAbstractAnimation::Paused);
-    window.show();
-    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(frame->frames()->isTicking());
+    frame->hide();
+    QVERIFY(!frame->frames()->isTicking());
+    frame->show();
+    QVERIFY(frame->frames()->isTicking());
 
     delete frame;
     QVERIFY(pulse.isNull());

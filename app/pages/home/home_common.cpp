@@ -945,31 +945,23 @@ PulsingWarningBorder::PulsingWarningBorder(QWidget* child, QWidget* parent) : QW
     m_pulse->setEndValue(0.0);
     m_pulse->setDuration(1800);
     m_pulse->setLoopCount(-1);
-    pauseWhileWindowInactive(m_pulse, this);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] {
         const QRegion outer(rect());
         update(outer.subtracted(QRegion(rect().marginsRemoved(QMargins(kDashPulseRing, kDashPulseRing, kDashPulseRing, kDashPulseRing)))));
     });
-    m_pulse->start();
+    // The swing is stepped on the interface's frame clock, not by the animation timer's 60
+    // frames a second; a covered frame or a sleeping window holds it where it is.
+    m_frames = InterfaceTimer::frames(this);
+    m_frames->setObjectName(QStringLiteral("pulseFrames"));
+    connect(m_frames, &InterfaceTimer::timeout, this, [this] {
+        m_pulse->setCurrentTime((m_pulse->currentTime() + InterfaceTimer::kFrameMs) % m_pulse->duration());
+    });
+    m_frames->start();
 }
 
 qreal PulsingWarningBorder::borderOpacity() const
 {
     return 0.25 + 0.55 * m_pulse->currentValue().toReal();
-}
-
-void PulsingWarningBorder::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (m_pulse->state() == QAbstractAnimation::Paused)
-        m_pulse->resume();
-}
-
-void PulsingWarningBorder::hideEvent(QHideEvent* e)
-{
-    QWidget::hideEvent(e);
-    if (m_pulse->state() == QAbstractAnimation::Running)
-        m_pulse->pause();
 }
 
 void PulsingWarningBorder::paintEvent(QPaintEvent*)

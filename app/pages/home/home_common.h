@@ -25,6 +25,7 @@
 struct AdminDashboard;
 class CountBadge;
 class IconView;
+class InterfaceTimer;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -343,17 +344,19 @@ public:
     QWidget* child() const { return m_child; }
     // 0.25 + 0.55 t.
     qreal borderOpacity() const;
+    // The swing's curve, stepped by `frames()` (it is never started itself).
     QVariantAnimation* pulse() const { return m_pulse; }
+    // Ticking while the frame is shown in the active window: a covered frame holds the pulse
+    // where it is and goes on from there when shown again.
+    InterfaceTimer* frames() const { return m_frames; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    // A covered frame holds the pulse where it is and goes on from there when shown again.
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
 
 private:
     QWidget* m_child;
     QVariantAnimation* m_pulse;
+    InterfaceTimer* m_frames;
 };
 
 // The driver's vehicles at a glance: the header, the first vehicle's row only (framed when

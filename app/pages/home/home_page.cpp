@@ -16,6 +16,7 @@
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "state/store.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/bulletin_board.h"
 #include "widgets/home_bar_buttons.h"
 #include "widgets/ui/app_bar.h"
@@ -36,32 +37,28 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Two circling arrows, mirrored, one turn every four seconds while shown: a sign that the
-// page is live, not a progress indicator.
+// page is live, not a progress indicator. It turns on the interface's frame clock, so it wakes
+// the program no more often than the mascot does.
 class AnimatedSyncIcon : public QWidget {
 public:
-    explicit AnimatedSyncIcon(QWidget* parent) : QWidget(parent)
+    explicit AnimatedSyncIcon(QWidget* parent) : QWidget(parent), m_frames(InterfaceTimer::frames(this))
     {
         setObjectName(QStringLiteral("homeSyncIcon"));
         setFixedSize(16, 16);
-        m_turn = new QVariantAnimation(this);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(4000);
-        m_turn->setLoopCount(-1);
-        pauseWhileWindowInactive(m_turn, this);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toReal();
+        connect(m_frames, &InterfaceTimer::timeout, this, [this] {
+            m_angle = std::fmod(m_angle + 360.0 * InterfaceTimer::kFrameMs / kTurnMs, 360.0);
             update();
         });
     }
 
 protected:
-    void showEvent(QShowEvent*) override { m_turn->start(); }
-    void hideEvent(QHideEvent*) override { m_turn->stop(); }
+    void showEvent(QShowEvent*) override { m_frames->start(); }
+    void hideEvent(QHideEvent*) override { m_frames->stop(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -73,7 +70,8 @@ protected:
     }
 
 private:
-    QVariantAnimation* m_turn;
+    static constexpr int kTurnMs = 4000;
+    InterfaceTimer* m_frames;
     qreal m_angle = 0;
 };
 
@@ -405,7 +403,11 @@ void HomePage::openDrawer()
 
 void HomePage::placeBulletinButton()
 {
-    m_bulletin->move(width() - m_bulletin->width() - 16, height() - m_bulletin->height() - 16);
+    // The mascot starts in the bottom-right corner and covers nothing there: the dashboard
+    // ends above its band, and the button stands in the band left of it.
+    m_bodyLayout->setContentsMargins(0, 0, 0, AiAssistantButton::startBand(width()));
+    const QRect mascot = AiAssistantButton::startSquare(size());
+    m_bulletin->move(mascot.left() - m_bulletin->width() - 16, mascot.bottom() + 1 - m_bulletin->height());
     m_bulletin->raise();
 }
 

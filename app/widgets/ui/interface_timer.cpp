@@ -9,6 +9,47 @@ namespace {
 
 const char* const kPausedByWindow = "pausedByWindow";
 
+// The one frame clock: it runs while any of its timers ticks.
+class FrameClock : public QObject {
+public:
+    static FrameClock& instance()
+    {
+        static auto* clock = new FrameClock;
+        return *clock;
+    }
+
+    void add(InterfaceTimer* timer)
+    {
+        if (!m_ticking.contains(timer))
+            m_ticking.append(timer);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
+    void remove(InterfaceTimer* timer)
+    {
+        m_ticking.removeAll(timer);
+        if (m_ticking.isEmpty())
+            m_timer.stop();
+    }
+
+private:
+    FrameClock()
+    {
+        m_timer.setInterval(InterfaceTimer::kFrameMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            // A frame may stop or delete timers, its own or others'.
+            const QList<InterfaceTimer*> due = m_ticking;
+            for (InterfaceTimer* timer : due)
+                if (m_ticking.contains(timer))
+                    Q_EMIT timer->timeout();
+        });
+    }
+
+    QTimer m_timer;
+    QList<InterfaceTimer*> m_ticking;
+};
+
 } // namespace
 
 WindowActivity::WindowActivity(QWidget* widget) : QObject(widget), m_widget(widget), m_awake(isAwake(widget))
@@ -89,6 +130,19 @@ InterfaceTimer::InterfaceTimer(QWidget* shownIn, int intervalMs)
     connect(m_activity, &WindowActivity::awakeChanged, this, [this] { follow(); });
 }
 
+InterfaceTimer::~InterfaceTimer()
+{
+    if (m_frameTicking)
+        FrameClock::instance().remove(this);
+}
+
+InterfaceTimer* InterfaceTimer::frames(QWidget* shownIn)
+{
+    auto* timer = new InterfaceTimer(shownIn, kFrameMs);
+    timer->m_onFrameClock = true;
+    return timer;
+}
+
 void InterfaceTimer::start()
 {
     m_wanted = true;
@@ -106,10 +160,22 @@ void InterfaceTimer::stop()
 {
     m_wanted = false;
     m_timer.stop();
+    follow();
 }
 
 void InterfaceTimer::follow()
 {
+    if (m_onFrameClock) {
+        const bool ticking = m_wanted && m_activity->isAwake();
+        if (ticking == m_frameTicking)
+            return;
+        m_frameTicking = ticking;
+        if (ticking)
+            FrameClock::instance().add(this);
+        else
+            FrameClock::instance().remove(this);
+        return;
+    }
     if (m_wanted && m_activity->isAwake()) {
         if (!m_timer.isActive())
             m_timer.start();

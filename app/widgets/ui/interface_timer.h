@@ -47,7 +47,15 @@ private:
 class APP_EXPORT InterfaceTimer : public QObject {
     Q_OBJECT
 public:
+    // The interface's frame rate: 12 a second, as slow as a swing still looks smooth at.
+    static constexpr int kFrameMs = 83;
+
     InterfaceTimer(QWidget* shownIn, int intervalMs);
+    ~InterfaceTimer() override;
+    // A timer of the one frame clock that every looping animation of the interface (the
+    // mascot, spinners, pulses) follows: however many tick, they wake the program together,
+    // once a frame. Its interval is the clock's.
+    static InterfaceTimer* frames(QWidget* shownIn);
 
     void setInterval(int ms) { m_timer.setInterval(ms); }
     int interval() const { return m_timer.interval(); }
@@ -60,7 +68,7 @@ public:
     // Wanted, whether or not the window lets it tick now.
     bool isActive() const { return m_wanted; }
     // Ticking now.
-    bool isTicking() const { return m_timer.isActive(); }
+    bool isTicking() const { return m_onFrameClock ? m_frameTicking : m_timer.isActive(); }
 
 Q_SIGNALS:
     void timeout();
@@ -71,6 +79,8 @@ private:
     QTimer m_timer;
     WindowActivity* m_activity;
     bool m_wanted = false;
+    bool m_onFrameClock = false;
+    bool m_frameTicking = false;
 };
 
 // `animation` (shown in `shownIn`) pauses while the window is asleep and resumes where it was;
