@@ -392,6 +392,10 @@ void AiAssistantButton::place()
     if (!area)
         return;
     const int side = sideFor(area->width());
+    // Not moved by the user yet: it follows the corner as the window changes size, so it stays
+    // in the strip pages keep free.
+    if (m_positioned && !m_movedByUser)
+        m_position = startSquare(area->size()).topLeft();
     // Limited for drawing only: the stored position stays, so a window that grows again puts
     // the mascot back where it was.
     const QPoint at(qRound(bounded(m_position.x(), 0, area->width() - side)),
@@ -452,6 +456,7 @@ void AiAssistantButton::moveBy(QPointF step)
     if (!area)
         return;
     const int side = sideFor(area->width());
+    m_movedByUser = true;
     m_position = QPointF(bounded(m_position.x() + step.x(), 0, area->width() - side),
                          bounded(m_position.y() + step.y(), 60, area->height() - side - 40));
     place();

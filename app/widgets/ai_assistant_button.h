@@ -116,6 +116,8 @@ private:
     HotQuestionList m_hotQuestions;
     QPointF m_position{0, 300};
     bool m_positioned = false;
+    // Until the user drags it or moves it by keys it keeps to the window's bottom-right corner.
+    bool m_movedByUser = false;
     TibboExpression m_expression = TibboExpression::Normal;
     QString m_bubbleText;
     bool m_bubbleVisible = false;

@@ -183,7 +183,16 @@ void AiAssistantButtonTest::sideFollowsTheWindow()
 void AiAssistantButtonTest::placementIsLimitedForDrawingOnly()
 {
     MascotWorld w;
-    const QPointF stored(900 - 64 - 12, 720 - 64 - 40);
+    QCOMPARE(w.mascot->storedPosition(), QPointF(900 - 64 - 12, 720 - 64 - 40));
+    // Not moved by the user yet: it keeps to the bottom-right corner of any size.
+    for (const QSize size : {QSize(500, 380), QSize(1280, 1400), QSize(900, 720)}) {
+        w.root->resize(size);
+        QCOMPARE(w.mascot->geometry(), AiAssistantButton::startSquare(size));
+    }
+    // Moved by a key: the stored position stays where the user put it.
+    w.mascot->setFocus();
+    QTest::keyClick(w.mascot, Qt::Key_Left);
+    const QPointF stored(900 - 64 - 12 - 16, 720 - 64 - 40);
     QCOMPARE(w.mascot->storedPosition(), stored);
     // Smaller: drawn inside the window, 60 from the top and 40 from the bottom at most.
     w.root->resize(500, 380);
@@ -194,7 +203,7 @@ void AiAssistantButtonTest::placementIsLimitedForDrawingOnly()
     QCOMPARE(w.mascot->geometry(), QRect(0, 60, 48, 48));
     // Grown again: back where it was.
     w.root->resize(900, 720);
-    QCOMPARE(w.mascot->geometry(), QRect(824, 616, 64, 64));
+    QCOMPARE(w.mascot->geometry(), QRect(808, 616, 64, 64));
     // The canvas follows, with room for the bubble above.
     QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->bubbleRect()));
     QVERIFY(w.mascot->canvas()->geometry().contains(w.mascot->mascotPaintRect()));
