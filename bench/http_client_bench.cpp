@@ -1,7 +1,7 @@
 // 1,000 sequential GETs against the fake server on loopback: once through HttpClient and once
 // through a bare QNetworkAccessManager, so the difference is the client's own cost per request.
 //   build/bench/http_client_bench --benchmark_counters_tabular=true
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "services/http_client.h"
 #include "support/fake_server/fake_server.h"
 

@@ -11,9 +11,9 @@
 // away from them is this process's own.
 #include "demo_session.h"
 
-#include "app.h"
-#include "config/api_config.h"
-#include "config/cost_centers.h"
+#include "program/app.h"
+#include "settings/api_config.h"
+#include "settings/cost_centers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // the first visit): building the page and its first paint, and scrolling top to bottom, which
 // builds the rest of the cards as they come into view.
 //   monthly_ledger_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "providers/ledger_provider.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A 4000 × 3000 photo-like JPEG for the image benchmarks, and their application.
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // against ImageMagick's convert doing the same resize + band + encode from its own process.
 // Both run in the same process run, so the ratio holds for this machine's load.
 #include "photo_bench.h"
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "utils/photo_watermark.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 // What the widget benches share: the application they run in (offscreen unless
 // QT_QPA_PLATFORM says otherwise, with the app's fonts and theme) and the frames they time.
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QImage>

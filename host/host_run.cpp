@@ -2,7 +2,7 @@
 
 #include "app_host.h"
 #include "host/plugins/host_platform.h"
-#include "host/window_geometry.h"
+#include "host/geometry/window_geometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>

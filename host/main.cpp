@@ -1,6 +1,6 @@
 // The host program: prepares the process, owns the application object and hands over to the
 // host run (main window, plug-ins, the app, the event loop).
-#include "app.h"
+#include "program/app.h"
 #include "host/command_line.h"
 #include "host/host_run.h"
 

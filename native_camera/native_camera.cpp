@@ -1,6 +1,6 @@
 #include "native_camera/native_camera.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "native_camera/channel_reply.h"
 #include "native_camera/native_camera_bridge.h"
@@ -134,7 +134,7 @@ struct NativeCameraController::State {
 
     void subscribe(const std::shared_ptr<State>& self)
     {
-        NativeCameraBridge& bridge = app->cameraBridge();
+        NativeCameraBridge& bridge = NativeCameraBridge::of(*app);
         bridge.ensureEventBus(&channel());
         if (!onEvent)
             onEvent = [](const NativeCameraEvent&) {};

@@ -1,5 +1,7 @@
 #include "native_camera/native_camera_bridge.h"
 
+#include "services/app_context.h"
+
 void PendingShrink::finish(bool answer)
 {
     done = true;
@@ -10,6 +12,19 @@ void PendingShrink::finish(bool answer)
 NativeCameraBridge::NativeCameraBridge() = default;
 
 NativeCameraBridge::~NativeCameraBridge() = default;
+
+namespace {
+struct KeptBridge : AppContext::Extension {
+    NativeCameraBridge bridge;
+};
+} // namespace
+
+NativeCameraBridge& NativeCameraBridge::of(AppContext& app)
+{
+    auto& kept = static_cast<KeptBridge&>(
+        app.extension("camera.bridge", [] { return std::make_unique<KeptBridge>(); }));
+    return kept.bridge;
+}
 
 void NativeCameraBridge::ensureEventBus(CameraChannel* channel)
 {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <memory>
 
+class AppContext;
+
 // The answer of one shrink, awaited by every caller that asked for the same path meanwhile.
 class APP_EXPORT PendingShrink : public QObject {
     Q_OBJECT
@@ -27,6 +29,9 @@ class APP_EXPORT NativeCameraBridge : public QObject {
 public:
     NativeCameraBridge();
     ~NativeCameraBridge() override;
+
+    // The bridge's state in `app`, made on first use.
+    static NativeCameraBridge& of(AppContext& app);
 
     // The first call subscribes to the channel's events for good; later calls do nothing.
     void ensureEventBus(CameraChannel* channel);

@@ -1,6 +1,6 @@
 #include "native_camera/native_tools.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "native_camera/channel_reply.h"
 #include "native_camera/native_camera_bridge.h"
@@ -45,7 +45,7 @@ VideoProbeResult probeResultFrom(const ChannelMap& map)
 
 QCoro::Task<bool> NativeImageTools::shrinkInPlace(AppContext* app, QString path)
 {
-    QPointer<NativeCameraBridge> bridge = &app->cameraBridge();
+    QPointer<NativeCameraBridge> bridge = &NativeCameraBridge::of(*app);
     if (const auto pending = bridge->runningShrinks().value(path)) {
         if (!pending->done)
             co_await qCoro(pending.get(), &PendingShrink::finished);

@@ -1,7 +1,7 @@
 #include "core/crash_view.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 

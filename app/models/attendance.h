@@ -2,7 +2,7 @@
 // One person's attendance of one day as the server keeps it: the day's symbol, an optional
 // overtime entry and, from the staff check-in, blood pressure, blood oxygen and media.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "utils/json.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // icons). A record keeps only what the pages show; the server's reporter id, anonymity flag,
 // assigner and update time are checked for their type but not kept.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "utils/json.h"
 
 #include <QList>

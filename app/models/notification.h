@@ -2,7 +2,7 @@
 // The signed-in user's notifications as the server lists them. The reader is strict: a field
 // of the wrong JSON type fails the record, and with it the whole list.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "utils/json.h"
 
 #include <QList>

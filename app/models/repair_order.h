@@ -2,7 +2,7 @@
 // Internal repair work orders as the server sends them, their timeline entries and the status
 // vocabulary (labels, fixed colours, palette colours) every repair screen shares.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "utils/json.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "providers/auth_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "providers/shell_provider.h"

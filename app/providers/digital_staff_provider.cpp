@@ -1,6 +1,6 @@
 #include "providers/digital_staff_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/store.h"
 
 namespace {

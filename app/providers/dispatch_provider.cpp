@@ -1,6 +1,6 @@
 #include "providers/dispatch_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
 

@@ -1,7 +1,7 @@
 #include "providers/local_weather_provider.h"
 
-#include "config/api_config.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "platform/platform.h"
 #include "providers/weather_provider.h"

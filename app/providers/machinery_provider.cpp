@@ -1,6 +1,6 @@
 #include "providers/machinery_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "providers/inspection_provider.h"
 #include "providers/auth_provider.h"

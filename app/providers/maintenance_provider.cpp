@@ -1,6 +1,6 @@
 #include "providers/maintenance_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/store.h"
 
 QCoro::Task<QString> MaintenanceActions::record(qint64 vehicleId, QString maintenanceDate,

@@ -1,6 +1,6 @@
 #include "providers/notification_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "providers/realtime_provider.h"
 #include "services/http_client.h"

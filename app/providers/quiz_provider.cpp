@@ -1,6 +1,6 @@
 #include "providers/quiz_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/store.h"
 
 QCoro::Task<QuizResult> QuizActions::submitQuiz(QList<QuizSheetAnswer> sheet, QString idempotencyKey)

@@ -1,6 +1,6 @@
 #include "providers/rating_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "providers/repair_rating_entry.h"
 #include "services/rating_service.h"
 #include "state/store.h"

@@ -1,6 +1,6 @@
 #include "providers/repair_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "services/network_status.h"
 #include "services/vehicle_service.h"
 #include "state/realtime_family_registry.h"

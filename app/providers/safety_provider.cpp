@@ -1,6 +1,6 @@
 #include "providers/safety_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "state/store.h"
 

@@ -1,8 +1,8 @@
 #include "providers/theme_provider.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "services/preferences.h"
 #include "state/store.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The palette the user chose: switching it and restoring it from preferences.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 
 #include "state/definitions.h"
 

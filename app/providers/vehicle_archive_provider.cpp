@@ -1,6 +1,6 @@
 #include "providers/vehicle_archive_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/store.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "providers/weather_provider.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "providers/local_weather_provider.h"
 #include "services/transport_error.h"
 #include "state/store.h"

@@ -1,6 +1,6 @@
 #include "services/file_saver_io.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "platform/share_sheet.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "services/http_client.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "platform/secure_storage.h"
 #include "services/api_response_parser.h"
 #include "services/network_status.h"

@@ -1,6 +1,6 @@
 #include "services/realtime_service.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "services/realtime_frame.h"
 
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #include "utils/photo_watermark.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "platform/geolocation.h"
 #include "utils/time_fmt.h"

@@ -1,13 +1,12 @@
 #include "widgets/ai_assistant_button.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "core/clock.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
-#include "pages/common/ai_chat_page.h"
 #include "widgets/ui/interface_timer.h"
 
 #include <QApplication>
@@ -552,13 +551,20 @@ QCoro::Task<> AiAssistantButton::openChat()
     QPointer<Router> router = m_router;
     if (m_chatOpen || !router || !router->store())
         co_return;
+    // The chat page is the one the route table lists at "/ai-chat".
+    const QString chatPath = QStringLiteral("/ai-chat");
+    const RouteMatch match = matchRoute(router->routes(), chatPath);
+    if (!match.found() || !match.leaf()->build)
+        co_return;
     QWidget* page = nullptr;
     try {
         PageContext ctx;
         ctx.store = router->store();
         ctx.router = router;
+        ctx.location = chatPath;
+        ctx.path = chatPath;
         ctx.extra = QVariant::fromValue(m_hotQuestions);
-        page = new AiChatPage(ctx);
+        page = match.leaf()->build(ctx);
     } catch (...) {
         reportUiError(std::current_exception());
         co_return;

@@ -1,8 +1,8 @@
 #include "widgets/ai_assistant_chat.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

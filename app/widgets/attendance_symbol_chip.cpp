@@ -1,6 +1,6 @@
 #include "widgets/attendance_symbol_chip.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "models/attendance.h"
 
 namespace {

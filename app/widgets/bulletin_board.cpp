@@ -1,7 +1,7 @@
 #include "widgets/bulletin_board.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
 #include "providers/hazard_provider.h"

@@ -6,8 +6,8 @@
 //
 //     spawn(this, showOverlay(this, new BulletinBoard(m_ctx)));
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/hazard.h"
 #include "models/safety.h"
 #include "widgets/bulletin_board_duty.h"

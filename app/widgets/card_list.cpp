@@ -1,6 +1,6 @@
 #include "widgets/card_list.h"
 
-#include "config/app_styles.h"
+#include "theme/app_styles.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/empty_state.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/cost_center_picker.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 

@@ -3,7 +3,7 @@
 // unit name and picks an entry; the form receives "<code> <name>" (or "" when the field is
 // cleared with its clear button). Typing alone never reports anything.
 #include "app_export.h"
-#include "config/cost_centers.h"
+#include "settings/cost_centers.h"
 
 #include <QAbstractListModel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "widgets/date_filter_button.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"

@@ -4,7 +4,7 @@
 // by the date once one is chosen. An optional clear mark (a close icon at the right end, named
 // "清除" and the caption) shows with a date and takes it away again.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QPushButton>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "widgets/date_range_picker.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 // A first click on a day starts the range, a second click on the same or a later day ends it;
 // a day before the start starts again. Check the page's QPointer guard after the co_await.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/dialogs.h"
 

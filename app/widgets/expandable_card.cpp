@@ -1,6 +1,6 @@
 #include "widgets/expandable_card.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/role_label.h"
 

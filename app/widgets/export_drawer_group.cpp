@@ -1,8 +1,9 @@
 #include "widgets/export_drawer_group.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"

@@ -7,7 +7,7 @@
 // tapped (a question, a request, a file, a snack bar); a flow whose drawer has closed meanwhile
 // still saves its file and only skips the snack bar.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/user.h"
 
 #include <QList>

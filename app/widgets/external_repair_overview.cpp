@@ -1,7 +1,7 @@
 #include "widgets/external_repair_overview.h"
 
-#include "config/app_styles.h"
-#include "pages/home/home_common.h"
+#include "theme/app_styles.h"
+#include "widgets/home_common.h"
 #include "providers/external_repair_provider.h"
 #include "state/store.h"
 #include "utils/money.h"

@@ -4,8 +4,8 @@
 // to accept) and the five latest requests. The requester's own home page and the home page's
 // dashboard of the role both show it. Taps push through the given context.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/external_repair.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "widgets/filter_box.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"

@@ -1,8 +1,8 @@
 #include "widgets/fleet_map_panel.h"
 
-#include "config/api_config.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "widgets/ui/app_icons.h"

@@ -1,7 +1,7 @@
 #include "widgets/home_bar_buttons.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/notification_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"

@@ -4,7 +4,7 @@
 // danger pill beside it (none while the count loads, has failed or is below 1; "99+" from
 // 100). A tap opens "/notifications" and asks for the count again without waiting for it.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QToolButton>
 

@@ -1,7 +1,8 @@
 #include "widgets/inspection_confirm_sheet.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/fit_scroll_area.h"

@@ -1,8 +1,8 @@
 #include "widgets/media_picker.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "core/clock.h"
 #include "platform/file_picker.h"
 #include "platform/geolocation.h"

@@ -1,8 +1,8 @@
 #include "widgets/media_thumbnail.h"
 
-#include "config/api_config.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "services/http_client.h"

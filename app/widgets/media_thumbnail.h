@@ -2,6 +2,7 @@
 // The square tile a form shows for each attached photo or video, on the server or still only
 // kept locally ("local://…"). A tap opens the photo viewer on all the form's photos, the local
 // photo on black, or the video preview; the optional corner button removes the item.
+#include "widgets/ui/overlay_host.h"
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>

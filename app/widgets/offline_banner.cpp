@@ -1,8 +1,8 @@
 #include "widgets/offline_banner.h"
 
-#include "config/app_styles.h"
-#include "config/color_constants.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
+#include "theme/app_theme.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
 #include "widgets/ui/app_icons.h"

@@ -1,6 +1,6 @@
 #include "widgets/photo_viewer.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

@@ -1,8 +1,8 @@
 #include "widgets/picker_chip.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/kit_accessibility.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/queue_page.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/refresh_control.h"

@@ -4,7 +4,7 @@
 // empty view, or a scrolling column of cards. A reload keeps the cards on screen until the new
 // answer arrives; a retry after a failure shows progress at once.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "state/store.h"
 #include "widgets/list_query_view.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/reject_reason_dialog.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/snack_bar.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/row_buttons.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #include "widgets/saved_file_snack.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"

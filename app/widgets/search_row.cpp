@@ -1,6 +1,6 @@
 #include "widgets/search_row.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/kit_accessibility.h"
 

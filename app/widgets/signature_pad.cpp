@@ -1,7 +1,7 @@
 #include "widgets/signature_pad.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/dialogs.h"

@@ -1,6 +1,6 @@
 #include "widgets/status_badge.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // The status pill of list cards and detail headers, and the colours of the status codes it shows.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QMargins>
 #include <QString>

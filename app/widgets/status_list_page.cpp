@@ -1,6 +1,6 @@
 #include "widgets/status_list_page.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/refresh_control.h"
 

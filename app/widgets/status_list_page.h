@@ -4,7 +4,7 @@
 // (none: every status). Switching back to a chip shows its cached list at once; a reload keeps
 // the list on screen until the new answer arrives; a retry after a failure shows progress.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "state/store.h"
 #include "widgets/list_query_view.h"
 #include "widgets/status_chips.h"

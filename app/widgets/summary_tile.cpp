@@ -1,6 +1,6 @@
 #include "widgets/summary_tile.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QHBoxLayout>

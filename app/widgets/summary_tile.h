@@ -3,7 +3,7 @@
 // text2), centred; optionally an icon in the value's colour above both. Tiles of a row share
 // its width equally (summaryTileRow).
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 #include <optional>

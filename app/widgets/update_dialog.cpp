@@ -1,7 +1,8 @@
 #include "widgets/update_dialog.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/api_config.h"
-#include "config/app_theme.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
 #include "core/app_version.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"

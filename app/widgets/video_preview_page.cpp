@@ -1,6 +1,6 @@
 #include "widgets/video_preview_page.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
 

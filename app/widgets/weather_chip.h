@@ -2,7 +2,7 @@
 // A small chip of a reading: an icon, a value and an optional label, in a rounded box of the
 // secondary surface. Everything is fixed when the chip is made; the colours follow the palette.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 #include <optional>

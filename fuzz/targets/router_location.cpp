@@ -3,7 +3,7 @@
 //
 // Input: the location to parse, then (separated by zero bytes) a path parameter value, a
 // query key and a query value for the round trip.
-#include "config/location.h"
+#include "navigation/location.h"
 #include "fuzz_target.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #ifdef _WIN32
 #include "host/win32/win32_host.h"
-#include "host/window_geometry.h"
+#include "host/geometry/window_geometry.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

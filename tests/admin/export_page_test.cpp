@@ -1,9 +1,9 @@
 #include "support/test_main.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "pages/admin/export_page.h"
 #include "providers/admin_provider.h"
 #include "providers/vehicle_archive_provider.h"

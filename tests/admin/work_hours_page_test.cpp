@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/admin/work_hours_page.h"
 #include "providers/admin_provider.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the app tests: a sign-in state the test drives, and a capture of printed lines.
-#include "app.h"
-#include "config/routes.h"
+#include "program/app.h"
+#include "program/routes.h"
 #include "models/user.h"
 
 #include <QList>

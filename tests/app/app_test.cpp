@@ -1,16 +1,17 @@
 // The root: notification taps, expired sign-ins, the crash view, the home placeholder and the
 // start-up sequence.
-#include "app.h"
+#include "program/routes.h"
+#include "program/app.h"
 #include "app/app_helpers.h"
 #include "app_host.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "pages/home/home_page.h"
 #include "providers/shell_provider.h"
-#include "realtime_bridge.h"
+#include "program/realtime_bridge.h"
 #include "state/store.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
@@ -230,6 +231,7 @@ void AppTest::throwingRerenderShowsCrashView()
     root.app->show();
     const ValueDef<int> tab{"testTab", 0};
     RouterOptions options;
+    options.redirect = appRedirect;
     options.store = &root.store;
     options.signIn = root.signIn.access().read;
     options.initialLocation = QStringLiteral("/fragile");

@@ -2,8 +2,8 @@
 // the core routes, and every camera path open to each signed-in demo role and closed to the
 // signed-out user.
 #include "app/app_helpers.h"
-#include "config/guards.h"
-#include "config/routes.h"
+#include "navigation/guards.h"
+#include "program/routes.h"
 #include "support/test_main.h"
 
 using namespace apptest;

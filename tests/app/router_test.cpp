@@ -1,6 +1,7 @@
 // The router: matching and parameters, the redirect, the stack of pages and dialogs.
+#include "widgets/ui/overlay_host.h"
 #include "app/app_helpers.h"
-#include "config/routes.h"
+#include "program/routes.h"
 #include "core/crash_view.h"
 #include "support/test_main.h"
 #include "support/wait.h"
@@ -87,6 +88,7 @@ struct Fixture {
         if (signedIn)
             signIn.signInAs(role);
         RouterOptions options;
+        options.redirect = appRedirect;
         options.routes = std::move(routes);
         options.signIn = signIn.access().read;
         options.roleGuard = [this](const User& user, const QString& path) -> std::optional<QString> {
@@ -399,12 +401,12 @@ void RouterTest::dialogsAreEntriesAbovePages()
 {
     Fixture f(true);
     f.router->show();
-    f.router->takeOverOverlays();
+    f.router->takeOverOverlays(OverlayHost::of(f.router.get()));
     auto answer = showOverlay(f.router->currentPage(), new ConfirmDialog(QStringLiteral("删除"), QStringLiteral("确定删除？"),
                                                                           QStringLiteral("确定"), QStringLiteral("取消"), false));
     QCOMPARE(f.router->entryCount(), 2);
-    QCOMPARE(f.router->presentedEntries().size(), 1);
-    QPointer<OverlayEntry> dialog = f.router->presentedEntries().first();
+    QCOMPARE(OverlayHost::of(f.router.get())->entries().size(), 1);
+    QPointer<OverlayEntry> dialog = OverlayHost::of(f.router.get())->entries().first();
     QVERIFY(dialog->isVisible());
 
     // A page pushed from the dialog covers it; back returns to the dialog.
@@ -453,7 +455,7 @@ void RouterTest::builtPageOnTopOfTheStack()
 {
     Fixture f(true);
     f.router->show();
-    f.router->takeOverOverlays();
+    f.router->takeOverOverlays(OverlayHost::of(f.router.get()));
     f.router->push(QStringLiteral("/repair/detail/3"));
     QPointer<QWidget> below = f.router->currentPage();
 
@@ -482,7 +484,7 @@ void RouterTest::builtPageOnTopOfTheStack()
 
     // Above an open dialog: it covers the dialog, and the dialog is back when it closes.
     auto answer = showOverlay(f.router->currentPage(), new ModalDialog(QStringLiteral("提示")));
-    QPointer<OverlayEntry> dialog = f.router->presentedEntries().first();
+    QPointer<OverlayEntry> dialog = OverlayHost::of(f.router.get())->entries().first();
     QPointer<QWidget> over = textPage(QStringLiteral("聊天"));
     auto overClosed = awaitPage(f.router.get(), over);
     QVERIFY(over->isVisible());
@@ -699,7 +701,7 @@ void RouterTest::branchSwitchesInPlace()
     QCOMPARE(typedText(nav->branchPage(0)), QStringLiteral("IMG 1"));
 
     // A dialog over the branch shown so far closes when another branch is pushed.
-    f.router->takeOverOverlays();
+    f.router->takeOverOverlays(OverlayHost::of(f.router.get()));
     auto answer = showOverlay(nav->branchPage(0), new ModalDialog(QStringLiteral("提示")));
     QCOMPARE(f.router->entryCount(), 2);
     f.router->push(QStringLiteral("/sec/photos"));
@@ -840,7 +842,7 @@ void RouterTest::backButtonsAndOverlays()
     Section s;
     Fixture f(true, QStringLiteral("driver"), s.routes());
     f.router->show();
-    f.router->takeOverOverlays();
+    f.router->takeOverOverlays(OverlayHost::of(f.router.get()));
     f.router->go(QStringLiteral("/home"));
     f.router->push(QStringLiteral("/sec"));
     s.frameHandles = true;
@@ -863,7 +865,7 @@ void RouterTest::backButtonsAndOverlays()
     blocking->setBlocksBack(true);
     auto blocked = showOverlay(f.router->currentPage(), blocking);
     QVERIFY(!f.router->back());
-    QCOMPARE(f.router->presentedEntries().size(), 1);
+    QCOMPARE(OverlayHost::of(f.router.get())->entries().size(), 1);
     QVERIFY(s.asked.isEmpty());
     blocking->dismiss();
     QVERIFY(!QCoro::waitFor(std::move(blocked)).has_value());

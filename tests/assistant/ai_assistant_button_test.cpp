@@ -4,10 +4,11 @@
 // keyboard and screen readers, and what one idle frame repaints. Renders the bubble.
 #include "assistant/assistant_helpers.h"
 
-#include "app.h"
+#include "program/app.h"
 #include "core/clock.h"
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
+#include "pages/common/ai_chat_page.h"
 #include "widgets/ai_assistant_button.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/interface_timer.h"
@@ -83,7 +84,9 @@ struct MascotWorld : testsupport::AppWorld {
         VardeloAppOptions options;
         options.routes = {RouteDef::page(QStringLiteral("/login"),
                                          [](const PageContext&) -> QWidget* { return new QLabel(QStringLiteral("登录")); }),
-                          RouteDef::page(QStringLiteral("/home"), mascotHomePage)};
+                          RouteDef::page(QStringLiteral("/home"), mascotHomePage),
+                          RouteDef::page(QStringLiteral("/ai-chat"),
+                                         [](const PageContext& ctx) -> QWidget* { return new AiChatPage(ctx); })};
         root = std::make_unique<VardeloApp>(*store, options);
         root->resize(size);
         mascot = new AiAssistantButton;

@@ -6,7 +6,7 @@
 #include "support/test_main.h"
 #include "support/wait.h"
 
-#include "app.h"
+#include "program/app.h"
 #include "providers/auth_provider.h"
 #include "services/ai_assistant_service.h"
 #include "services/transport_error.h"

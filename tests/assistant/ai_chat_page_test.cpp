@@ -4,7 +4,7 @@
 // mid-answer, and the route's hot questions. Renders the welcome view and a finished answer.
 #include "assistant/assistant_helpers.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "support/snacks.h"
 #include "utils/json_read.h"

@@ -2,7 +2,7 @@
 // A signed-out world for sign-in tests: a fake server, the platform fakes, an app context
 // pointed at both, a store with a few user-scoped queries registered, and a push binding that
 // records what it is asked.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "providers/auth_provider.h"
 #include "providers/shell_provider.h"
 #include "services/push_binding.h"

@@ -1,6 +1,6 @@
 // The root's router follows the real sign-in state: sign-in on "/login" lands on "/home",
 // sign-out and a refused token (401) return to "/login".
-#include "app.h"
+#include "program/app.h"
 #include "auth/auth_helpers.h"
 #include "support/test_main.h"
 

@@ -1,4 +1,5 @@
 // The album feed: reloads, pages, overtaken and late results, video enrichment, sources.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/spawn.h"
 #include "features/camera/services/album_feed.h"
@@ -256,7 +257,7 @@ private Q_SLOTS:
     void theLibrarySourcesGiveTheWholeListing()
     {
         CameraWorld w;
-        QFile f(w.app->captureFlow().libraryDir() + u"/IMG_1.jpg"_s);
+        QFile f(CameraServices::of(*w.app).captureFlow().libraryDir() + u"/IMG_1.jpg"_s);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.close();

@@ -1,6 +1,6 @@
 #include "camera/camera_helpers.h"
 
-#include "config/routes.h"
+#include "program/routes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // A context whose platform carries the fake camera channel, in a temporary folder.
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "native_camera/native_camera_bridge.h"
 #include "support/fake_camera_channel.h"
 #include "support/fake_device_album.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/app_icon.h"
 #include "features/camera/widgets/glass_surface.h"

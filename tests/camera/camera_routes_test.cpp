@@ -1,6 +1,7 @@
 // The camera section's routes as the app builds them: what "/capture" and "/camera" hand the
 // capture page from the query, the table page's two flags, and "/capture" answering its caller
 // with the photo taken, or nothing when the user cancels or goes back.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "camera/capture_world_helpers.h"
 #include "core/spawn.h"
@@ -33,7 +34,7 @@ struct TableWorld : testsupport::PageWorld {
         QList<RouteDef> routes = cameraTestRoutes();
         routes << RouteDef::page(u"/start"_s, [](const PageContext&) { return new QWidget; });
         start({.role = u"driver"_s, .routes = routes, .size = QSize(420, 820)});
-        CaptureFlow& flow = app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*app).captureFlow();
         for (int i = 0; i < 3; ++i) {
             const QString raw = writeFile(flow.reserveScanPage().path, encodedImage(QSize(300, 400)));
             flow.addScanPage(raw, std::nullopt, raw);

@@ -1,8 +1,9 @@
 // The camera section's frame: branches kept alive under the floating dock, the dock's slots and
 // scan-mode taps, back inside the section, the drawer and its entries, the theme hosts with the
 // stored accent and watermark settings, and the album reloaded on a return to the foreground.
-#include "config/routes.h"
-#include "core/app_context.h"
+#include "features/camera/services/camera_services.h"
+#include "program/routes.h"
+#include "services/app_context.h"
 #include "features/camera/providers/watermark_settings_provider.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/system_album.h"
@@ -73,7 +74,7 @@ struct ShellWorld : testsupport::PageWorld {
         start(options);
     }
 
-    CaptureFlow& flow() const { return app->captureFlow(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
     // Opens the camera section (replacing the stack) at `location`.
     AppShell* open(const QString& location = u"/camera"_s)
     {
@@ -589,7 +590,7 @@ private Q_SLOTS:
     {
         ShellWorld w;
         w.open();
-        SystemAlbum& album = w.app->systemAlbum();
+        SystemAlbum& album = CameraServices::of(*w.app).systemAlbum();
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         const int before = album.revision();
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);

@@ -1,6 +1,7 @@
 // The running viewfinder: zoom presets, pinch and its throttle, the flash cycle, the live
 // watermark (content, ticker, tap target and hint), the position fix and its retries, the
 // photo road with burning and the album message, the last-shot thumbnail and the bottom bar.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "camera/capture_world_helpers.h"
 #include "core/clock.h"
@@ -336,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(page->locationFix() && !page->locationFix()->city);
         // A live fix with the city replaces it.
         w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200,"data":{"city":"演示矿区"}})"));
-        QCoro::waitFor(w.app->locationService().current());
+        QCoro::waitFor(CameraServices::of(*w.app).locationService().current());
         QCOMPARE(page->locationFix()->city, u"演示矿区"_s);
         QVERIFY(lineTexts(page->buildLines()).join(u'|').contains(u"演示矿区"_s));
     }

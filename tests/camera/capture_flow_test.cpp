@@ -1,4 +1,5 @@
 // The camera section's folders, file names, saves, library listing and scan session.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/app_error.h"
 #include "core/clock.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
     void foldersAreTheProgramsOwnAndMadeOnEveryCall()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString data = world.app->dataDir();
         const QString temp = world.app->tempDir();
         QCOMPARE(flow.libraryDir(), data + u"/photos"_s);
@@ -130,7 +131,7 @@ private Q_SLOTS:
     void aFolderThatCannotBeMadeFailsTheCaller()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         seed(world.app->dataDir() + u"/photos"_s); // a file where the library belongs
         const QList<std::function<void()>> calls{
             [&] { flow.reserve(false); },
@@ -146,7 +147,7 @@ private Q_SLOTS:
     void reservationsNeverShareAName()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         Clock::setNow(kShot);
         const PendingShot first = flow.reserve(false);
         const PendingShot second = flow.reserve(false);
@@ -172,7 +173,7 @@ private Q_SLOTS:
     void savesWriteAndRaiseTheRevisionOnce()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         QSignalSpy revisions(&flow, &CaptureFlow::libraryRevisionChanged);
         Clock::setNow(kShot);
         const SavedImage collage = flow.saveGenerated("collage-bytes");
@@ -201,7 +202,7 @@ private Q_SLOTS:
     void albumCopies()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const PendingShot photo = flow.reserve(false);
         const PendingShot video = flow.reserve(true);
         QCOMPARE(flow.saveToAlbum(photo), AlbumSaveResult::Failed);
@@ -221,7 +222,7 @@ private Q_SLOTS:
     void listingKeepsTheFoldersOwnMediaNewestFirst()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString lib = flow.libraryDir();
         const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
         seed(lib + u"/a.JPG"_s, t0);
@@ -255,7 +256,7 @@ private Q_SLOTS:
         CameraWorld world(withChannel);
         if (fails)
             world.channel.fail(u"probeVideos"_s, u"坏了"_s);
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QList<MediaItem> photos{MediaItem(u"/l/a.jpg"_s, false, kShot)};
         const QList<MediaItem> sameList = QCoro::waitFor(flow.enrichVideos(photos));
         QVERIFY(sameList.constData() == photos.constData()); // the very same list, unprobed
@@ -266,7 +267,7 @@ private Q_SLOTS:
     void enrichedVideosTakeTheProbesResults()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString thumbs = flow.thumbsDir();
         MediaItem::Extras named;
         named.thumbName = u"custom.jpg"_s;
@@ -301,7 +302,7 @@ private Q_SLOTS:
     void enteringScanModeClearsOnlyAnEmptySessionsFolder()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         QSignalSpy modes(&flow, &CaptureFlow::scanModeChanged);
         const QString leftover = seed(flow.scanDir() + u"/SCAN_old.jpg"_s);
         seed(flow.scanDir() + u"/sub/deep.jpg"_s);
@@ -349,7 +350,7 @@ private Q_SLOTS:
         QFETCH(int, to);
         QFETCH(QString, order);
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         addPages(flow, {u"a"_s, u"b"_s, u"c"_s});
         QSignalSpy published(&flow, &CaptureFlow::scanPagesChanged);
         flow.moveScanPage(from, to);
@@ -363,7 +364,7 @@ private Q_SLOTS:
     void processingResults()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString dir = flow.scanDir();
         const QList<double> corners{0.1, 0, 1, 0, 1, 1, 0, 1};
         const QString raw1 = seed(dir + u"/SCAN_1.jpg"_s);
@@ -405,7 +406,7 @@ private Q_SLOTS:
     void removingPagesDeletesTheirFiles()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString dir = flow.scanDir();
         addPages(flow, {u"SCAN_1.jpg"_s, u"SCAN_2.jpg"_s});
         const QString shown = seed(dir + u"/SCAN_P_1.jpg"_s);
@@ -433,7 +434,7 @@ private Q_SLOTS:
     void clearingPublishesTheEmptyListFirst()
     {
         CameraWorld world;
-        CaptureFlow& flow = world.app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
         const QString dir = flow.scanDir();
         addPages(flow, {u"SCAN_1.jpg"_s, u"SCAN_2.jpg"_s});
         const QString shown = seed(dir + u"/SCAN_P_1.jpg"_s);

@@ -3,7 +3,7 @@
 // the page clears; on the desktop (no camera) and with a camera the test plays.
 #include "camera/camera_helpers.h"
 #include "camera/capture_world_helpers.h"
-#include "config/routes.h"
+#include "program/routes.h"
 #include "core/clock.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
 #include "features/camera/pages/capture/capture_views.h"

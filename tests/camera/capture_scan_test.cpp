@@ -1,6 +1,7 @@
 // Scan mode on the capture page: switching in and out (also while a picture is saved or a
 // video recorded), the smoothing of the detected corners, the scan layer's inputs and
 // actions, taking pages and processing them one after another.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "camera/capture_world_helpers.h"
 #include "core/spawn.h"
@@ -402,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return !w.page()->isSaving(); }));
         QVERIFY(w.shootPage());
         QVERIFY(w.waitUntil([&] { return w.flow().scanPages().size() == 2 && !w.page()->isSaving(); }));
-        w.app->scanOptions() = ScanOptions{false, false};
+        CameraServices::of(*w.app).scanOptions() = ScanOptions{false, false};
         w.channel.release(kShrink);
         QVERIFY(w.processed());
         const QList<ScanPage> pages = w.flow().scanPages();
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(pages[0].crop && pages[0].enhance);
         QVERIFY(!pages[1].crop && !pages[1].enhance);
         QVERIFY(pages[1].path != pages[1].rawPath);
-        w.app->scanOptions() = ScanOptions();
+        CameraServices::of(*w.app).scanOptions() = ScanOptions();
     }
 
     // A page that cannot be processed keeps its raw file, stops processing, and says nothing.

@@ -1,8 +1,9 @@
 #include "camera/capture_world_helpers.h"
+#include "features/camera/services/camera_services.h"
 
 #include "camera/camera_helpers.h"
 
-#include "config/routes.h"
+#include "program/routes.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/shell/camera_shell_host.h"
 
@@ -69,7 +70,7 @@ CaptureWorld::CaptureWorld(bool withCamera, QSize size, QDateTime now)
 
 CaptureWorld::~CaptureWorld() { stop(); }
 
-CaptureFlow& CaptureWorld::flow() const { return app->captureFlow(); }
+CaptureFlow& CaptureWorld::flow() const { return CameraServices::of(*app).captureFlow(); }
 
 CameraCapturePage* CaptureWorld::page() const { return window->findChild<CameraCapturePage*>(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The capture page in a window: "/cam" (the page alone, in the camera theme), "/cam-only"
 // (capture only) and the camera section with its shell, over the fake camera channel.
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
 #include "support/fake_camera_channel.h"
 #include "support/page_world.h"

@@ -1,5 +1,6 @@
 // The collage report page: a new collage, layouts, cell taps, videos, starting anew, making the
 // JPEG and its recipe, reopening and overwriting it, and the notices; the snack bar that stays.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/spawn.h"
 #include "features/camera/pages/collage/collage_page.h"
@@ -48,7 +49,7 @@ struct CollageWorld : testsupport::PageWorld {
     }
     QString photo(const QString& name, QColor colour = QColor(90, 140, 200)) const
     {
-        return writeFile(app->captureFlow().libraryDir() + u'/' + name, encodedImage(QSize(160, 120), colour));
+        return writeFile(CameraServices::of(*app).captureFlow().libraryDir() + u'/' + name, encodedImage(QSize(160, 120), colour));
     }
     QList<MediaItem> photos(int n) const
     {
@@ -60,7 +61,7 @@ struct CollageWorld : testsupport::PageWorld {
     }
     MediaItem video(const QString& name = u"VID_1.mp4"_s) const
     {
-        const QString file = writeFile(app->captureFlow().libraryDir() + u'/' + name, "not really a video");
+        const QString file = writeFile(CameraServices::of(*app).captureFlow().libraryDir() + u'/' + name, "not really a video");
         MediaItem::Extras extras;
         extras.videoAspect = 16.0 / 9.0;
         return MediaItem(file, true, QDateTime::currentDateTime(), extras);
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(w.run(page->generate()));
         QVERIFY(!page->isBusy());
 
-        const QDir folder(w.app->captureFlow().collageDir());
+        const QDir folder(CameraServices::of(*w.app).captureFlow().collageDir());
         const QStringList jpegs = folder.entryList({u"*.jpg"_s}, QDir::Files);
         QCOMPARE(jpegs.size(), 1);
         const QString made = folder.filePath(jpegs.first());
@@ -253,7 +254,7 @@ private Q_SLOTS:
     {
         CollageWorld w;
         auto* page = w.open();
-        const QString old = writeFile(w.app->captureFlow().collageDir() + u"/IMG_old.jpg"_s,
+        const QString old = writeFile(CameraServices::of(*w.app).captureFlow().collageDir() + u"/IMG_old.jpg"_s,
                                       encodedImage(QSize(100, 80)));
         w.answers << QList<MediaItem>{MediaItem(old, false, QDateTime::currentDateTime())};
         QVERIFY(w.run(page->openExisting()));

@@ -1,4 +1,5 @@
 // Collages turned into files: drafts, the JPEG render, video composing and the two save flows.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/app_error.h"
 #include "features/camera/services/capture_flow.h"
@@ -22,7 +23,7 @@ namespace {
 QList<MediaItem> seedPhotos(CameraWorld& world, int count)
 {
     QList<MediaItem> items;
-    const QString dir = world.app->captureFlow().libraryDir();
+    const QString dir = CameraServices::of(*world.app).captureFlow().libraryDir();
     for (int i = 0; i < count; ++i) {
         const QString path = writeFile(QDir(dir).filePath(u"IMG_2026010112000%1_000.jpg"_s.arg(i)),
                                        encodedImage(QSize(160, 120), QColor(40 * i, 90, 200)));
@@ -44,7 +45,7 @@ CollageJob jobOf(const QList<MediaItem>& items, CollageLayout layout = CollageLa
 
 QStringList collageFiles(CameraWorld& world)
 {
-    return QDir(world.app->captureFlow().collageDir()).entryList(QDir::Files, QDir::Name);
+    return QDir(CameraServices::of(*world.app).captureFlow().collageDir()).entryList(QDir::Files, QDir::Name);
 }
 
 std::optional<CollageNotice> generateImage(CameraWorld& world, const CollageJob& job, bool shown = true)
@@ -175,16 +176,16 @@ private Q_SLOTS:
     {
         CameraWorld world;
         const QList<MediaItem> items = seedPhotos(world, 3);
-        const int revision = world.app->captureFlow().libraryRevision();
+        const int revision = CameraServices::of(*world.app).captureFlow().libraryRevision();
         QCOMPARE(generateImage(world, jobOf(items)),
                  (CollageNotice{u"已保存到 App（相册没存上）"_s, false, true}));
         const QStringList files = collageFiles(world);
         QCOMPARE(files.size(), 2);
         QVERIFY(files[0].startsWith(u"IMG_"_s) && files[0].endsWith(u".jpg"_s));
         QCOMPARE(files[1], files[0] + u".json"_s);
-        QVERIFY(world.app->captureFlow().libraryRevision() > revision);
+        QVERIFY(CameraServices::of(*world.app).captureFlow().libraryRevision() > revision);
 
-        const QString path = QDir(world.app->captureFlow().collageDir()).filePath(files[0]);
+        const QString path = QDir(CameraServices::of(*world.app).captureFlow().collageDir()).filePath(files[0]);
         const QImage jpeg = QImage::fromData(fileBytes(path), "JPEG");
         const CollageSpec spec{CollageLayout::Grid4, u" 3号采区 "_s, u"王师傅"_s, u"第一行\n第二行"_s, QList<QImage>(4)};
         QCOMPARE(jpeg.size(), QSize(1440, qRound(collageHeight(spec, CollageService::logo(), 1440))));
@@ -203,7 +204,7 @@ private Q_SLOTS:
         CameraWorld world;
         const QList<MediaItem> items = seedPhotos(world, 2);
         QVERIFY(generateImage(world, jobOf(items)));
-        const QString first = QDir(world.app->captureFlow().collageDir()).filePath(collageFiles(world)[0]);
+        const QString first = QDir(CameraServices::of(*world.app).captureFlow().collageDir()).filePath(collageFiles(world)[0]);
         const QByteArray before = fileBytes(first);
 
         CollageJob job = jobOf(items, CollageLayout::Grid2);
@@ -255,15 +256,15 @@ private Q_SLOTS:
         const QString video = writeFile(world.dir.filePath(u"VID.mp4"_s), "movie");
         items.prepend(MediaItem(video, true, {})); // no aspect known: 3 : 4
         world.channel.answer(u"composeCollageVideo"_s, ChannelMap{{u"path"_s, u"/out.mp4"_s}});
-        const int revision = world.app->captureFlow().libraryRevision();
+        const int revision = CameraServices::of(*world.app).captureFlow().libraryRevision();
         QCOMPARE(generateVideo(world, jobOf(items, CollageLayout::Grid9), 0),
                  (CollageNotice{u"视频已保存到 App（相册没存上）"_s, false, true}));
-        QVERIFY(world.app->captureFlow().libraryRevision() > revision);
+        QVERIFY(CameraServices::of(*world.app).captureFlow().libraryRevision() > revision);
 
         QCOMPARE(world.channel.count(u"composeCollageVideo"_s), 1);
         const ChannelMap args = world.channel.argumentsOf(u"composeCollageVideo"_s)[0].toMap();
         const QString out = at(args, u"outPath"_s).toText();
-        QCOMPARE(QFileInfo(out).path(), world.app->captureFlow().libraryDir());
+        QCOMPARE(QFileInfo(out).path(), CameraServices::of(*world.app).captureFlow().libraryDir());
         QVERIFY(out.endsWith(u".mp4"_s));
         QCOMPARE(at(args, u"videoPath"_s).toText(), video);
         QCOMPARE(at(args, u"width"_s).toInt(), 1080);

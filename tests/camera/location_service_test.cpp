@@ -1,7 +1,8 @@
 // The watermark's position, place, weather and altitude: which altitude is printed and when it
 // is approximate, the caches and their ages, the remembered last altitude, the refinement, and
 // that no failure reaches the caller.
-#include "core/app_context.h"
+#include "features/camera/services/camera_services.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "features/camera/services/location_service.h"
 #include "services/preferences.h"
@@ -89,7 +90,7 @@ struct LocationWorld {
         app.reset();
         Clock::reset();
     }
-    LocationService& service() { return app->locationService(); }
+    LocationService& service() { return CameraServices::of(*app).locationService(); }
     Preferences& prefs() { return app->preferences(); }
     std::optional<GeoFix> current() { return QCoro::waitFor(service().current()); }
     int asked(const QString& path) const { return server.count("GET", path); }

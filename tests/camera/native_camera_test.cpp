@@ -1,6 +1,7 @@
 // The capture page's controller of the native camera: what each call sends, how replies and
 // events are read, and its release.
 #include "camera/camera_helpers.h"
+#include "native_camera/native_camera_bridge.h"
 #include "core/app_error.h"
 #include "native_camera/native_camera.h"
 #include "support/test_main.h"
@@ -394,7 +395,7 @@ private Q_SLOTS:
         Listener a(world.app.get());
         world.channel.send(kStoppedEvent);
         deliverEvents();
-        QVERIFY(!world.app->cameraBridge().hasEventBus());
+        QVERIFY(!NativeCameraBridge::of(*world.app).hasEventBus());
         QCoro::waitFor(a.controller.initialize({}));
         deliverEvents();
         QVERIFY(a.heard.isEmpty());

@@ -1,5 +1,6 @@
 // The native operations without a controller: shrinking photos, probing and composing videos.
 #include "camera/camera_helpers.h"
+#include "native_camera/native_camera_bridge.h"
 #include "core/app_error.h"
 #include "native_camera/native_tools.h"
 #include "support/test_main.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
         else
             world.channel.fail(u"shrinkImage"_s, error);
         QCOMPARE(QCoro::waitFor(NativeImageTools::shrinkInPlace(world.app.get(), u"/c/IMG_1.jpg"_s)), answer);
-        QVERIFY(world.app->cameraBridge().runningShrinks().isEmpty());
+        QVERIFY(NativeCameraBridge::of(*world.app).runningShrinks().isEmpty());
     }
 
     // Asked twice for one path while it runs: one call, one answer for both; afterwards a new one.
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(second)));
         QVERIFY(QCoro::waitFor(std::move(other)));
         QCOMPARE(world.channel.count(u"shrinkImage"_s), 2);
-        QVERIFY(app->cameraBridge().runningShrinks().isEmpty());
+        QVERIFY(NativeCameraBridge::of(*app).runningShrinks().isEmpty());
 
         world.channel.answer(u"shrinkImage"_s, false);
         QVERIFY(!QCoro::waitFor(NativeImageTools::shrinkInPlace(app, u"/c/a.jpg"_s)));

@@ -1,8 +1,9 @@
 // The photo editing branch: what it lists and its empty texts, opening a photo in the editor,
 // each finish saved as a new "EDIT_" photo with the opened file left as it was, leaving the
 // editor (asked after changes), album photos fetched in full first, and a failed save.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
-#include "config/routes.h"
+#include "program/routes.h"
 #include "core/spawn.h"
 #include "features/camera/editor/crop_rotate_tool.h"
 #include "features/camera/editor/editor_theme.h"
@@ -49,7 +50,7 @@ struct EditWorld : testsupport::PageWorld {
         stop();
     }
 
-    CaptureFlow& flow() const { return app->captureFlow(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
     // A photo (or a video: any bytes) in the library, dated `minutesAgo` before now.
     QString seed(const QString& name, int minutesAgo = 0)
     {

@@ -1,8 +1,9 @@
 // The camera gallery: its three sources and their empty views, selecting (long press, taps,
 // badges in order, the last deselection), deleting with the plan's count and size, opening
 // photos and videos, and reloading on library and album changes.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
-#include "config/routes.h"
+#include "program/routes.h"
 #include "core/spawn.h"
 #include "features/camera/pages/photo_gallery_page.h"
 #include "features/camera/pages/photo_viewer_page.h"
@@ -46,7 +47,7 @@ struct GalleryWorld : testsupport::PageWorld {
         stop();
     }
 
-    CaptureFlow& flow() const { return app->captureFlow(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
     // A file in `folder` dated `minutesAgo` before now: a small picture for ".jpg", else bytes.
     static QString put(const QString& folder, const QString& name, int minutesAgo = 0, QByteArray bytes = {})
     {
@@ -384,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->albumDebounce()->interval(), 350);
         page->albumDebounce()->setInterval(40);
-        SystemAlbum& album = w.app->systemAlbum();
+        SystemAlbum& album = CameraServices::of(*w.app).systemAlbum();
 
         album.raiseRevision();
         QVERIFY(!page->albumDebounce()->isActive()); // not on the album source

@@ -1,5 +1,6 @@
 // The collage's photo picker: choosing in order up to the maximum, the collage-only picker and
 // its empty library, confirming own photos at once, and device-album photos that cannot be had.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/spawn.h"
 #include "features/camera/pages/collage/photo_picker_page.h"
@@ -121,7 +122,7 @@ private Q_SLOTS:
     {
         PickerWorld w;
         // The app's own library, read as the program reads it.
-        const QString folder = w.app->captureFlow().libraryDir();
+        const QString folder = CameraServices::of(*w.app).captureFlow().libraryDir();
         const QString a = writeFile(folder + u"/IMG_20260101120000_001.jpg"_s, encodedImage(QSize(80, 60)));
         const QString b = writeFile(folder + u"/IMG_20260101120001_002.jpg"_s, encodedImage(QSize(80, 60)));
         std::optional<std::optional<QList<MediaItem>>> answer;

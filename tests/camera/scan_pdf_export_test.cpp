@@ -1,5 +1,6 @@
 // The scan PDF export: pages processed again, unreadable ones skipped, cancelling, the
 // placement on A4 and the copies on disk.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/app_error.h"
 #include "core/clock.h"
@@ -55,7 +56,7 @@ class ScanPdfExportTest : public QObject {
     {
         return testsupport::outcomeOf(ScanPdfService::exportPdf(
             app(), std::move(cancelled), [this](int done, int total) { progress.append({done, total}); },
-            app()->scanOptions(), pages));
+            CameraServices::of(*app()).scanOptions(), pages));
     }
     void installSaver()
     {
@@ -80,8 +81,8 @@ private Q_SLOTS:
 
     void optionsStartOn()
     {
-        QVERIFY(app()->scanOptions().crop);
-        QVERIFY(app()->scanOptions().enhance);
+        QVERIFY(CameraServices::of(*app()).scanOptions().crop);
+        QVERIFY(CameraServices::of(*app()).scanOptions().enhance);
     }
 
     void fileNames()

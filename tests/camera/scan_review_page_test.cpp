@@ -2,8 +2,9 @@
 // its tiles offer, the option pass (pages made again, a page still processing, a page finished
 // meanwhile, a write failure), the export with its result dialog, cancel and failure, finishing,
 // clearing, and back refused while busy.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/scan/scan_page_preview_page.h"
 #include "features/camera/pages/scan/scan_review_page.h"
@@ -75,7 +76,7 @@ struct ReviewWorld : testsupport::PageWorld {
         stop();
     }
 
-    CaptureFlow& flow() const { return app->captureFlow(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
 
     // A page shot and processed as the capture page does it, with the current options (not
     // processed: still processing). Page i is a colour of its own.
@@ -86,7 +87,7 @@ struct ReviewWorld : testsupport::PageWorld {
                                        : writeFile(flow().reserveScanPage().path, bytes);
         flow().addScanPage(raw, std::nullopt, raw);
         if (processed)
-            finishAsCapture(raw, app->scanOptions());
+            finishAsCapture(raw, CameraServices::of(*app).scanOptions());
         return pageOf(raw);
     }
     // The capture page finishes the page with `options`; the processed file.
@@ -343,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(!page->optionsBar()->enhanceSwitch()->isEnabled());
         QCOMPARE(page->optionsBar()->exportButton()->accessibleName(), u"正在生成 PDF…"_s);
         QVERIFY(page->optionsBar()->exportRing()->isVisible());
-        QVERIFY(!w.app->scanOptions().enhance);
+        QVERIFY(!CameraServices::of(*w.app).scanOptions().enhance);
         QVERIFY(w.idle(page));
         QVERIFY(!page->busyOverlay()->isVisible());
         QCOMPARE(page->sweepsRun(), 1);
@@ -363,13 +364,13 @@ private Q_SLOTS:
         // Every page raw photo was asked to shrink first.
         QCOMPARE(w.channel.count(u"shrinkImage"_s), 3);
         // A page shot now is made with the current flag: in colour.
-        QVERIFY(!w.app->scanOptions().enhance);
+        QVERIFY(!CameraServices::of(*w.app).scanOptions().enhance);
 
         QTest::mouseClick(page->optionsBar()->enhanceSwitch(), Qt::LeftButton);
         QVERIFY(w.idle(page));
         for (const ScanPage& p : w.flow().scanPages())
             QVERIFY(p.enhance && colourfulness(p.path) == 0);
-        QVERIFY(w.app->scanOptions().enhance);
+        QVERIFY(CameraServices::of(*w.app).scanOptions().enhance);
     }
 
     // A page still processing makes the pass sweep again (200 ms apart, here shortened) until

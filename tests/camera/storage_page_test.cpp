@@ -1,8 +1,9 @@
 // The camera's storage page: the usage card over the four groups, the five cleanups with their
 // confirmations (no claim of a copy elsewhere), ages of whole 24-hour days from the clock,
 // busy taps ignored, cancelling, and files that vanished before the deletion.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/spawn.h"
 #include "features/camera/pages/storage_page.h"
 #include "features/camera/services/capture_flow.h"
@@ -37,7 +38,7 @@ struct StorageWorld : testsupport::PageWorld {
         start({.role = u"driver"_s, .routes = cameraTestRoutes(), .now = kNow});
     }
     ~StorageWorld() { stop(); } // before the channel goes
-    CaptureFlow& flow() const { return app->captureFlow(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
     static QString put(const QString& folder, const QString& name, qint64 secondsAgo, int bytes)
     {
         return seed(folder + u'/' + name, kNow.addSecs(-secondsAgo), QByteArray(bytes, 'x'));

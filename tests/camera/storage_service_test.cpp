@@ -1,5 +1,6 @@
 // Measuring and cleaning the camera library: buckets, age, thumbnail, collage and chosen-file
 // plans, carrying them out inside the library only, and the size texts.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/clock.h"
 #include "features/camera/services/capture_flow.h"
@@ -21,7 +22,7 @@ const QDateTime kCleanupNow(QDate(2026, 6, 1), QTime(12, 0, 0));
 // A library in a temporary folder, the clock fixed at kCleanupNow.
 struct Library {
     CameraWorld world{false};
-    CaptureFlow& flow = world.app->captureFlow();
+    CaptureFlow& flow = CameraServices::of(*world.app).captureFlow();
     QString root = flow.libraryDir();
     QString thumbs = flow.thumbsDir();
     QString collage = flow.collageDir();

@@ -1,5 +1,6 @@
 // The device album as the camera section reads it: pages, counts, caches, thumbnails,
 // permission, watching, full-size files, and the desktop where no album answers.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
 #include "core/clock.h"
 #include "features/camera/services/system_album.h"
@@ -38,9 +39,9 @@ SystemAlbum::Limits quickLimits()
 struct AlbumWorld : CameraWorld {
     explicit AlbumWorld(bool withAlbum = true) : CameraWorld(withAlbum)
     {
-        app->systemAlbum().setLimits(quickLimits());
+        CameraServices::of(*app).systemAlbum().setLimits(quickLimits());
     }
-    SystemAlbum& system() { return app->systemAlbum(); }
+    SystemAlbum& system() { return CameraServices::of(*app).systemAlbum(); }
     AlbumPage page(int index, bool force = false) { return QCoro::waitFor(system().page(index, force)); }
 };
 

@@ -2,8 +2,9 @@
 // (first page, or the newest page recognised at once), the page states and their actions,
 // recognise-all over pages of every kind, cancelling (in a run, a re-recognition), the session
 // changing under it, closing during a recognition, and the export of every table.
+#include "features/camera/services/camera_services.h"
 #include "camera/camera_helpers.h"
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "features/camera/pages/scan/table_extract_page.h"
 #include "features/camera/services/scan_tables.h"
 #include "features/camera/shell/camera_shell_host.h"
@@ -47,8 +48,8 @@ struct TableWorld : testsupport::PageWorld {
     }
     ~TableWorld() { stop(); }
 
-    CaptureFlow& flow() const { return app->captureFlow(); }
-    ScanTables& tables() const { return app->scanTables(); }
+    CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
+    ScanTables& tables() const { return CameraServices::of(*app).scanTables(); }
 
     // A page shot and processed; its raw photo is `size` (the recognition sends it made anew).
     QString addPage(QSize size = QSize(300, 400), const QByteArray& bytes = {})

@@ -2,8 +2,10 @@
 // rows with their ranges) and the grid on the table extraction page: which layout it picks,
 // editing a cell through its dialog, adding and deleting rows, and that every correction reaches
 // the export.
+#include "features/camera/services/camera_services.h"
+#include "widgets/ui/overlay_host.h"
 #include "camera/camera_helpers.h"
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "features/camera/pages/scan/table_extract_page.h"
 #include "features/camera/services/scan_tables.h"
 #include "features/camera/shell/camera_shell_host.h"
@@ -63,14 +65,14 @@ struct GridWorld : testsupport::PageWorld {
         routes << RouteDef::page(u"/start"_s, [](const PageContext&) { return new QWidget; });
         start({.role = u"driver"_s, .routes = routes, .size = QSize(420, 820),
                .now = QDateTime(QDate(2026, 3, 5), QTime(9, 15, 2))});
-        CaptureFlow& flow = app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*app).captureFlow();
         const QString raw = writeFile(flow.reserveScanPage().path, encodedImage(QSize(300, 400)));
         flow.addScanPage(raw, std::nullopt, raw);
         flow.finishScanPageProcessing(raw);
     }
     ~GridWorld() { stop(); }
 
-    ScanTableState& state() const { return app->scanTables().stateOf(app->captureFlow().scanPages()[0].rawPath); }
+    ScanTableState& state() const { return CameraServices::of(*app).scanTables().stateOf(CameraServices::of(*app).captureFlow().scanPages()[0].rawPath); }
     TableExtractPage* open(Rows rows, Merges merges = {})
     {
         state().rows = std::move(rows);

@@ -2,7 +2,7 @@
 // in order, no engine unless given), the answer read into rows, ranges and the engine, refusals
 // by code, and the transport failures in their order (cancel, time-out, the connection's text),
 // a 401 ending the sign-in, and the export's file name.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "features/camera/services/table_ocr_service.h"
 #include "support/fake_platform.h"

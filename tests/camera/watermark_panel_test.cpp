@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "features/camera/models/watermark.h"
 #include "features/camera/providers/watermark_settings_provider.h"
 #include "features/camera/theme/camera_theme.h"

@@ -2,8 +2,8 @@
 
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 
 #include <QApplication>
 #include <QDir>

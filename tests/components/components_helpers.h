@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the component tests: the sample cost-centre table shipped in data/, and
 // saving a widget's picture for a look.
-#include "config/cost_centers.h"
+#include "settings/cost_centers.h"
 
 #include <QString>
 

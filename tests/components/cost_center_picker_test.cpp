@@ -1,10 +1,10 @@
 #include "support/test_main.h"
 
 #include "components/components_helpers.h"
-#include "config/api_config.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/cost_centers.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "settings/cost_centers.h"
 #include "widgets/cost_center_picker.h"
 
 #include <QAction>

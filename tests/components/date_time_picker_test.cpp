@@ -1,8 +1,8 @@
 #include "support/test_main.h"
 
 #include "components/components_helpers.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/clock.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/overlay_host.h"

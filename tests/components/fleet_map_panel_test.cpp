@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "support/fake_platform.h"
 #include "widgets/fleet_map_panel.h"
 #include "widgets/ui/filled_action_button.h"

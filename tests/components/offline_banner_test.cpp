@@ -2,9 +2,9 @@
 #include "support/test_main.h"
 
 #include "components/components_helpers.h"
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
 #include "widgets/offline_banner.h"

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "services/api_response_parser.h"
 
 #include <QTemporaryDir>

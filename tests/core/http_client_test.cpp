@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/api_config.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "services/app_context.h"
 #include "services/http_client.h"
 #include "services/network_status.h"
 #include "support/fake_platform.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/api_config.h"
-#include "config/filing_record.h"
+#include "settings/api_config.h"
+#include "settings/filing_record.h"
 
 #include <QDir>
 #include <QFile>

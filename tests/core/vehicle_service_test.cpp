@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/vehicle_service.h"
 #include "support/fake_platform.h"

@@ -10,8 +10,8 @@
 #include "session_helpers.h"
 
 #include "accessibility_sweep.h"
-#include "app.h"
-#include "config/router.h"
+#include "program/app.h"
+#include "navigation/router.h"
 #include "services/ai_assistant_service.h"
 #include "state/store.h"
 #include "widgets/ai_assistant_chat.h"

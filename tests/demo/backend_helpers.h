@@ -1,7 +1,7 @@
 #pragma once
 // The demo backend on a fake server and an app context talking to it, for tests that drive
 // the backend through the program's own services.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "demo_server/demo_backend.h"
 #include "services/auth_service.h"

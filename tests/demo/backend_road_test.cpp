@@ -6,7 +6,7 @@
 
 #include "demo/backend_helpers.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "demo_server/demo_backend.h"
 #include "demo_server/demo_core.h"

@@ -7,7 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/test_main.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/spawn.h"
 #include "features/camera/pages/capture/camera_capture_page.h"
 #include "features/camera/pages/capture/capture_views.h"

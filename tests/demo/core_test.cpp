@@ -8,8 +8,8 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 
 #include <QMainWindow>
 #include <QNetworkAccessManager>

@@ -8,7 +8,7 @@
 
 #include "demo/backend_helpers.h"
 
-#include "config/cost_centers.h"
+#include "settings/cost_centers.h"
 #include "core/clock.h"
 #include "services/admin_service.h"
 #include "services/digital_staff_service.h"

@@ -7,7 +7,7 @@
 
 #include "demo/backend_helpers.h"
 
-#include "config/guards.h"
+#include "navigation/guards.h"
 #include "demo_server/demo_repair.h"
 #include "pages/notification/notification_page.h"
 #include "services/auth_service.h"

@@ -6,8 +6,8 @@
 #include "session_helpers.h"
 
 #include "accessibility_sweep.h"
-#include "app.h"
-#include "config/app_theme.h"
+#include "program/app.h"
+#include "theme/app_theme.h"
 #include "support/fake_platform.h"
 
 #include <QAbstractItemView>

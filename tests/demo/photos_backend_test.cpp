@@ -5,7 +5,7 @@
 
 #include "demo/backend_helpers.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "services/photo_history_service.h"
 
 #include <QNetworkAccessManager>

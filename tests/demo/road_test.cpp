@@ -6,7 +6,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

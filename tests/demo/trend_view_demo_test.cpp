@@ -5,7 +5,7 @@
 #include "support/fake_platform.h"
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "pages/ledger/trend_overview.h"
 #include "pages/ledger/trend_view.h"
 #include "widgets/charts/trend_chart.h"

@@ -3,6 +3,7 @@
 // come in every status with their log, thresholds globally and per zone, the local weather for
 // any position; changes move the demo's state, and a refusal fails the action and leaves the
 // lists alone.
+#include "features/camera/services/camera_services.h"
 #include "support/test_main.h"
 #include "weather/weather_helpers.h"
 
@@ -160,7 +161,7 @@ void WeatherDemoTest::watermarkPlaceAndAltitude()
 {
     DemoBackendEnv env(kWeatherNow);
     QVERIFY(!env.signIn(QStringLiteral("driver")).isEmpty());
-    LocationService& location = env.ctx->locationService();
+    LocationService& location = CameraServices::of(*env.ctx).locationService();
     location.setLimits({5000, 5000, 50});
     Geolocation::Position here;
     here.latitude = 41.21;

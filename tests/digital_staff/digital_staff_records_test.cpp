@@ -3,7 +3,7 @@
 // leading title, the item marker, the small markdown and the data snapshot.
 #include "support/test_main.h"
 
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "core/app_error.h"
 #include "models/digital_staff.h"
 #include "pages/digital_staff/report_content_views.h"

@@ -1,8 +1,8 @@
 // The dispatch matter record: defaults of an object with only "id", texts from any value, the
 // photo rule (a JSON array or its text, never a bare path), numbers that must be numbers, the
 // progress lines, and the category and status tables with their fall-backs.
-#include "config/app_palette.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "models/dispatch.h"
 #include "support/test_main.h"

@@ -7,7 +7,7 @@
 #include "dispatch/dispatch_helpers.h"
 
 #include "core/app_error.h"
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/realtime_family_registry.h"
 
 using namespace dispatchtest;

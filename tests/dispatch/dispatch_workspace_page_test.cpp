@@ -6,8 +6,8 @@
 
 #include "dispatch/dispatch_helpers.h"
 
-#include "config/app_palette.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/color_constants.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the external order detail tests: small orders built in place, and a signed-in
 // world with a router showing "/external-repair/detail/:orderId".
+#include "widgets/ui/overlay_host.h"
 #include "pages/external_repair/external_order_detail_page.h"
 #include "repair/detail_helpers.h"
 #include "providers/external_repair_provider.h"
@@ -125,7 +126,7 @@ struct World : testsupport::PageWorld {
 
     OverlayEntry* dialog() const
     {
-        const QList<OverlayEntry*> entries = router->presentedEntries();
+        const QList<OverlayEntry*> entries = OverlayHost::of(router)->entries();
         return entries.isEmpty() ? nullptr : entries.last();
     }
     bool waitForDialog()

@@ -1,12 +1,12 @@
 // The external requester's home: the overview's counts, cards, buttons, banners and latest
 // requests over the user's list; the bar's greeting, mail and profile buttons; the drawer with
 // its entries and the sign-out. Run in the program's root with its own routes and guard.
-#include "app.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "program/app.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "external_repair/external_page_helpers.h"
 #include "pages/external_repair/external_repair_home_page.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "pages/home/home_drawer.h"
 #include "providers/auth_provider.h"
 #include "providers/notification_provider.h"

@@ -2,6 +2,7 @@
 // Shared by the external order page tests: orders as the server sends them, list and page
 // answers, and a page world signed in as a role with the external pages and stand-ins for the
 // pages they open.
+#include "widgets/ui/overlay_host.h"
 #include "pages/external_repair/external_all_orders_page.h"
 #include "pages/external_repair/external_queue_pages.h"
 #include "pages/external_repair/external_status_pages.h"

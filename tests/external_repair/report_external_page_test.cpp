@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/cost_centers.h"
-#include "core/app_context.h"
+#include "settings/cost_centers.h"
+#include "services/app_context.h"
 #include "pages/external_repair/report_external_page.h"
 #include "pages/login/login_page.h"
 #include "providers/external_repair_provider.h"

@@ -2,7 +2,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "files/files_helpers.h"
 #include "services/download_service.h"

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "services/photo_saver_io.h"
 #include "widgets/photo_viewer.h"

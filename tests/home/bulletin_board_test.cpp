@@ -1,6 +1,7 @@
 // The bulletin board over a page, against the fake server: what each tab lists and says when
 // empty or refused, who may report a hazard from it and what is fetched again afterwards, a card
 // leaving for its record's page, and the "履职" tab's range, person choice and detail sheet.
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
 #include "core/spawn.h"

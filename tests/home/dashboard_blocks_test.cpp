@@ -1,8 +1,8 @@
 // The dashboard blocks on their own: badges, the wide card's width from the window, the alert's
 // tap rules, the stat cell's colour, the vehicle table's rows, links and cells, and the pulsing
 // frame. The blocks are rendered to PNG for a look.
-#include "config/app_theme.h"
-#include "pages/home/home_common.h"
+#include "theme/app_theme.h"
+#include "widgets/home_common.h"
 #include "support/test_main.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"

@@ -1,6 +1,7 @@
 // The drawer's export section as a user drives it: the question each entry asks, what it sends,
 // the file it saves, the snack bar it ends with, and what a cancel, a failure or a closed
 // drawer leaves behind.
+#include "widgets/ui/overlay_host.h"
 #include "home/home_helpers.h"
 #include "core/clock.h"
 #include "support/test_main.h"
@@ -434,8 +435,11 @@ void ExportDrawerGroupTest::ledgerMonthByMonth()
                      QStringLiteral("车牌,月份\nA1,2023-12\nA1,2024-01\nA2,2024-01\n"));
         }
         // The progress closes with the export, whichever way it ended.
-        for (ModalDialog* d : w.root->findChildren<ModalDialog*>(QStringLiteral("exportProgressDialog")))
-            QVERIFY(w.waitUntil([&] { return d->isClosed(); }));
+        // (A closed dialog is deleted soon after: hold it by a guard.)
+        for (ModalDialog* d : w.root->findChildren<ModalDialog*>(QStringLiteral("exportProgressDialog"))) {
+            const QPointer<ModalDialog> dialog(d);
+            QVERIFY(w.waitUntil([&] { return !dialog || dialog->isClosed(); }));
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the home page tests: the root on the fake server with the features registered,
 // signing in through the server as any role, and the unread count the server answers.
-#include "app.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "program/app.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "pages/home/home_drawer.h"
 #include "pages/home/home_page.h"
 #include "providers/admin_provider.h"

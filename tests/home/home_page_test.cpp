@@ -1,9 +1,10 @@
 // The home page: greeting, unread badge, the dashboard by role under its refresh key, the
 // refresh, the buttons in its bar and the bulletin board.
-#include "config/api_config.h"
+#include "widgets/ui/overlay_host.h"
+#include "settings/api_config.h"
 #include "home/home_helpers.h"
 #include "providers/local_weather_provider.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "support/test_main.h"
 #include "widgets/bulletin_board.h"
 #include "widgets/ui/app_bar.h"

@@ -1,6 +1,7 @@
 // The repair shop's dashboard on the home page, against the fake server's two lists: the
 // merge, the band and progress counts, the chips, the table and its row actions, the accept
 // flow and the realtime refresh.
+#include "widgets/ui/overlay_host.h"
 #include "home/home_helpers.h"
 #include "pages/home/shop_dashboard.h"
 #include "providers/realtime_provider.h"

@@ -1,7 +1,7 @@
 // The main window and the run around it: placement for the monitor's DPI, the window the app
 // is started in, and the exit codes of the program.
 #include "host/host_run.h"
-#include "host/window_geometry.h"
+#include "host/geometry/window_geometry.h"
 #include "support/test_main.h"
 
 #include <QMainWindow>

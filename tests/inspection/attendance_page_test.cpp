@@ -1,8 +1,9 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
 #include "inspection_page_fixture.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/day_watch.h"
 #include "pages/inspection/attendance_page.h"

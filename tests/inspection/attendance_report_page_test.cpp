@@ -1,9 +1,10 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 #include "support/snacks.h"
 
 #include "inspection_page_fixture.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/inspection/attendance_report_page.h"
 #include "providers/admin_provider.h"
 #include "services/file_saver_io.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The daily check pages under test: driver 7 signed in from the stored token against the fake
 // server, the pages' router in a window, and every snack bar's text collected.
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"

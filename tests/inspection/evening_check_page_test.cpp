@@ -1,7 +1,8 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
 #include "check_page_helpers.h"
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "pages/inspection/answer_chips.h"
 #include "pages/inspection/evening_check_page.h"

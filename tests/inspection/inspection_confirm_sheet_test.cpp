@@ -1,7 +1,8 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "widgets/inspection_confirm_sheet.h"
 #include "widgets/ui/filled_action_button.h"

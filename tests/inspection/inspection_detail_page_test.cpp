@@ -1,7 +1,8 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/images.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "inspection_page_fixture.h"
 #include "pages/inspection/inspection_detail_page.h"
 #include "widgets/media_thumbnail.h"

@@ -2,8 +2,8 @@
 // What the inspection page tests share: the fake server, a program in a new folder for each
 // test, the user each test serves signed in from a stored token, and a router with the tested
 // pages in a window whose snack bars are recorded.
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"

@@ -2,7 +2,7 @@
 
 #include "repair/repair_helpers.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/http_client.h"
 #include "services/inspection_service.h"

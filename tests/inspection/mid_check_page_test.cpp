@@ -2,8 +2,8 @@
 
 #include "check_page_helpers.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "pages/inspection/answer_chips.h"
 #include "pages/inspection/mid_check_page.h"
 #include "providers/auth_provider.h"

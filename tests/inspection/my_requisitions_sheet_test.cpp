@@ -1,6 +1,7 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "inspection_page_fixture.h"
 #include "pages/inspection/my_requisitions_sheet.h"
 #include "pages/inspection/requisition_list.h"

@@ -1,9 +1,10 @@
 // The catalogue page and the managers' dialogs against the fake server: what each role sees
 // and may do, the search, the pending box, the refreshes and every write's checks.
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "inspection_page_fixture.h"
 #include "pages/inspection/my_requisitions_sheet.h"
 #include "pages/inspection/part_dialogs.h"

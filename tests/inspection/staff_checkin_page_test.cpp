@@ -1,8 +1,9 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
 #include "inspection_page_fixture.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/inspection/staff_checkin_page.h"
 #include "services/offline_queue.h"
 #include "utils/json_read.h"

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/inspection/today_summary_page.h"
 #include "providers/inspection_provider.h"
 #include "repair/repair_helpers.h"

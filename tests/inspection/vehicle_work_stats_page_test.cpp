@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 #include "support/snacks.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "pages/inspection/record_list_parts.h"
 #include "pages/inspection/vehicle_work_stats_page.h"

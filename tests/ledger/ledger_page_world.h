@@ -2,7 +2,7 @@
 // The ledger pages under test over the fake server, signed in with a role on a given day.
 #include "support/test_main.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "providers/ledger_provider.h"

@@ -1,7 +1,7 @@
 #include "ledger_page_world.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/ledger/monthly_ledger_page.h"
 #include "pages/ledger/monthly_ledger_rules.h"

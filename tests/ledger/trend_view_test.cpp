@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/ledger/trend_overview.h"
 #include "pages/ledger/trend_view.h"
 #include "providers/ledger_provider.h"

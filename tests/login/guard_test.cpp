@@ -2,9 +2,9 @@
 // page opens or the user lands on the rule's target; unguarded paths open for everybody. The
 // expected open roles are listed per path as the product describes them, not derived from the
 // guard's rules.
-#include "app.h"
-#include "config/guards.h"
-#include "config/routes.h"
+#include "program/app.h"
+#include "navigation/guards.h"
+#include "program/routes.h"
 #include "state/store.h"
 #include "support/test_main.h"
 

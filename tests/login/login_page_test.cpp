@@ -1,11 +1,11 @@
 // The sign-in page inside the real root: typing and pressing the button signs in against the
 // fake server and the router moves on; each error shows once; the public forms, the filing
 // footer and the accessibility tree; the fixed design under any palette.
-#include "app.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/filing_record.h"
-#include "core/app_context.h"
+#include "program/app.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "settings/filing_record.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "pages/login/login_page.h"
 #include "providers/auth_provider.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "machinery/machinery_form_helpers.h"
-#include "config/app_theme.h"
-#include "config/cost_centers.h"
-#include "config/router.h"
+#include "theme/app_theme.h"
+#include "settings/cost_centers.h"
+#include "navigation/router.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "pages/machinery/apply_page.h"

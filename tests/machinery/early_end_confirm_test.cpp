@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "widgets/machinery_early_end_confirm.h"
 #include "widgets/ui/notice_box.h"

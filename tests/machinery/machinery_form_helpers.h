@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the tests of the two machinery application forms: a routed world that drives a
 // form by the accessible names of its controls, its date and time pickers and its pictures.
+#include "widgets/ui/overlay_host.h"
 #include "machinery/machinery_helpers.h"
 #include "widgets/date_time_picker.h"
 

@@ -2,7 +2,7 @@
 // Shared by the machinery state and page tests: a fake server answering every machinery read,
 // an app context and store over it with the machinery feature registered, and sign-in through
 // the real sign-in notifier (the server tells users apart by their token).
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "providers/machinery_provider.h"

@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "machinery/machinery_helpers.h"
-#include "config/app_theme.h"
-#include "config/router.h"
+#include "theme/app_theme.h"
+#include "navigation/router.h"
 #include "core/clock.h"
 #include "pages/machinery/cost_stats_page.h"
 #include "pages/machinery/my_applications_page.h"

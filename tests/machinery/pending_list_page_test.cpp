@@ -1,3 +1,4 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 #include "support/snacks.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "machinery/machinery_form_helpers.h"
-#include "config/cost_centers.h"
+#include "settings/cost_centers.h"
 #include "core/spawn.h"
 #include "pages/machinery/machinery_form_parts.h"
 #include "pages/machinery/public_apply_page.h"

@@ -2,8 +2,8 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "utils/photo_watermark.h"
 #include "widgets/media_picker.h"

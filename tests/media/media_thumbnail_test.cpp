@@ -4,7 +4,7 @@
 #include "support/test_main.h"
 #include "support/wait.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "services/http_hooks.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"

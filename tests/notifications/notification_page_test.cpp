@@ -1,7 +1,8 @@
 // The notification page against the fake server, signed in through the real root: the four
 // views, the tile actions of the wide and the narrow form, the tap routes, the refresh, and
 // that a refused change is told as a failure and leaves the count alone.
-#include "config/color_constants.h"
+#include "widgets/ui/overlay_host.h"
+#include "theme/color_constants.h"
 #include "home/home_helpers.h"
 #include "pages/notification/notification_list.h"
 #include "pages/notification/notification_page.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the notification tests: an app context and store on the fake server with the
 // notifications registered, a short poll period, and sign-in through the server.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "providers/auth_provider.h"
 #include "providers/notification_provider.h"
 #include "state/store.h"

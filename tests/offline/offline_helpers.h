@@ -1,7 +1,7 @@
 #pragma once
 // A context pointed at a fake server (or at a closed port: "the network is down") in its own
 // temporary data folder, and small helpers to look at what the offline pieces stored.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "services/http_client.h"
 #include "services/local_media_store.h"
 #include "services/offline_queue.h"

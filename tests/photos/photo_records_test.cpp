@@ -1,8 +1,8 @@
 // The photo history's records and client: the strict reader, the derived texts of a photo
 // (dates in two time zones, header line, caption), the source colours, and the query and
 // failures of GET "/photos/history".
-#include "config/app_palette.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "models/photo_history.h"
 #include "services/photo_history_service.h"

@@ -3,8 +3,8 @@
 // that cannot be opened.
 #include "profile/profile_helpers.h"
 
-#include "config/color_constants.h"
-#include "config/filing_record.h"
+#include "theme/color_constants.h"
+#include "settings/filing_record.h"
 #include "pages/profile/my_role_template.h"
 #include "pages/profile/profile_dialogs.h"
 #include "pages/profile/profile_tile.h"

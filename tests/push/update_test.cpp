@@ -3,8 +3,8 @@
 #include "support/test_main.h"
 #include "support/wait.h"
 
-#include "config/api_config.h"
-#include "config/app_theme.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
 #include "core/app_version.h"
 #include "services/update_info.h"
 #include "widgets/ui/overlay_host.h"

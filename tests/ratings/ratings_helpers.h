@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the ratings tests: a signed-in world on the fake server with both features
 // registered, a router showing the pages handed in, and the snack bars it showed.
-#include "config/routes.h"
+#include "program/routes.h"
 #include "providers/auth_provider.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"

@@ -1,6 +1,6 @@
 #include "providers/realtime_provider.h"
 #include "realtime/realtime_helpers.h"
-#include "realtime_bridge.h"
+#include "program/realtime_bridge.h"
 #include "services/network_status.h"
 #include "services/realtime_service.h"
 #include "support/test_main.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the realtime tests: an app context and store on the fake server, and test
 // queries standing in for the features' providers, each fetch logged by name.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
 #include "support/fake_platform.h"

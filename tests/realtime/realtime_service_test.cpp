@@ -1,4 +1,4 @@
-#include "config/api_config.h"
+#include "settings/api_config.h"
 #include "services/realtime_service.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"

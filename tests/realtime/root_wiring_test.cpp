@@ -1,11 +1,11 @@
 // The realtime bridge as start-up mounts it: the real sign-in state, offline queue, HTTP client
 // and network flag, against the fake server.
-#include "app.h"
+#include "program/app.h"
 #include "providers/auth_provider.h"
 #include "providers/realtime_provider.h"
 #include "realtime/realtime_helpers.h"
-#include "realtime_bridge.h"
-#include "root_overlays.h"
+#include "program/realtime_bridge.h"
+#include "program/root_overlays.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
 #include "support/test_main.h"

@@ -1,9 +1,9 @@
 #include "support/test_main.h"
 
-#include "config/api_config.h"
-#include "config/app_theme.h"
-#include "config/routes.h"
-#include "pages/repair/compact_order_card.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
+#include "program/routes.h"
+#include "widgets/repair/compact_order_card.h"
 #include "support/fake_server/fake_server.h"
 #include "utils/json_read.h"
 #include "widgets/photo_viewer.h"
@@ -71,6 +71,7 @@ void CompactOrderCardTest::lines()
 void CompactOrderCardTest::clickOpensDetailExceptOnTrailing()
 {
     RouterOptions options;
+    options.redirect = appRedirect;
     options.routes = {RouteDef::page(QStringLiteral("/list"), [](const PageContext&) { return new QWidget; }),
                       RouteDef::page(QStringLiteral("/repair/detail/:orderId"),
                                      [](const PageContext&) { return new QWidget; })};

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the order detail tests: the twelve fixture orders (signatures filled in as real
 // PNGs), and a signed-in world with a router showing "/repair/detail/:orderId".
-#include "config/routes.h"
+#include "program/routes.h"
 #include "pages/repair/order_detail_page.h"
 #include "providers/auth_provider.h"
 #include "providers/repair_provider.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the order list page tests: a signed-in router over a store that talks to the fake
 // server, with stand-ins for the pages the lists open, and the orders of a fixture file.
-#include "config/app_theme.h"
-#include "config/routes.h"
+#include "theme/app_theme.h"
+#include "program/routes.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
 #include "repair/repair_helpers.h"
@@ -55,6 +55,7 @@ struct ListPageEnv {
         applyAppTheme();
         registerRepairFeature(store);
         RouterOptions o;
+        o.redirect = appRedirect;
         o.store = &store;
         o.initialLocation = QStringLiteral("/home");
         o.signIn = [] {

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "providers/admin_provider.h"
 #include "repair/detail_helpers.h"
 #include "repair/repair_helpers.h"
@@ -114,7 +114,7 @@ struct ActionWorld : PageWorld {
     }
     OverlayEntry* dialog() const
     {
-        const QList<OverlayEntry*> entries = router->presentedEntries();
+        const QList<OverlayEntry*> entries = OverlayHost::of(router)->entries();
         return entries.isEmpty() ? nullptr : entries.last();
     }
     bool waitForDialog()

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the repair tests: an app context talking to the fake server, an offline queue
 // stand-in, and task outcomes with the failure's text.
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/http_client.h"
 #include "state/query_state.h"

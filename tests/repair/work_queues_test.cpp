@@ -4,8 +4,8 @@
 // failed and retried views of all four.
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
-#include "pages/repair/compact_order_card.h"
+#include "theme/color_constants.h"
+#include "widgets/repair/compact_order_card.h"
 #include "pages/repair/dept_approval_page.h"
 #include "pages/repair/dispatcher_pending_page.h"
 #include "pages/repair/pending_accept_page.h"
@@ -63,7 +63,7 @@ QString labelText(QWidget* root, const QString& name)
 struct Queues {
     ListPageEnv env{appRoutes()};
 
-    Queues() { env.router->takeOverOverlays(); }
+    Queues() { env.router->takeOverOverlays(OverlayHost::of(env.router.get())); }
 
     // Opens the page and waits until its first answer (or failure) is shown.
     template<class Page>

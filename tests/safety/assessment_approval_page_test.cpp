@@ -1,6 +1,7 @@
 // The department leader's queue: the cards, the signature dialog (the saved signature offered,
 // no approval without a handed-over signature, "取消" deciding nothing), the reason dialog,
 // each card's decision with its own busy flag, and what a decision reloads.
+#include "widgets/ui/overlay_host.h"
 #include "assessment_page_world.h"
 
 #include "providers/admin_provider.h"

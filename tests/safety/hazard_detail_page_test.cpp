@@ -3,7 +3,7 @@
 // they send, and the outcomes the page reports (only those that come while it is open).
 #include "support/test_main.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "safety/hazard_pages_helpers.h"
 #include "utils/json_read.h"
 #include "widgets/media_section.h"

@@ -3,11 +3,11 @@
 // what a refused, accepted, queued or late-accepted report does to the form and its draft.
 #include "support/test_main.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/hazard/hazard_parts.h"
-#include "realtime_bridge.h"
-#include "root_overlays.h"
+#include "program/realtime_bridge.h"
+#include "program/root_overlays.h"
 #include "safety/hazard_pages_helpers.h"
 #include "services/api_response.h"
 #include "services/form_draft_store.h"

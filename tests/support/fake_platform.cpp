@@ -1,6 +1,6 @@
 #include "support/fake_platform.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>

@@ -1,6 +1,7 @@
+#include "program/routes.h"
 #include "support/page_world.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "providers/auth_provider.h"
 #include "support/test_main.h"
@@ -109,6 +110,7 @@ void PageWorld::showPages(const WorldOptions& options)
     window = std::make_unique<QWidget>();
     window->resize(options.size);
     RouterOptions ro;
+    ro.redirect = appRedirect;
     ro.routes = options.routes;
     const bool startRouted = std::any_of(ro.routes.cbegin(), ro.routes.cend(),
                                          [&](const RouteDef& r) { return r.pattern == options.startPath; });
@@ -134,7 +136,7 @@ void PageWorld::showPages(const WorldOptions& options)
     if (!window->isActiveWindow())
         (void)QTest::qWaitForWindowActive(window.get());
     if (options.dialogsInRouter)
-        router->takeOverOverlays();
+        router->takeOverOverlays(OverlayHost::of(router));
     QObject::connect(OverlayHost::of(window.get())->snackBars(), &SnackBarQueue::shown, window.get(),
                      [this](const QString& text) { snacks << text; });
 }

@@ -29,9 +29,10 @@
 // At the end (or stop()) the world lets the requests under way finish before it takes the
 // program down, as leak checking requires (README, "Sanitizers"). AppWorld is the same
 // without a window, for tests of providers and state.
-#include "config/color_constants.h"
-#include "config/router.h"
-#include "core/app_context.h"
+#include "widgets/ui/overlay_host.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "state/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"

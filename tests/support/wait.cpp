@@ -1,6 +1,6 @@
 #include "support/wait.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "services/http_client.h"
 
 #include <QCoreApplication>

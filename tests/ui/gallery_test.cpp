@@ -1,7 +1,8 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "ui/ui_helpers.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"

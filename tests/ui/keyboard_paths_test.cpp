@@ -1,9 +1,11 @@
 // Keyboard paths work as the mouse does: Enter activates a focused button or tile as Space does,
 // a dialog's default button takes the Enter typed in its fields, and a dialog, sheet or drawer
 // takes the keys when it opens and gives them back to the control that opened it when it closes.
+#include "widgets/ui/overlay_host.h"
+#include "program/routes.h"
 #include "support/test_main.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/user.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/chip_row.h"
@@ -94,6 +96,7 @@ struct RoutedPage {
     RoutedPage()
     {
         RouterOptions options;
+        options.redirect = appRedirect;
         options.initialLocation = QStringLiteral("/page");
         options.signIn = [] {
             SignInSnapshot signedIn;
@@ -114,7 +117,7 @@ struct RoutedPage {
                           })};
         router = std::make_unique<Router>(std::move(options));
         router->resize(800, 600);
-        router->takeOverOverlays();
+        router->takeOverOverlays(OverlayHost::of(router.get()));
     }
 };
 

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "providers/theme_provider.h"
 #include "services/preferences.h"

@@ -1,7 +1,8 @@
+#include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/theme_provider.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -245,10 +246,10 @@ namespace {
 class RecordingPresenter : public EntryPresenter {
 public:
     QList<QPointer<OverlayEntry>> shown;
-    void present(OverlayEntry* entry) override { shown << entry; }
-    QList<OverlayEntry*> presentedEntries() const override
+    void present(StackEntry* entry) override { shown << dynamic_cast<OverlayEntry*>(entry); }
+    QList<StackEntry*> presentedEntries() const override
     {
-        QList<OverlayEntry*> list;
+        QList<StackEntry*> list;
         for (const auto& e : shown)
             if (e && !e->isClosed())
                 list << e.data();

@@ -1,9 +1,9 @@
 #include "support/test_main.h"
 
-#include "config/app_palette.h"
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/theme_provider.h"
 #include "services/preferences.h"
 

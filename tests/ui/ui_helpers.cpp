@@ -1,6 +1,6 @@
 #include "ui/ui_helpers.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/vehicle_archive/archive_list_page.h"
 #include "pages/vehicle_archive/bind_driver_dialog.h"

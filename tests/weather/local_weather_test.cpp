@@ -4,9 +4,9 @@
 #include "support/test_main.h"
 #include "weather/weather_helpers.h"
 
-#include "config/api_config.h"
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "settings/api_config.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/local_weather_provider.h"
 #include "providers/weather_provider.h"

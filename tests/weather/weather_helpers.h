@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the weather tests.
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "state/action_state.h"
 #include "support/wait.h"
 

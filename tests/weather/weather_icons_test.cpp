@@ -3,9 +3,9 @@
 #include "support/test_main.h"
 #include "weather/weather_helpers.h"
 
-#include "config/app_palette.h"
-#include "config/app_styles.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "utils/weather_icon_helper.h"
 #include "widgets/ui/app_icons.h"

@@ -2,7 +2,7 @@
 // api.ini, values out of range or unreadable ignored with a warning, resolved once.
 #include "support/test_main.h"
 
-#include "config/api_config.h"
+#include "settings/api_config.h"
 
 #include <QDir>
 #include <QFile>

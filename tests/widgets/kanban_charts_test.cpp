@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/charts/bar_track.h"
 #include "widgets/charts/chart_geometry.h"
 #include "widgets/charts/donut_chart.h"

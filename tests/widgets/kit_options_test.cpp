@@ -2,8 +2,8 @@
 // chip selected, the two looks of a selected chip, and the photo tile's smaller edge.
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/status_chips.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/chip_row.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_geometry.h"
 #include "widgets/charts/simple_bar_chart.h"
 #include "widgets/charts/trend_chart.h"

@@ -1,8 +1,8 @@
 #include "support/test_main.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/signature_pad.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/overlay_host.h"

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
-#include "config/app_palette.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/color_constants.h"
 #include "widgets/status_badge.h"
 
 #include <QAccessible>

@@ -1,15 +1,16 @@
 #include "demo_session.h"
+#include "features/camera/services/camera_services.h"
 
 #include "demo_server/demo_backend.h"
 #include "demo_server/demo_core.h"
 #include "support/fake_server/fake_server.h"
 
-#include "app.h"
+#include "program/app.h"
 #include "app_host.h"
-#include "config/api_config.h"
-#include "config/app_palette.h"
-#include "config/router.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/services/capture_flow.h"
 #include "providers/auth_provider.h"
@@ -262,7 +263,7 @@ QImage DemoSession::grab() const
 
 void DemoSession::seedCameraLibrary()
 {
-    const QString libraryDir = store().appContext().captureFlow().libraryDir();
+    const QString libraryDir = CameraServices::of(store().appContext()).captureFlow().libraryDir();
     const QDir demo(QDir(m_options.dataDir).filePath(QStringLiteral("camera")));
     const QDate today = QDate::currentDate();
     const auto resolved = [today](const QString& text) {

@@ -9,9 +9,10 @@
 // session for every role, before and after the newest page is recognised. The about page and
 // "/capture" (on this desktop in its error view, without "取消") for every role, and "/camera"
 // signed out, which lands on the sign-in page.
+#include "features/camera/services/camera_services.h"
 #include "shot.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "demo_session.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/scan_pdf_service.h"
@@ -50,7 +51,7 @@ void seedScanSession(DemoSession& session)
     };
     leaveCameraSection(session);
     AppContext& app = session.store().appContext();
-    CaptureFlow& flow = app.captureFlow();
+    CaptureFlow& flow = CameraServices::of(app).captureFlow();
     flow.clearScanPages();
     const QDir folder(QDir(session.dataDir()).filePath(QStringLiteral("camera/scan")));
     for (const ScanPicture& picture : pictures) {
@@ -61,7 +62,7 @@ void seedScanSession(DemoSession& session)
         if (!writeFileDurably(shot.path, *bytes))
             continue;
         flow.addScanPage(shot.path, picture.corners, shot.path);
-        const ScanOptions options = app.scanOptions();
+        const ScanOptions options = CameraServices::of(app).scanOptions();
         const std::optional<QByteArray> page = ScanPdfService::processPage(*bytes, picture.corners, options.crop,
                                                                            options.enhance, ScanPdfService::kCaptureSide);
         const QString target = flow.claimPath(flow.scanDir(), QStringLiteral("jpg"), QStringLiteral("SCAN_P_"));
@@ -75,7 +76,7 @@ void seedScanSession(DemoSession& session)
 void clearScanSession(DemoSession& session)
 {
     leaveCameraSection(session);
-    session.store().appContext().captureFlow().clearScanPages();
+    CameraServices::of(session.store().appContext()).captureFlow().clearScanPages();
 }
 
 } // namespace

@@ -9,12 +9,12 @@
 // (a file size limit), the way a power cut or a kill would.
 #include "soak_shared.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
-#include "realtime_bridge.h"
-#include "root_overlays.h"
+#include "program/realtime_bridge.h"
+#include "program/root_overlays.h"
 #include "services/api_response.h"
 #include "services/form_draft_store.h"
 #include "services/local_media_store.h"

@@ -1,6 +1,6 @@
 #include "pages/admin/add_user_dialog.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/user.h"

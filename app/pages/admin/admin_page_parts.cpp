@@ -1,6 +1,6 @@
 #include "pages/admin/admin_page_parts.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"

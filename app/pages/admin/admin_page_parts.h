@@ -2,7 +2,7 @@
 // What the administration pages share: the page column under its bar with one action, their
 // texts and snack bars, and the fetch-again of a list whose failure was kept from an earlier
 // visit.
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "state/store.h"
 
 #include <QCoro/QCoroTask>

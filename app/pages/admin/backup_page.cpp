@@ -1,7 +1,7 @@
 #include "pages/admin/backup_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/admin/admin_page_parts.h"

@@ -3,7 +3,7 @@
 // seven, the server's rule). Restoring is done on the server itself, so the page offers no
 // restore, download or delete.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/admin.h"
 
 #include <QCoro/QCoroTask>

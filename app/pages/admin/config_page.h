@@ -4,7 +4,7 @@
 // filled once, from the first configuration the page sees; a reload after a save refreshes only
 // the read-only list, so what was typed stays.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

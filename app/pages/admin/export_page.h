@@ -4,7 +4,7 @@
 // starts with every filter at "all", while the results it fetched stay cached for the visit.
 // Opening the page drops the results of earlier visits, so new orders and costs show up.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/vehicle_archive.h"
 #include "services/admin_service.h"
 #include "utils/json.h"

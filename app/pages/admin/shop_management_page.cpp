@@ -1,7 +1,7 @@
 #include "pages/admin/shop_management_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/admin/admin_page_parts.h"

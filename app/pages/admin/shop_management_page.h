@@ -3,7 +3,7 @@
 // shops add, edit and delete them. The list is repairShopsProvider; after a change the page
 // refreshes it.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/admin.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "pages/admin/user_management_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/user.h"

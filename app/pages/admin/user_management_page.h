@@ -4,8 +4,8 @@
 // AddUserDialog. The table is model/view: rows are painted, the delete control is a painted
 // icon in the row's last column (also the Delete key on the current row).
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/admin.h"
 #include "services/admin_service.h"
 

@@ -3,7 +3,7 @@
 // fuel and days per driver, with the day records behind them), filtered by department and
 // driver, and the same month exported as a spreadsheet by every role but drivers.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "providers/inspection_provider.h"
 #include "utils/json.h"
 

@@ -2,7 +2,7 @@
 // The full-screen chat with the AI assistant: the bar titled "缇波" with its back arrow, and
 // the conversation. Every opening starts a new conversation.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "services/ai_assistant_service.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "pages/dev/icon_export_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "utils/app_icon_painter.h"

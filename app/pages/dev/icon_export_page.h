@@ -2,7 +2,7 @@
 // "/dev/export-icon": a developer page that shows the app icon at 1024, 256 and 64 px and
 // saves the 1024 px drawing as the PNG the platform icons are made from. Its texts are English.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "pages/digital_staff/report_center_page.h"
 
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "core/failure_message.h"
 #include "providers/auth_provider.h"
 #include "providers/digital_staff_provider.h"

@@ -3,8 +3,8 @@
 // status on the client (every role but drivers), each card opening the report. A failed list
 // offers "重试" and is fetched again whenever the page opens.
 #include "app_export.h"
-#include "config/app_palette.h"
-#include "config/router.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
 #include "models/digital_staff.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "pages/digital_staff/report_content_views.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "utils/json_read.h"
 #include "utils/number_text.h"

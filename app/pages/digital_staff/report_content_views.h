@@ -4,7 +4,7 @@
 // its own (only "## " headings, "- " bullets, "- ⚠️" warnings and "**" semi-bold), and the
 // folded groups. The rules are pure functions beside the widgets, so they can be checked alone.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/digital_staff.h"
 #include "utils/json.h"
 

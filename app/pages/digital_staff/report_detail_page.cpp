@@ -1,7 +1,7 @@
 #include "pages/digital_staff/report_detail_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/digital_staff/report_content_views.h"

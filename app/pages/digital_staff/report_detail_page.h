@@ -4,7 +4,7 @@
 // or reject a report awaiting approval, regenerate a rejected one. No confirmation is asked.
 // A failed read offers "重试" and is fetched again whenever the page opens.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/digital_staff.h"
 #include "widgets/ui/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "pages/dispatch/dispatch_detail_dialog.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/spawn.h"
 #include "providers/dispatch_provider.h"
 #include "state/store.h"

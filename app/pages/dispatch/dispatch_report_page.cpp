@@ -1,7 +1,7 @@
 #include "pages/dispatch/dispatch_report_page.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

@@ -4,7 +4,7 @@
 // information) and follows his own matters on the second tab, each opening its progress in a
 // dialog. A report that cannot be sent is not kept: the form stays filled for another try.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/dispatch.h"
 #include "pages/dispatch/dispatch_detail_dialog.h"
 

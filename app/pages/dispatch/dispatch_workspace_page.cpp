@@ -1,6 +1,6 @@
 #include "pages/dispatch/dispatch_workspace_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

@@ -4,7 +4,7 @@
 // columns; a card opens the matter's dialog, where it is claimed, followed up, closed,
 // assigned or sent back, as the signed-in user's role and the matter's assignee allow.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/dispatch.h"
 #include "pages/dispatch/dispatch_detail_dialog.h"
 

@@ -2,8 +2,8 @@
 // "/duty/board": who has reported on one date, stepping a day at a time back from today (never
 // past today). Every signed-in user may look.
 #include "app_export.h"
-#include "config/app_palette.h"
-#include "config/router.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 
 #include <QDateTime>

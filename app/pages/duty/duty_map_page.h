@@ -3,7 +3,7 @@
 // in summary mode the latest position of every person. Has no path: a page pushes it with
 // openDutyMap().
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 #include "widgets/map_marker.h"
 

@@ -5,7 +5,7 @@
 // server decides who may switch. "Today" is worked out afresh at every render and request; at
 // midnight the page reloads today's duty and lists the new day.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 #include "widgets/ui/dialogs.h"
 

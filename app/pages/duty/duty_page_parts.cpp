@@ -1,8 +1,8 @@
 #include "pages/duty/duty_page_parts.h"
 
 #include "core/failure_message.h"
-#include "config/app_palette.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/icon_button.h"

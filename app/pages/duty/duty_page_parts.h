@@ -2,7 +2,7 @@
 // What the duty pages share: the body that follows today's duty (progress, "加载失败: …" or
 // the page's content, also for an answer of none) and the accent buttons with an icon.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 #include "state/query_state.h"
 

@@ -3,7 +3,7 @@
 // when it ends); submitting takes a position fix, asks overtime workers where they are, and
 // posts the report for today. Without a fix the report still goes out, with null coordinates.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "platform/geolocation.h"
 
 #include <QCoro/QCoroTask>

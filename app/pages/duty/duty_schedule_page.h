@@ -2,7 +2,7 @@
 // "/duty/schedule": a dispatcher names another driver for one day in place of the rotation's
 // person (leave, swaps). Choosing a driver with a date chosen saves the swap at once.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

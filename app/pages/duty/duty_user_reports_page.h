@@ -2,8 +2,8 @@
 // Every report of one person, newest as the server orders them, each with its place and, when
 // it has a position, the way to the map. Has no path: the duty views page pushes it.
 #include "app_export.h"
-#include "config/app_palette.h"
-#include "config/router.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 
 #include <QList>

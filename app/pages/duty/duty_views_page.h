@@ -4,7 +4,7 @@
 // emergency runs, the date's report positions on the map and, for the managing roles, the
 // spreadsheet export over a date range.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/duty.h"
 #include "utils/json.h"
 #include "widgets/ui/dialogs.h"

@@ -1,7 +1,7 @@
 #include "pages/external_repair/external_all_orders_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "pages/external_repair/external_order_cards.h"
 #include "pages/external_repair/external_queue_pages.h"
 #include "state/store.h"

@@ -3,7 +3,7 @@
 // them, with a keyword search and a status filter. The status, the keyword and the page number
 // pick the watched page; a page read before shows at once.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "providers/external_repair_provider.h"
 
 #include <QWidget>

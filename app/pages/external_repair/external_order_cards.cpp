@@ -1,6 +1,6 @@
 #include "pages/external_repair/external_order_cards.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
 #include "widgets/status_badge.h"

@@ -2,8 +2,8 @@
 // order's status, the dialogs before a change and the refresh after it.
 #include "pages/external_repair/external_order_detail_page.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "providers/external_repair_provider.h"

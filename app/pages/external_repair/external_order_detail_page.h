@@ -4,8 +4,8 @@
 // pad of whoever signs now and the progress history, with the steps the user may take at the
 // order's status in a bar at the foot.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/external_repair.h"
 #include "models/user.h"
 

@@ -3,7 +3,7 @@
 // the signed-in user and carries the drawer, the mail and the profile buttons; the body is the
 // external repair overview of the user's requests.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QWidget>
 

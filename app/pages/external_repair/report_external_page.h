@@ -4,7 +4,7 @@
 // in (the sign-in page's "外部报修"): the page reads nothing of the sign-in and keeps no draft;
 // the request goes out once, never through the offline queue.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

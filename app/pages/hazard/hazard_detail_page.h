@@ -3,7 +3,7 @@
 // of the workflow for whoever may take it: managers assign, the responsible person submits the
 // rectification, managers and the reporter accept or reject it.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/hazard.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "pages/hazard/hazard_list_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/hazard_provider.h"
 #include "state/store.h"
 #include "widgets/card_list.h"

@@ -2,7 +2,7 @@
 // "隐患管理": the hazards in three tabs, "处理中" (every hazard not closed), "已闭环" (asked
 // from the server by status) and "全部"; a card opens the hazard, the "+" reports a new one.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/hazard.h"
 #include "widgets/list_query_view.h"
 

@@ -1,7 +1,7 @@
 #include "pages/hazard/hazard_parts.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "utils/json_read.h"

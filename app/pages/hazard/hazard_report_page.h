@@ -3,7 +3,7 @@
 // deadline, the description and photos. Everything typed and chosen is kept as a draft of the
 // signed-in user until the report went through (or into the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "pages/home/applicant_dashboard.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/machinery_provider.h"

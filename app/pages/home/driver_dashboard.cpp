@@ -1,6 +1,6 @@
 #include "pages/home/driver_dashboard.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "providers/duty_provider.h"
 #include "providers/inspection_provider.h"

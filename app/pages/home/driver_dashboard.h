@@ -3,11 +3,11 @@
 // is on duty, the maintenance and acceptance alerts, the vehicle overview and the shortcuts
 // into the driver's pages.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/duty.h"
 #include "models/inspection.h"
 #include "models/repair_order.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 
 #include <QPointer>
 #include <optional>

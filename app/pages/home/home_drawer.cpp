@@ -1,9 +1,9 @@
 #include "pages/home/home_drawer.h"
 
-#include "app.h"
-#include "config/app_theme.h"
+#include "navigation/sign_in_access.h"
+#include "theme/app_theme.h"
 #include "core/spawn.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "state/store.h"
 #include "widgets/export_drawer_group.h"
 #include "widgets/ui/app_icons.h"

@@ -3,8 +3,8 @@
 // Every entry closes the drawer and then opens its page ("首页" replaces the stack, the others
 // are pushed above home); sign-out waits for the sign-out and then shows the sign-in page.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/user.h"
 #include "widgets/ui/dialogs.h"
 

@@ -2,7 +2,7 @@
 // The page every signed-in user lands on: a greeting with role and name, the unread count and
 // the profile in the bar, and the dashboard of the user's role below the local weather.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QPointer>
 #include <functional>

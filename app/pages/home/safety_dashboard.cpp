@@ -1,6 +1,6 @@
 #include "pages/home/safety_dashboard.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "providers/hazard_provider.h"
 #include "providers/safety_provider.h"

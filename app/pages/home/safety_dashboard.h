@@ -4,10 +4,10 @@
 // duty, task, dispatch and check-in pages, and a card of three tabs listing the latest hazards,
 // the latest notices and every closed hazard. It only reads.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/hazard.h"
 #include "models/safety.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "state/query_state.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "pages/home/shop_dashboard.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/home/home_page.h"

@@ -3,7 +3,7 @@
 // department and vehicle type; a vehicle opens its own records. Any inspection change
 // anywhere reloads the list quietly.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

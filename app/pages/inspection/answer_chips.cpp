@@ -1,7 +1,7 @@
 #include "pages/inspection/answer_chips.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/flow_layout.h"
 

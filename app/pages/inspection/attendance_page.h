@@ -5,7 +5,7 @@
 // is locked in the attendance mode. The page closes after a submit went through (or was kept
 // by the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/attendance.h"
 #include "models/vehicle_archive.h"
 

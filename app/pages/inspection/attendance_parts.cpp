@@ -1,7 +1,7 @@
 #include "pages/inspection/attendance_parts.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "providers/inspection_provider.h"

@@ -3,7 +3,7 @@
 // driver, with the three spreadsheet exports of the same filter for every role but drivers.
 // What a role may see is the server's business; the page asks the same for everyone.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/attendance.h"
 #include "providers/inspection_provider.h"
 #include "utils/json.h"

@@ -1,6 +1,6 @@
 #include "pages/inspection/check_form_parts.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "models/vehicle.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the mid-shift and evening check forms share.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "utils/json.h"
 
 #include <QList>

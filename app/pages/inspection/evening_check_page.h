@@ -6,7 +6,7 @@
 // at the takeover. The readings are confirmed in a sheet before sending; the form is kept as a
 // draft of the signed-in user until a check goes through.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

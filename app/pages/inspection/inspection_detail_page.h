@@ -3,7 +3,7 @@
 // the header, the basic facts, the chosen check's answers and readings, then its photos and
 // videos. "morning" when the type is left out; any other type shows no check section.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "pages/inspection/machine_telemetry_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/clock.h"
 #include "pages/inspection/telemetry_rules.h"
 #include "providers/inspection_provider.h"

@@ -3,7 +3,7 @@
 // fetched again every 3 s while the page is shown (a tick is skipped while the previous fetch
 // runs, so every answer reaches the screen however slowly it comes).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QWidget>

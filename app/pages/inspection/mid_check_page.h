@@ -4,7 +4,7 @@
 // videos. Nothing is kept as a draft; the page closes once the check went through (sent, or
 // kept by the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/vehicle.h"
 
 #include <QCoro/QCoroTask>

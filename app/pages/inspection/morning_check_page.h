@@ -6,7 +6,7 @@
 // on the vehicle is announced, and the form is kept as a draft of the signed-in user until a
 // check goes through (sent, or kept by the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // card per vehicle-day with the morning check at a glance. Opens on every month; the calendar
 // action narrows it to one month.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QCoro/QCoroTask>

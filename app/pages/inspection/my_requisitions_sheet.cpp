@@ -1,7 +1,8 @@
 #include "pages/inspection/my_requisitions_sheet.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "pages/inspection/requisition_list.h"
 #include "providers/auth_provider.h"
 #include "state/store.h"

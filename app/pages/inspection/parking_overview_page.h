@@ -3,7 +3,7 @@
 // recorded it, in one block per shift. Wide windows put the blocks side by side, narrow ones
 // stack them.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "pages/inspection/part_dialogs.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/inspection/parts_list_rules.h"

@@ -1,8 +1,9 @@
 #include "pages/inspection/parts_list_page.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/inspection/my_requisitions_sheet.h"

@@ -3,8 +3,9 @@
 // suggestions and pulsing low-stock warnings. Managers keep the catalogue (dialogs over the
 // page) and settle pending requisitions in a box above the list; drivers request a part from
 // its row and read their own history in a sheet.
+#include "widgets/ui/overlay_host.h"
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/part.h"
 
 #include <QAbstractListModel>

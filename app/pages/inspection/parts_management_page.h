@@ -3,7 +3,7 @@
 // one). Approvers issue or reject pending requests and export the store's spreadsheets; a
 // driver sees the list only.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/part.h"
 #include "providers/inspection_provider.h"
 

@@ -3,7 +3,7 @@
 // vehicles. What is typed and chosen is kept as a draft of the part and the signed-in user
 // until a request goes through (sent, or kept by the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/part.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,9 @@
 #include "pages/inspection/record_list_parts.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "core/app_error.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"

@@ -1,6 +1,6 @@
 #include "pages/inspection/requisition_list.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"

@@ -4,7 +4,7 @@
 // Today's record prefills the form once; the page closes after a submit went through (or was
 // kept by the offline queue).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/attendance.h"
 
 #include <QCoro/QCoroTask>

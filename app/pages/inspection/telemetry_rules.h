@@ -2,7 +2,7 @@
 // What the telemetry and vehicle-location pages make of a reading: whether the machine reports
 // live, the sections of metric cards, the map markers and the engine counts.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/inspection.h"
 #include "widgets/map_marker.h"
 

@@ -1,7 +1,7 @@
 #include "pages/inspection/today_summary_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
 #include "widgets/summary_tile.h"

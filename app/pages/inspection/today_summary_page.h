@@ -2,7 +2,7 @@
 // "/inspection/today-summary": how far today's vehicle checks have got. It only follows the
 // cached summary, which the realtime inspection event and sign-in changes reload.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "pages/inspection/vehicle_locations_page.h"
 
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "pages/inspection/telemetry_rules.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"

@@ -3,7 +3,7 @@
 // one map panel, with how many engines run and idle. Fetched again every 3 s while shown (a
 // tick is skipped while the previous fetch runs).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 
 #include <QWidget>

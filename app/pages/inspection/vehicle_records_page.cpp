@@ -1,7 +1,7 @@
 #include "pages/inspection/vehicle_records_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "pages/inspection/record_list_parts.h"
 #include "pages/inspection/record_list_rules.h"

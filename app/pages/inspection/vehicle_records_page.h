@@ -3,7 +3,7 @@
 // vehicle, one entry per 早检, 中检 and 晚检, newest day first under day separators. An entry
 // opens that check's detail; an inspection change of this vehicle reloads.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // "/inspection/vehicle-work-stats": each vehicle's dispatches, hours, kilometres and fuel in one
 // month, optionally for one department, with the month's totals; exports the same as a sheet.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/inspection.h"
 #include "providers/inspection_provider.h"
 

@@ -2,7 +2,7 @@
 // 车型增幅配置: the annual increase rate per vehicle type that the server applies to the
 // baselines, changed in steps of half a percent and saved all at once by ledger managers.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/budget.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "pages/ledger/budget_import_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"

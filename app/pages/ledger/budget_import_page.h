@@ -3,7 +3,7 @@
 // importing has the server calculate the current month's budgets at once and hands that month
 // back to the page that opened this one.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // server calculated them. Ledger managers calculate a month, set the increase rates and import
 // baselines; everyone else sees the month's stored budget.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/budget.h"
 
 #include <QCoro/QCoroTask>

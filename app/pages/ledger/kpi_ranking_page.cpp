@@ -1,6 +1,6 @@
 #include "pages/ledger/kpi_ranking_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "pages/ledger/kpi_rules.h"

@@ -3,7 +3,7 @@
 // six KPI values in traffic-light colours and the month's points. Ledger managers ask the
 // server to calculate the month again; everyone else reads.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/ledger.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // the grade, the traffic-light level of each KPI value, the points texts, the threshold
 // columns and how a typed threshold reads.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "models/ledger.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "pages/ledger/ledger_home_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "pages/ledger/ledger_page_parts.h"

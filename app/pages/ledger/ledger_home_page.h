@@ -2,7 +2,7 @@
 // 单车核算: the month's totals over all vehicles, a warning while its KPI is not calculated,
 // and the way to the ledger's working pages. Reads only.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/ledger.h"
 
 #include <QCoro/QCoroTask>

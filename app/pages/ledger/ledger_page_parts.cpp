@@ -1,6 +1,6 @@
 #include "pages/ledger/ledger_page_parts.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "widgets/date_time_picker.h"

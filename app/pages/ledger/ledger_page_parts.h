@@ -2,7 +2,7 @@
 // Pieces the ledger pages share: the month or year chip of their bars, a card column that
 // builds its cards as they scroll into view, the month picker, labels and snack bars.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "widgets/picker_chip.h"
 
 #include <QCoro/QCoroTask>

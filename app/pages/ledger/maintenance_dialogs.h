@@ -2,7 +2,7 @@
 // The maintenance board's dialogs: recording a maintenance for one vehicle, and a vehicle's
 // maintenance history.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/maintenance.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/dialogs.h"

@@ -3,8 +3,8 @@
 // order. Overdue cards glow on one shared breath; every card opens the vehicle's history and
 // the record dialog. Approvers export all maintenance records as a spreadsheet.
 #include "app_export.h"
-#include "config/app_palette.h"
-#include "config/router.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
 #include "models/maintenance.h"
 
 #include <QAbstractListModel>

@@ -1,8 +1,8 @@
 #include "pages/ledger/monthly_ledger_page.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"

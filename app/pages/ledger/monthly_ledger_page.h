@@ -4,7 +4,7 @@
 // shows what the server sends and compares each vehicle's month cost with its budget. Only the
 // query of the view on screen is watched.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "pages/ledger/ledger_page_parts.h"
 #include "models/ledger.h"
 #include "utils/json.h"

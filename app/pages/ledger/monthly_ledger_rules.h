@@ -2,7 +2,7 @@
 // What the monthly and annual ledger cards show, worked out apart from the widgets: captions,
 // values and their colours, status labels, the budget comparison and the annual texts.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "models/ledger.h"
 #include "utils/json.h"
 

@@ -3,7 +3,7 @@
 // points. Ledger managers edit the excellent and pass lines and their points in place; the
 // table is built once per mode, so typing keeps every field's focus and text.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/ledger.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "pages/ledger/trend_overview.h"
 
-#include "config/app_styles.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
 #include "pages/ledger/trend_rules.h"
 #include "widgets/charts/simple_bar_chart.h"
 #include "widgets/row_buttons.h"

@@ -3,7 +3,7 @@
 // of the cards, averages, the change texts and colours, and the series of its charts. The
 // rising-cost decision itself is the server's; these only word it.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "models/ledger.h"
 #include "widgets/charts/simple_bar_chart.h"
 #include "widgets/charts/trend_chart.h"

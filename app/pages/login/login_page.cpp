@@ -1,8 +1,8 @@
 #include "pages/login/login_page.h"
 
-#include "config/app_theme.h"
-#include "config/filing_record.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "settings/filing_record.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
 #include "providers/auth_provider.h"

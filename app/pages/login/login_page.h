@@ -3,7 +3,7 @@
 // never navigates after signing in: the router's redirect takes a signed-in user home.
 // It keeps its own dark design whatever palette is active.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "pages/machinery/all_applications_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "pages/machinery/machinery_form_parts.h"
 #include "providers/repair_provider.h"
 #include "state/store.h"

@@ -3,8 +3,8 @@
 // keyword are asked of the server (each change a new query), the vehicle type narrows on the
 // client; the list refreshes itself silently while it shows rows.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 #include "pages/machinery/application_list_view.h"
 #include "providers/machinery_provider.h"

@@ -1,9 +1,9 @@
 #include "pages/machinery/application_detail_page.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/rating.h"

@@ -4,7 +4,7 @@
 // The page fetches the application itself, fresh at every opening and after each of its own
 // actions; the cached machinery queries and their realtime refresh do not reach it.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QCoro/QCoroTask>

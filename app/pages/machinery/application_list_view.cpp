@@ -1,6 +1,6 @@
 #include "pages/machinery/application_list_view.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/role_label.h"
 

@@ -3,7 +3,7 @@
 // applicant's name, phone and department come from the signed-in user once the page is shown;
 // nothing is kept as a draft.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

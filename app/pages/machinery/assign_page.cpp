@@ -1,8 +1,8 @@
 #include "pages/machinery/assign_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/machinery/machinery_page_parts.h"

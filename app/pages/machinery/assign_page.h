@@ -3,7 +3,7 @@
 // application. Vehicles and drivers booked for an overlapping time, and vehicles under repair,
 // cannot be picked. Loads its data fresh at every opening, once: no refresh of its own.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 #include "models/vehicle.h"
 #include "utils/json.h"

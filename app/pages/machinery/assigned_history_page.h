@@ -2,7 +2,7 @@
 // "/machinery/assigned-history": every dispatched application as a card, loaded once when the
 // page opens (no filters, no refresh); a card opens the application's detail.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 #include "pages/machinery/application_list_view.h"
 

@@ -1,8 +1,8 @@
 #include "pages/machinery/cost_stats_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/machinery/machinery_page_parts.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
 #include "utils/money.h"

@@ -2,7 +2,7 @@
 // "/machinery/cost-stats": the applicant's machinery counts and costs this month and in all,
 // with the latest cost items. Shows the cached statistics; no refresh of its own.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 // client to a vehicle number and type, previewed as a table and downloaded as a spreadsheet
 // of the same filters.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QAbstractTableModel>

@@ -1,7 +1,7 @@
 #include "pages/machinery/dispatch_kanban_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "pages/machinery/kanban_analysis.h"
 #include "pages/machinery/kanban_widgets.h"
 #include "pages/machinery/rating_overview_card.h"

@@ -4,7 +4,7 @@
 // above and the application analysis below. A 30 s timer refreshes the snapshot, the analysis
 // of the chosen period and the month's work ranks; one 2 s pulse drives every live dot.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QHash>

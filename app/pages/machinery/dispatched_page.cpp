@@ -1,9 +1,9 @@
 #include "pages/machinery/dispatched_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "state/store.h"
 #include "utils/money.h"
 #include "widgets/ui/app_bar.h"

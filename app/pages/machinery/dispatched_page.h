@@ -2,7 +2,7 @@
 // "/machinery/dispatched": the applications a vehicle was dispatched to today, this month or
 // this year, with the period's count, revenue and hours as the server sums them.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 #include "pages/machinery/application_list_view.h"
 #include "providers/machinery_provider.h"

@@ -4,7 +4,7 @@
 // card opens the application's detail; its "提前结束" tag ends a running use early, one at a
 // time on the page.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #include "pages/machinery/kanban_analysis.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/machinery/kanban_widgets.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"

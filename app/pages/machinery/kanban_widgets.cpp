@@ -1,7 +1,7 @@
 #include "pages/machinery/kanban_widgets.h"
 
-#include "config/app_theme.h"
-#include "config/router.h"
+#include "theme/app_theme.h"
+#include "navigation/router.h"
 #include "utils/rank_text.h"
 #include "widgets/charts/bar_track.h"
 #include "widgets/charts/donut_chart.h"

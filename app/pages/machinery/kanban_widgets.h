@@ -5,8 +5,8 @@
 // card, rank row and collapsible section. Built from their inputs; they read the active
 // palette when they paint. Only busy and pending entries react to taps.
 #include "app_export.h"
-#include "config/app_styles.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
 #include "models/application_analysis.h"
 #include "models/machinery.h"
 #include "widgets/ui/painted_text.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Small pieces the machinery pages share.
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/scroll_column.h"
 

@@ -1,8 +1,8 @@
 #include "pages/machinery/my_applications_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "pages/machinery/machinery_page_parts.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/machinery_provider.h"

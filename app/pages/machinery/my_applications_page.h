@@ -2,7 +2,7 @@
 // "/machinery/my-applications": the signed-in user's own machinery applications, newest as the
 // server orders them, with cancel for a pending one and early end for an active one.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QCoro/QCoroTask>

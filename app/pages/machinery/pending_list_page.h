@@ -4,7 +4,7 @@
 // filter, one painted card per application with its "指派" button, and the daily work plans of
 // the two heavy-machinery crews as spreadsheets.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/machinery.h"
 
 #include <QAbstractListModel>

@@ -4,7 +4,7 @@
 // form, and keeps the application number the success dialog shows. It talks to the server
 // directly, so nothing cached is refreshed after a submit.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "services/machinery_service.h"
 
 #include <QCoro/QCoroTask>

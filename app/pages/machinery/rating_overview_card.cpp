@@ -1,7 +1,8 @@
 #include "pages/machinery/rating_overview_card.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "pages/machinery/kanban_widgets.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"

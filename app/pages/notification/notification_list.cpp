@@ -1,7 +1,7 @@
 #include "pages/notification/notification_list.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/elided_label.h"

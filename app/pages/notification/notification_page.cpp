@@ -1,7 +1,7 @@
 #include "pages/notification/notification_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "pages/notification/notification_list.h"
 #include "providers/notification_provider.h"

@@ -3,7 +3,7 @@
 // all read, the refresh, and a tap that opens the record a notification is about. The page
 // keeps no state: the list and the count live in their providers.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/notification.h"
 
 #include <QCoro/QCoroTask>

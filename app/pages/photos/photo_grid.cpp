@@ -1,7 +1,7 @@
 #include "pages/photos/photo_grid.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"

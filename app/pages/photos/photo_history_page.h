@@ -3,8 +3,9 @@
 // and record category, in a grid loaded 50 at a time. A tap opens the photo viewer over the
 // loaded photos, or the video preview. The page keeps its photos and filters itself: leaving
 // and reopening starts afresh.
+#include "widgets/ui/overlay_host.h"
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/photo_history.h"
 #include "widgets/date_range_picker.h"
 

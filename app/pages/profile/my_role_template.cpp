@@ -1,6 +1,6 @@
 #include "pages/profile/my_role_template.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "models/admin.h"
 #include "models/external_repair.h"
 #include "models/hazard.h"
@@ -9,7 +9,7 @@
 #include "models/repair_order.h"
 #include "models/safety.h"
 #include "core/clock.h"
-#include "pages/home/home_common.h"
+#include "widgets/home_common.h"
 #include "pages/profile/profile_tile.h"
 #include "providers/admin_provider.h"
 #include "providers/external_repair_provider.h"

@@ -5,8 +5,8 @@
 // current month is taken anew at every drawing. A figure shows "—" only while its query has
 // never had a value; after a failed reload the last value stays.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/user.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // sign-out. It keeps no state of its own: it is drawn from the signed-in user and the active
 // palette, and the rest happens in the dialogs and the sheet it opens.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/user.h"
 
 #include <QCoro/QCoroTask>

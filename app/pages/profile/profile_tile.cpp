@@ -1,7 +1,7 @@
 #include "pages/profile/profile_tile.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 // One tappable row of the personal centre's cards: an icon (bare, or in a square tinted with
 // its colour at 10 %), the title, an optional subtitle under it, and a chevron at the right.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QAbstractButton>
 

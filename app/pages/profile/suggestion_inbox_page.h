@@ -3,7 +3,7 @@
 // order. It loads when it opens and again on F5 or the refresh button; a failed load keeps the
 // list shown before and says why in a snack bar.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/suggestion.h"
 
 #include <QCoro/QCoroTask>

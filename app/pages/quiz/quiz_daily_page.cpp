@@ -1,7 +1,7 @@
 #include "pages/quiz/quiz_daily_page.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"

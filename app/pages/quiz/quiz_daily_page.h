@@ -4,7 +4,7 @@
 // it keeps the question on screen, the chosen letters and the submitting flag for as long as
 // it lives (nothing is saved), and always offers the practice set and the wrong-answer book.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/quiz.h"
 
 #include <QCoro/QCoroTask>

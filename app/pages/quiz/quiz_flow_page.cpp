@@ -1,6 +1,6 @@
 #include "pages/quiz/quiz_flow_page.h"
 
-#include "config/app_styles.h"
+#include "theme/app_styles.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"

@@ -5,7 +5,7 @@
 // wrong-answer book hands over. The set, the answers and the grade live only as long as the
 // page.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/quiz.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "pages/quiz/quiz_leaderboard_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

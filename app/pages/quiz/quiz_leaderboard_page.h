@@ -3,7 +3,7 @@
 // any row. QuizLeaderboardView is the body of "/quiz/leaderboard" and the second tab of
 // "/admin/quiz". It keeps no state: the list lives in its provider and a like reloads it.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/quiz.h"
 
 #include <QCoro/QCoroTask>

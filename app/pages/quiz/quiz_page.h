@@ -3,7 +3,7 @@
 // home drawer and the driver's dashboard open for every role. "查看排行榜" in the review turns
 // to the second tab.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "pages/quiz/quiz_page_parts.h"
 
-#include "config/app_styles.h"
+#include "theme/app_styles.h"
 #include "widgets/quiz/quiz_components.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"

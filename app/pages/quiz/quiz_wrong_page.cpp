@@ -1,6 +1,6 @@
 #include "pages/quiz/quiz_wrong_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/crash_view.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

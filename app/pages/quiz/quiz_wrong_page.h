@@ -4,7 +4,7 @@
 // and clearing the whole book. The page keeps only its page number; the entries live in
 // quizWrongProvider, so a page seen before shows at once.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/quiz.h"
 
 #include <QCoro/QCoroTask>

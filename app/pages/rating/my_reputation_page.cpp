@@ -1,7 +1,7 @@
 #include "pages/rating/my_reputation_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"

@@ -3,7 +3,7 @@
 // number of ratings and every received rating with its score, time and comment. It shows the
 // kept value of the user's ratings and has no refresh: a new sign-in fetches them again.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/rating.h"
 
 #include <QWidget>

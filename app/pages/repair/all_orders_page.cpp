@@ -1,7 +1,7 @@
 #include "pages/repair/all_orders_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/repair_provider.h"

@@ -4,7 +4,7 @@
 // The page reads the cached pages and does not follow them: an invalidation elsewhere
 // changes the cache, not the orders on screen.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/repair_order.h"
 
 #include <QCoro/QCoroTask>

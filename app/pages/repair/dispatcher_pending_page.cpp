@@ -1,6 +1,6 @@
 #include "pages/repair/dispatcher_pending_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
 #include "utils/json_read.h"

@@ -3,7 +3,7 @@
 // Each card's one button opens the order's detail page, where the dispatcher acts; the rest of
 // the card does not react.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "utils/json.h"
 #include "widgets/queue_page.h"
 

@@ -2,8 +2,8 @@
 // present state, the dialogs and checks before a change, and what is refreshed after it.
 #include "pages/repair/order_detail_page.h"
 
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/admin_provider.h"

@@ -3,11 +3,11 @@
 // shop's quote with the dispatcher's market inquiry, the approval signatures, the progress
 // timeline, the driver's rating entry, and at the bottom the actions of the user's role.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/repair_order.h"
 #include "models/user.h"
-#include "pages/repair/order_detail_parts.h"
+#include "widgets/repair/order_detail_parts.h"
 #include "services/repair_service.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "pages/repair/compact_order_card.h"
+#include "widgets/repair/compact_order_card.h"
 #include "providers/repair_provider.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/gradient_button.h"

@@ -4,7 +4,7 @@
 // the signed-in user until the report is sent, and a report the client had to queue offline
 // counts as sent.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/vehicle.h"
 #include "utils/json.h"
 

@@ -1,9 +1,9 @@
 #include "pages/repair/submit_quote_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/platform.h"

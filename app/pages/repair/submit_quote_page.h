@@ -3,7 +3,7 @@
 // rejected quote, which starts from the previous one): parts with quantity and unit price,
 // parts and labour cost, repair days, photos of the damage and an explanation.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // "/repair/trial-accept/:orderId": the driver tries the repaired vehicle, writes an opinion and
 // accepts, which closes the order; then the repair's rating is offered when one is owed.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

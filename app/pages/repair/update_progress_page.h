@@ -3,7 +3,7 @@
 // optional photos; with "?complete=1" it declares the repair finished, with photos of the new
 // parts, and the driver is then asked to accept the vehicle.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

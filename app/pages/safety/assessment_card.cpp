@@ -1,6 +1,6 @@
 #include "pages/safety/assessment_card.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "utils/time_fmt.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/elided_label.h"

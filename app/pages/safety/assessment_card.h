@@ -2,7 +2,7 @@
 // What the notice pages share: the cards' head row (number, type badge, status badge, issue
 // date), title and row of the two people, and emptying a column before it is rebuilt.
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "models/safety.h"
 
 #include <QString>

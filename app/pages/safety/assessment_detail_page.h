@@ -3,8 +3,8 @@
 // reason, its text and photos; the PDF of an approved notice, and for the issuer of a rejected
 // one the way back into the form.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/router.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
 #include "models/safety.h"
 
 #include <QCoro/QCoroTask>

@@ -4,7 +4,7 @@
 // submitted again after the record has been read once (the form waits on its progress
 // indicator until then, for good when none comes). No draft is kept.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/safety.h"
 
 #include <QCoro/QCoroTask>

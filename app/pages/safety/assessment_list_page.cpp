@@ -1,7 +1,7 @@
 #include "pages/safety/assessment_list_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "pages/safety/assessment_card.h"
 #include "providers/safety_provider.h"
 #include "state/store.h"

@@ -3,7 +3,7 @@
 // status with four chips (a switch fetches nothing), each notice a card that opens its detail;
 // "+" opens the issue form.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/safety.h"
 #include "widgets/ui/tap_card.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page of "/home": the home page and nothing else.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "pages/task/task_board_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/task/task_board_parts.h"

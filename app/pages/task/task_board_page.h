@@ -6,7 +6,7 @@
 // whichever tab is selected. The board moves a card only once the server's lists come back;
 // a failed change shows its message and leaves the board as it was.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/task.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "pages/task/task_board_parts.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "models/user.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/app_icons.h"

@@ -4,7 +4,7 @@
 // columns with their drop areas, and the rows of the assigned list. Built from their inputs;
 // they read the active palette when they paint.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/task.h"
 
 #include <QAbstractButton>

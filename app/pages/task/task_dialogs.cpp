@@ -1,6 +1,6 @@
 #include "pages/task/task_dialogs.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"

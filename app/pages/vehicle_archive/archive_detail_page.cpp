@@ -1,9 +1,9 @@
 #include "pages/vehicle_archive/archive_detail_page.h"
 
-#include "config/api_config.h"
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "core/app_context.h"
+#include "settings/api_config.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "pages/vehicle_archive/archive_format.h"
 #include "providers/auth_provider.h"

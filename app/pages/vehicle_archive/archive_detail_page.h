@@ -3,8 +3,8 @@
 // state of its maintenance schedule, and buttons to edit it, open the maintenance board or go
 // back.
 #include "app_export.h"
-#include "config/app_palette.h"
-#include "config/router.h"
+#include "theme/app_palette.h"
+#include "navigation/router.h"
 #include "models/vehicle_archive.h"
 
 #include <QHash>

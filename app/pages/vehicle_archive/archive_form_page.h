@@ -7,7 +7,7 @@
 // would overwrite the record with defaults and without its photos. A record that is missing
 // or cannot be read says so in place of the form, with "重试" for a failure.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/vehicle_archive.h"
 #include "utils/json.h"
 

@@ -1,8 +1,8 @@
 #include "pages/vehicle_archive/archive_list_page.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/vehicle_archive/bind_driver_dialog.h"

@@ -5,7 +5,7 @@
 // telemetry page. The bar exports the archive as a spreadsheet and, for users who manage
 // vehicles, adds a record or binds a driver to a vehicle.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/vehicle_archive.h"
 #include "services/vehicle_archive_service.h"
 

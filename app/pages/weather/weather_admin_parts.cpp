@@ -1,6 +1,6 @@
 #include "pages/weather/weather_admin_parts.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/async_view.h"
 
 #include <QLabel>

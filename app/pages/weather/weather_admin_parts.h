@@ -1,7 +1,7 @@
 #pragma once
 // What the zone and threshold administration pages share: the list under the bar, a field
 // with its caption above it, and the reading of a typed number.
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QString>
 #include <optional>

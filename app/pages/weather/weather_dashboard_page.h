@@ -4,7 +4,7 @@
 // from the cached dashboard; the refresh button and F5 fetch it again, the old content staying
 // until the new one arrives. Administrators also reach the zone and threshold pages.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 
 #include <QWidget>

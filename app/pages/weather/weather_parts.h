@@ -2,7 +2,7 @@
 // What the weather pages share: numbers with no or one decimal, the painted boxes the cards,
 // tags and rows stand on (tappable or not), the level badge and the routes between the pages.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/weather.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,7 @@
 // These screens have words of their own for types and levels (a unit and a default duration
 // per type, short level labels, a rank per level); the warning screens' words are not theirs.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 #include "widgets/ui/dialogs.h"
 

@@ -5,10 +5,12 @@
 // Both use the route's id; after either the warning, both warning lists and the dashboard are
 // fetched again, and a failure shows its message instead.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 
 #include <QCoro/QCoroTask>
+// The warning shown keeps its actions as server JSON, complete here for the optional copy.
+#include <nlohmann/json.hpp>
 #include <QWidget>
 #include <optional>
 

@@ -2,7 +2,7 @@
 // "/weather/warnings" (预警记录): every warning the server returns, in its order, as cards that
 // open the warning. The refresh button and F5 fetch the list again while a list is shown.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 
 #include <QWidget>

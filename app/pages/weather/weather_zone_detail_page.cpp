@@ -1,8 +1,8 @@
 #include "pages/weather/weather_zone_detail_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/location.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "navigation/location.h"
 #include "pages/weather/weather_parts.h"
 #include "providers/weather_provider.h"
 #include "state/store.h"

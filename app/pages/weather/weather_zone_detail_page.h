@@ -4,7 +4,7 @@
 // refresh button and F5 fetch the whole dashboard again. The name serves the title only (decoded
 // once more, as the dashboard encodes it); the zone is found by its id.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "pages/weather/weather_zone_page.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "core/spawn.h"
 #include "pages/weather/weather_admin_parts.h"
 #include "providers/weather_provider.h"

@@ -3,7 +3,7 @@
 // thresholds refer to; the administrators add, edit and delete them. The list is
 // weatherZonesProvider, which the weather actions refresh after every change that went through.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "models/weather.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // A horizontal track with its filled part: the share of the width (held between a settable
 // minimum and 1) in a left-to-right gradient from a colour to that colour 35 % toward black.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_widget.h"
 
 class APP_EXPORT BarTrack : public ChartWidget {

@@ -3,7 +3,7 @@
 // shaded toward a darker tone of its colour; one full grey ring when no slice is above 0. Two
 // centre texts (large bold over small). Changes move linearly over a settable duration.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_geometry.h"
 #include "widgets/charts/chart_widget.h"
 

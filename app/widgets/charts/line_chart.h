@@ -3,7 +3,7 @@
 // filled dot at every point, thin grid lines, no frame, no value labels; labels under the
 // points the caller picks. Changes move linearly over a settable duration.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_geometry.h"
 #include "widgets/charts/chart_widget.h"
 

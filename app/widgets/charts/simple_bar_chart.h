@@ -3,7 +3,7 @@
 // carries its value ("¥1235": the unit first) and its label, both cut with an ellipsis when
 // they do not fit. Also the spark cell: a tiny bar strip with a caption.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_widget.h"
 
 #include <QList>

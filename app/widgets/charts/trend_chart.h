@@ -4,7 +4,7 @@
 // curves with a dot per month and a faint area fill; hovering a month lists each series'
 // value; a change of data moves the lines over 300 ms. Nothing at all without data.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/charts/chart_geometry.h"
 #include "widgets/charts/chart_widget.h"
 

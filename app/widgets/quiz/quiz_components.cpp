@@ -1,7 +1,7 @@
 #include "widgets/quiz/quiz_components.h"
 
-#include "config/app_palette.h"
-#include "config/app_theme.h"
+#include "theme/app_palette.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "utils/rank_text.h"
 #include "widgets/ui/app_icons.h"

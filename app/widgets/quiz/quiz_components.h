@@ -4,7 +4,7 @@
 // the category tag, and the thin progress bar over a question. They hold no state and call
 // no service: each shows what it is given and runs the action handed in.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/quiz.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/empty_state.h"

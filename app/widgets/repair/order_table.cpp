@@ -1,7 +1,7 @@
 #include "widgets/repair/order_table.h"
 
-#include "config/app_theme.h"
-#include "config/router.h"
+#include "theme/app_theme.h"
+#include "navigation/router.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
 #include "widgets/row_buttons.h"

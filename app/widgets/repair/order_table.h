@@ -8,7 +8,7 @@
 //   anything else      工单号 车辆 故障描述 状态 操作
 // Each row's cells are worked out once when the order arrives; scrolling only paints.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "models/repair_order.h"
 
 #include <QAbstractTableModel>

@@ -1,9 +1,9 @@
 #include "widgets/ui/app_bar.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
-#include "config/router.h"
-#include "config/theme_scope.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
+#include "navigation/router.h"
+#include "theme/theme_scope.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/refresh_control.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/ui/app_icons.h"
 
-#include "config/theme_scope.h"
+#include "theme/theme_scope.h"
 
 #include <QCoreApplication>
 #include <QFile>

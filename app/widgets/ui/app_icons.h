@@ -1,7 +1,7 @@
 #pragma once
 // Icons of the Material icon font, drawn by their ligature name ("delete", "wifi_off").
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QFont>
 #include <QIcon>

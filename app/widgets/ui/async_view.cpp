@@ -1,6 +1,6 @@
 #include "widgets/ui/async_view.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/failure_message.h"
 #include "widgets/ui/busy_indicator.h"
 

@@ -3,7 +3,7 @@
 // content once there is data, or the error text (centred, danger by default) with "重试".
 // A reload with data already shown keeps the data on screen (call showData again).
 #include "app_export.h"
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "state/query_state.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/interface_timer.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>

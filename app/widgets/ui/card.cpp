@@ -1,7 +1,7 @@
 #include "widgets/ui/card.h"
 
-#include "config/app_theme.h"
-#include "config/theme_scope.h"
+#include "theme/app_theme.h"
+#include "theme/theme_scope.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QLabel>

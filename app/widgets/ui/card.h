@@ -2,8 +2,8 @@
 // A painted card: AppStyles.card (fill, border, two shadows), with room for the shadows kept
 // outside the box. Children go into body(); a title, when given, sits at the top.
 #include "app_export.h"
-#include "config/app_styles.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

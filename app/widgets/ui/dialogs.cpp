@@ -1,6 +1,7 @@
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/overlay_host.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // Centred placeholder for an empty list or page: an icon, the text ("暂无工单") in text2 and an
 // optional hint line below it.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 

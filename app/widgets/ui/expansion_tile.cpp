@@ -1,6 +1,6 @@
 #include "widgets/ui/expansion_tile.h"
 
-#include "config/app_palette.h"
+#include "theme/app_palette.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/kit_accessibility.h"
 

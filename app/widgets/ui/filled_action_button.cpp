@@ -1,7 +1,7 @@
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/interface_timer.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QFontMetricsF>

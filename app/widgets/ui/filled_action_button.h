@@ -1,7 +1,7 @@
 #pragma once
 // The full-width button at the foot of a form.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QPushButton>
 #include <optional>

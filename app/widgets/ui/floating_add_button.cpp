@@ -1,6 +1,6 @@
 #include "widgets/ui/floating_add_button.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "widgets/ui/focus_ring.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QPainter>
 #include <QPen>

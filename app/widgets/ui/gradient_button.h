@@ -1,7 +1,7 @@
 #pragma once
 // A button on a gradient (gold → copper unless given), its text in the palette's bg colour.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QPushButton>
 

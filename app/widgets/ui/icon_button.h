@@ -2,7 +2,7 @@
 // A square tool button that shows one icon of the icon font in a palette colour (repainted
 // with the active palette); its tooltip is also its accessible name.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QToolButton>
 

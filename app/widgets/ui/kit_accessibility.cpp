@@ -1,4 +1,5 @@
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/overlay_host.h"
 
 #include <QAccessible>
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // A form's notice: a rounded box tinted with a palette colour and outlined in it, an icon and
 // a text.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "widgets/ui/overlay_host.h"
 
-#include "config/app_styles.h"
-#include "config/color_constants.h"
+#include "theme/app_styles.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -51,6 +51,11 @@ void OverlayEntry::resolve(std::optional<QVariant> value, bool announce)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
+}
+
+void OverlayEntry::whenClosed(QObject* context, std::function<void()> closed)
+{
+    connect(this, &OverlayEntry::closed, context, std::move(closed));
 }
 
 void OverlayEntry::takeFocus()
@@ -247,9 +252,13 @@ void OverlayHost::onEntryClosed(OverlayEntry* entry)
 
 QList<OverlayEntry*> OverlayHost::entries() const
 {
-    if (m_presenter)
-        return m_presenter->presentedEntries();
     QList<OverlayEntry*> list;
+    if (m_presenter) {
+        for (StackEntry* entry : m_presenter->presentedEntries())
+            if (auto* overlay = dynamic_cast<OverlayEntry*>(entry))
+                list << overlay;
+        return list;
+    }
     for (const auto& e : m_entries)
         if (e && !e->isClosed())
             list << e.data();

@@ -13,12 +13,13 @@
 // entry's answer, or nothing when it was removed without one (Esc on a plain dialog, a click
 // on the scrim, pop(), clear(), the window closing).
 //
-// A router takes the stack over with setEntryPresenter(): push() then hands every new entry to
+// A router takes the stack over with setEntryPresenter() (navigation/stack_entry.h): push() then hands every new entry to
 // the presenter, which shows it among its pages (a page pushed from a dialog covers the
 // dialog) and removes it when the entry emits closed(). The host keeps the layers 3 and 4
 // above whatever the presenter shows.
 #include "app_export.h"
-#include "config/theme_scope.h"
+#include "navigation/stack_entry.h"
+#include "theme/theme_scope.h"
 
 #include <QHash>
 #include <QList>
@@ -59,17 +60,17 @@ private:
 
 // One entry of the stack: a full-window layer with a scrim (unless full-screen) and a panel.
 // Subclasses build the panel's content and decide where the panel sits.
-class APP_EXPORT OverlayEntry : public QWidget, public ThemeScope {
+class APP_EXPORT OverlayEntry : public QWidget, public ThemeScope, public StackEntry {
     Q_OBJECT
 public:
     explicit OverlayEntry(QWidget* parent = nullptr);
     ~OverlayEntry() override;
 
     // Answers and closes. Only the first answer or dismissal counts.
-    void finish(const QVariant& value);
+    void finish(const QVariant& value) override;
     // Closes without an answer.
-    void dismiss();
-    bool isClosed() const { return m_state->done; }
+    void dismiss() override;
+    bool isClosed() const override { return m_state->done; }
     OverlayResult result() const { return OverlayResult(m_state); }
 
     // The panel that holds the content; the entry paints it (surface, per-corner radius).
@@ -81,9 +82,11 @@ public:
     // While set, the back action (OverlayHost::pop, Router::pop) leaves the entry open; only
     // its own answer, clear() or a navigation away removes it.
     void setBlocksBack(bool on) { m_blocksBack = on; }
-    bool blocksBack() const { return m_blocksBack; }
+    bool blocksBack() const override { return m_blocksBack; }
     // Called by the presenter after the entry is shown: focus moves into the panel.
-    void takeFocus();
+    void takeFocus() override;
+    QWidget* entryWidget() override { return this; }
+    void whenClosed(QObject* context, std::function<void()> closed) override;
     // The theme of the page the entry was opened from (showOverlay hands it over): the panel
     // and everything in it wear it. Null: the app-wide palette.
     void setScopedTheme(std::shared_ptr<const ScopedTheme> theme);
@@ -136,16 +139,7 @@ public:
     virtual void placeBox(const QRect& box) = 0;
 };
 
-// Shows stacked entries in place of the host (the router implements this).
-class APP_EXPORT EntryPresenter {
-public:
-    virtual ~EntryPresenter() = default;
-    virtual void present(OverlayEntry* entry) = 0;
-    // Bottom to top.
-    virtual QList<OverlayEntry*> presentedEntries() const = 0;
-};
-
-class APP_EXPORT OverlayHost : public QObject {
+class APP_EXPORT OverlayHost : public QObject, public EntryHost {
     Q_OBJECT
 public:
     // Usually reached through of(); one host per top-level window.
@@ -165,7 +159,7 @@ public:
     bool pop();
     // Dismisses every entry, top first.
     void clear();
-    void setEntryPresenter(EntryPresenter* presenter);
+    void setEntryPresenter(EntryPresenter* presenter) override;
 
     SnackBarQueue* snackBars() const { return m_snackBars; }
     // A non-modal widget along the top edge (12 px in from the sides, 6 from the top), its

@@ -1,6 +1,6 @@
 #include "widgets/ui/painted_text.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

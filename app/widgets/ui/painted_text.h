@@ -2,7 +2,7 @@
 // A painted one-line text in a palette colour (with its opacity), cut with an ellipsis when
 // narrow: for the faded texts a QLabel's "fg" role cannot draw. Follows palette changes.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "widgets/ui/pill.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 // A small rounded tag: the text in a colour on a faint fill of that colour with a fainter
 // border (status pills), or white-on-colour (the "急" tag).
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 

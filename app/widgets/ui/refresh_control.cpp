@@ -1,6 +1,6 @@
 #include "widgets/ui/refresh_control.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/overlay_host.h"
 

@@ -3,7 +3,7 @@
 // its header and F5, both running the same refresh.
 #include "app_export.h"
 
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QPointer>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "widgets/ui/role_label.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // A section's title row: optional icon, the title (16 px, weight 600), and an optional
 // trailing widget (a text button such as "查看全部") at the right end.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "widgets/ui/snack_bar.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/overlay_host.h"

@@ -3,8 +3,8 @@
 // order they were asked for. Each shows for its duration (4 s unless given), then the next
 // follows. They take the mouse only on their own area.
 #include "app_export.h"
-#include "config/color_constants.h"
-#include "config/theme_scope.h"
+#include "theme/color_constants.h"
+#include "theme/theme_scope.h"
 
 #include <QObject>
 #include <QPointer>

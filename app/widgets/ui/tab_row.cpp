@@ -1,7 +1,7 @@
 #include "widgets/ui/tab_row.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QButtonGroup>

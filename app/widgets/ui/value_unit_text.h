@@ -4,7 +4,7 @@
 // their bottoms would not do: the larger type's descent is deeper, so the unit would sink
 // below the value's baseline. Colours are palette roles, read when painted.
 #include "app_export.h"
-#include "config/color_constants.h"
+#include "theme/color_constants.h"
 
 #include <QFont>
 #include <QString>

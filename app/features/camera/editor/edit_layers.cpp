@@ -1,6 +1,6 @@
 #include "features/camera/editor/edit_layers.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QFont>
 #include <QFontMetricsF>

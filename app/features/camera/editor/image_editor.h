@@ -5,7 +5,7 @@
 // on a worker and hands it out as JPEG bytes; the editor stays open. Leaving after changes
 // asks first.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/editor/edit_document.h"
 
 #include <QByteArray>

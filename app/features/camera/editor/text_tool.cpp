@@ -1,6 +1,6 @@
 #include "features/camera/editor/text_tool.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "features/camera/editor/edit_canvas.h"
 #include "features/camera/editor/editor_theme.h"
 #include "features/camera/editor/editor_widgets.h"

@@ -1,6 +1,6 @@
 #include "features/camera/pages/appearance_page.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/spawn.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/theme/camera_theme.h"

@@ -1,6 +1,7 @@
 #include "features/camera/pages/photo_gallery_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/photo_viewer_page.h"
 #include "features/camera/pages/video_player_page.h"
@@ -200,8 +201,8 @@ PhotoGalleryPage::PhotoGalleryPage(const PageContext& context, QWidget* parent)
     connect(m_debounce, &QTimer::timeout, this, [this] { spawn(this, m_feed->reload(true)); });
 
     connect(m_feed, &AlbumFeed::changed, this, &PhotoGalleryPage::render);
-    connect(&app.captureFlow(), &CaptureFlow::libraryRevisionChanged, this, [this] { onLibraryChanged(); });
-    connect(&app.systemAlbum(), &SystemAlbum::revisionChanged, this, [this] { onSystemAlbumChanged(); });
+    connect(&CameraServices::of(app).captureFlow(), &CaptureFlow::libraryRevisionChanged, this, [this] { onLibraryChanged(); });
+    connect(&CameraServices::of(app).systemAlbum(), &SystemAlbum::revisionChanged, this, [this] { onSystemAlbumChanged(); });
     render();
 }
 
@@ -328,7 +329,7 @@ QCoro::Task<void> PhotoGalleryPage::deleteSelected()
     // One delete at a time, from the plan to the freed size (a second tap opened a second
     // question); the selection does not change meanwhile.
     setDeleting(true);
-    CaptureFlow* flow = &m_store->appContext().captureFlow();
+    CaptureFlow* flow = &CameraServices::of(m_store->appContext()).captureFlow();
     QStringList files;
     for (const MediaItem& item : m_selected)
         files << item.file();
@@ -362,7 +363,7 @@ QCoro::Task<void> PhotoGalleryPage::open(MediaItem item)
     Haptics::select();
     QPointer<PhotoGalleryPage> self(this);
     const AlbumSource source = m_feed->source();
-    SystemAlbum* album = &m_store->appContext().systemAlbum();
+    SystemAlbum* album = &CameraServices::of(m_store->appContext()).systemAlbum();
     if (item.isVideo()) {
         std::optional<MediaItem> target = item;
         if (source == AlbumSource::System) {

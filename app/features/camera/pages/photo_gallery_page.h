@@ -5,7 +5,7 @@
 // the program's own folders for deletion. The list follows the library and, on the album
 // source, the album's changes.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/models/media_item.h"
 
 #include <QCoro/QCoroTask>

@@ -7,7 +7,7 @@
 // Desktop input: a drag pages (pans while zoomed in), the wheel or a pinch zooms, Left and Right
 // page as a swipe does. While the shown picture is zoomed in, it does not page.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

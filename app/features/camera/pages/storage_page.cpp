@@ -1,7 +1,8 @@
 #include "features/camera/pages/storage_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
@@ -326,7 +327,7 @@ QCoro::Task<void> StoragePage::refresh()
         co_return;
     QPointer<StoragePage> self(this);
     setBusy(true);
-    const StorageUsage usage = co_await m_measure(&m_store->appContext().captureFlow());
+    const StorageUsage usage = co_await m_measure(&CameraServices::of(m_store->appContext()).captureFlow());
     if (!self)
         co_return;
     m_usage = usage;
@@ -364,7 +365,7 @@ QCoro::Task<void> StoragePage::run(Cleanup cleanup)
     const QString title = row->title;
     const bool thumbs = row->thumbs;
     QPointer<StoragePage> self(this);
-    CaptureFlow* flow = &m_store->appContext().captureFlow();
+    CaptureFlow* flow = &CameraServices::of(m_store->appContext()).captureFlow();
     setBusy(true);
     const CleanupPlan plan = co_await planFor(flow, cleanup);
     if (!self)

@@ -1,6 +1,6 @@
 #include "features/camera/pages/video_player_page.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
 #include "widgets/ui/app_bar.h"

@@ -3,7 +3,7 @@
 // and plays, a slider seeks, two clocks tell position and length. When playback cannot be set
 // up it shows why; there is no retry (the user goes back and opens the video again).
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "platform/video_playback.h"
 
 #include <QCoro/QCoroTask>

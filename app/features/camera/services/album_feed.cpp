@@ -1,6 +1,7 @@
 #include "features/camera/services/album_feed.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/system_album.h"
@@ -11,7 +12,7 @@
 AlbumFeed::AlbumFeed(AppContext* app, AlbumSource source, QObject* parent)
     : AlbumFeed(
           source, [app](AlbumSource from, int page, bool force) { return loadAlbumPage(app, from, page, force); },
-          [app](QList<MediaItem> videos) { return app->captureFlow().enrichVideos(std::move(videos)); }, parent)
+          [app](QList<MediaItem> videos) { return CameraServices::of(*app).captureFlow().enrichVideos(std::move(videos)); }, parent)
 {}
 
 AlbumFeed::AlbumFeed(AlbumSource source, Loader loader, Enricher enricher, QObject* parent)

@@ -1,6 +1,6 @@
 #include "features/camera/services/capture_flow.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "native_camera/native_tools.h"

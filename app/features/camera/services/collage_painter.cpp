@@ -1,6 +1,6 @@
 #include "features/camera/services/collage_painter.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/clock.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,7 @@
 #include "features/camera/services/collage_save_flow.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "features/camera/services/capture_flow.h"
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<CollageNotice>> CollageSaveFlow::generateImage(AppCont
         if (!bytes)
             co_return failureNotice(QStringLiteral("生成失败，换几张照片再试"));
         const std::optional<QString> target = editedOfKind(job.editing, QStringLiteral(".jpg"));
-        const SavedImage saved = app->captureFlow().saveGenerated(*bytes, target);
+        const SavedImage saved = CameraServices::of(*app).captureFlow().saveGenerated(*bytes, target);
         CollageService::writeDraft(saved.path, job.draft());
         if (!stillShown())
             co_return std::nullopt;
@@ -78,7 +79,7 @@ QCoro::Task<std::optional<CollageNotice>> CollageSaveFlow::generateVideo(AppCont
 {
     QString error;
     try {
-        CaptureFlow& flow = app->captureFlow();
+        CaptureFlow& flow = CameraServices::of(*app).captureFlow();
         PendingShot target;
         if (const std::optional<QString> edited = editedOfKind(job.editing, QStringLiteral(".mp4"))) {
             target.name = QFileInfo(*edited).fileName();

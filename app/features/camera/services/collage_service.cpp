@@ -1,6 +1,6 @@
 #include "features/camera/services/collage_service.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "features/camera/services/collage_painter.h"
 #include "utils/durable_file.h"

@@ -1,6 +1,6 @@
 #include "features/camera/services/location_service.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/failure_message.h"

@@ -1,6 +1,7 @@
 #include "features/camera/services/system_album.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
@@ -287,13 +288,13 @@ QCoro::Task<AlbumPage> loadAlbumPage(AppContext* app, AlbumSource source, int pa
 {
     switch (source) {
     case AlbumSource::App:
-        co_return AlbumPage{app->captureFlow().listMedia(), false};
+        co_return AlbumPage{CameraServices::of(*app).captureFlow().listMedia(), false};
     case AlbumSource::Collages:
-        co_return AlbumPage{app->captureFlow().listCollages(), false};
+        co_return AlbumPage{CameraServices::of(*app).captureFlow().listCollages(), false};
     case AlbumSource::System:
         break;
     }
-    co_return co_await app->systemAlbum().page(page, force);
+    co_return co_await CameraServices::of(*app).systemAlbum().page(page, force);
 }
 
 QString systemAlbumMissingText()

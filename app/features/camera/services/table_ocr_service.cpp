@@ -1,6 +1,6 @@
 #include "features/camera/services/table_ocr_service.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/api_response_parser.h"
 #include "services/http_client.h"

@@ -1,6 +1,6 @@
 #include "features/camera/services/watermark_service.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -1,7 +1,8 @@
 #include "features/camera/shell/app_drawer.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/theme/camera_theme.h"
@@ -179,7 +180,7 @@ AppDrawer::AppDrawer(Store& store, Router* router, QWidget* parent) : SideDrawer
 
     QPointer<Router> nav(router);
     Store* st = &store;
-    auto flow = [st]() -> CaptureFlow& { return st->appContext().captureFlow(); };
+    auto flow = [st]() -> CaptureFlow& { return CameraServices::of(st->appContext()).captureFlow(); };
     auto push = [nav](const QString& location) {
         return [nav, location] {
             if (nav)

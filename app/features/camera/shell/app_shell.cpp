@@ -1,6 +1,7 @@
 #include "features/camera/shell/app_shell.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
@@ -68,7 +69,7 @@ AppShell::~AppShell()
     delete m_branches.data();
 }
 
-CaptureFlow& AppShell::flow() const { return m_store->appContext().captureFlow(); }
+CaptureFlow& AppShell::flow() const { return CameraServices::of(m_store->appContext()).captureFlow(); }
 
 AppDrawer* AppShell::drawer() const { return m_drawer; }
 
@@ -168,7 +169,7 @@ void AppShell::applicationStateChanged(Qt::ApplicationState state)
     m_appState = state;
     // The phone album may have changed while the program was away.
     if (resumed)
-        m_store->appContext().systemAlbum().raiseRevision();
+        CameraServices::of(m_store->appContext()).systemAlbum().raiseRevision();
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event)

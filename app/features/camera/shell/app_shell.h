@@ -4,7 +4,7 @@
 // drawer, what back does inside the section, the scan-mode switch, and the phone album told to
 // reload when the program comes back to the foreground.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "features/camera/shell/camera_shell_host.h"
 
-#include "config/router.h"
+#include "navigation/router.h"
 #include "core/spawn.h"
 #include "features/camera/providers/watermark_settings_provider.h"
 #include "features/camera/shell/app_shell.h"

@@ -1,6 +1,6 @@
 #include "features/camera/shell/floating_dock.h"
 
-#include "config/app_styles.h"
+#include "theme/app_styles.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/glass_surface.h"
 #include "widgets/ui/app_icons.h"

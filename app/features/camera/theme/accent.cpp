@@ -1,6 +1,6 @@
 #include "features/camera/theme/accent.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "services/preferences.h"
 #include "state/store.h"
 #include "utils/json.h"

@@ -1,7 +1,7 @@
 #include "features/camera/theme/camera_theme.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -203,3 +203,9 @@ void CameraThemeScope::setSeed(const QColor& seed)
 }
 
 #include "moc_camera_theme.cpp"
+
+QColor cameraAccentOf(const QWidget* widget)
+{
+    const ColorScheme scheme = colorSchemeOf(widget);
+    return scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+}

@@ -4,8 +4,8 @@
 // The camera screens wear it through a CameraThemeScope; the kit (cards, bars, dialogs,
 // sheets, snack bars) finds it there and paints in its colours.
 #include "app_export.h"
-#include "config/app_styles.h"
-#include "config/theme_scope.h"
+#include "theme/app_styles.h"
+#include "theme/theme_scope.h"
 #include "features/camera/theme/color_scheme.h"
 
 #include <QColor>
@@ -41,6 +41,9 @@ APP_EXPORT std::shared_ptr<const CameraTheme> cameraThemeOf(const QWidget* widge
 // The colour scheme `widget` paints with: the camera theme's, else one read off the app-wide
 // palette (dark or light as that palette is).
 APP_EXPORT ColorScheme colorSchemeOf(const QWidget* widget);
+// The colour the theme's accent gives a control over the camera picture: the primary
+// container, else the primary.
+APP_EXPORT QColor cameraAccentOf(const QWidget* widget);
 
 // The canvas colour: the primary container (primary when absent) at 4 % over the low surface
 // container.

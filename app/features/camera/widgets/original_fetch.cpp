@@ -1,4 +1,5 @@
 #include "features/camera/widgets/original_fetch.h"
+#include "widgets/ui/overlay_host.h"
 
 #include "core/app_error.h"
 #include "core/spawn.h"

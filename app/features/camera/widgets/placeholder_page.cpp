@@ -1,6 +1,6 @@
 #include "features/camera/widgets/placeholder_page.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 

@@ -1,8 +1,6 @@
 #include "features/camera/widgets/scan_viewfinder.h"
 
 #include "core/spawn.h"
-#include "features/camera/pages/capture/camera_capture_page.h"
-#include "features/camera/pages/capture/capture_views.h"
 #include "features/camera/theme/camera_theme.h"
 #include "features/camera/widgets/glass_surface.h"
 #include "features/camera/widgets/media_grid.h"
@@ -528,7 +526,7 @@ void ScanViewfinder::paintEvent(QPaintEvent*)
         return;
     // The blurred backdrop over the whole area, then the sharp preview in its window.
     if (!m_blurred.isNull())
-        p.drawImage(CameraCapturePage::coverRect(size()), m_blurred);
+        p.drawImage(coverRectFor(size()), m_blurred);
     if (!m_frame.isNull()) {
         const QRectF window = previewWindow(size(), m_inputs.dockReserve);
         p.save();
@@ -536,6 +534,13 @@ void ScanViewfinder::paintEvent(QPaintEvent*)
         p.drawImage(window, m_frame);
         p.restore();
     }
+}
+
+QRectF coverRectFor(QSizeF page)
+{
+    const qreal width = page.width() / page.height() > 0.75 ? page.width() : page.height() * 0.75;
+    const qreal height = width / 0.75;
+    return QRectF((page.width() - width) / 2, (page.height() - height) / 2, width, height);
 }
 
 #include "moc_scan_viewfinder.cpp"

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,9 @@ inline constexpr QRgb kActiveGold = 0xFFD9A302;
 // The outline of a detected document and the hint that goes with it.
 inline constexpr QRgb kDetectedGreen = 0xFF2E9E5B;
 } // namespace scanlook
+
+// The smallest 3:4 box covering a page of `page`, centred (the blurred background).
+APP_EXPORT QRectF coverRectFor(QSizeF page);
 
 // The line under the guide: it only asks whether a corner list is present.
 APP_EXPORT QString scanHintText(bool forTable, bool hasCorners);

@@ -1,6 +1,6 @@
 #include "features/camera/widgets/watermark_panel.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "features/camera/models/watermark.h"
 #include "features/camera/providers/watermark_settings_provider.h"
 #include "features/camera/services/haptics.h"

@@ -1,7 +1,7 @@
 #include "pages/home/widgets/local_weather_card.h"
 
-#include "config/app_theme.h"
-#include "config/color_constants.h"
+#include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "providers/local_weather_provider.h"
 #include "state/store.h"
 #include "utils/weather_icon_helper.h"

@@ -5,7 +5,7 @@
 // weather or after a failure it takes no room. No inputs, no tap action; painted with the active palette, so a
 // palette change recolours it in place.
 #include "app_export.h"
-#include "config/app_styles.h"
+#include "theme/app_styles.h"
 #include "models/weather.h"
 
 #include <QWidget>

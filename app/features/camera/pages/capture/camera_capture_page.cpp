@@ -1,8 +1,9 @@
 #include "features/camera/pages/capture/camera_capture_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/app_theme.h"
-#include "config/router.h"
-#include "core/app_context.h"
+#include "theme/app_theme.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/failure_message.h"
@@ -169,12 +170,7 @@ QRectF CameraCapturePage::previewRect(QSizeF page, qreal reserve)
     return QRectF((area.width() - box.width()) / 2, area.height() - box.height(), box.width(), box.height());
 }
 
-QRectF CameraCapturePage::coverRect(QSizeF page)
-{
-    const qreal width = page.width() / page.height() > 0.75 ? page.width() : page.height() * 0.75;
-    const qreal height = width / 0.75;
-    return QRectF((page.width() - width) / 2, (page.height() - height) / 2, width, height);
-}
+QRectF CameraCapturePage::coverRect(QSizeF page) { return coverRectFor(page); }
 
 // ---- set-up and tear-down ------------------------------------------------------------------
 
@@ -208,7 +204,7 @@ CameraCapturePage::CameraCapturePage(const PageContext& context, Params params, 
     // 5. Another screen took the camera: start it again.
     connect(&flow(), &CaptureFlow::cameraSessionStolenChanged, this, [this] { onSessionStolen(); });
     // 6. The live position.
-    connect(&app().locationService(), &LocationService::liveChanged, this, [this] { onLiveFix(); });
+    connect(&CameraServices::of(app()).locationService(), &LocationService::liveChanged, this, [this] { onLiveFix(); });
     // 7. The desktop has no system back gesture to claim.
     // 8. Start-up, after the first frame has shown the start view.
     QTimer::singleShot(0, this, [this] { spawn(this, boot()); });
@@ -234,7 +230,7 @@ CameraCapturePage::~CameraCapturePage()
 
 AppContext& CameraCapturePage::app() const { return m_store->appContext(); }
 
-CaptureFlow& CameraCapturePage::flow() const { return app().captureFlow(); }
+CaptureFlow& CameraCapturePage::flow() const { return CameraServices::of(app()).captureFlow(); }
 
 // ---- start-up ------------------------------------------------------------------------------
 
@@ -903,7 +899,7 @@ QCoro::Task<void> CameraCapturePage::openWatermarkPanel()
 QCoro::Task<void> CameraCapturePage::loadLocation(int attempt)
 {
     QPointer<CameraCapturePage> guard(this);
-    const std::optional<GeoFix> fix = co_await app().locationService().current();
+    const std::optional<GeoFix> fix = co_await CameraServices::of(app()).locationService().current();
     if (!guard)
         co_return;
     m_locationFix = fix;
@@ -921,7 +917,7 @@ QCoro::Task<void> CameraCapturePage::loadLocation(int attempt)
 void CameraCapturePage::onLiveFix()
 {
     // A live "no position" keeps the fix there is.
-    if (const std::optional<GeoFix>& live = app().locationService().live())
+    if (const std::optional<GeoFix>& live = CameraServices::of(app()).locationService().live())
         m_locationFix = live;
 }
 
@@ -1397,9 +1393,9 @@ QCoro::Task<void> CameraCapturePage::processScanPage(QString path, std::optional
 {
     QPointer<CameraCapturePage> guard(this);
     AppContext* app = &this->app();
-    CaptureFlow& flow = app->captureFlow();
+    CaptureFlow& flow = CameraServices::of(*app).captureFlow();
     // 1. The options as they stand now, not as they stood at the shot.
-    const ScanOptions options = app->scanOptions();
+    const ScanOptions options = CameraServices::of(*app).scanOptions();
     try {
         // 2. Without a native side the photo stays as it is.
         co_await NativeImageTools::shrinkInPlace(app, path);

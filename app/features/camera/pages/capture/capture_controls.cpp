@@ -1,6 +1,6 @@
 #include "features/camera/pages/capture/capture_controls.h"
 
-#include "config/app_theme.h"
+#include "theme/app_theme.h"
 #include "core/spawn.h"
 #include "features/camera/pages/capture/capture_views.h"
 #include "features/camera/services/haptics.h"

@@ -85,12 +85,6 @@ protected:
 
 } // namespace
 
-QColor cameraAccentOf(const QWidget* widget)
-{
-    const ColorScheme scheme = colorSchemeOf(widget);
-    return scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
-}
-
 // ---- HairlineProgress ---------------------------------------------------------------------
 
 HairlineProgress::HairlineProgress(QWidget* parent) : QWidget(parent), m_run(new QVariantAnimation(this))

@@ -3,6 +3,7 @@
 // brand, the thin progress bar, the error view, the saving layer and the round glass buttons
 // over the camera picture.
 #include "app_export.h"
+#include "features/camera/theme/camera_theme.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -113,10 +114,6 @@ private:
     IconView* m_icon;
     bool m_active = false;
 };
-
-// The colour the theme's accent gives a control over the camera picture: the primary
-// container, else the primary.
-APP_EXPORT QColor cameraAccentOf(const QWidget* widget);
 
 // A copy of `frame` blurred with a Gaussian of `sigma` (in the frame's pixels), edges clamped;
 // worked on a reduced copy, so it is cheap enough for a live background. Safe on any thread.

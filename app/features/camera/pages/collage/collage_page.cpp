@@ -1,8 +1,9 @@
 #include "features/camera/pages/collage/collage_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/collage/photo_picker_page.h"
 #include "features/camera/services/capture_flow.h"
@@ -521,7 +522,7 @@ QCoro::Task<void> CollagePage::openExisting()
         // A file that is gone still takes its cell, which then shows no photo.
         items.append(MediaItem(path, video, QFileInfo(path).lastModified()));
     }
-    items = co_await m_ctx.store->appContext().captureFlow().enrichVideos(items);
+    items = co_await CameraServices::of(m_ctx.store->appContext()).captureFlow().enrichVideos(items);
     if (!self)
         co_return;
     m_editing = file;

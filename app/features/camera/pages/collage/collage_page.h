@@ -3,7 +3,7 @@
 // its cells, type the title, reporter and note, watch the miniature, and generate the collage;
 // an earlier collage reopens from its recipe and is made again over its old file.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/models/collage.h"
 #include "features/camera/models/media_item.h"
 

@@ -1,8 +1,9 @@
 #include "features/camera/pages/collage/photo_picker_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/app_styles.h"
-#include "config/app_theme.h"
-#include "core/app_context.h"
+#include "theme/app_styles.h"
+#include "theme/app_theme.h"
+#include "services/app_context.h"
 #include "core/spawn.h"
 #include "features/camera/pages/photo_viewer_page.h"
 #include "features/camera/pages/video_player_page.h"
@@ -266,7 +267,7 @@ QCoro::Task<std::optional<MediaItem>> PhotoPickerPage::resolveSystemItem(MediaIt
     QPointer<ModalDialog> dialog = showPickerLoading(this, QStringLiteral("正在加载原图…"));
     std::optional<MediaItem> resolved;
     try {
-        resolved = co_await m_ctx.store->appContext().systemAlbum().resolve(item);
+        resolved = co_await CameraServices::of(m_ctx.store->appContext()).systemAlbum().resolve(item);
     } catch (...) {
         closePickerLoading(dialog);
         co_return std::nullopt;
@@ -313,7 +314,7 @@ QCoro::Task<void> PhotoPickerPage::preview(MediaItem item)
     PhotoViewerPage::FullImageLoader loader;
     if (system) {
         AppContext* app = &m_ctx.store->appContext();
-        loader = [app](QString id) { return app->systemAlbum().originalFile(id); };
+        loader = [app](QString id) { return CameraServices::of(*app).systemAlbum().originalFile(id); };
     }
     co_await PhotoViewerPage::openAt(m_ctx, files, item.file(), system ? PhotoViewerPage::SystemIds(ids) : std::nullopt,
                                      loader, source == AlbumSource::Collages, labels);
@@ -331,7 +332,7 @@ QCoro::Task<void> PhotoPickerPage::confirm()
     }
     QPointer<PhotoPickerPage> self(this);
     QPointer<ModalDialog> dialog = showPickerLoading(this, loadingText());
-    SystemAlbum& album = m_ctx.store->appContext().systemAlbum();
+    SystemAlbum& album = CameraServices::of(m_ctx.store->appContext()).systemAlbum();
     std::vector<QCoro::Task<std::optional<MediaItem>>> tasks;
     for (const MediaItem& item : m_selected)
         tasks.push_back(album.resolve(item));

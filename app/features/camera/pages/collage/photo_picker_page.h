@@ -4,7 +4,7 @@
 // order they fill the cells, a long press enlarges one, and confirming answers the chosen
 // items, device-album ones fetched as full-size files first.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/models/media_item.h"
 
 #include <QCoro/QCoroTask>

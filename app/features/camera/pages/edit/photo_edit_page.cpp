@@ -1,7 +1,8 @@
 #include "features/camera/pages/edit/photo_edit_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "config/router.h"
-#include "core/app_context.h"
+#include "navigation/router.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "features/camera/editor/image_editor.h"
@@ -167,7 +168,7 @@ QCoro::Task<void> PhotoEditPage::edit(MediaItem item)
     QPointer<PhotoEditPage> self(this);
     std::optional<MediaItem> target = item;
     if (item.systemId()) {
-        target = co_await fetchOriginal(this, &m_store->appContext().systemAlbum(), item);
+        target = co_await fetchOriginal(this, &CameraServices::of(m_store->appContext()).systemAlbum(), item);
         if (!self || !target)
             co_return;
     }
@@ -185,7 +186,7 @@ QCoro::Task<void> PhotoEditPage::edit(MediaItem item)
 void PhotoEditPage::saveEdit(const QByteArray& jpeg)
 {
     try {
-        m_store->appContext().captureFlow().saveEdited(jpeg);
+        CameraServices::of(m_store->appContext()).captureFlow().saveEdited(jpeg);
         m_saved = true;
     } catch (const std::exception& e) {
         m_saved = false;

@@ -7,7 +7,7 @@
 // Desktop input: the wheel, PageUp/PageDown, the Up and Down arrows and a vertical drag turn
 // the page.
 #include "app_export.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/scan_options.h"
 

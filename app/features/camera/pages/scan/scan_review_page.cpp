@@ -1,6 +1,7 @@
 #include "features/camera/pages/scan/scan_review_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
@@ -375,7 +376,7 @@ void ScanReviewPage::resetTuning() { tuning() = Tuning(); }
 
 ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_app(&context.store->appContext()),
-      m_status(QStringLiteral("处理中…")), m_options(m_app->scanOptions()),
+      m_status(QStringLiteral("处理中…")), m_options(CameraServices::of(*m_app).scanOptions()),
       m_images(new MediaTileImages(this))
 {
     setObjectName(QStringLiteral("scanReviewPage"));
@@ -492,7 +493,7 @@ ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     render();
 }
 
-CaptureFlow& ScanReviewPage::flow() const { return m_app->captureFlow(); }
+CaptureFlow& ScanReviewPage::flow() const { return CameraServices::of(*m_app).captureFlow(); }
 
 QString ScanReviewPage::title() const
 {
@@ -636,7 +637,7 @@ void ScanReviewPage::setOption(bool ScanOptions::*option, bool value)
     }
     Haptics::select();
     // The current flag too: pages taken from now on are made this way.
-    m_app->scanOptions().*option = value;
+    CameraServices::of(*m_app).scanOptions().*option = value;
     m_options.*option = value;
     render();
     spawn(this, applyOptionsToPages());
@@ -676,7 +677,7 @@ QCoro::Task<void> ScanReviewPage::applyOptionsToPages()
 
 QCoro::Task<bool> ScanReviewPage::applyOptionsOnce(AppContext* app, bool crop, bool enhance)
 {
-    CaptureFlow& flow = app->captureFlow();
+    CaptureFlow& flow = CameraServices::of(*app).captureFlow();
     const QList<ScanPage> pages = flow.scanPages();
     bool pending = false;
     QList<ScanPage> remade;

@@ -8,7 +8,7 @@
 // from the empty view, nothing when left by back. Back is refused while it is busy.
 #include "app_export.h"
 #include "features/camera/widgets/busy_action_button.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/scan_options.h"
 

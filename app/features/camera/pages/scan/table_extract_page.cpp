@@ -1,6 +1,7 @@
 #include "features/camera/pages/scan/table_extract_page.h"
+#include "features/camera/services/camera_services.h"
 
-#include "core/app_context.h"
+#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/failure_message.h"
@@ -171,11 +172,11 @@ TableExtractPage::~TableExtractPage()
     m_ticker->stop();
 }
 
-CaptureFlow& TableExtractPage::flow() const { return m_app->captureFlow(); }
+CaptureFlow& TableExtractPage::flow() const { return CameraServices::of(*m_app).captureFlow(); }
 
 ScanTableState& TableExtractPage::stateOf(const ScanPage& page)
 {
-    return m_app->scanTables().stateOf(page.rawPath);
+    return CameraServices::of(*m_app).scanTables().stateOf(page.rawPath);
 }
 
 QString TableExtractPage::chipText(int position, const ScanTableState& state)
@@ -199,7 +200,7 @@ TableExtractPage::View TableExtractPage::view() const
     const QList<ScanPage>& pages = flow().scanPages();
     if (m_index < 0 || m_index >= pages.size())
         return View::NotRecognized;
-    const ScanTableState* state = m_app->scanTables().find(pages[m_index].rawPath);
+    const ScanTableState* state = CameraServices::of(*m_app).scanTables().find(pages[m_index].rawPath);
     if (!state)
         return View::NotRecognized;
     if (state->busy)
@@ -229,7 +230,7 @@ QCoro::Task<std::optional<QByteArray>> TableExtractPage::prepareImage(AppContext
         const std::optional<QByteArray> bytes = co_await readWholeFile(page.rawPath);
         if (!bytes)
             co_return std::nullopt;
-        ScanJob job(*bytes, page.corners, app->scanOptions().crop, false, ScanPdfService::kTableSide);
+        ScanJob job(*bytes, page.corners, CameraServices::of(*app).scanOptions().crop, false, ScanPdfService::kTableSide);
         std::optional<QByteArray> made = co_await ScanPdfService::processInWorker(std::move(job));
         if (!made || made->isEmpty())
             co_return std::nullopt;
@@ -275,7 +276,7 @@ QCoro::Task<void> TableExtractPage::recognize(int index, std::optional<QString> 
     }
     // Into the tables even when the page has closed meanwhile; not when the scan page has
     // left the session.
-    if (ScanTableState* state = app->scanTables().find(page.rawPath)) {
+    if (ScanTableState* state = CameraServices::of(*app).scanTables().find(page.rawPath)) {
         if (result) {
             state->rows = result->rows;
             state->merges = result->merges;
@@ -359,7 +360,7 @@ QCoro::Task<void> TableExtractPage::exportTables()
     Json sheets = Json::array();
     const QList<ScanPage> pages = flow().scanPages();
     for (int i = 0; i < pages.size(); ++i) {
-        const ScanTableState* state = app->scanTables().find(pages[i].rawPath);
+        const ScanTableState* state = CameraServices::of(*app).scanTables().find(pages[i].rawPath);
         if (!state || !state->hasTable())
             continue;
         Json rows = Json::array();
@@ -431,7 +432,7 @@ void TableExtractPage::onPagesChanged()
 
 void TableExtractPage::pruneCache()
 {
-    m_app->scanTables().prune(flow().scanPages());
+    CameraServices::of(*m_app).scanTables().prune(flow().scanPages());
 }
 
 // ---- screen ---------------------------------------------------------------------------------
@@ -552,7 +553,7 @@ QWidget* TableExtractPage::buildStates()
                 return {};
             path = pages[m_index].rawPath;
         }
-        ScanTableState* state = m_app->scanTables().find(path);
+        ScanTableState* state = CameraServices::of(*m_app).scanTables().find(path);
         if (!state || !state->rows)
             return {};
         return {&*state->rows, &state->merges, path};
@@ -624,7 +625,7 @@ void TableExtractPage::renderChips()
         m_chips << chip;
     }
     for (int i = 0; i < n; ++i) {
-        const ScanTableState* state = m_app->scanTables().find(pages[i].rawPath);
+        const ScanTableState* state = CameraServices::of(*m_app).scanTables().find(pages[i].rawPath);
         const QString text = chipText(i + 1, state ? *state : ScanTableState());
         m_chips[i]->setText(text);
         m_chips[i]->setAccessibleName(text);
@@ -639,7 +640,7 @@ void TableExtractPage::renderCurrent()
         return;
     const ColorScheme scheme = colorSchemeOf(this);
     const ScanTableState state = [&] {
-        const ScanTableState* found = m_app->scanTables().find(pages[m_index].rawPath);
+        const ScanTableState* found = CameraServices::of(*m_app).scanTables().find(pages[m_index].rawPath);
         return found ? *found : ScanTableState();
     }();
     const View shown = view();
@@ -683,7 +684,7 @@ void TableExtractPage::renderBottom()
 {
     bool anyTable = false;
     for (const ScanPage& page : flow().scanPages())
-        if (const ScanTableState* state = m_app->scanTables().find(page.rawPath); state && state->hasTable())
+        if (const ScanTableState* state = CameraServices::of(*m_app).scanTables().find(page.rawPath); state && state->hasTable())
             anyTable = true;
     const ColorScheme scheme = colorSchemeOf(this);
     m_bottom->setStyleSheet(QStringLiteral("#tableExportBar { background: %1; border-top: 1px solid %2; }")

@@ -9,7 +9,7 @@
 // "?focus=last&ocr=1", on the newest page, recognising it at once.
 #include "app_export.h"
 #include "features/camera/widgets/busy_action_button.h"
-#include "config/router.h"
+#include "navigation/router.h"
 #include "features/camera/services/capture_flow.h"
 #include "services/cancel_token.h"
 
