@@ -692,6 +692,9 @@ Try tryOn(QAbstractButton* button, const std::function<void()>& act)
     QObject::connect(button, &QAbstractButton::clicked, &counter, [&t] { ++t.clicks; });
     const QPointer<QAbstractButton> alive(button);
     act();
+    // A handler may settle the state a turn later (a choice the store confirms): read it then.
+    for (int turn = 0; turn < 5 && alive; ++turn)
+        QCoreApplication::processEvents();
     t.gone = !alive;
     if (alive)
         t.checked = alive->isChecked();
