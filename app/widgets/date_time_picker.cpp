@@ -125,6 +125,7 @@ void AppCalendar::makeNavigationReachable()
     // Along the bar, then down into the days.
     if (auto* days = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
         days->setTabKeyNavigation(false); // Tab leaves the days for the buttons; arrows move the day
+        days->setAccessibleName(QStringLiteral("日期"));
         order << days;
     }
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -72,6 +72,7 @@ DispatchDetailDialog::DispatchDetailDialog(Store& store, DispatchReport card, QW
     setMaximumPanelWidth(520);
     auto* scroll = new FitScrollArea(panel());
     scroll->setObjectName(QStringLiteral("detailScroll"));
+    scroll->setAccessibleName(QStringLiteral("事项详情"));
     auto* content = scroll->widget();
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);

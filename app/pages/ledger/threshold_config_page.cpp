@@ -150,6 +150,7 @@ ThresholdConfigPage::ThresholdConfigPage(const PageContext& ctx, QWidget* parent
 
     auto* scroll = new QScrollArea(m_pages);
     scroll->setObjectName(QStringLiteral("thresholdScroll"));
+    scroll->setAccessibleName(QStringLiteral("阈值设置"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -56,6 +56,7 @@ QuizLeaderboardView::QuizLeaderboardView(Store* store, QWidget* parent) : QWidge
     const QuizScrollColumn area = quizScrollColumn(QStringLiteral("quizLeaderboardList"), m_listPage);
     m_column = area.column;
     m_column->setSpacing(0); // the cards' shadows keep them apart
+    area.scroll->setAccessibleName(QStringLiteral("排行榜"));
     listCol->addWidget(area.scroll, 1);
     m_stack->addWidget(m_listPage);
 
