@@ -277,7 +277,7 @@ void DateTimePickerTest::tabWalksTheMonthBarTheDaysAndTheButtons()
                                                    : at->objectName());
         QTest::keyClick(at, Qt::Key_Tab);
     }
-    QVERIFY2(walked.join('|').contains("上个月|选择月份|选择年份|下个月|qt_calendar_calendarview|取消|确定|上个月"),
+    QVERIFY2(walked.join('|').contains("上个月|选择月份|选择年份|下个月|日期|取消|确定|上个月"),
              qPrintable(walked.join('|')));
     host()->clear();
     QCOMPARE(QCoro::waitFor(task), std::optional<QDate>());
