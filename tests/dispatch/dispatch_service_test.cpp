@@ -238,10 +238,16 @@ void DispatchServiceTest::listMembersAreTheirKeys()
     QVERIFY(w.waitUntil([&] { return all.hasValue() && empty.hasValue() && hazard.hasValue(); }));
     const QList<FakeRequest> sent = w.server.requests("GET", api("/dispatch/reports"));
     QCOMPARE(sent.size(), 3);
-    QVERIFY(!sent[0].query.hasQueryItem("category"));
-    QVERIFY(sent[1].query.hasQueryItem("category"));
-    QCOMPARE(sent[1].queryValue("category"), QString());
-    QCOMPARE(sent[2].queryValue("category"), QString("hazard"));
+    // The three go out together: they may arrive in any order.
+    const auto sentFor = [&](const std::optional<QString>& category) {
+        return std::count_if(sent.cbegin(), sent.cend(), [&](const FakeRequest& r) {
+            return category ? r.query.hasQueryItem("category") && r.queryValue("category") == *category
+                            : !r.query.hasQueryItem("category");
+        });
+    };
+    QCOMPARE(sentFor(std::nullopt), 1);
+    QCOMPARE(sentFor(QString()), 1);
+    QCOMPARE(sentFor(QStringLiteral("hazard")), 1);
     const RealtimeFamilyRegistry& registry = w.store->read(realtimeFamilyRegistryProvider);
     QCOMPARE(registry.keys(dispatchReportsProvider),
              (QList<DispatchCategoryKey>{std::nullopt, QString(), QStringLiteral("hazard")}));
