@@ -210,7 +210,10 @@ void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
     zone["zone_name"] = "F区";
     outcome = weathertest::settled(actions.createZone(zone));
     QCOMPARE(outcome.errorMessage(), QString("无权管理监测区域"));
-    QCOMPARE(env.server.count("GET", "/api/weather/zones"), 1);
+    // The refusal still reloads the list it touched, which stays as it was.
+    QVERIFY(env.server.waitFor(
+        [&] { return env.server.count("GET", "/api/weather/zones") == 2 && !zones.isFetching(); }));
+    QCOMPARE(zones.value().size(), zoneCount);
     QVERIFY(weathertest::settled(actions.acknowledgeWarning(101)).isDone());
     auto warning = demoRead(service.getWarningDetail(101));
     QVERIFY(warning && *warning);
