@@ -1,6 +1,7 @@
 #include "program/app.h"
 
 #include "theme/app_theme.h"
+#include "theme/color_constants.h"
 #include "navigation/guards.h"
 #include "program/routes.h"
 #include "services/app_context.h"
@@ -14,6 +15,7 @@
 #include "widgets/ui/overlay_host.h"
 
 #include <QDebug>
+#include <QPainter>
 #include <QLocale>
 #include <QTimer>
 
@@ -190,6 +192,7 @@ void VardeloApp::setAssistantButton(AiAssistantButton* button)
         passHotQuestions();
     }
     OverlayHost::of(this)->setTopmost(button);
+    placeRouter();
 }
 
 AiAssistantButton* VardeloApp::assistantButton() const { return m_assistant; }
@@ -203,7 +206,31 @@ void VardeloApp::passHotQuestions()
     m_assistant->setHotQuestions(hot.hasValue() && !hot.hasError() ? hot.value() : HotQuestionList{});
 }
 
-void VardeloApp::resizeEvent(QResizeEvent*) { m_router->setGeometry(rect()); }
+void VardeloApp::resizeEvent(QResizeEvent*) { placeRouter(); }
+
+int VardeloApp::railWidth() const { return m_assistant ? AiAssistantButton::railWidth(window()->width()) : 0; }
+
+void VardeloApp::placeRouter()
+{
+    const int rail = railWidth();
+    m_router->setGeometry(rect().adjusted(0, 0, -rail, 0));
+    // The host measures in the window; this root fills it but for what the window adds around.
+    const QRect inWindow(mapTo(window(), QPoint(0, 0)), size());
+    const int right = window()->width() - inWindow.right() - 1 + rail;
+    OverlayHost::of(this)->setPageMargins(QMargins(0, 0, std::max(0, right), 0));
+    update();
+}
+
+void VardeloApp::paintEvent(QPaintEvent*)
+{
+    const int rail = railWidth();
+    if (rail <= 0)
+        return;
+    QPainter p(this);
+    const QRect strip(width() - rail, 0, rail, height());
+    p.fillRect(strip, AppColors::bg());
+    p.fillRect(QRect(strip.left(), 0, 1, height()), AppColors::border());
+}
 
 void VardeloApp::showEvent(QShowEvent*)
 {

@@ -52,9 +52,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void passHotQuestions();
+    // The router takes the window but the assistant's rail on the right.
+    void placeRouter();
+    int railWidth() const;
 
     Store& m_store;
     SignInAccess m_signIn;

@@ -355,8 +355,8 @@ void AiAssistantButton::keepLastInTabOrder()
 void AiAssistantButton::showEvent(QShowEvent* e)
 {
     QAbstractButton::showEvent(e);
-    // The first placement, once the window has its size: the bottom-right corner, where pages
-    // keep no control (at the middle of the right side it covered buttons and totals on many
+    // The first placement, once the window has its size: the bottom of the right rail, where
+    // no page reaches (at the middle of the right side it covered buttons and totals on many
     // pages).
     if (!m_positioned && parentWidget()) {
         m_position = startSquare(parentWidget()->size()).topLeft();
@@ -375,9 +375,10 @@ QRect AiAssistantButton::startSquare(QSize window)
     return QRect(window.width() - side - 12, window.height() - side - 40, side, side);
 }
 
-int AiAssistantButton::startBand(int windowWidth)
+int AiAssistantButton::railWidth(int windowWidth)
 {
-    return sideFor(windowWidth) + 40 + 8;
+    // 12 to the window's edge, as the snap leaves it, and as much to the pages.
+    return sideFor(windowWidth) + 24;
 }
 
 void AiAssistantButton::hideEvent(QHideEvent* e)
@@ -392,7 +393,7 @@ void AiAssistantButton::place()
         return;
     const int side = sideFor(area->width());
     // Not moved by the user yet: it follows the corner as the window changes size, so it stays
-    // in the strip pages keep free.
+    // in the rail.
     if (m_positioned && !m_movedByUser)
         m_position = startSquare(area->size()).topLeft();
     // Limited for drawing only: the stored position stays, so a window that grows again puts

@@ -47,13 +47,12 @@ public:
     static const QStringList& tipTexts();
     // The square's side in a window this wide.
     static int sideFor(int windowWidth);
-    // The mascot's first spot in a window this big: the bottom-right corner, as low as the
-    // placement lets it.
+    // The mascot's first spot in a window this big: the bottom of the window's right rail, as
+    // low as the placement lets it.
     static QRect startSquare(QSize window);
-    // How much of the bottom of a page that fills the window the first spot takes, with a
-    // little room for the idle rise: such a page keeps its content above this band, and its
-    // floating buttons left of the mascot.
-    static int startBand(int windowWidth);
+    // The strip along the window's right edge that the mascot starts in: the root keeps every
+    // page and overlay left of it, so the mascot, until the user moves it, covers nothing.
+    static int railWidth(int windowWidth);
 
     // The stored position (top left, in the window), which the placement only limits for
     // drawing.

@@ -13,6 +13,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/interface_timer.h"
 #include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void tapWhileTheChatIsOpenChangesNothing();
     void tipsNeverCoverABubbleOrTheChat();
     void clicksBesideTheMascotReachThePage();
+    void railKeepsPagesAndOverlaysClear();
     void chatOpensAboveAnOpenDialog();
     void chatOpensOnTheSignInPage();
     void signOutClosesTheChat();
@@ -338,6 +340,11 @@ void AiAssistantButtonTest::clicksBesideTheMascotReachThePage()
     auto* under = qobject_cast<QPushButton*>(w.pageWidget("pageUnder"));
     QVERIFY(under);
     QSignalSpy clicked(under, &QPushButton::clicked);
+    // Moved by the user over the page's button, out of its rail.
+    w.mascot->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(w.mascot, Qt::Key_Left);
+    QVERIFY(under->geometry().contains(w.mascot->geometry()));
     w.mascot->setTipDuration(60000);
     w.mascot->setTipInterval(10);
     QVERIFY(w.waitUntil([&] { return w.mascot->isBubbleVisible(); }));
@@ -357,6 +364,46 @@ void AiAssistantButtonTest::clicksBesideTheMascotReachThePage()
     w.tap();
     QCOMPARE(clicked.count(), beside.size());
     QVERIFY(w.chat());
+}
+
+void AiAssistantButtonTest::railKeepsPagesAndOverlaysClear()
+{
+    MascotWorld w;
+    OverlayHost* host = OverlayHost::of(w.root.get());
+    for (const QSize size : {QSize(900, 720), QSize(420, 760), QSize(1440, 900)}) {
+        w.root->resize(size);
+        const int rail = AiAssistantButton::railWidth(size.width());
+        const QRect page(0, 0, size.width() - rail, size.height());
+        QCOMPARE(w.router()->geometry(), page);
+        QCOMPARE(host->pageArea(), page);
+        // The mascot sits in the rail, 12 from the window's edge and as far from the pages.
+        QVERIFY(!w.mascot->geometry().intersects(page));
+        QCOMPARE(w.mascot->geometry().left() - page.right() - 1, 12);
+    }
+
+    // The page's button reaching under the corner takes a click at its visible end.
+    w.root->resize(900, 720);
+    auto* under = qobject_cast<QPushButton*>(w.pageWidget("pageUnder"));
+    QSignalSpy clicked(under, &QPushButton::clicked);
+    const QRect page = w.router()->geometry();
+    w.clickAt(QPoint(page.right() - 2, w.mascot->geometry().center().y()));
+    QCOMPARE(clicked.count(), 1);
+
+    // A dialog and a snack bar keep to the page area too.
+    showSnackBar(w.root.get(), QStringLiteral("已保存，这条提示足够长，长到在窄窗口里会占满整行的宽度"));
+    auto answer = showOverlay(w.router()->currentPage(), new ModalDialog(QStringLiteral("提示")));
+    OverlayEntry* dialog = host->top();
+    QVERIFY(dialog);
+    for (const QSize size : {QSize(420, 760), QSize(900, 720)}) {
+        w.root->resize(size);
+        QVERIFY(w.router()->geometry().contains(dialog->geometry()));
+        QWidget* bar = host->snackBars()->current();
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(w.router()->geometry().contains(bar->geometry()));
+        QVERIFY(!bar->geometry().intersects(w.mascot->geometry()));
+    }
+    dialog->finish(QVariant(false));
+    (void)QCoro::waitFor(std::move(answer));
 }
 
 void AiAssistantButtonTest::chatOpensAboveAnOpenDialog()
@@ -493,19 +540,22 @@ void AiAssistantButtonTest::idleFramesRepaintTheMascotOnly()
     QWidget* page = w.router()->currentPage();
     QWidget* canvas = w.mascot->canvas();
     PaintRecorder pagePaints(page);
+    PaintRecorder railPaints(w.root.get());
     PaintRecorder canvasPaints(canvas);
     // Past the first frames (the window's own first paint), then five idle ones.
     QVERIFY(w.waitUntil([&] { return canvasPaints.regions.size() >= 2; }));
     pagePaints.regions.clear();
+    railPaints.regions.clear();
     canvasPaints.regions.clear();
     QVERIFY(w.waitUntil([&] { return canvasPaints.regions.size() >= 5; }));
     const QRect frame = w.mascot->mascotPaintRect();
     for (const QRegion& r : std::as_const(canvasPaints.regions))
         QVERIFY(frame.contains(r.boundingRect().translated(canvas->pos())));
-    const QPoint pageAt = page->mapTo(w.root.get(), QPoint(0, 0));
-    for (const QRegion& r : std::as_const(pagePaints.regions))
-        QVERIFY(frame.contains(r.boundingRect().translated(pageAt)));
-    QVERIFY(!pagePaints.regions.isEmpty()); // the page shows through around the mascot
+    // The rail shows through around the mascot; the page beside it is left alone.
+    for (const QRegion& r : std::as_const(railPaints.regions))
+        QVERIFY(frame.contains(r.boundingRect()));
+    QVERIFY(!railPaints.regions.isEmpty());
+    QVERIFY(pagePaints.regions.isEmpty());
 }
 
 void AiAssistantButtonTest::idleHoldsStillWhileTheWindowSleeps_data()

@@ -17,7 +17,6 @@
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "state/store.h"
-#include "widgets/ai_assistant_button.h"
 #include "widgets/bulletin_board.h"
 #include "widgets/home_bar_buttons.h"
 #include "widgets/ui/app_bar.h"
@@ -404,11 +403,7 @@ void HomePage::openDrawer()
 
 void HomePage::placeBulletinButton()
 {
-    // The mascot starts in the bottom-right corner and covers nothing there: the dashboard
-    // ends above its band, and the button stands in the band left of it.
-    m_bodyLayout->setContentsMargins(0, 0, 0, AiAssistantButton::startBand(width()));
-    const QRect mascot = AiAssistantButton::startSquare(size());
-    m_bulletin->move(mascot.left() - m_bulletin->width() - 16, mascot.bottom() + 1 - m_bulletin->height());
+    m_bulletin->move(width() - m_bulletin->width() - 16, height() - m_bulletin->height() - 16);
     m_bulletin->raise();
 }
 

@@ -316,9 +316,19 @@ void OverlayHost::setTopmost(QWidget* widget)
     restack();
 }
 
+void OverlayHost::setPageMargins(const QMargins& margins)
+{
+    if (margins == m_pageMargins)
+        return;
+    m_pageMargins = margins;
+    relayout();
+}
+
+QRect OverlayHost::pageArea() const { return m_window->rect().marginsRemoved(m_pageMargins); }
+
 void OverlayHost::relayout()
 {
-    const QRect area = m_window->rect();
+    const QRect area = pageArea();
     for (const auto& e : m_entries)
         if (e)
             e->setGeometry(area);
@@ -326,7 +336,7 @@ void OverlayHost::relayout()
         const int w = std::max(0, area.width() - 24);
         const int h = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(w)
                                                    : m_banner->sizeHint().height();
-        const QRect box(12, 6, w, std::max(0, h));
+        const QRect box(area.x() + 12, area.y() + 6, w, std::max(0, h));
         if (auto* self = dynamic_cast<SelfPlacingBanner*>(m_banner.data()))
             self->placeBox(box);
         else

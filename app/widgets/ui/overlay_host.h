@@ -173,6 +173,10 @@ public:
 
     // Places the layers again (the window resized, or a layer's size changed).
     void relayout();
+    // Room along the window's edges that belongs to no page (the assistant's rail): entries,
+    // the banner and snack bars keep to the rest, the page area.
+    void setPageMargins(const QMargins& margins);
+    QRect pageArea() const;
 
 Q_SIGNALS:
     void entriesChanged();
@@ -192,6 +196,7 @@ private:
     SnackBarQueue* m_snackBars;
     QPointer<QWidget> m_banner;
     QPointer<QWidget> m_topmost;
+    QMargins m_pageMargins;
     bool m_restackPending = false;
     bool m_restacking = false;
 };

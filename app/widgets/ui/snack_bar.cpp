@@ -160,7 +160,8 @@ void SnackBarQueue::relayout()
 {
     if (!m_current)
         return;
-    const QRect area = m_window->rect();
+    const auto* host = m_window->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly);
+    const QRect area = host ? host->pageArea() : m_window->rect();
     const QSize s = m_current->sizeFor(area.width());
     m_current->setGeometry(area.x() + (area.width() - s.width()) / 2,
                            area.bottom() + 1 - kBottomMargin - s.height(), s.width(), s.height());
