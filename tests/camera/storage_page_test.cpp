@@ -14,6 +14,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/refresh_control.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -277,7 +278,10 @@ private Q_SLOTS:
         const QString collage = StorageWorld::put(w.flow().collageDir(), u"IMG_c.jpg"_s, 60, 300);
         StoragePage* page = w.open();
         QVERIFY(page);
-        w.tap(page, StoragePage::Cleanup::Collages);
+        // From the keys: the tile pressed, the question answered "取消", the keys back on the tile.
+        QWidget* tile = page->tiles().at(int(StoragePage::Cleanup::Collages));
+        tile->setFocus();
+        QTest::keyClick(tile, Qt::Key_Space);
         ConfirmDialog* dialog = w.confirm();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChildren<QLabel*>().first()->text(), u"清空拼图库"_s);
@@ -287,6 +291,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(collage));
         QCOMPARE(page->totalLabel()->text(), u"300 B"_s);
         QVERIFY(w.snacks.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), tile);
     }
 
     // Everything planned vanished before "删除": 0 B freed.

@@ -99,6 +99,7 @@ void AccessibilitySweepTest::judgesNames_data()
     QTest::newRow("dots") << QStringLiteral("...") << false;
     QTest::newRow("English placeholder") << QStringLiteral("TextLabel") << false;
     QTest::newRow("English words") << QStringLiteral("Submit order") << false;
+    QTest::newRow("the icon page's own English title") << QStringLiteral("Export App Icon") << true;
     QTest::newRow("Chinese") << QStringLiteral("返回") << true;
     QTest::newRow("Chinese with symbol") << QStringLiteral("+ 添加照片") << true;
     QTest::newRow("abbreviation") << QStringLiteral("VIN") << true;

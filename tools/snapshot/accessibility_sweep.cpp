@@ -50,9 +50,11 @@ QString accessibleNameProblem(const QString& name)
     if (ligature.match(text).hasMatch() && (text.contains(u'_') || AppIcons::hasGlyph(text)))
         return QStringLiteral("icon name \"%1\"").arg(text);
     // A Latin word with lower-case letters is a placeholder or a stray English text in this
-    // Chinese interface; upper-case abbreviations ("VIN") and codes with digits pass.
+    // Chinese interface; upper-case abbreviations ("VIN") and codes with digits pass, and so do
+    // the few English titles the program shows on purpose (the developers' icon page).
     static const QRegularExpression english(QStringLiteral("^(?=.*[a-z])[A-Za-z][A-Za-z .'_-]*$"));
-    if (english.match(text).hasMatch())
+    static const QStringList ownEnglish = {QStringLiteral("Export App Icon")};
+    if (english.match(text).hasMatch() && !ownEnglish.contains(text))
         return QStringLiteral("English placeholder \"%1\"").arg(text);
     return {};
 }

@@ -18,6 +18,7 @@
 #include "widgets/ui/scroll_column.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -315,10 +316,24 @@ void StoragePage::setBusy(bool busy)
 {
     // Long work shows itself: the ring turns and nothing can start a second time.
     m_busy = busy;
+    // A disabled control gives the keys away; the one that had them gets them back after, unless
+    // the user has moved on meanwhile.
+    QWidget* focused = QApplication::focusWidget();
+    if (busy && focused && (focused == m_refresh || m_tiles.contains(qobject_cast<StorageActionTile*>(focused))))
+        m_focusWhileBusy = focused;
     m_refresh->setEnabled(!busy);
     m_ring->setVisible(busy);
     for (StorageActionTile* tile : std::as_const(m_tiles))
         tile->setEnabled(!busy);
+    if (busy && m_focusWhileBusy) {
+        m_focusPassedTo = QApplication::focusWidget();
+    } else if (!busy && m_focusWhileBusy) {
+        focused = QApplication::focusWidget();
+        if (!focused || focused == m_focusPassedTo || focused->isAncestorOf(m_focusWhileBusy))
+            m_focusWhileBusy->setFocus(Qt::OtherFocusReason);
+        m_focusWhileBusy.clear();
+        m_focusPassedTo.clear();
+    }
 }
 
 QCoro::Task<void> StoragePage::refresh()

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -74,6 +75,9 @@ private:
     Measure m_measure;
     std::optional<StorageUsage> m_usage;
     bool m_busy = false;
+    // The control that had the keys when work began, and where they went while it was disabled.
+    QPointer<QWidget> m_focusWhileBusy;
+    QPointer<QWidget> m_focusPassedTo;
     bool m_thumbsRegenerated;
     RefreshButton* m_refresh;
     QWidget* m_ring;
