@@ -52,11 +52,6 @@ QString approvalTitle(const User& user, const RepairOrder& order)
 
 } // namespace orderdetail
 
-namespace {
-
-
-} // namespace
-
 OrderDetailPage::Look OrderDetailPage::look()
 {
     Look look;
