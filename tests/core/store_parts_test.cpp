@@ -3,6 +3,7 @@
 #include "core/spawn.h"
 #include "core/store_helpers.h"
 #include "state/action_state.h"
+#include "state/keyed_watch.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
 
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void registryRefreshesOnlyRegisteredLiveMembers();
     void userScopedResetFollowsRegistrationOrder();
     void realtimeHandlersRunInOrderAndSurviveAFailure();
+    void followingAFamilyMemberMovesTheWatch();
 };
 
 void StorePartsTest::actionsGoBusyThenDoneOrFailedAndRethrow()
@@ -234,6 +236,42 @@ void StorePartsTest::realtimeHandlersRunInOrderAndSurviveAFailure()
     QVERIFY(threw);
     QCOMPARE(ran, (QStringList{"repair:9", "external", "admin"}));
     QVERIFY(!store.hooks().dispatchRealtime("duty_updated", Json::object(), store));
+}
+
+void StorePartsTest::followingAFamilyMemberMovesTheWatch()
+{
+    QueryFamilyDef<int, int> report{"report", [](Deps&, int k) -> QCoro::Task<int> { co_return k; }};
+    Store store;
+    QObject page;
+    // Callbacks come on the event loop's next turn.
+    const auto drain = [] { QCoreApplication::processEvents(); };
+    std::optional<int> watched;
+    int calls = 0;
+    const auto follow = [&](int key) { watchFamilyMember(store, report, watched, key, &page, [&calls] { ++calls; }); };
+
+    follow(1);
+    QCOMPARE(watched, std::optional<int>(1));
+    store.invalidate(report(1));
+    drain();
+    QVERIFY(calls > 0);
+
+    // Another key: the old member no longer calls back, the new one does.
+    follow(2);
+    QCOMPARE(watched, std::optional<int>(2));
+    calls = 0;
+    store.invalidate(report(1));
+    drain();
+    QCOMPARE(calls, 0);
+    store.invalidate(report(2));
+    drain();
+    QVERIFY(calls > 0);
+
+    // The same key again keeps its watch.
+    follow(2);
+    calls = 0;
+    store.invalidate(report(2));
+    drain();
+    QVERIFY(calls > 0);
 }
 
 VARDELO_TEST_MAIN(StorePartsTest)

@@ -9,11 +9,13 @@
 #include "providers/auth_provider.h"
 #include "providers/realtime_provider.h"
 #include "services/download_service.h"
+#include "state/keyed_watch.h"
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/expandable_card.h"
 #include "widgets/month_staff_filter_bar.h"
+#include "widgets/month_staff_report.h"
 #include "widgets/summary_tile.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -207,9 +209,6 @@ WorkHoursPage::WorkHoursPage(const PageContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("workHoursPage"));
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto* bar = new AppBar(QStringLiteral("员工作业工时"), ctx.router, this);
     // The title gives way to the export button on a narrow window.
     auto* title = new ElidedLabel(QStringLiteral("员工作业工时"), 1, bar);
@@ -221,21 +220,12 @@ WorkHoursPage::WorkHoursPage(const PageContext& ctx, QWidget* parent)
     m_exportButton->setObjectName(QStringLiteral("exportButton"));
     connect(m_exportButton, &QAbstractButton::clicked, this, [this] { spawn(this, runExport()); });
     bar->addAction(m_exportButton);
-    column->addWidget(bar);
-    m_filters = new MonthStaffFilterBar(m_store, this);
-    m_filters->setObjectName(QStringLiteral("workHoursFilterBar"));
+    const MonthStaffReportFrame frame =
+        buildMonthStaffReportFrame(this, bar, m_store, QStringLiteral("workHoursFilterBar"));
+    m_filters = frame.filters;
+    m_reportView = frame.view;
     connect(m_filters, &MonthStaffFilterBar::changed, this, [this] { watchReport(); });
-    column->addWidget(m_filters);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setProperty("bg", QStringLiteral("border"));
-    divider->setAttribute(Qt::WA_StyledBackground);
-    column->addWidget(divider);
-    m_reportView = new AsyncView(nullptr, this);
-    m_reportView->setObjectName(QStringLiteral("reportView"));
     connect(m_reportView, &AsyncView::retryRequested, this, [this] { m_store.invalidate(workHoursProvider(params())); });
-    column->addWidget(m_reportView, 1);
-    orderTabByLayout(this);
 
     m_store.watch(authProvider, this, [this] { showExportButton(); });
     m_store.watch(lastInspectionUpdateProvider, this, [this] {
@@ -274,13 +264,7 @@ void WorkHoursPage::showExportButton()
 
 void WorkHoursPage::watchReport()
 {
-    const WorkHoursParams key = params();
-    if (m_watched && *m_watched != key)
-        m_store.unwatch(workHoursProvider(*m_watched), this);
-    if (!m_watched || *m_watched != key) {
-        m_watched = key;
-        m_store.watch(workHoursProvider(key), this, [this] { renderReport(); });
-    }
+    watchFamilyMember(m_store, workHoursProvider, m_watched, params(), this, [this] { renderReport(); });
     renderReport();
 }
 
@@ -308,29 +292,16 @@ void WorkHoursPage::renderReport()
 
 QWidget* WorkHoursPage::buildReport(const QList<WorkHoursSummary>& summaries)
 {
-    if (summaries.isEmpty()) {
-        auto* empty = roleLabel(QStringLiteral("暂无作业记录"), 14, "text2", nullptr);
-        empty->setObjectName(QStringLiteral("reportEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        return empty;
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("reportScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
+    if (summaries.isEmpty())
+        return monthStaffReportEmpty(QStringLiteral("暂无作业记录"));
+    const ScrollColumn list = monthStaffReportList();
+    QWidget* content = list.scroll->widget();
     content->setObjectName(QStringLiteral("reportList"));
-    content->setProperty("transparentViewport", true);
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(8);
-    col->addWidget(hoursMonthSummary(m_filters->month(), summaries, content));
+    list.column->addWidget(hoursMonthSummary(m_filters->month(), summaries, content));
     for (int i = 0; i < summaries.size(); ++i)
-        col->addWidget(hoursDriverCard(summaries[i], i, content));
-    col->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
+        list.column->addWidget(hoursDriverCard(summaries[i], i, content));
+    list.column->addStretch(1);
+    return list.scroll;
 }
 
 QCoro::Task<void> WorkHoursPage::runExport()

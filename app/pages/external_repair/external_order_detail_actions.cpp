@@ -195,8 +195,8 @@ QCoro::Task<std::optional<QString>> askProgress(QWidget* context)
 void ExternalOrderDetailPage::buildActionBar(const ExternalRepairOrder& order, const User& user)
 {
     for (const externalorder::BarButton& spec : externalorder::barButtons(user, order)) {
-        FilledActionButton* b = barButton(spec, m_actionBar);
-        b->setEnabled(!m_busy);
+        FilledActionButton* b = barButton(spec, actionBar());
+        b->setEnabled(!busy());
         const Step step = spec.step;
         connect(b, &QPushButton::clicked, this, [this, step] { run(step); });
         m_actionRow->addWidget(b, 1);
@@ -210,7 +210,7 @@ void ExternalOrderDetailPage::run(Step step)
     const qint64 id = m_orderId;
     switch (step) {
     case Step::AcceptWork:
-        spawn(this, runChange(actions.acceptCompletion(id), Outcome(QStringLiteral("已验收"), {}, {})));
+        spawn(this, runChange(actions.acceptCompletion(id), outcome(QStringLiteral("已验收"), {}, {})));
         return;
     case Step::Approve:
         spawn(this, doApprove());
@@ -228,7 +228,7 @@ void ExternalOrderDetailPage::run(Step step)
         spawn(this, doProgress());
         return;
     case Step::Complete:
-        spawn(this, runChange(actions.completeOrder(id), Outcome(QStringLiteral("已完工"), {}, {})));
+        spawn(this, runChange(actions.completeOrder(id), outcome(QStringLiteral("已完工"), {}, {})));
         return;
     case Step::DispatcherApprove:
         spawn(this, doDispatcherApprove());
@@ -243,70 +243,22 @@ void ExternalOrderDetailPage::run(Step step)
         spawn(this, doDispatcherRejectQuote());
         return;
     case Step::MarkUrgent:
-        spawn(this, runChange(actions.markUrgent(id), Outcome(QStringLiteral("已标记加急"), {}, {})));
+        spawn(this, runChange(actions.markUrgent(id), outcome(QStringLiteral("已标记加急"), {}, {})));
         return;
     }
 }
 
 // ---- running a change ----------------------------------------------------------------------
 
-void ExternalOrderDetailPage::setBusy(bool busy)
+ExternalOrderDetailPage::Outcome ExternalOrderDetailPage::outcome(QString success,
+                                                                  std::optional<PaletteColor> successColor,
+                                                                  std::optional<PaletteColor> failureColor,
+                                                                  bool signedStep)
 {
-    m_busy = busy;
-    // A second press would send the change again under a new idempotency key.
-    for (QPushButton* b : m_actionBar->findChildren<QPushButton*>())
-        b->setEnabled(!busy);
-}
-
-void ExternalOrderDetailPage::showMessage(const QString& text, std::optional<PaletteColor> background)
-{
-    showColoredSnackBar(this, text, background);
-}
-
-void ExternalOrderDetailPage::clearSignature()
-{
-    // The next signed step on this page needs a signature of its own; the pad starts afresh.
-    m_signature.reset();
-    if (m_pad) {
-        m_pad->hide();
-        m_pad->deleteLater();
-        m_pad = nullptr;
-    }
-    m_shown.reset();
-}
-
-std::optional<QString> ExternalOrderDetailPage::signatureOrWarn()
-{
-    if (!m_signature)
-        showMessage(QStringLiteral("请先签字"), PaletteColor(ColorRole::Warning));
-    return m_signature;
-}
-
-QCoro::Task<void> ExternalOrderDetailPage::runChange(QCoro::Task<void> change, Outcome outcome)
-{
-    QPointer<ExternalOrderDetailPage> self(this);
     Store* store = m_store;
     const qint64 id = m_orderId;
-    setBusy(true);
-    std::exception_ptr error;
-    try {
-        co_await change;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // Closed meanwhile: the change stands, but nobody is told and nothing is refreshed here.
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (error) {
-        showMessage(failureMessage(error), outcome.failureColor);
-        co_return;
-    }
-    if (outcome.signedStep)
-        clearSignature();
-    showMessage(outcome.success, outcome.successColor);
-    store->invalidate(externalOrderDetailProvider(id));
-    render();
+    return Outcome(std::move(success), successColor, failureColor,
+                   [store, id] { store->invalidate(externalOrderDetailProvider(id)); }, signedStep);
 }
 
 QCoro::Task<std::optional<QString>> ExternalOrderDetailPage::askDispatcherReason(QString title)
@@ -323,12 +275,12 @@ QCoro::Task<std::optional<QString>> ExternalOrderDetailPage::askDispatcherReason
 
 QCoro::Task<void> ExternalOrderDetailPage::doApprove()
 {
-    const std::optional<QString> signature = signatureOrWarn();
+    const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字"));
     if (!signature)
         co_return;
     ExternalRepairActions& actions = m_store->read(externalRepairActionsProvider);
     co_await runChange(actions.approveQuote(m_orderId, true, std::nullopt, *signature),
-                       Outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success),
+                       outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success),
                                PaletteColor(ColorRole::Danger), true));
 }
 
@@ -339,7 +291,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doReject()
     if (!self || !reason)
         co_return;
     ExternalRepairActions& actions = m_store->read(externalRepairActionsProvider);
-    co_await runChange(actions.approveQuote(m_orderId, false, *reason), Outcome(QStringLiteral("已驳回"), {}, {}));
+    co_await runChange(actions.approveQuote(m_orderId, false, *reason), outcome(QStringLiteral("已驳回"), {}, {}));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doAcceptOrder()
@@ -352,7 +304,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doAcceptOrder()
     if (!self || !ok || !*ok)
         co_return;
     ExternalRepairActions& actions = m_store->read(externalRepairActionsProvider);
-    co_await runChange(actions.acceptOrder(m_orderId), Outcome(QStringLiteral("接单成功，请提交报价"), {}, {}));
+    co_await runChange(actions.acceptOrder(m_orderId), outcome(QStringLiteral("接单成功，请提交报价"), {}, {}));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doQuote()
@@ -364,7 +316,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doQuote()
     ExternalRepairActions& actions = m_store->read(externalRepairActionsProvider);
     co_await runChange(actions.submitQuote(m_orderId, quote->amount, quote->partsCost, quote->laborCost, quote->detail,
                                            quote->days),
-                       Outcome(QStringLiteral("报价已提交，等待报修人审批"), {}, {}));
+                       outcome(QStringLiteral("报价已提交，等待报修人审批"), {}, {}));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doProgress()
@@ -374,14 +326,14 @@ QCoro::Task<void> ExternalOrderDetailPage::doProgress()
     if (!self || !text)
         co_return;
     ExternalRepairActions& actions = m_store->read(externalRepairActionsProvider);
-    co_await runChange(actions.updateProgress(m_orderId, *text), Outcome(QStringLiteral("进度已更新"), {}, {}));
+    co_await runChange(actions.updateProgress(m_orderId, *text), outcome(QStringLiteral("进度已更新"), {}, {}));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doDispatcherApprove()
 {
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherApproveExternal(m_orderId),
-                       Outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger)));
+                       outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger)));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doDispatcherReject()
@@ -392,17 +344,17 @@ QCoro::Task<void> ExternalOrderDetailPage::doDispatcherReject()
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherRejectExternal(m_orderId, *reason),
-                       Outcome(QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), PaletteColor(ColorRole::Danger)));
+                       outcome(QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), PaletteColor(ColorRole::Danger)));
 }
 
 QCoro::Task<void> ExternalOrderDetailPage::doDispatcherPassQuote()
 {
-    const std::optional<QString> signature = signatureOrWarn();
+    const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字"));
     if (!signature)
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherReviewQuoteExternal(m_orderId, *signature),
-                       Outcome(QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success),
+                       outcome(QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success),
                                PaletteColor(ColorRole::Danger), true));
 }
 
@@ -414,6 +366,6 @@ QCoro::Task<void> ExternalOrderDetailPage::doDispatcherRejectQuote()
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherRejectQuoteExternal(m_orderId, *reason),
-                       Outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning),
+                       outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning),
                                PaletteColor(ColorRole::Danger)));
 }

@@ -15,7 +15,6 @@
 #include "widgets/media_thumbnail.h"
 #include "widgets/signature_pad.h"
 #include "widgets/status_badge.h"
-#include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/pill.h"
@@ -24,8 +23,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,19 +33,6 @@ QString fixed2(double value) { return QString::number(value, 'f', 2); }
 
 bool hasText(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 
-// The action bar's strip: the surface colour under a border line.
-class ActionStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), AppColors::surface());
-        p.fillRect(QRect(0, 0, width(), 1), AppColors::border());
-    }
-};
 
 } // namespace
 
@@ -108,62 +92,35 @@ QList<BarButton> barButtons(const User& user, const ExternalRepairOrder& order)
 
 } // namespace externalorder
 
+ExternalOrderDetailPage::Look ExternalOrderDetailPage::look()
+{
+    Look look;
+    look.title = QStringLiteral("外修详情");
+    look.cardSpacing = 10;
+    look.buttonSpacing = 8;
+    look.ruledBar = true;
+    look.namedPad = true;
+    look.logTag = kLogTag;
+    look.preloadFailureLevel = QtDebugMsg;
+    look.failureText = [](std::exception_ptr e) { return failureMessage(e); };
+    return look;
+}
+
 ExternalOrderDetailPage::ExternalOrderDetailPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(ctx.store), m_orderId(ctx.intParam(QStringLiteral("orderId")))
+    : OrderDetailFrame(ctx, look(), parent)
 {
     setObjectName(QStringLiteral("externalOrderDetailPage"));
     if (!m_store)
         throw std::logic_error("ExternalOrderDetailPage needs a store");
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new AppBar(QStringLiteral("外修详情"), m_ctx.router, this));
-
-    auto* data = new QWidget;
-    auto* dataColumn = new QVBoxLayout(data);
-    dataColumn->setContentsMargins(0, 0, 0, 0);
-    dataColumn->setSpacing(0);
-    const ScrollColumn scroll = pageScrollColumn(QStringLiteral("detailScroll"), 10, QMargins(12, 12, 12, 12));
-    m_body = scroll.column;
-    dataColumn->addWidget(scroll.scroll, 1);
-    m_actionBar = new ActionStrip(data);
-    m_actionBar->setObjectName(QStringLiteral("actionBar"));
-    m_actionRow = new QHBoxLayout(m_actionBar);
-    m_actionRow->setContentsMargins(16, 12, 16, 12);
-    m_actionRow->setSpacing(8);
-    m_actionBar->hide();
-    dataColumn->addWidget(m_actionBar);
-
-    m_view = new AsyncView(data, this);
-    m_view->setObjectName(QStringLiteral("detailView"));
-    column->addWidget(m_view, 1);
-
-    m_keep = new QWidget(this);
-    m_keep->hide();
-
     const auto rerender = [this] { render(); };
     m_store->watch(externalOrderDetailProvider(m_orderId), this, rerender);
     m_store->watch(authProvider, this, rerender);
     render();
-    spawn(this, loadSavedSignature());
+    loadSavedSignature();
 }
 
 ExternalOrderDetailPage::~ExternalOrderDetailPage() = default;
-
-void ExternalOrderDetailPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
-std::optional<User> ExternalOrderDetailPage::signedInUser() const
-{
-    const AuthState& auth = m_store->read(authProvider).state();
-    if (!auth.isLoggedIn)
-        return std::nullopt;
-    return auth.user;
-}
 
 MediaServices ExternalOrderDetailPage::media() const
 {
@@ -179,36 +136,35 @@ void ExternalOrderDetailPage::render()
 {
     const QueryState<ExternalOrderDetailResult>& query = m_store->read(externalOrderDetailProvider(m_orderId));
     if (query.isLoading()) {
-        m_view->showLoading();
+        view()->showLoading();
         return;
     }
     if (query.hasError()) {
         m_shown.reset();
-        m_view->showError(failureMessage(query.errorMessage()), false, ColorRole::Danger);
+        view()->showError(failureMessage(query.errorMessage()), false, ColorRole::Danger);
         return;
     }
     renderData(query.value());
-    m_view->showData();
+    view()->showData();
 }
 
 void ExternalOrderDetailPage::renderData(const ExternalOrderDetailResult& detail)
 {
     const std::optional<User> user = signedInUser();
-    Shown now{detail, user, m_savedSignature, m_signature};
+    Shown now{detail, user, savedSignature(), currentSignature()};
     if (m_shown && *m_shown == now)
         return;
     m_shown = now;
     const ExternalRepairOrder& order = detail.order;
 
-    if (m_pad && m_pad->parentWidget() != m_keep)
-        m_pad->setParent(m_keep);
+    parkKeptWidgets();
     clearColumn(m_body);
     const auto add = [this](QWidget* card) {
         m_body->addWidget(card);
         card->show();
     };
     add(buildInfoCard(order));
-    add(buildFaultCard(order));
+    add(buildFaultCard(order.faultDescription, order.faultImages, media(), 80));
     const bool quoted = order.quoteAmount.value_or(0) > 0;
     if (quoted) {
         add(buildQuoteCard(order));
@@ -227,7 +183,7 @@ void ExternalOrderDetailPage::renderData(const ExternalOrderDetailResult& detail
         add(buildSignaturesCard(signatures, 80, kLogTag));
     if (user) {
         if (const std::optional<QString> title = externalorder::signingTitle(*user, order))
-            add(buildSigningCard(*title));
+            add(signingCard(*title));
     }
     QList<TimelineEntry> timeline;
     for (const ExternalRepairProgress& entry : detail.progress)
@@ -237,7 +193,7 @@ void ExternalOrderDetailPage::renderData(const ExternalOrderDetailResult& detail
     m_body->addStretch(1);
 
     clearColumn(m_actionRow);
-    m_actionBar->setVisible(user.has_value());
+    actionBar()->setVisible(user.has_value());
     if (user)
         buildActionBar(order, *user);
     Q_EMIT rendered();
@@ -283,23 +239,6 @@ QWidget* ExternalOrderDetailPage::buildInfoCard(const ExternalRepairOrder& order
     return card;
 }
 
-QWidget* ExternalOrderDetailPage::buildFaultCard(const ExternalRepairOrder& order)
-{
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("faultCard"));
-    card->setTitle(QStringLiteral("故障描述"));
-    auto* description = detailLabel(order.faultDescription, 14, "text", card);
-    description->setObjectName(QStringLiteral("faultDescription"));
-    description->setWordWrap(true);
-    card->body()->addWidget(description);
-    if (!order.faultImages.isEmpty()) {
-        QWidget* grid = buildPhotoGrid(order.faultImages, media(), card, 80);
-        grid->setObjectName(QStringLiteral("faultPhotos"));
-        card->body()->addWidget(grid);
-    }
-    return card;
-}
-
 QWidget* ExternalOrderDetailPage::buildQuoteCard(const ExternalRepairOrder& order)
 {
     auto* card = new Card;
@@ -339,40 +278,6 @@ QWidget* ExternalOrderDetailPage::buildQuoteCard(const ExternalRepairOrder& orde
     if (hasText(order.rejectReason))
         body->addWidget(buildRejectReasonBox(*order.rejectReason, card));
     return card;
-}
-
-QWidget* ExternalOrderDetailPage::buildSigningCard(const QString& title)
-{
-    if (!m_pad) {
-        m_pad = new SignaturePad(m_savedSignature.value_or(QString()), m_keep);
-        m_pad->setAccessibleName(title);
-        connect(m_pad, &SignaturePad::saved, this, [this](const QString& png) {
-            m_signature = png;
-            render();
-        });
-    } else {
-        // The saved signature may come after the order: the same pad offers it, and what the
-        // user has drawn meanwhile stays.
-        m_pad->setLastSignature(m_savedSignature.value_or(QString()));
-    }
-    return ::buildSigningCard(title, m_pad, m_signature.has_value());
-}
-
-QCoro::Task<void> ExternalOrderDetailPage::loadSavedSignature()
-{
-    QPointer<ExternalOrderDetailPage> self(this);
-    std::optional<QString> signature;
-    try {
-        RepairService service(m_store->appContext().http());
-        signature = co_await service.getSavedSignature();
-    } catch (...) {
-        qDebug().noquote() << kLogTag + QStringLiteral(" 审批签名预加载失败: ") + errorText(std::current_exception());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_savedSignature = signature;
-    render();
 }
 
 #include "moc_external_order_detail_page.cpp"

@@ -4,21 +4,14 @@
 // pad of whoever signs now and the progress history, with the steps the user may take at the
 // order's status in a bar at the foot.
 #include "app_export.h"
-#include "theme/color_constants.h"
-#include "navigation/router.h"
 #include "models/external_repair.h"
 #include "models/user.h"
+#include "widgets/repair/order_detail_frame.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QWidget>
 #include <optional>
 
-class AsyncView;
-class QHBoxLayout;
-class QVBoxLayout;
-class SignaturePad;
-class Store;
 struct MediaServices;
 
 namespace externalorder {
@@ -56,28 +49,15 @@ APP_EXPORT std::optional<QString> signingTitle(const User& user, const ExternalR
 
 } // namespace externalorder
 
-class APP_EXPORT ExternalOrderDetailPage : public QWidget {
+class APP_EXPORT ExternalOrderDetailPage : public OrderDetailFrame {
     Q_OBJECT
 public:
     explicit ExternalOrderDetailPage(const PageContext& ctx, QWidget* parent = nullptr);
     ~ExternalOrderDetailPage() override;
 
-    qint64 orderId() const { return m_orderId; }
-    // What the pad handed over; sent by the signed steps.
-    const std::optional<QString>& currentSignature() const { return m_signature; }
-    const std::optional<QString>& savedSignature() const { return m_savedSignature; }
-    SignaturePad* signaturePad() const { return m_pad; }
-    AsyncView* view() const { return m_view; }
-    QWidget* actionBar() const { return m_actionBar; }
-
-Q_SIGNALS:
-    // The body was built again from new data (tests wait for it).
-    void rendered();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
+    static Look look();
+
     // What the body shows; it is rebuilt only when this changes.
     struct Shown {
         ExternalOrderDetailResult detail;
@@ -87,42 +67,19 @@ private:
         bool operator==(const Shown&) const = default;
     };
 
-    void render();
+    void render() override;
+    void forgetShown() override { m_shown.reset(); }
     void renderData(const ExternalOrderDetailResult& detail);
-    std::optional<User> signedInUser() const;
     MediaServices media() const;
 
     QWidget* buildInfoCard(const ExternalRepairOrder& order);
-    QWidget* buildFaultCard(const ExternalRepairOrder& order);
     QWidget* buildQuoteCard(const ExternalRepairOrder& order);
-    QWidget* buildSigningCard(const QString& title);
     void buildActionBar(const ExternalRepairOrder& order, const User& user);
 
-    // Has a constructor so that it is not an aggregate: GCC 12 destroys an aggregate temporary
-    // built inside a co_await expression twice.
-    struct Outcome {
-        Outcome(QString success, std::optional<PaletteColor> successColor, std::optional<PaletteColor> failureColor,
-                bool signedStep = false)
-            : success(std::move(success)),
-              successColor(successColor),
-              failureColor(failureColor),
-              signedStep(signedStep)
-        {
-        }
-        QString success;
-        std::optional<PaletteColor> successColor; // none: the snack bar's own colours
-        std::optional<PaletteColor> failureColor;
-        bool signedStep = false; // sent the current signature
-    };
+    // Once it succeeded, a change makes the order's detail stale.
+    Outcome outcome(QString success, std::optional<PaletteColor> successColor,
+                    std::optional<PaletteColor> failureColor, bool signedStep = false);
     void run(externalorder::Step step);
-    void showMessage(const QString& text, std::optional<PaletteColor> background);
-    void setBusy(bool busy);
-    void clearSignature();
-    // Runs one step's call with the bar's buttons disabled, then reports and refreshes the
-    // detail while the page is still shown.
-    QCoro::Task<void> runChange(QCoro::Task<void> change, Outcome outcome);
-    // The current signature, or "请先签字" and none.
-    std::optional<QString> signatureOrWarn();
     // The dispatcher's reason, trimmed; none when cancelled or blank.
     QCoro::Task<std::optional<QString>> askDispatcherReason(QString title);
 
@@ -136,21 +93,5 @@ private:
     QCoro::Task<void> doDispatcherPassQuote();
     QCoro::Task<void> doDispatcherRejectQuote();
 
-    QCoro::Task<void> loadSavedSignature();
-
-    PageContext m_ctx;
-    Store* m_store;
-    qint64 m_orderId;
-    std::optional<QString> m_signature;
-    std::optional<QString> m_savedSignature;
     std::optional<Shown> m_shown;
-    bool m_busy = false;
-
-    AsyncView* m_view;
-    QVBoxLayout* m_body;
-    QWidget* m_actionBar;
-    QHBoxLayout* m_actionRow;
-    // Keeps the pad while the cards are rebuilt around it.
-    QWidget* m_keep;
-    SignaturePad* m_pad = nullptr;
 };

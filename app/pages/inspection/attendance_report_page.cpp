@@ -7,12 +7,14 @@
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
 #include "services/download_service.h"
+#include "state/keyed_watch.h"
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/attendance_symbol_chip.h"
 #include "widgets/expandable_card.h"
 #include "widgets/month_staff_filter_bar.h"
+#include "widgets/month_staff_report.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -157,25 +159,12 @@ AttendanceReportPage::AttendanceReportPage(const PageContext& ctx, QWidget* pare
 {
     setObjectName(QStringLiteral("attendanceReportPage"));
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto* bar = new AppBar(QStringLiteral("员工出勤"), ctx.router, this);
     addExportButtons(bar);
-    column->addWidget(bar);
-    m_filters = new MonthStaffFilterBar(m_store, this);
-    m_filters->setObjectName(QStringLiteral("reportFilterBar"));
+    const MonthStaffReportFrame frame = buildMonthStaffReportFrame(this, bar, m_store, QStringLiteral("reportFilterBar"));
+    m_filters = frame.filters;
+    m_reportView = frame.view;
     connect(m_filters, &MonthStaffFilterBar::changed, this, [this] { watchReport(); });
-    column->addWidget(m_filters);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setProperty("bg", QStringLiteral("border"));
-    divider->setAttribute(Qt::WA_StyledBackground);
-    column->addWidget(divider);
-    m_reportView = new AsyncView(nullptr, this);
-    m_reportView->setObjectName(QStringLiteral("reportView"));
-    column->addWidget(m_reportView, 1);
-    orderTabByLayout(this);
 
     m_store.watch(authProvider, this, [this] {
         const auto& user = m_store.read(authProvider).state().user;
@@ -240,13 +229,7 @@ void AttendanceReportPage::addExportButtons(AppBar* bar)
 
 void AttendanceReportPage::watchReport()
 {
-    const AttendanceReportParams key = params();
-    if (m_watched && *m_watched != key)
-        m_store.unwatch(attendanceReportProvider(*m_watched), this);
-    if (!m_watched || *m_watched != key) {
-        m_watched = key;
-        m_store.watch(attendanceReportProvider(key), this, [this] { renderReport(); });
-    }
+    watchFamilyMember(m_store, attendanceReportProvider, m_watched, params(), this, [this] { renderReport(); });
     renderReport();
 }
 
@@ -267,28 +250,14 @@ void AttendanceReportPage::renderReport()
 
 QWidget* AttendanceReportPage::buildReport(const QList<AttendanceRecord>& records)
 {
-    if (records.isEmpty()) {
-        auto* empty = roleLabel(QStringLiteral("暂无考勤记录"), 14, "text2", nullptr);
-        empty->setObjectName(QStringLiteral("reportEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        return empty;
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("reportScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(8);
+    if (records.isEmpty())
+        return monthStaffReportEmpty(QStringLiteral("暂无考勤记录"));
+    const ScrollColumn list = monthStaffReportList();
     const QList<AttendanceReportGroup> groups = groupByDriver(records);
     for (int i = 0; i < groups.size(); ++i)
-        col->addWidget(reportGroupCard(groups[i], i, content));
-    col->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
+        list.column->addWidget(reportGroupCard(groups[i], i, list.scroll->widget()));
+    list.column->addStretch(1);
+    return list.scroll;
 }
 
 QCoro::Task<void> AttendanceReportPage::runExport(Export kind)

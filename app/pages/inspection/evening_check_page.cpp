@@ -35,7 +35,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -126,18 +125,14 @@ std::optional<QString> eveningKmWarning(std::optional<double> startKm, const QSt
 } // namespace
 
 EveningCheckPage::EveningCheckPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
+    : CheckFormPage(ctx, QStringLiteral("晚检"), parent)
 {
     setObjectName(QStringLiteral("eveningCheckPage"));
-    // The draft belongs to the user the page was opened for, also when it closes on sign-out.
-    const AuthState& auth = m_store.read(authProvider).state();
-    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
-                            [this] { return draftFields(); }, this);
-    connect(m_draft, &FormDraft::saved, this, &EveningCheckPage::draftSaved);
+    keepDraft(&EveningCheckPage::draftKey, kDraftDelayMs, [this] { return draftFields(); });
 
     buildSkeleton();
-    m_store.watch(myVehiclesProvider, this, [this] { renderVehicles(); });
-    renderVehicles();
+    m_store.watch(myVehiclesProvider, this, [this] { renderVehicleList(); });
+    renderVehicleList();
     renderReadings();
     renderHandover();
     updateSubmitButton();
@@ -164,19 +159,9 @@ QString EveningCheckPage::readingText(double value)
     return text;
 }
 
-bool EveningCheckPage::isKmVehicle() const
-{
-    return VehicleArchive::isDateMaintenanceType(m_vehicleType);
-}
-
 QString EveningCheckPage::symbol() const
 {
     return m_symbolChips->value();
-}
-
-bool EveningCheckPage::isDraftSavePending() const
-{
-    return m_draft->isPending();
 }
 
 std::optional<QString> EveningCheckPage::hoursWarning() const
@@ -195,17 +180,11 @@ std::optional<QString> EveningCheckPage::kmWarningFor(const QString& text) const
     return eveningKmWarning(m_startKm, text);
 }
 
-void EveningCheckPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
 // ---- the skeleton ---------------------------------------------------------------------------
 
 void EveningCheckPage::buildSkeleton()
 {
-    const CheckFormFrame frame = buildCheckFormFrame(this, QStringLiteral("晚检"), m_ctx.router);
+    const CheckFormFrame frame = buildFrame();
     QWidget* content = frame.content;
     QVBoxLayout* body = frame.body;
 
@@ -269,23 +248,8 @@ void EveningCheckPage::buildSkeleton()
     // 8. Attendance and overtime.
     body->addWidget(buildAttendanceCard(content));
 
-    // 9. Photos and videos.
-    m_media = new MediaSection(m_store.appContext(), content);
-    m_media->setTabRoot(this);
-    connect(m_media, &MediaSection::changed, this, &EveningCheckPage::scheduleDraftSave);
-    body->addWidget(m_media);
-
-    // 10. Submit.
-    body->addSpacing(4);
-    m_submit = new FilledActionButton(QStringLiteral("提交晚检"), ColorRole::Gold, 48, content);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
-    body->addWidget(m_submit);
-    body->addStretch(1);
-
-    m_view = new AsyncView(frame.scroll, this);
-    m_view->setObjectName(QStringLiteral("vehiclesView"));
-    frame.column->addWidget(m_view, 1);
+    // 9. and 10. Photos and videos, and submit.
+    finishFrame(frame, true);
 }
 
 QWidget* EveningCheckPage::buildAttendanceCard(QWidget* parent)
@@ -368,11 +332,6 @@ QLineEdit* EveningCheckPage::addField(QLayout* into, const QString& label, const
 
 // ---- rendering ------------------------------------------------------------------------------
 
-void EveningCheckPage::renderVehicles()
-{
-    showVehicleList(m_store, m_view, m_vehicleCombo, m_vehicleId, m_plate, m_vehicleType);
-}
-
 void EveningCheckPage::renderReadings()
 {
     showReadingKind(isKmVehicle(), QStringLiteral("下班"), m_endHoursLabel, m_endHours, m_endKmLabel, m_endKm);
@@ -395,13 +354,6 @@ void EveningCheckPage::renderHandover()
     m_handoverBox->setVisible(m_needsHandover);
 }
 
-void EveningCheckPage::updateSubmitButton()
-{
-    m_submit->setText(m_submitting ? QStringLiteral("提交中...") : QStringLiteral("提交晚检"));
-    m_submit->setAccessibleName(QStringLiteral("提交晚检"));
-    m_submit->setEnabled(!m_submitting);
-}
-
 // ---- opening --------------------------------------------------------------------------------
 
 void EveningCheckPage::start()
@@ -413,28 +365,21 @@ void EveningCheckPage::start()
 QCoro::Task<void> EveningCheckPage::loadTodayVehicle()
 {
     QPointer<EveningCheckPage> self(this);
-    InspectionService service(m_store.appContext().http());
-    Json today;
-    try {
-        today = co_await service.getTodayVehicle();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[EveningCheck] 今日读数预填失败: %1").arg(errorText(e));
-        if (self)
-            message(QStringLiteral("今日读数预填失败，请手动填写或稍后重试"));
-        co_return;
-    }
+    const std::optional<Json> today = co_await fetchTodayVehicle(
+        QStringLiteral("[EveningCheck]"), QStringLiteral("今日读数预填失败"),
+        QStringLiteral("今日读数预填失败，请手动填写或稍后重试"));
     // A vehicle the driver picked meanwhile outranks the answer.
-    if (!self || m_pick > 0)
+    if (!self || !today || m_pick > 0)
         co_return;
-    const std::optional<qint64> id = todayVehicleId(today);
+    const std::optional<qint64> id = todayVehicleId(*today);
     if (!id)
         co_return;
     m_vehicleId = id;
-    m_plate = jr::readText(today, "plate_number");
-    m_vehicleType = jr::readText(today, "vehicle_type");
-    m_startHours = eveningReal(today, "start_hours");
-    m_startKm = eveningReal(today, "start_km");
-    renderVehicles();
+    m_plate = jr::readText(*today, "plate_number");
+    m_vehicleType = jr::readText(*today, "vehicle_type");
+    m_startHours = eveningReal(*today, "start_hours");
+    m_startKm = eveningReal(*today, "start_km");
+    renderVehicleList();
     renderReadings();
     renderHandover();
 }
@@ -443,22 +388,9 @@ QCoro::Task<void> EveningCheckPage::loadTodayVehicle()
 
 QCoro::Task<void> EveningCheckPage::chooseVehicle(qint64 vehicleId)
 {
-    const auto& q = m_store.read(myVehiclesProvider);
-    std::optional<Vehicle> chosen;
-    if (q.hasValue())
-        for (const Vehicle& v : q.value())
-            if (v.id == vehicleId)
-                chosen = v;
-    if (chosen) {
-        m_plate = chosen->plateNumber;
-        m_vehicleType = chosen->vehicleType;
-    } else if (vehicleId != m_vehicleId) {
-        m_plate.reset();
-        m_vehicleType.reset();
-    } // else: the restored draft's own entry, as it was
-    m_vehicleId = vehicleId;
+    takeListedVehicle(vehicleId);
     const int pick = ++m_pick;
-    renderVehicles();
+    renderVehicleList();
     renderReadings();
     renderHandover();
     co_await onVehicleChanged(vehicleId, pick);
@@ -556,11 +488,6 @@ Json EveningCheckPage::draftFields() const
     return draft;
 }
 
-void EveningCheckPage::scheduleDraftSave()
-{
-    m_draft->schedule();
-}
-
 bool EveningCheckPage::restoreDraft()
 {
     const std::optional<Json> draft = m_draft->load();
@@ -594,7 +521,7 @@ bool EveningCheckPage::restoreDraft()
     m_handoverNotice.reset();
     m_symbolChips->setValue(draftText(*draft, "symbol"));
     m_media->setMedia(photos, videos);
-    renderVehicles();
+    renderVehicleList();
     renderReadings();
     renderHandover();
     m_draft->setRestoring(false);
@@ -606,12 +533,8 @@ bool EveningCheckPage::restoreDraft()
 
 QCoro::Task<void> EveningCheckPage::submit()
 {
-    if (m_submitting)
+    if (!mayStartSubmit())
         co_return;
-    if (!m_vehicleId) {
-        message(QStringLiteral("请选择车辆"));
-        co_return;
-    }
 
     QPointer<EveningCheckPage> self(this);
     const bool km = isKmVehicle();
@@ -728,21 +651,6 @@ QCoro::Task<void> EveningCheckPage::submit()
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was
-    m_submitting = false;
-    if (done) {
-        m_draft->clear();
-        message(*done);
-        if (m_ctx.router)
-            m_ctx.router->pop();
-        co_return;
-    }
-    message(failure);
-    updateSubmitButton();
+    finishSubmit(done, failure);
 }
-
-void EveningCheckPage::message(const QString& text)
-{
-    showSnackBar(this, text, SnackBarOptions{.durationMs = 4000});
-}
-
 #include "moc_evening_check_page.cpp"

@@ -6,27 +6,19 @@
 // at the takeover. The readings are confirmed in a sheet before sending; the form is kept as a
 // draft of the signed-in user until a check goes through.
 #include "app_export.h"
-#include "navigation/router.h"
+#include "pages/inspection/check_form_page.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
 class AnswerChips;
-class AsyncView;
-class FormDraft;
-class MediaSection;
-class FilledActionButton;
 class NoticeBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTimer;
-class Store;
 class YesNoRow;
 
-class APP_EXPORT EveningCheckPage : public QWidget {
+class APP_EXPORT EveningCheckPage : public CheckFormPage {
     Q_OBJECT
 public:
     static constexpr int kDraftDelayMs = 500;
@@ -39,16 +31,11 @@ public:
     // A reading as the warnings name it: at least one decimal (1200 → "1200.0").
     static QString readingText(double value);
 
-    std::optional<qint64> vehicleId() const { return m_vehicleId; }
-    bool isKmVehicle() const;
     std::optional<double> startHours() const { return m_startHours; }
     std::optional<double> startKm() const { return m_startKm; }
     bool needsHandover() const { return m_needsHandover; }
     std::optional<QString> handoverNotice() const { return m_handoverNotice; }
     QString symbol() const;
-    bool isSubmitting() const { return m_submitting; }
-    bool isDraftSavePending() const;
-    MediaSection* media() const { return m_media; }
 
     // Under the end inputs and live in the confirm sheet; none when nothing is odd.
     std::optional<QString> hoursWarning() const;
@@ -57,49 +44,29 @@ public:
     // What the controls start; each completes when its work is over.
     QCoro::Task<void> chooseVehicle(qint64 vehicleId);
     QCoro::Task<void> pickOvertime(bool start);
-    QCoro::Task<void> submit();
-
-Q_SIGNALS:
-    // The draft was written (tests count saves).
-    void draftSaved();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    QCoro::Task<void> submit() override;
 
 private:
     void buildSkeleton();
     QWidget* buildAttendanceCard(QWidget* parent);
     QLineEdit* addField(QLayout* into, const QString& label, const char* name, bool numeric, QWidget* parent);
-    void renderVehicles();
     void renderReadings();
     void renderHandover();
-    void updateSubmitButton();
 
     QCoro::Task<void> onVehicleChanged(qint64 vehicleId, int pick);
     QCoro::Task<void> loadTodayVehicle();
     void start();
     bool restoreDraft();
-    void scheduleDraftSave();
     Json draftFields() const;
 
-    void message(const QString& text);
 
-    PageContext m_ctx;
-    Store& m_store;
 
-    std::optional<qint64> m_vehicleId;
-    std::optional<QString> m_plate;
-    std::optional<QString> m_vehicleType;
     std::optional<double> m_startHours;
     std::optional<double> m_startKm;
     bool m_needsHandover = false;
     std::optional<QString> m_handoverNotice;
     int m_pick = 0;              // counts the driver's vehicle choices: older answers are dropped
-    bool m_submitting = false;
-    FormDraft* m_draft;
 
-    AsyncView* m_view;
-    QComboBox* m_vehicleCombo;
     QWidget* m_handoverBox;
     NoticeBox* m_handoverNoticeBox;
     QLabel* m_handoverLabel;
@@ -118,6 +85,4 @@ private:
     QLineEdit* m_otStart;
     QLineEdit* m_otEnd;
     QLineEdit* m_otLocation;
-    MediaSection* m_media;
-    FilledActionButton* m_submit;
 };

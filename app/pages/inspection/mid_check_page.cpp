@@ -23,7 +23,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -67,7 +66,7 @@ std::optional<QString> midAnswer(const QString& text)
 } // namespace
 
 MidCheckPage::MidCheckPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
+    : CheckFormPage(ctx, QStringLiteral("中检"), parent)
 {
     setObjectName(QStringLiteral("midCheckPage"));
     buildSkeleton();
@@ -81,15 +80,9 @@ QString MidCheckPage::answer(Question row) const
     return m_rows[row]->value();
 }
 
-void MidCheckPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
 void MidCheckPage::buildSkeleton()
 {
-    const CheckFormFrame frame = buildCheckFormFrame(this, QStringLiteral("中检"), m_ctx.router);
+    const CheckFormFrame frame = buildFrame();
     QWidget* content = frame.content;
     QVBoxLayout* body = frame.body;
 
@@ -159,20 +152,8 @@ void MidCheckPage::buildSkeleton()
     }
     body->addWidget(safetyCard);
 
-    // 5. Photos and videos.
-    m_media = new MediaSection(m_store.appContext(), content);
-    m_media->setTabRoot(this);
-    body->addWidget(m_media);
-
-    // 6. Submit.
-    body->addSpacing(4);
-    m_submit = new FilledActionButton(QStringLiteral("提交中检"), ColorRole::Gold, 48, content);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
-    body->addWidget(m_submit);
-    body->addStretch(1);
-
-    frame.column->addWidget(frame.scroll, 1);
+    // 5. and 6. Photos and videos, and submit.
+    finishFrame(frame, false);
 }
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -208,23 +189,15 @@ QCoro::Task<void> MidCheckPage::loadVehicles()
 QCoro::Task<void> MidCheckPage::loadTodayVehicle()
 {
     QPointer<MidCheckPage> self(this);
-    InspectionService service(m_store.appContext().http());
-    Json today;
-    try {
-        today = co_await service.getTodayVehicle();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[MidCheck] 今日车辆预填失败: %1").arg(errorText(e));
-        if (self)
-            message(QStringLiteral("今日车辆预填失败，请手动选择车辆"));
+    const std::optional<Json> today = co_await fetchTodayVehicle(
+        QStringLiteral("[MidCheck]"), QStringLiteral("今日车辆预填失败"), QStringLiteral("今日车辆预填失败，请手动选择车辆"));
+    if (!self || !today || m_driverPicked)
         co_return;
-    }
-    if (!self || m_driverPicked)
-        co_return;
-    const std::optional<qint64> id = todayVehicleId(today);
+    const std::optional<qint64> id = todayVehicleId(*today);
     if (!id)
         co_return;
     m_vehicleId = id;
-    m_plate = jr::readText(today, "plate_number");
+    m_plate = jr::readText(*today, "plate_number");
     renderVehicles();
 }
 
@@ -248,12 +221,8 @@ void MidCheckPage::renderVehicles()
 
 QCoro::Task<void> MidCheckPage::submit()
 {
-    if (m_submitting)
+    if (!mayStartSubmit())
         co_return;
-    if (!m_vehicleId) {
-        message(QStringLiteral("请选择车辆"));
-        co_return;
-    }
     if (m_workLocation->text().trimmed().isEmpty()) {
         message(QStringLiteral("请填写作业地点"));
         co_return;
@@ -296,28 +265,10 @@ QCoro::Task<void> MidCheckPage::submit()
     }
     if (!self)
         co_return;
-    m_submitting = false;
-    if (result) {
-        // A check the offline queue keeps has not reached the office yet: say so.
-        message(result->queued ? ApiResponse::queuedText() : QStringLiteral("中检提交成功"));
-        if (m_ctx.router)
-            m_ctx.router->pop();
-        co_return;
-    }
-    message(failure);
-    updateSubmitButton();
+    std::optional<QString> said;
+    // A check the offline queue keeps has not reached the office yet: say so.
+    if (result)
+        said = result->queued ? ApiResponse::queuedText() : QStringLiteral("中检提交成功");
+    finishSubmit(said, failure);
 }
-
-void MidCheckPage::updateSubmitButton()
-{
-    m_submit->setText(m_submitting ? QStringLiteral("提交中...") : QStringLiteral("提交中检"));
-    m_submit->setAccessibleName(QStringLiteral("提交中检"));
-    m_submit->setEnabled(!m_submitting);
-}
-
-void MidCheckPage::message(const QString& text)
-{
-    showSnackBar(this, text, SnackBarOptions{.durationMs = 4000});
-}
-
 #include "moc_mid_check_page.cpp"

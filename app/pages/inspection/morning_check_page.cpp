@@ -41,7 +41,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -128,23 +127,19 @@ qint64 morningWholeNumber(const QString& text)
 } // namespace
 
 MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
+    : CheckFormPage(ctx, QStringLiteral("早检"), parent)
 {
     setObjectName(QStringLiteral("morningCheckPage"));
-    // The draft belongs to the user the page was opened for, also when it closes on sign-out.
-    const AuthState& auth = m_store.read(authProvider).state();
-    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt), kDraftDelayMs,
-                            [this] { return draftFields(); }, this);
-    connect(m_draft, &FormDraft::saved, this, &MorningCheckPage::draftSaved);
+    keepDraft(&MorningCheckPage::draftKey, kDraftDelayMs, [this] { return draftFields(); });
 
     buildSkeleton();
-    m_store.watch(myVehiclesProvider, this, [this] { renderVehicles(); });
+    m_store.watch(myVehiclesProvider, this, [this] { renderVehicleList(); });
     m_store.watch(lastInspectionUpdateProvider, this, [this] {
         const std::optional<InspectionUpdateEvent>& event = m_store.read(lastInspectionUpdateProvider);
         if (event && m_vehicleId && event->vehicleId == *m_vehicleId)
             spawn(this, refreshVehicleData(*m_vehicleId, false));
     });
-    renderVehicles();
+    renderVehicleList();
     renderReadingFields();
     renderNotice();
     updateSubmitButton();
@@ -163,11 +158,6 @@ QString MorningCheckPage::draftKey(std::optional<qint64> userId)
     return QStringLiteral("morning_check_%1").arg(userId.value_or(0));
 }
 
-bool MorningCheckPage::isKmVehicle() const
-{
-    return VehicleArchive::isDateMaintenanceType(m_vehicleType);
-}
-
 const QStringList& MorningCheckPage::photos() const
 {
     return m_media->photos();
@@ -178,22 +168,11 @@ const QStringList& MorningCheckPage::videos() const
     return m_media->videos();
 }
 
-bool MorningCheckPage::isDraftSavePending() const
-{
-    return m_draft->isPending();
-}
-
-void MorningCheckPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
 // ---- the skeleton ---------------------------------------------------------------------------
 
 void MorningCheckPage::buildSkeleton()
 {
-    const CheckFormFrame frame = buildCheckFormFrame(this, QStringLiteral("早检"), m_ctx.router);
+    const CheckFormFrame frame = buildFrame();
     QWidget* content = frame.content;
     QVBoxLayout* body = frame.body;
 
@@ -245,23 +224,8 @@ void MorningCheckPage::buildSkeleton()
     connect(m_abnormalDesc, &QPlainTextEdit::textChanged, this, &MorningCheckPage::scheduleDraftSave);
     body->addWidget(m_abnormalDesc);
 
-    // 8. Photos and videos.
-    m_media = new MediaSection(m_store.appContext(), content);
-    m_media->setTabRoot(this);
-    connect(m_media, &MediaSection::changed, this, &MorningCheckPage::scheduleDraftSave);
-    body->addWidget(m_media);
-
-    // 9. Submit.
-    body->addSpacing(4);
-    m_submit = new FilledActionButton(QStringLiteral("提交早检"), ColorRole::Gold, 48, content);
-    m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
-    body->addWidget(m_submit);
-    body->addStretch(1);
-
-    m_view = new AsyncView(frame.scroll, this);
-    m_view->setObjectName(QStringLiteral("vehiclesView"));
-    frame.column->addWidget(m_view, 1);
+    // 8. and 9. Photos and videos, and submit.
+    finishFrame(frame, true);
 }
 
 QWidget* MorningCheckPage::buildOptionRow(Option row, QWidget* parent)
@@ -306,12 +270,6 @@ QLineEdit* MorningCheckPage::addField(QLayout* into, const QString& label, const
 
 // ---- rendering ------------------------------------------------------------------------------
 
-void MorningCheckPage::renderVehicles()
-{
-    // A vehicle of a restored draft the driver no longer has stays listed as the draft names it.
-    showVehicleList(m_store, m_view, m_vehicleCombo, m_vehicleId, m_plate, m_vehicleType);
-}
-
 void MorningCheckPage::renderReadingFields()
 {
     showReadingKind(isKmVehicle(), QStringLiteral("上班"), m_hoursLabel, m_startHours, m_kmLabel, m_startKm);
@@ -323,31 +281,11 @@ void MorningCheckPage::renderNotice()
     m_noticeBox->setVisible(m_notice.has_value());
 }
 
-void MorningCheckPage::updateSubmitButton()
-{
-    m_submit->setText(m_submitting ? QStringLiteral("提交中...") : QStringLiteral("提交早检"));
-    m_submit->setAccessibleName(QStringLiteral("提交早检"));
-    m_submit->setEnabled(!m_submitting);
-}
-
 // ---- the vehicle ----------------------------------------------------------------------------
 
 QCoro::Task<void> MorningCheckPage::chooseVehicle(qint64 vehicleId)
 {
-    std::optional<Vehicle> chosen;
-    const auto& q = m_store.read(myVehiclesProvider);
-    if (q.hasValue())
-        for (const Vehicle& v : q.value())
-            if (v.id == vehicleId)
-                chosen = v;
-    if (chosen) {
-        m_plate = chosen->plateNumber;
-        m_vehicleType = chosen->vehicleType;
-    } else if (vehicleId != m_vehicleId) {
-        m_plate.reset();
-        m_vehicleType.reset();
-    } // else: the restored draft's own entry, as it was
-    m_vehicleId = vehicleId;
+    takeListedVehicle(vehicleId);
     m_notice.reset();
     m_lastHoursFill.reset();
     m_lastKmFill.reset();
@@ -423,11 +361,6 @@ Json MorningCheckPage::draftFields() const
     return draft;
 }
 
-void MorningCheckPage::scheduleDraftSave()
-{
-    m_draft->schedule();
-}
-
 void MorningCheckPage::restoreDraft()
 {
     const std::optional<Json> draft = m_draft->load();
@@ -463,7 +396,7 @@ void MorningCheckPage::restoreDraft()
         m_optionRows[row]->setCurrentIndex(index);
     }
     m_media->setMedia(photos, videos);
-    renderVehicles();
+    renderVehicleList();
     renderReadingFields();
     m_draft->setRestoring(false);
     message(QStringLiteral("已恢复上次未提交的早检草稿"));
@@ -473,12 +406,8 @@ void MorningCheckPage::restoreDraft()
 
 QCoro::Task<void> MorningCheckPage::submit()
 {
-    if (m_submitting)
+    if (!mayStartSubmit())
         co_return;
-    if (!m_vehicleId) {
-        message(QStringLiteral("请选择车辆"));
-        co_return;
-    }
     for (int row = 0; row < OptionCount; ++row) {
         if (m_options[row].isEmpty()) {
             message(QStringLiteral("请选择") + QString::fromUtf16(morningOptionRow(row).name));
@@ -566,27 +495,11 @@ QCoro::Task<void> MorningCheckPage::submit()
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was
-    m_submitting = false;
-    if (result) {
-        m_draft->clear();
-        // A check the offline queue keeps has not reached the office yet: say so.
-        message(result->queued ? ApiResponse::queuedText() : QStringLiteral("早检提交成功"));
-        close();
-        co_return;
-    }
-    message(failure);
-    updateSubmitButton();
-}
-
-void MorningCheckPage::message(const QString& text)
-{
-    showSnackBar(this, text, SnackBarOptions{.durationMs = 4000});
-}
-
-void MorningCheckPage::close()
-{
-    if (m_ctx.router)
-        m_ctx.router->pop();
+    std::optional<QString> said;
+    // A check the offline queue keeps has not reached the office yet: say so.
+    if (result)
+        said = result->queued ? ApiResponse::queuedText() : QStringLiteral("早检提交成功");
+    finishSubmit(said, failure);
 }
 
 #include "moc_morning_check_page.cpp"

@@ -6,29 +6,21 @@
 // on the vehicle is announced, and the form is kept as a draft of the signed-in user until a
 // check goes through (sent, or kept by the offline queue).
 #include "app_export.h"
-#include "navigation/router.h"
+#include "pages/inspection/check_form_page.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
-#include <QWidget>
 #include <optional>
 
-class AsyncView;
-class FormDraft;
-class MediaSection;
 class ChipRow;
-class FilledActionButton;
 class NoticeBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
-class Store;
 
-class APP_EXPORT MorningCheckPage : public QWidget {
+class APP_EXPORT MorningCheckPage : public CheckFormPage {
     Q_OBJECT
 public:
     static constexpr int kDraftDelayMs = 500;
@@ -43,63 +35,37 @@ public:
     // "morning_check_<user id>", 0 when nobody is signed in.
     static QString draftKey(std::optional<qint64> userId);
 
-    std::optional<qint64> vehicleId() const { return m_vehicleId; }
-    // The chosen vehicle is read in kilometres (by its type).
-    bool isKmVehicle() const;
     // The option code chosen in a row; empty while none is.
     QString option(Option row) const { return m_options[row]; }
     // The pending-evening notice; none while it is hidden.
     std::optional<QString> notice() const { return m_notice; }
     const QStringList& photos() const;
     const QStringList& videos() const;
-    bool isSubmitting() const { return m_submitting; }
-    bool isDraftSavePending() const;
 
     // What the controls start; each completes when its work is over.
     QCoro::Task<void> chooseVehicle(qint64 vehicleId);
     QCoro::Task<void> refreshVehicleData(qint64 vehicleId, bool force);
-    QCoro::Task<void> submit();
-
-Q_SIGNALS:
-    // The draft was written (tests count saves).
-    void draftSaved();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    QCoro::Task<void> submit() override;
 
 private:
     void buildSkeleton();
     QWidget* buildOptionRow(Option row, QWidget* parent);
     QLineEdit* addField(QLayout* into, const QString& label, const QString& hint, const char* name, QWidget* parent);
-    void renderVehicles();
     void renderReadingFields();
     void renderNotice();
-    void updateSubmitButton();
 
-    void scheduleDraftSave();
     void restoreDraft();
     Json draftFields() const;
 
-    void message(const QString& text);
-    void close();
 
-    PageContext m_ctx;
-    Store& m_store;
 
     // What the page holds.
-    std::optional<qint64> m_vehicleId;
-    std::optional<QString> m_plate;
-    std::optional<QString> m_vehicleType;
     QString m_options[OptionCount];
     std::optional<QString> m_notice;
     std::optional<QString> m_lastHoursFill; // the texts the last autofill put in
     std::optional<QString> m_lastKmFill;
-    bool m_submitting = false;
-    FormDraft* m_draft;
 
     // The skeleton.
-    AsyncView* m_view;
-    QComboBox* m_vehicleCombo;
     NoticeBox* m_noticeBox;
     ChipRow* m_optionRows[OptionCount];
     QLineEdit* m_bpHigh;
@@ -110,6 +76,4 @@ private:
     QLabel* m_kmLabel;
     QLineEdit* m_startKm;
     QPlainTextEdit* m_abnormalDesc;
-    MediaSection* m_media;
-    FilledActionButton* m_submit;
 };

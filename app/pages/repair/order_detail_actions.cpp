@@ -82,8 +82,8 @@ void OrderDetailPage::buildActionBar(const RepairOrder& order, const User& user)
     const qint64 id = order.id;
     const auto button = [this](const QString& label, std::optional<PaletteColor> color, bool outlined,
                                std::function<void()> onPress) {
-        auto* b = new ActionButton(label, std::move(color), outlined, m_actionBar);
-        b->setEnabled(!m_busy);
+        auto* b = new ActionButton(label, std::move(color), outlined, actionBar());
+        b->setEnabled(!busy());
         connect(b, &QPushButton::clicked, this, std::move(onPress));
         m_actionRow->addWidget(b, 1);
         b->show();
@@ -146,29 +146,12 @@ void OrderDetailPage::buildActionBar(const RepairOrder& order, const User& user)
 
 // ---- running a change ----------------------------------------------------------------------
 
-void OrderDetailPage::setBusy(bool busy)
+OrderDetailPage::Outcome OrderDetailPage::outcome(QString success, std::optional<PaletteColor> successColor,
+                                                  std::optional<PaletteColor> failureColor, Refresh refresh,
+                                                  bool signedChange)
 {
-    m_busy = busy;
-    // A second press would send the change again under a new idempotency key.
-    for (QPushButton* b : m_actionBar->findChildren<QPushButton*>())
-        b->setEnabled(!busy);
-}
-
-void OrderDetailPage::showMessage(const QString& text, std::optional<PaletteColor> background)
-{
-    showColoredSnackBar(this, text, background);
-}
-
-void OrderDetailPage::clearApprovalSignature()
-{
-    // The next approval on this page needs a signature of its own; the pad starts afresh.
-    m_approvalSignature.reset();
-    if (m_pad) {
-        m_pad->hide();
-        m_pad->deleteLater();
-        m_pad = nullptr;
-    }
-    m_shown.reset();
+    return Outcome(std::move(success), successColor, failureColor, [this, refresh] { invalidateAfter(refresh); },
+                   signedChange);
 }
 
 void OrderDetailPage::invalidateAfter(Refresh refresh)
@@ -192,31 +175,6 @@ void OrderDetailPage::invalidateAfter(Refresh refresh)
     store.invalidate(adminDashboardProvider);
 }
 
-QCoro::Task<void> OrderDetailPage::runChange(QCoro::Task<void> change, Outcome outcome)
-{
-    QPointer<OrderDetailPage> self(this);
-    setBusy(true);
-    std::exception_ptr error;
-    try {
-        co_await change;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // Closed meanwhile: the change stands, but nobody is told and nothing is refreshed here.
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (error) {
-        showMessage(errorText(error), outcome.failureColor);
-        co_return;
-    }
-    if (outcome.signedChange)
-        clearApprovalSignature();
-    showMessage(outcome.success, outcome.successColor);
-    invalidateAfter(outcome.refresh);
-    render();
-}
-
 // ---- dialogs -------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> OrderDetailPage::askDecisionReason(QString title)
@@ -237,20 +195,20 @@ QCoro::Task<std::optional<QString>> OrderDetailPage::askDispatcherReason(QString
 QCoro::Task<void> OrderDetailPage::doAccept()
 {
     RepairActions& actions = m_store->read(repairActionsProvider);
-    co_await runChange(actions.acceptRepairOrder(m_orderId), {QStringLiteral("接单成功"), {}, {}, Refresh::AcceptOrUrgent});
+    co_await runChange(actions.acceptRepairOrder(m_orderId), outcome(QStringLiteral("接单成功"), {}, {}, Refresh::AcceptOrUrgent));
 }
 
 QCoro::Task<void> OrderDetailPage::doMarkUrgent()
 {
     RepairActions& actions = m_store->read(repairActionsProvider);
-    co_await runChange(actions.markUrgent(m_orderId), {QStringLiteral("已标记加急"), {}, {}, Refresh::AcceptOrUrgent});
+    co_await runChange(actions.markUrgent(m_orderId), outcome(QStringLiteral("已标记加急"), {}, {}, Refresh::AcceptOrUrgent));
 }
 
 QCoro::Task<void> OrderDetailPage::doDispatcherApprove()
 {
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherApprove(m_orderId),
-                       {QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), {}, Refresh::DispatcherApproval});
+                       outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), {}, Refresh::DispatcherApproval));
 }
 
 QCoro::Task<void> OrderDetailPage::doDispatcherRejectSimple()
@@ -262,7 +220,7 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectSimple()
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherReject(m_orderId, *reason),
-                       {QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherRejection});
+                       outcome(QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherRejection));
 }
 
 QCoro::Task<void> OrderDetailPage::doDispatcherRejectReview(QString currentReason)
@@ -274,20 +232,19 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectReview(QString currentReaso
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherRejectReview(m_orderId, *reason),
-                       {QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherReturn});
+                       outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherReturn));
 }
 
 QCoro::Task<void> OrderDetailPage::doDispatcherReviewQuote()
 {
-    if (!m_approvalSignature) {
-        showMessage(QStringLiteral("请先签字确认"), PaletteColor(ColorRole::Warning));
+    const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字确认"));
+    if (!signature)
         co_return;
-    }
     RepairService service(m_store->appContext().http());
-    co_await runChange(service.dispatcherReviewQuote(m_orderId, *m_approvalSignature, m_inquiryPrice->text().trimmed(),
+    co_await runChange(service.dispatcherReviewQuote(m_orderId, *signature, m_inquiryPrice->text().trimmed(),
                                                      m_inquiryNotes->toPlainText().trimmed()),
-                       {QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success), {},
-                        Refresh::DispatcherReview, true});
+                       outcome(QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success), {},
+                        Refresh::DispatcherReview, true));
 }
 
 QCoro::Task<void> OrderDetailPage::doDispatcherRejectQuote()
@@ -299,20 +256,19 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectQuote()
         co_return;
     RepairService service(m_store->appContext().http());
     co_await runChange(service.dispatcherRejectQuote(m_orderId, *reason),
-                       {QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {},
-                        Refresh::DispatcherQuoteRejection});
+                       outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {},
+                        Refresh::DispatcherQuoteRejection));
 }
 
 QCoro::Task<void> OrderDetailPage::doLeaderApprove()
 {
-    if (!m_approvalSignature) {
-        showMessage(QStringLiteral("请先签字"), PaletteColor(ColorRole::Warning));
+    const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字"));
+    if (!signature)
         co_return;
-    }
     RepairActions& actions = m_store->read(repairActionsProvider);
-    co_await runChange(actions.approveQuote(m_orderId, true, std::nullopt, *m_approvalSignature),
-                       {QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger),
-                        Refresh::Decision, true});
+    co_await runChange(actions.approveQuote(m_orderId, true, std::nullopt, *signature),
+                       outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger),
+                        Refresh::Decision, true));
 }
 
 QCoro::Task<void> OrderDetailPage::doLeaderReject()
@@ -323,19 +279,18 @@ QCoro::Task<void> OrderDetailPage::doLeaderReject()
         co_return;
     RepairActions& actions = m_store->read(repairActionsProvider);
     co_await runChange(actions.approveQuote(m_orderId, false, *reason),
-                       {QStringLiteral("已驳回"), {}, PaletteColor(ColorRole::Danger), Refresh::Decision});
+                       outcome(QStringLiteral("已驳回"), {}, PaletteColor(ColorRole::Danger), Refresh::Decision));
 }
 
 QCoro::Task<void> OrderDetailPage::doDeptApprove()
 {
-    if (!m_approvalSignature) {
-        showMessage(QStringLiteral("请先签字"), PaletteColor(ColorRole::Warning));
+    const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字"));
+    if (!signature)
         co_return;
-    }
     RepairActions& actions = m_store->read(repairActionsProvider);
-    co_await runChange(actions.deptApproveQuote(m_orderId, true, std::nullopt, *m_approvalSignature),
-                       {QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger),
-                        Refresh::Decision, true});
+    co_await runChange(actions.deptApproveQuote(m_orderId, true, std::nullopt, *signature),
+                       outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger),
+                        Refresh::Decision, true));
 }
 
 QCoro::Task<void> OrderDetailPage::doDeptReject()
@@ -346,5 +301,5 @@ QCoro::Task<void> OrderDetailPage::doDeptReject()
         co_return;
     RepairActions& actions = m_store->read(repairActionsProvider);
     co_await runChange(actions.deptApproveQuote(m_orderId, false, *reason),
-                       {QStringLiteral("已驳回至科级复核"), {}, PaletteColor(ColorRole::Danger), Refresh::Decision});
+                       outcome(QStringLiteral("已驳回至科级复核"), {}, PaletteColor(ColorRole::Danger), Refresh::Decision));
 }

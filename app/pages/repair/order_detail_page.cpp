@@ -14,7 +14,6 @@
 #include "widgets/rating_sheet.h"
 #include "widgets/signature_pad.h"
 #include "widgets/status_badge.h"
-#include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -27,10 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orderdetail {
@@ -55,63 +52,35 @@ QString approvalTitle(const User& user, const RepairOrder& order)
 
 } // namespace orderdetail
 
+OrderDetailPage::Look OrderDetailPage::look()
+{
+    Look look;
+    look.title = QStringLiteral("工单详情");
+    look.logTag = QStringLiteral("[RepairOrder]");
+    return look;
+}
+
 OrderDetailPage::OrderDetailPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(ctx.store), m_orderId(ctx.intParam(QStringLiteral("orderId")))
+    : OrderDetailFrame(ctx, look(), parent)
 {
     setObjectName(QStringLiteral("orderDetailPage"));
     if (!m_store)
         throw std::logic_error("OrderDetailPage needs a store");
+    connect(view(), &AsyncView::retryRequested, this, [this] { m_store->invalidate(orderDetailProvider(m_orderId)); });
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* bar = new AppBar(QStringLiteral("工单详情"), m_ctx.router, this);
-    column->addWidget(bar);
-
-    auto* data = new QWidget;
-    auto* dataColumn = new QVBoxLayout(data);
-    dataColumn->setContentsMargins(0, 0, 0, 0);
-    dataColumn->setSpacing(0);
-    m_scroll = new QScrollArea(data);
-    m_scroll->setObjectName(QStringLiteral("detailScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    content->setProperty("transparentViewport", true);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(12, 12, 12, 12);
-    m_body->setSpacing(8);
-    m_scroll->setWidget(content);
-    dataColumn->addWidget(m_scroll, 1);
-    m_actionBar = new QWidget(data);
-    m_actionBar->setObjectName(QStringLiteral("actionBar"));
-    m_actionBar->setProperty("bg", QStringLiteral("surface"));
-    m_actionBar->setAttribute(Qt::WA_StyledBackground);
-    m_actionRow = new QHBoxLayout(m_actionBar);
-    m_actionRow->setContentsMargins(16, 12, 16, 12);
-    m_actionRow->setSpacing(12);
-    m_actionBar->hide();
-    dataColumn->addWidget(m_actionBar);
-
-    m_view = new AsyncView(data, this);
-    m_view->setObjectName(QStringLiteral("detailView"));
-    connect(m_view, &AsyncView::retryRequested, this, [this] { m_store->invalidate(orderDetailProvider(m_orderId)); });
-    column->addWidget(m_view, 1);
-
-    m_keep = new QWidget(this);
-    m_keep->hide();
-    m_inquiryPrice = new QLineEdit(m_keep);
+    m_inquiryPrice = new QLineEdit;
     m_inquiryPrice->setObjectName(QStringLiteral("inquiryPriceInput"));
     m_inquiryPrice->setPlaceholderText(QStringLiteral("市场询价后的参考价格"));
     m_inquiryPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_inquiryPrice->setAccessibleName(QStringLiteral("问询市场价格 (元)"));
-    m_inquiryNotes = new QPlainTextEdit(m_keep);
+    keepAcrossRebuilds(m_inquiryPrice);
+    m_inquiryNotes = new QPlainTextEdit;
     m_inquiryNotes->setObjectName(QStringLiteral("inquiryNotesInput"));
     m_inquiryNotes->setPlaceholderText(QStringLiteral("询价情况说明"));
     m_inquiryNotes->setAccessibleName(QStringLiteral("问询备注"));
     m_inquiryNotes->setTabChangesFocus(true);
     m_inquiryNotes->setFixedHeight(appFont(14).pixelSize() * 2 * 3 / 2 + 22);
+    keepAcrossRebuilds(m_inquiryNotes);
 
     const auto rerender = [this] { render(); };
     m_store->watch(orderDetailProvider(m_orderId), this, rerender);
@@ -122,24 +91,10 @@ OrderDetailPage::OrderDetailPage(const PageContext& ctx, QWidget* parent)
     if (!m_store->read(orderDetailProvider(m_orderId)).isLoading())
         m_store->invalidate(orderDetailProvider(m_orderId));
     render();
-    spawn(this, loadApprovalSig());
+    loadSavedSignature();
 }
 
 OrderDetailPage::~OrderDetailPage() = default;
-
-void OrderDetailPage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), AppColors::bg());
-}
-
-std::optional<User> OrderDetailPage::signedInUser() const
-{
-    const AuthState& auth = m_store->read(authProvider).state();
-    if (!auth.isLoggedIn)
-        return std::nullopt;
-    return auth.user;
-}
 
 MediaServices OrderDetailPage::media() const
 {
@@ -171,31 +126,22 @@ void OrderDetailPage::render()
 {
     const QueryState<OrderDetailResult>& query = m_store->read(orderDetailProvider(m_orderId));
     if (query.isLoading()) {
-        m_view->showLoading();
+        view()->showLoading();
         return;
     }
     if (query.hasError()) {
         m_shown.reset();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), query.errorMessage()));
+        view()->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), query.errorMessage()));
         return;
     }
     renderData(query.value());
-    m_view->showData();
-}
-
-void OrderDetailPage::keepPersistentWidgets()
-{
-    for (QWidget* w : {static_cast<QWidget*>(m_inquiryPrice), static_cast<QWidget*>(m_inquiryNotes),
-                       static_cast<QWidget*>(m_pad)}) {
-        if (w && w->parentWidget() != m_keep)
-            w->setParent(m_keep);
-    }
+    view()->showData();
 }
 
 void OrderDetailPage::renderData(const OrderDetailResult& detail)
 {
     const std::optional<User> user = signedInUser();
-    Shown now{detail, user, m_savedSignature, m_approvalSignature, ratingOwed(user)};
+    Shown now{detail, user, savedSignature(), currentSignature(), ratingOwed(user)};
     if (m_shown && *m_shown == now)
         return;
     m_shown = now;
@@ -204,7 +150,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     // The inputs and the pad move into the new cards; whoever was typing keeps the focus.
     QWidget* focused = QApplication::focusWidget();
     const bool refocus = focused && (focused == m_inquiryPrice || focused == m_inquiryNotes);
-    keepPersistentWidgets();
+    parkKeptWidgets();
     clearColumn(m_body);
 
     // Shown now rather than on the layout's next turn, so the focus can return at once.
@@ -213,7 +159,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
         card->show();
     };
     add(buildInfoCard(order));
-    add(buildFaultCard(order));
+    add(buildFaultCard(order.faultDescription, order.faultImages, media(), 60));
     if (order.quoteAmount)
         add(buildQuoteCard(order, user, {m_inquiryPrice, m_inquiryNotes}, media(), nullptr));
     const QList<SignatureShown> signatures{{QStringLiteral("调度员审批"), order.dispatcherSignature},
@@ -222,7 +168,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     if (anySignature(signatures))
         add(buildSignaturesCard(signatures, 110, QStringLiteral("[RepairOrder]")));
     if (user && orderdetail::needsApprovalSignature(*user, order))
-        add(buildApprovalSignatureCard(orderdetail::approvalTitle(*user, order)));
+        add(signingCard(orderdetail::approvalTitle(*user, order)));
     QList<TimelineEntry> timeline;
     for (const RepairProgress& entry : detail.progress)
         timeline << TimelineEntry{repairProgressActionLabel(entry.action),
@@ -234,7 +180,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     m_body->addStretch(1);
 
     clearColumn(m_actionRow);
-    m_actionBar->setVisible(user.has_value());
+    actionBar()->setVisible(user.has_value());
     if (user)
         buildActionBar(order, *user);
 
@@ -289,42 +235,6 @@ QWidget* OrderDetailPage::buildInfoCard(const RepairOrder& order)
     return card;
 }
 
-QWidget* OrderDetailPage::buildFaultCard(const RepairOrder& order)
-{
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("faultCard"));
-    card->setTitle(QStringLiteral("故障描述"));
-    auto* description = detailLabel(order.faultDescription, 14, "text", card);
-    description->setObjectName(QStringLiteral("faultDescription"));
-    description->setWordWrap(true);
-    card->body()->addWidget(description);
-    if (!order.faultImages.isEmpty()) {
-        QWidget* grid = buildPhotoGrid(order.faultImages, media(), card);
-        grid->setObjectName(QStringLiteral("faultPhotos"));
-        card->body()->addWidget(grid);
-    }
-    return card;
-}
-
-QWidget* OrderDetailPage::buildApprovalSignatureCard(const QString& title)
-{
-    if (!m_pad) {
-        m_pad = new SignaturePad(m_savedSignature.value_or(QString()), m_keep);
-        connect(m_pad, &SignaturePad::saved, this, [this](const QString& png) { setApprovalSignature(png); });
-    } else {
-        // The saved signature may arrive after the order: offered by the same pad, so what the
-        // user has drawn meanwhile stays.
-        m_pad->setLastSignature(m_savedSignature.value_or(QString()));
-    }
-    return buildSigningCard(title, m_pad, m_approvalSignature.has_value());
-}
-
-void OrderDetailPage::setApprovalSignature(std::optional<QString> signature)
-{
-    m_approvalSignature = std::move(signature);
-    render();
-}
-
 QWidget* OrderDetailPage::buildRepairRatingEntry()
 {
     auto* button = new QPushButton(QStringLiteral("评价本次维修"));
@@ -355,23 +265,6 @@ QCoro::Task<void> OrderDetailPage::openRatingSheet()
     if (entry->invalidateOwed)
         entry->invalidateOwed(*store);
     store->invalidate(orderDetailProvider(id));
-}
-
-QCoro::Task<void> OrderDetailPage::loadApprovalSig()
-{
-    QPointer<OrderDetailPage> self(this);
-    std::optional<QString> signature;
-    try {
-        RepairService service(m_store->appContext().http());
-        signature = co_await service.getSavedSignature();
-    } catch (...) {
-        qWarning().noquote() << "[RepairOrder] 审批签名预加载失败: " + errorText(std::current_exception());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_savedSignature = signature;
-    render();
 }
 
 #include "moc_order_detail_page.cpp"

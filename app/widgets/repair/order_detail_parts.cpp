@@ -141,6 +141,24 @@ QWidget* detailInfoRow(const QString& icon, ColorRole iconColor, const QString& 
     return row;
 }
 
+Card* buildFaultCard(const QString& description, const QStringList& photos, const MediaServices& media,
+                    int photoEdge)
+{
+    auto* card = new Card;
+    card->setObjectName(QStringLiteral("faultCard"));
+    card->setTitle(QStringLiteral("故障描述"));
+    auto* text = detailLabel(description, 14, "text", card);
+    text->setObjectName(QStringLiteral("faultDescription"));
+    text->setWordWrap(true);
+    card->body()->addWidget(text);
+    if (!photos.isEmpty()) {
+        QWidget* grid = buildPhotoGrid(photos, media, card, photoEdge);
+        grid->setObjectName(QStringLiteral("faultPhotos"));
+        card->body()->addWidget(grid);
+    }
+    return card;
+}
+
 Card* buildProgressTimeline(const QList<TimelineEntry>& entries, const MediaServices& media)
 {
     auto* card = new Card;

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces both order detail pages show (the internal repair order and the external one): the
-// progress timeline, the card of the signatures given so far and the card the signing person
-// signs on.
+// fault card, the progress timeline, the card of the signatures given so far and the card the
+// signing person signs on.
 #include "app_export.h"
 #include "theme/app_palette.h"
 #include "widgets/media_thumbnail.h"
@@ -26,6 +26,10 @@ APP_EXPORT QLabel* detailLabel(const QString& value, int px, const char* role, Q
 // `objectName`, wrapping).
 APP_EXPORT QWidget* detailInfoRow(const QString& icon, ColorRole iconColor, const QString& label, const QString& value,
                                   const char* objectName, QWidget* parent);
+
+// "故障描述": the description, and the photos (squares of `photoEdge`) when there are any.
+APP_EXPORT Card* buildFaultCard(const QString& description, const QStringList& photos, const MediaServices& media,
+                                int photoEdge);
 
 // One row of a progress timeline.
 struct TimelineEntry {
