@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/http_client.h"
 #include "services/local_media_store.h"
+#include "state/store.h"
 #include "services/http_hooks.h"
 #include "widgets/full_window.h"
 #include "widgets/media_picker.h"
@@ -151,6 +152,15 @@ MediaServices mediaServicesOf(AppContext& app)
     Platform* platform = app.platform();
     return MediaServices{&app.localMedia(), app.http().sharedConnection().manager(), app.photoSaver().get(),
                          platform ? platform->urlLauncher : nullptr};
+}
+
+MediaServices mediaServicesOf(const Store& store)
+{
+    try {
+        return mediaServicesOf(store.appContext());
+    } catch (const std::logic_error&) {
+        return {};
+    }
 }
 
 MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbnailOptions options, QWidget* parent)

@@ -18,6 +18,7 @@ class AppContext;
 class LocalMediaSource;
 class OverlayEntry;
 class PhotoSaverIO;
+class Store;
 class QNetworkAccessManager;
 class UrlLauncher;
 
@@ -33,6 +34,9 @@ struct MediaServices {
 // Everything the running program offers: its local media, shared connection, photo saver and
 // browser.
 APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
+// The same through a store; none when the store runs without the program's services (thumbnails
+// then load over their own connection).
+APP_EXPORT MediaServices mediaServicesOf(const Store& store);
 
 // The image at `url`, decoded on a worker and, for `edge` above 0, scaled down to what a
 // square of that edge shows on a sharp screen; a null image when it cannot be had.

@@ -122,15 +122,7 @@ ExternalOrderDetailPage::ExternalOrderDetailPage(const PageContext& ctx, QWidget
 
 ExternalOrderDetailPage::~ExternalOrderDetailPage() = default;
 
-MediaServices ExternalOrderDetailPage::media() const
-{
-    try {
-        return mediaServicesOf(m_store->appContext());
-    } catch (const std::logic_error&) {
-        // A store without the app's services: thumbnails load over their own connection.
-        return {};
-    }
-}
+MediaServices ExternalOrderDetailPage::media() const { return mediaServicesOf(*m_store); }
 
 void ExternalOrderDetailPage::render()
 {

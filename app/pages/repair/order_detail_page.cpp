@@ -96,18 +96,7 @@ OrderDetailPage::OrderDetailPage(const PageContext& ctx, QWidget* parent)
 
 OrderDetailPage::~OrderDetailPage() = default;
 
-MediaServices OrderDetailPage::media() const
-{
-    MediaServices services;
-    try {
-        AppContext& app = m_store->appContext();
-        services.network = app.http().sharedConnection().manager();
-        services.photoSaver = app.photoSaver().get();
-    } catch (const std::logic_error&) {
-        // A store without the app's services: thumbnails load over their own connection.
-    }
-    return services;
-}
+MediaServices OrderDetailPage::media() const { return mediaServicesOf(*m_store); }
 
 bool OrderDetailPage::ratingOwed(const std::optional<User>& user)
 {

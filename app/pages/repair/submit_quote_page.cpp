@@ -478,19 +478,7 @@ void SubmitQuotePage::refresh()
     m_spinner->setVisible(m_submitting);
 }
 
-MediaServices SubmitQuotePage::media() const
-{
-    MediaServices services;
-    try {
-        AppContext& app = m_store->appContext();
-        services.network = app.http().sharedConnection().manager();
-        services.photoSaver = app.photoSaver().get();
-        services.localMedia = &app.localMedia();
-    } catch (const std::logic_error&) {
-        // A store without the app's services: thumbnails load over their own connection.
-    }
-    return services;
-}
+MediaServices SubmitQuotePage::media() const { return mediaServicesOf(*m_store); }
 
 void SubmitQuotePage::refreshPhotos()
 {

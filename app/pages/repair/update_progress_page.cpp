@@ -134,11 +134,7 @@ QAbstractButton* UpdateProgressPage::galleryTile() const
 void UpdateProgressPage::renderPhotos()
 {
     m_photoFlow->clear();
-    MediaServices services;
-    AppContext& app = m_store->appContext();
-    services.localMedia = &app.localMedia();
-    services.network = app.http().sharedConnection().manager();
-    services.photoSaver = app.photoSaver().get();
+    const MediaServices services = mediaServicesOf(*m_store);
     for (int i = 0; i < m_photos.size(); ++i) {
         MediaThumbnailOptions options;
         options.size = 80;
