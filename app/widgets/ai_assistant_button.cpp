@@ -100,6 +100,11 @@ protected:
         if (!image.isNull()) {
             const QSizeF shown = (QSizeF(image.size()) / image.devicePixelRatio()).scaled(square.size(), Qt::KeepAspectRatio);
             p.save();
+            // The pictures' edges are transparent, so the turned box needs no antialiasing
+            // (the smooth transform keeps the picture smooth); with it the raster engine fills
+            // the box pixel by pixel on worker threads, a hundred times the work, and the
+            // program wakes for each of them.
+            p.setRenderHint(QPainter::Antialiasing, false);
             p.translate(QRectF(square).center() + QPointF(0, m_button->floatOffset()));
             p.rotate(qRadiansToDegrees(m_button->swayAngle()));
             p.scale(m_button->breatheScale(), m_button->breatheScale());
