@@ -235,8 +235,8 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     connect(m_idleFrames, &InterfaceTimer::timeout, this, [this] {
         if (!m_canvas || !m_canvas->isVisible())
             return;
-        // A frame in which no corner of the picture moved half a pixel since the last painted
-        // one would look the same: at the ends of the slow swings most frames are left out.
+        // A frame in which no corner of the picture moved a quarter of a pixel since the last
+        // painted one would look the same: near the ends of the swings frames are left out.
         const std::array<qreal, 3> pose{floatOffset(), swayAngle(), breatheScale()};
         if (idlePoseDistance(m_paintedPose, pose, width()) < 0.25)
             return;
