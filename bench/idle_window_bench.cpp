@@ -40,24 +40,35 @@ namespace {
 
 // ---- the measured side ---------------------------------------------------------------------
 
-// Takes "activate" and "quit" lines from the measuring side.
+// Takes "activate", "state" and "quit" lines from the measuring side; answers "state" with
+// "active" or "inactive".
 void obeyStandardInput(QWidget* window)
 {
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, window);
     QObject::connect(input, &QSocketNotifier::activated, window, [window] {
-        char line[64] = {};
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
-        const QByteArray command = QByteArray(line, n > 0 ? int(n) : 0).trimmed();
-        if (n <= 0 || command == "quit") {
+        char buffer[256] = {};
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
             QCoreApplication::quit();
-        } else if (command == "activate") {
-            // The X server ignores a focus request older than the last focus change, which the
-            // other window made: a title change brings back a fresh server time first.
-            window->setWindowTitle(window->windowTitle() + u' ');
-            QTimer::singleShot(300, window, [window] {
-                window->raise();
-                window->activateWindow();
-            });
+            return;
+        }
+        // Lines written close together arrive in one read.
+        for (const QByteArray& line : QByteArray(buffer, int(n)).split('\n')) {
+            const QByteArray command = line.trimmed();
+            if (command == "quit") {
+                QCoreApplication::quit();
+            } else if (command == "state") {
+                std::fputs(window->isActiveWindow() ? "active\n" : "inactive\n", stdout);
+                std::fflush(stdout);
+            } else if (command == "activate") {
+                // The X server ignores a focus request older than the last focus change, which
+                // the other window made: a title change brings back a fresh server time first.
+                window->setWindowTitle(window->windowTitle() + u' ');
+                QTimer::singleShot(300, window, [window] {
+                    window->raise();
+                    window->activateWindow();
+                });
+            }
         }
     });
 }
@@ -154,6 +165,7 @@ struct Figures {
     Counters inactive;
     Counters active;
     bool ok = false;
+    QString failure;
 };
 
 Counters during(qint64 pid, int seconds)
@@ -172,12 +184,32 @@ Figures measure(const QString& subject, QWidget* other, int seconds)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--subject"), subject});
     if (!child.waitForStarted(10000))
         return f;
-    QElapsedTimer waited;
-    waited.start();
-    while (!child.canReadLine() && child.state() == QProcess::Running && waited.elapsed() < 120000)
-        runFor(50);
-    if (!child.canReadLine())
+    // The child's next line, empty when none comes.
+    auto answer = [&child] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!child.canReadLine() && child.state() == QProcess::Running && waited.elapsed() < 120000)
+            runFor(50);
+        return child.canReadLine() ? child.readLine().trimmed() : QByteArray();
+    };
+    // Figures of a window in another state than the one named would be wrong ones.
+    auto isIn = [&](const QByteArray& state) {
+        child.write("state\n");
+        if (answer() == state)
+            return true;
+        f.failure = QStringLiteral("the window was not %1 when its figures were to be taken").arg(QString::fromLatin1(state));
+        return false;
+    };
+    auto quit = [&child] {
+        child.write("quit\n");
+        if (!child.waitForFinished(20000))
+            child.kill();
+    };
+    if (answer() != "ready") {
+        f.failure = QStringLiteral("did not start");
+        quit();
         return f;
+    }
     const qint64 pid = child.processId();
     runFor(1000);
     // Another program takes the focus.
@@ -185,15 +217,21 @@ Figures measure(const QString& subject, QWidget* other, int seconds)
     other->raise();
     other->activateWindow();
     runFor(2000);
+    if (!isIn("inactive")) {
+        quit();
+        return f;
+    }
     f.inactive = during(pid, seconds);
     // The window comes back to the front and is left alone.
     other->hide();
     child.write("activate\n");
     runFor(2000);
+    if (!isIn("active")) {
+        quit();
+        return f;
+    }
     f.active = during(pid, seconds);
-    child.write("quit\n");
-    if (!child.waitForFinished(20000))
-        child.kill();
+    quit();
     f.ok = true;
     return f;
 }
@@ -223,7 +261,7 @@ int measureBoth(int argc, char** argv, int seconds)
     for (const QString& subject : {QStringLiteral("bare"), QStringLiteral("program")}) {
         const Figures f = measure(subject, &other, seconds);
         if (!f.ok) {
-            out << subject << ": did not start\n";
+            out << subject << ": " << f.failure << '\n';
             return 1;
         }
         const QString name = subject == u"bare" ? QStringLiteral("bare Qt window") : QStringLiteral("program (dispatcher home)");

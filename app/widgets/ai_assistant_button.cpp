@@ -65,6 +65,24 @@ qreal swing(int elapsedMs, int periodMs)
     return easeInOut.valueForProgress(t);
 }
 
+// How far a corner of a picture `side` wide moves from one idle pose (rise, turn, growth) to
+// another, at most.
+qreal idlePoseDistance(const std::array<qreal, 3>& from, const std::array<qreal, 3>& to, int side)
+{
+    auto place = [](const std::array<qreal, 3>& pose, QPointF corner) {
+        QTransform t;
+        t.translate(0, pose[0]);
+        t.rotateRadians(pose[1]);
+        t.scale(pose[2], pose[2]);
+        return t.map(corner);
+    };
+    const qreal half = side / 2.0;
+    qreal most = 0;
+    for (const QPointF corner : {QPointF(-half, -half), QPointF(half, -half), QPointF(-half, half), QPointF(half, half)})
+        most = std::max(most, QLineF(place(from, corner), place(to, corner)).length());
+    return most;
+}
+
 QFont bubbleFont()
 {
     return appFont(kBubbleFontPx);
@@ -100,6 +118,11 @@ protected:
         if (!image.isNull()) {
             const QSizeF shown = (QSizeF(image.size()) / image.devicePixelRatio()).scaled(square.size(), Qt::KeepAspectRatio);
             p.save();
+            // The pictures' edges are transparent, so the turned box needs no antialiasing
+            // (the smooth transform keeps the picture smooth); with it the raster engine fills
+            // the box pixel by pixel on worker threads, a hundred times the work, and the
+            // program wakes for each of them.
+            p.setRenderHint(QPainter::Antialiasing, false);
             p.translate(QRectF(square).center() + QPointF(0, m_button->floatOffset()));
             p.rotate(qRadiansToDegrees(m_button->swayAngle()));
             p.scale(m_button->breatheScale(), m_button->breatheScale());
@@ -210,8 +233,15 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     // minimised or hidden), and the swings go on from where they were.
     m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
     connect(m_idleFrames, &InterfaceTimer::timeout, this, [this] {
-        if (m_canvas && m_canvas->isVisible())
-            m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
+        if (!m_canvas || !m_canvas->isVisible())
+            return;
+        // A frame in which no corner of the picture moved a quarter of a pixel since the last
+        // painted one would look the same: near the ends of the swings frames are left out.
+        const std::array<qreal, 3> pose{floatOffset(), swayAngle(), breatheScale()};
+        if (idlePoseDistance(m_paintedPose, pose, width()) < 0.25)
+            return;
+        m_paintedPose = pose;
+        m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
     });
     m_idleFrames->start();
     connect(WindowActivity::of(this), &WindowActivity::awakeChanged, this, &AiAssistantButton::windowAwake);

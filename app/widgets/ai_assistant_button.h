@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <array>
 #include <functional>
 
 class InterfaceTimer;
@@ -126,6 +127,8 @@ private:
     // Idle time run up before the window last went to sleep, and when it last woke (-1: asleep).
     qint64 m_idleRun = 0;
     qint64 m_idleSince = -1;
+    // The idle pose (rise, turn, growth) last asked to be painted.
+    std::array<qreal, 3> m_paintedPose{};
     // The pending hides of bubbles; dropped whole when the window goes to sleep.
     QObject* m_bubbleHides;
     int m_tipDurationMs = 3000;

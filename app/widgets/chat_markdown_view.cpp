@@ -4,6 +4,8 @@
 #include "theme/color_constants.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -126,10 +128,36 @@ bool definesLink(QStringView line)
     return close > 1;
 }
 
+// A screen reader reads the answer's text when it asks for it: put together at every token,
+// a long answer's whole text would cost more than the token's own rendering.
+class ChatMarkdownAccessible : public QAccessibleWidget {
+public:
+    explicit ChatMarkdownAccessible(ChatMarkdownView* view) : QAccessibleWidget(view, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const ChatMarkdownView*>(widget())->toPlainText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* chatMarkdownAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ChatMarkdownView") && object->isWidgetType())
+        return new ChatMarkdownAccessible(static_cast<ChatMarkdownView*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ChatMarkdownView::ChatMarkdownView(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(chatMarkdownAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("chatMarkdown"));
     setAccessibleName(QStringLiteral("缇波的回答"));
     setFocusPolicy(Qt::ClickFocus);
@@ -334,7 +362,6 @@ void ChatMarkdownView::relayout()
     const int height = std::max(top, fontMetrics().height());
     m_anchor = std::min(m_anchor, endPosition());
     m_focus = std::min(m_focus, endPosition());
-    setAccessibleDescription(toPlainText());
     if (m_size != QSize(width, height)) {
         m_size = QSize(width, height);
         setFixedSize(m_size);

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void hotQuestionsReachTheChat();
     void keyboardAndScreenReaders();
     void idleFramesRepaintTheMascotOnly();
+    void framesThatWouldLookTheSameAreLeftOut();
     void idleHoldsStillWhileTheWindowSleeps_data();
     void idleHoldsStillWhileTheWindowSleeps();
     void destroyedWhileBusy();
@@ -556,6 +557,32 @@ void AiAssistantButtonTest::idleFramesRepaintTheMascotOnly()
         QVERIFY(frame.contains(r.boundingRect()));
     QVERIFY(!railPaints.regions.isEmpty());
     QVERIFY(pagePaints.regions.isEmpty());
+}
+
+void AiAssistantButtonTest::framesThatWouldLookTheSameAreLeftOut()
+{
+    MascotWorld w;
+    Clock::setNow(Clock::now());
+    const auto resetClock = qScopeGuard([] { Clock::reset(); });
+    auto* frames = w.mascot->findChild<InterfaceTimer*>(QStringLiteral("mascotIdleFrames"));
+    QVERIFY(frames);
+    int ticks = 0;
+    connect(frames, &InterfaceTimer::timeout, this, [&] { ++ticks; });
+    auto afterTicks = [&](int n) {
+        const int from = ticks;
+        return w.waitUntil([&] { return ticks >= from + n; });
+    };
+    QVERIFY(afterTicks(2)); // the window's own first paints done
+    PaintRecorder paints(w.mascot->canvas());
+    // Time stands still, then moves the picture by far less than a pixel: nothing to paint.
+    QVERIFY(afterTicks(3));
+    Clock::advance(1);
+    QVERIFY(afterTicks(3));
+    QVERIFY(paints.regions.isEmpty());
+    // A visible step is painted at the next frame.
+    Clock::advance(400);
+    QVERIFY(afterTicks(2));
+    QVERIFY(!paints.regions.isEmpty());
 }
 
 void AiAssistantButtonTest::idleHoldsStillWhileTheWindowSleeps_data()

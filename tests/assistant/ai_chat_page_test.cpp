@@ -12,6 +12,7 @@
 #include "widgets/ui/dialogs.h"
 
 #include <QClipboard>
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QImage>
 #include <QGuiApplication>
@@ -403,9 +404,12 @@ void AiChatPageTest::streamedAnswerLooksAsSetAtOnce()
         }
     }
     QVERIFY(same(answer));
-    // A selection over everything reads the whole text.
+    // A selection over everything reads the whole text, and so does a screen reader.
     streamed->selectAll();
     QCOMPARE(streamed->selectedText(), atOnce->toPlainText());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(streamed);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Description), atOnce->toPlainText());
 }
 
 void AiChatPageTest::feedbackWithAndWithoutChatLogId()

@@ -66,12 +66,15 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(m_angle);
         p.scale(-1, 1);
-        AppIcons::paint(p, QRectF(-8, -8, 16, 16), QStringLiteral("sync"), AppColors::gold());
+        if (m_glyph.isEmpty())
+            m_glyph = AppIcons::outline(QRectF(-8, -8, 16, 16), QStringLiteral("sync"));
+        p.fillPath(m_glyph, AppColors::gold());
     }
 
 private:
     static constexpr int kTurnMs = 4000;
     InterfaceTimer* m_frames;
+    QPainterPath m_glyph;
     qreal m_angle = 0;
 };
 

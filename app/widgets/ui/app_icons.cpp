@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 #include <QTextLayout>
@@ -128,6 +129,22 @@ void AppIcons::paint(QPainter& p, const QRectF& rect, const QString& name, const
     p.setPen(color);
     p.drawText(rect, Qt::AlignCenter, glyphName(name));
     p.restore();
+}
+
+QPainterPath AppIcons::outline(const QRectF& rect, const QString& name)
+{
+    QPainterPath path;
+    const int px = static_cast<int>(std::min(rect.width(), rect.height()));
+    if (px <= 0)
+        return path;
+    const QFont f = font(px);
+    const QString glyph = glyphName(name);
+    // Centred in `rect` as drawText's AlignCenter centres the line.
+    const QFontMetricsF metrics(f);
+    const QPointF baseline(rect.center().x() - metrics.horizontalAdvance(glyph) / 2,
+                           rect.center().y() - metrics.height() / 2 + metrics.ascent());
+    path.addText(baseline, f, glyph);
+    return path;
 }
 
 QPixmap AppIcons::pixmap(const QString& name, int pixelSize, const QColor& color, qreal dpr)

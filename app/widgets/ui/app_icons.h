@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ public:
 
     static void paint(QPainter& painter, const QRectF& rect, const QString& name,
                       const QColor& color);
+    // The icon's outline where paint() puts it: kept by a widget that turns its icon at every
+    // frame, so the text is laid out once.
+    static QPainterPath outline(const QRectF& rect, const QString& name);
     static QPixmap pixmap(const QString& name, int pixelSize, const QColor& color,
                           qreal devicePixelRatio = 1.0);
     // An icon whose colour is fixed at the call (for QAction / QPushButton); painted widgets
