@@ -380,13 +380,15 @@ private Q_SLOTS:
         startAs(QStringLiteral("driver"));
         WorkHoursPage* page = openPage();
         QVERIFY(page);
-        server.on("GET", kHoursPath, FakeResponse::json(kHoursEmpty).withDelay(200));
+        const auto gate = FakeGate::create();
+        server.on("GET", kHoursPath, FakeResponse::json(kHoursEmpty).heldBy(gate));
         store->set(lastInspectionUpdateProvider, std::optional<InspectionUpdateEvent>{{4, Clock::now()}});
         settle();
         auto* view = find<AsyncView>(page, "reportView");
         QVERIFY(store->read(workHoursProvider(page->params())).isReloading());
         QCOMPARE(view->state(), AsyncView::State::Data);
         QVERIFY(find<QWidget>(page, "monthSummary"));
+        gate->open();
         QVERIFY(waitUntil([&] { return find<QLabel>(page, "reportEmpty") != nullptr; }));
         QCOMPARE(server.count("GET", kHoursPath), 2);
     }
