@@ -43,6 +43,12 @@ constexpr int kFloatMs = 3000;
 constexpr int kSwayMs = 2500;
 constexpr int kBreatheMs = 4000;
 constexpr qint64 kIdleLoopMs = 120000;
+// Idle frames fall due when some corner of the picture has moved this far since the last one
+// (smooth drawing shows a step under a pixel as a glide), never faster than the interface's
+// frame rate and at least this often.
+constexpr qreal kIdleFrameStep = 0.75;
+constexpr int kIdleFrameLongestMs = 500;
+constexpr int kIdleFrameLookMs = 10;
 // Arrow keys move a focused mascot this far.
 constexpr qreal kKeyStep = 16;
 
@@ -63,6 +69,13 @@ qreal swing(int elapsedMs, int periodMs)
     const int cycle = elapsedMs % (2 * periodMs);
     const qreal t = cycle < periodMs ? qreal(cycle) / periodMs : 2.0 - qreal(cycle) / periodMs;
     return easeInOut.valueForProgress(t);
+}
+
+// The idle pose (rise, turn, growth) `idleMs` into the loop.
+std::array<qreal, 3> idlePoseAt(qint64 idleMs)
+{
+    const int at = int(idleMs % kIdleLoopMs);
+    return {-kMaxRise * swing(at, kFloatMs), -0.035 + 0.07 * swing(at, kSwayMs), 1.0 + 0.03 * swing(at, kBreatheMs)};
 }
 
 // How far a corner of a picture `side` wide moves from one idle pose (rise, turn, growth) to
@@ -225,23 +238,24 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     m_canvas = new AssistantMascotCanvas(this);
 
-    // One clock drives the three idle swings; each frame repaints the mascot's own area only.
-    // At the interface's 12 frames a second the fastest swing (the rise, eased in and out)
-    // moves the image by half a pixel a frame at most, which antialiased drawing shows as a
-    // smooth glide.
-    // Frames, tips and the clock itself stop while the window sleeps (behind another program,
-    // minimised or hidden), and the swings go on from where they were.
+    // The three idle swings are painted on the interface's frame clock, each frame when the
+    // picture will have moved a visible step (`kIdleFrameStep`) since the last: about six
+    // frames a second on average, at most the clock's rate where the swings are fastest, two
+    // at their ends. A frame repaints the mascot's own area only. Frames, tips and the clock
+    // itself stop while the window sleeps (behind another program, minimised or hidden), and
+    // the swings go on from where they were.
     m_idleFrames->setObjectName(QStringLiteral("mascotIdleFrames"));
     connect(m_idleFrames, &InterfaceTimer::timeout, this, [this] {
-        if (!m_canvas || !m_canvas->isVisible())
-            return;
-        // A frame in which no corner of the picture moved a quarter of a pixel since the last
-        // painted one would look the same: near the ends of the swings frames are left out.
-        const std::array<qreal, 3> pose{floatOffset(), swayAngle(), breatheScale()};
-        if (idlePoseDistance(m_paintedPose, pose, width()) < 0.25)
-            return;
-        m_paintedPose = pose;
-        m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
+        if (m_canvas && m_canvas->isVisible()) {
+            // A frame that would look the same as the last one painted is left out (other
+            // animations on the clock can bring it early; the test clock can stand still).
+            const int now = idleTime();
+            if (idleMovement(m_paintedAt, now, width()) >= kIdleFrameStep / 2) {
+                m_paintedAt = now;
+                m_canvas->update(mascotPaintRect().translated(-m_canvas->pos()));
+            }
+        }
+        m_idleFrames->skipFramesFor(idleFrameDelay(m_paintedAt, idleTime(), width()));
     });
     m_idleFrames->start();
     connect(WindowActivity::of(this), &WindowActivity::awakeChanged, this, &AiAssistantButton::windowAwake);
@@ -314,11 +328,24 @@ void AiAssistantButton::windowAwake(bool awake)
     hideBubble();
 }
 
-qreal AiAssistantButton::floatOffset() const { return -kMaxRise * swing(idleTime(), kFloatMs); }
+qreal AiAssistantButton::floatOffset() const { return idlePoseAt(idleTime())[0]; }
 
-qreal AiAssistantButton::swayAngle() const { return -0.035 + 0.07 * swing(idleTime(), kSwayMs); }
+qreal AiAssistantButton::swayAngle() const { return idlePoseAt(idleTime())[1]; }
 
-qreal AiAssistantButton::breatheScale() const { return 1.0 + 0.03 * swing(idleTime(), kBreatheMs); }
+qreal AiAssistantButton::breatheScale() const { return idlePoseAt(idleTime())[2]; }
+
+qreal AiAssistantButton::idleMovement(int fromMs, int toMs, int side)
+{
+    return idlePoseDistance(idlePoseAt(fromMs), idlePoseAt(toMs), side);
+}
+
+int AiAssistantButton::idleFrameDelay(int paintedMs, int nowMs, int side)
+{
+    int in = InterfaceTimer::kFrameMs;
+    while (in < kIdleFrameLongestMs && idleMovement(paintedMs, nowMs + in, side) < kIdleFrameStep)
+        in += kIdleFrameLookMs;
+    return std::min(in, kIdleFrameLongestMs);
+}
 
 QRect AiAssistantButton::mascotPaintRect() const
 {

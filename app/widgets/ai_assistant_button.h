@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <array>
 #include <functional>
 
 class InterfaceTimer;
@@ -74,6 +73,13 @@ public:
     qreal breatheScale() const;
     // The area one frame of the idle animations repaints, in the window's coordinates.
     QRect mascotPaintRect() const;
+    // How far a corner of the picture, `side` wide, moves between two idle times (ms into
+    // the loop), at most.
+    static qreal idleMovement(int fromMs, int toMs, int side);
+    // After a frame painted at idle time `paintedMs`, how long from `nowMs` until the next:
+    // when the picture will have moved a visible step, never sooner than a frame of the
+    // interface's clock, never later than half a second.
+    static int idleFrameDelay(int paintedMs, int nowMs, int side);
 
     // Timings (ms) and the tip chosen (given how many there are, the index to show); tests
     // shorten and fix them.
@@ -127,8 +133,8 @@ private:
     // Idle time run up before the window last went to sleep, and when it last woke (-1: asleep).
     qint64 m_idleRun = 0;
     qint64 m_idleSince = -1;
-    // The idle pose (rise, turn, growth) last asked to be painted.
-    std::array<qreal, 3> m_paintedPose{};
+    // The idle time last asked to be painted.
+    int m_paintedAt = 0;
     // The pending hides of bubbles; dropped whole when the window goes to sleep.
     QObject* m_bubbleHides;
     int m_tipDurationMs = 3000;

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void keyboardAndScreenReaders();
     void idleFramesRepaintTheMascotOnly();
     void framesThatWouldLookTheSameAreLeftOut();
+    void idleFramesComeAtVisibleSteps_data();
+    void idleFramesComeAtVisibleSteps();
     void idleHoldsStillWhileTheWindowSleeps_data();
     void idleHoldsStillWhileTheWindowSleeps();
     void destroyedWhileBusy();
@@ -583,6 +585,37 @@ void AiAssistantButtonTest::framesThatWouldLookTheSameAreLeftOut()
     Clock::advance(400);
     QVERIFY(afterTicks(2));
     QVERIFY(!paints.regions.isEmpty());
+}
+
+void AiAssistantButtonTest::idleFramesComeAtVisibleSteps_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("wide window") << AiAssistantButton::sideFor(1280);
+    QTest::newRow("narrow window") << AiAssistantButton::sideFor(420);
+}
+
+void AiAssistantButtonTest::idleFramesComeAtVisibleSteps()
+{
+    QFETCH(int, side);
+    // A whole loop of the swings, frame by frame as the mascot times them.
+    constexpr int kLoopMs = 120000;
+    int frames = 0;
+    int longestGap = 0;
+    qreal largestStep = 0;
+    for (int at = 0; at < kLoopMs; ++frames) {
+        const int gap = AiAssistantButton::idleFrameDelay(at, at, side);
+        QVERIFY(gap >= InterfaceTimer::kFrameMs && gap <= 500);
+        largestStep = std::max(largestStep, AiAssistantButton::idleMovement(at, at + gap, side));
+        longestGap = std::max(longestGap, gap);
+        at += gap;
+    }
+    // Smooth: no frame moves the picture a whole pixel; sparing: well under the clock's rate
+    // on average, and the slow ends of the swings skip frames.
+    QVERIFY2(largestStep < 1.0, qPrintable(QString::number(largestStep)));
+    QVERIFY2(frames * 1000.0 / kLoopMs < 0.8 * 1000.0 / InterfaceTimer::kFrameMs, qPrintable(QString::number(frames)));
+    QVERIFY(longestGap >= 3 * InterfaceTimer::kFrameMs);
+    // A frame painted a while ago is due as soon as the clock allows.
+    QCOMPARE(AiAssistantButton::idleFrameDelay(0, 1500, side), InterfaceTimer::kFrameMs);
 }
 
 void AiAssistantButtonTest::idleHoldsStillWhileTheWindowSleeps_data()

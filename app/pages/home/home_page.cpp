@@ -42,8 +42,8 @@
 namespace {
 
 // Two circling arrows, mirrored, one turn every four seconds while shown: a sign that the
-// page is live, not a progress indicator. It turns on the interface's frame clock, so it wakes
-// the program no more often than the mascot does.
+// page is live, not a progress indicator. It turns on the interface's frame clock, so the
+// mascot's frames fall on its own and the two wake the program together.
 class AnimatedSyncIcon : public QWidget {
 public:
     explicit AnimatedSyncIcon(QWidget* parent) : QWidget(parent), m_frames(InterfaceTimer::frames(this))

@@ -1,15 +1,20 @@
 #include "widgets/ui/interface_timer.h"
 
 #include <QAbstractAnimation>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 const char* const kPausedByWindow = "pausedByWindow";
 
-// The one frame clock: it runs while any of its timers ticks.
+// The one frame clock: it runs while any of its timers ticks, and wakes at the frames that
+// some timer is due at, no more often than the interface's frame rate.
 class FrameClock : public QObject {
 public:
     static FrameClock& instance()
@@ -20,34 +25,70 @@ public:
 
     void add(InterfaceTimer* timer)
     {
-        if (!m_ticking.contains(timer))
-            m_ticking.append(timer);
-        if (!m_timer.isActive())
-            m_timer.start();
+        if (!m_due.contains(timer))
+            m_due.insert(timer, m_elapsed.elapsed() + InterfaceTimer::kFrameMs);
+        schedule();
     }
 
     void remove(InterfaceTimer* timer)
     {
-        m_ticking.removeAll(timer);
-        if (m_ticking.isEmpty())
-            m_timer.stop();
+        m_due.remove(timer);
+        schedule();
+    }
+
+    // `timer` ticks next at the first frame `ms` or more from now.
+    void skip(InterfaceTimer* timer, int ms)
+    {
+        auto at = m_due.find(timer);
+        if (at == m_due.end())
+            return;
+        *at = m_elapsed.elapsed() + ms;
+        schedule();
     }
 
 private:
     FrameClock()
     {
-        m_timer.setInterval(InterfaceTimer::kFrameMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            // A frame may stop or delete timers, its own or others'.
-            const QList<InterfaceTimer*> due = m_ticking;
-            for (InterfaceTimer* timer : due)
-                if (m_ticking.contains(timer))
-                    Q_EMIT timer->timeout();
-        });
+        m_elapsed.start();
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void tick()
+    {
+        const qint64 now = m_elapsed.elapsed();
+        m_lastTick = now;
+        // Due within half a frame is due now: timers that wake together share the frame.
+        QList<InterfaceTimer*> due;
+        for (auto it = m_due.begin(); it != m_due.end(); ++it) {
+            if (it.value() <= now + InterfaceTimer::kFrameMs / 2) {
+                due.append(it.key());
+                it.value() = now + InterfaceTimer::kFrameMs;
+            }
+        }
+        // A frame may stop or delete timers, its own or others', or skip frames.
+        for (InterfaceTimer* timer : std::as_const(due))
+            if (m_due.contains(timer))
+                Q_EMIT timer->timeout();
+        schedule();
+    }
+
+    void schedule()
+    {
+        if (m_due.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        qint64 next = *std::min_element(m_due.cbegin(), m_due.cend());
+        if (m_lastTick >= 0)
+            next = std::max(next, m_lastTick + InterfaceTimer::kFrameMs);
+        m_timer.start(int(std::max<qint64>(0, next - m_elapsed.elapsed())));
     }
 
     QTimer m_timer;
-    QList<InterfaceTimer*> m_ticking;
+    QElapsedTimer m_elapsed;
+    qint64 m_lastTick = -1;
+    QHash<InterfaceTimer*, qint64> m_due;
 };
 
 } // namespace
@@ -154,6 +195,12 @@ void InterfaceTimer::start(int ms)
 {
     m_timer.setInterval(ms);
     start();
+}
+
+void InterfaceTimer::skipFramesFor(int ms)
+{
+    if (m_frameTicking)
+        FrameClock::instance().skip(this, ms);
 }
 
 void InterfaceTimer::stop()

@@ -47,8 +47,10 @@ private:
 class APP_EXPORT InterfaceTimer : public QObject {
     Q_OBJECT
 public:
-    // The interface's frame rate: 12 a second, as slow as a swing still looks smooth at.
-    static constexpr int kFrameMs = 83;
+    // The interface's frame rate, 8 a second: the mascot's swings move under a pixel a frame
+    // and the home page's sync arrows an eighth of a quarter turn; each frame costs an idle
+    // window about a thousandth of a core (xcb, measured with bench/idle_window_bench).
+    static constexpr int kFrameMs = 125;
 
     InterfaceTimer(QWidget* shownIn, int intervalMs);
     ~InterfaceTimer() override;
@@ -65,6 +67,10 @@ public:
     void start();
     void start(int ms);
     void stop();
+    // A timer of the frame clock ticks next at the first frame `ms` or more from now (then at
+    // every frame again unless told otherwise): an animation that has nothing new to show
+    // sooner lets the program sleep.
+    void skipFramesFor(int ms);
     // Wanted, whether or not the window lets it tick now.
     bool isActive() const { return m_wanted; }
     // Ticking now.

@@ -1,0 +1,98 @@
+// The interface's frame clock: its timers wake the program together, one frame at a time, and
+// a timer that asks to skip frames lets the clock sleep through them.
+#include "support/test_main.h"
+
+#include "widgets/ui/interface_timer.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace {
+
+// When each tick came, in ms from the start.
+struct Ticks {
+    QList<qint64> at;
+    void follow(InterfaceTimer* timer, const QElapsedTimer& clock)
+    {
+        QObject::connect(timer, &InterfaceTimer::timeout, timer, [this, &clock] { at.append(clock.elapsed()); });
+    }
+};
+
+// The shortest gap between two ticks, with some room for a coarse timer firing early.
+constexpr qint64 kShortestGap = InterfaceTimer::kFrameMs * 9 / 10;
+
+} // namespace
+
+class InterfaceTimerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void skippingTimersShareTheFramesOfOthers();
+    void aSkippingTimerAloneLetsTheProgramSleep();
+};
+
+void InterfaceTimerTest::skippingTimersShareTheFramesOfOthers()
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QElapsedTimer clock;
+    clock.start();
+    // One animation wants every frame, another only every 300 ms.
+    InterfaceTimer* every = InterfaceTimer::frames(&window);
+    InterfaceTimer* slow = InterfaceTimer::frames(&window);
+    Ticks everyTicks, slowTicks;
+    everyTicks.follow(every, clock);
+    slowTicks.follow(slow, clock);
+    connect(slow, &InterfaceTimer::timeout, this, [slow] { slow->skipFramesFor(300); });
+    every->start();
+    slow->start();
+    QVERIFY(QTest::qWaitFor([&] { return slowTicks.at.size() >= 3; }, 5000));
+    every->stop();
+    slow->stop();
+
+    // The slow one never woke the program on its own: each of its ticks is one of a frame.
+    for (qint64 t : std::as_const(slowTicks.at))
+        QVERIFY2(everyTicks.at.contains(t), qPrintable(QString::number(t)));
+    for (qsizetype i = 1; i < everyTicks.at.size(); ++i)
+        QVERIFY(everyTicks.at[i] - everyTicks.at[i - 1] >= kShortestGap);
+    // It came at the first frame due about 300 ms on (half a frame early at most), not later
+    // than one frame after.
+    for (qsizetype i = 1; i < slowTicks.at.size(); ++i) {
+        const qint64 gap = slowTicks.at[i] - slowTicks.at[i - 1];
+        QVERIFY2(gap >= 300 - InterfaceTimer::kFrameMs / 2 - 10, qPrintable(QString::number(gap)));
+        QVERIFY2(gap < 300 + 2 * InterfaceTimer::kFrameMs, qPrintable(QString::number(gap)));
+    }
+}
+
+void InterfaceTimerTest::aSkippingTimerAloneLetsTheProgramSleep()
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QElapsedTimer clock;
+    clock.start();
+    InterfaceTimer* slow = InterfaceTimer::frames(&window);
+    Ticks ticks;
+    ticks.follow(slow, clock);
+    // The first tick comes a frame after the start; then every 400 ms, and no frame between.
+    int skip = 400;
+    connect(slow, &InterfaceTimer::timeout, this, [slow, &skip] { slow->skipFramesFor(skip); });
+    slow->start();
+    QVERIFY(QTest::qWaitFor([&] { return ticks.at.size() >= 4; }, 5000));
+    QVERIFY(ticks.at.first() >= kShortestGap);
+    for (qsizetype i = 1; i < ticks.at.size(); ++i)
+        QVERIFY2(ticks.at[i] - ticks.at[i - 1] >= 390, qPrintable(QString::number(ticks.at[i] - ticks.at[i - 1])));
+    // Asking for less than a frame still waits a whole one.
+    skip = 1;
+    const qsizetype from = ticks.at.size();
+    QVERIFY(QTest::qWaitFor([&] { return ticks.at.size() >= from + 3; }, 5000));
+    for (qsizetype i = from; i < ticks.at.size(); ++i)
+        QVERIFY(ticks.at[i] - ticks.at[i - 1] >= kShortestGap);
+    slow->stop();
+    QVERIFY(!slow->isTicking());
+}
+
+VARDELO_TEST_MAIN(InterfaceTimerTest)
+#include "interface_timer_test.moc"
