@@ -949,14 +949,8 @@ PulsingWarningBorder::PulsingWarningBorder(QWidget* child, QWidget* parent) : QW
         const QRegion outer(rect());
         update(outer.subtracted(QRegion(rect().marginsRemoved(QMargins(kDashPulseRing, kDashPulseRing, kDashPulseRing, kDashPulseRing)))));
     });
-    // The swing is stepped on the interface's frame clock, not by the animation timer's 60
-    // frames a second; a covered frame or a sleeping window holds it where it is.
-    m_frames = InterfaceTimer::frames(this);
-    m_frames->setObjectName(QStringLiteral("pulseFrames"));
-    connect(m_frames, &InterfaceTimer::timeout, this, [this] {
-        m_pulse->setCurrentTime((m_pulse->currentTime() + InterfaceTimer::kFrameMs) % m_pulse->duration());
-    });
-    m_frames->start();
+    // A covered frame or a sleeping window holds the swing where it is.
+    m_frames = loopOnFrames(m_pulse, this);
 }
 
 qreal PulsingWarningBorder::borderOpacity() const

@@ -3,6 +3,8 @@
 #include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
 
+#include "widgets/ui/interface_timer.h"
+
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"
 #include "inspection_page_fixture.h"
@@ -715,7 +717,9 @@ void PartsListPageTest::pulseDrivesTheWarnings()
     PartsListPage* page = openPage();
     QVERIFY(page);
     QPointer<QVariantAnimation> pulse = page->pulseAnimation();
-    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+    // Stepped on the interface's frames while the page is on screen.
+    auto* frames = page->findChild<InterfaceTimer*>(QStringLiteral("animationFrames"));
+    QVERIFY(frames && frames->isTicking());
     QCOMPARE(pulse->loopCount(), -1);
     // 700 ms up from 0.4 to 1.0, then back.
     const std::pair<int, qreal> points[] = {{0, 0.4}, {350, 0.7}, {700, 1.0}, {1050, 0.7}};

@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "widgets/ui/interface_timer.h"
+
 #include "machinery/machinery_helpers.h"
 #include "pages/machinery/dispatch_kanban_page.h"
 #include "pages/machinery/kanban_analysis.h"
@@ -464,7 +466,8 @@ void DispatchKanbanPageTest::refreshesByTimerActionAndEvent()
     // Covered by another page, the timer still runs; it ends with the page, as does the pulse.
     QPointer<QTimer> timerGuard(timer);
     QPointer<QVariantAnimation> pulse(page->pulse());
-    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+    auto* pulseFrames = page->findChild<InterfaceTimer*>(QStringLiteral("animationFrames"));
+    QVERIFY(pulseFrames && pulseFrames->isTicking());
     w.router->push(QStringLiteral("/other"));
     timer->start(50);
     QVERIFY(w.waitUntil([&w] { return w.count(kBoardKanbanPath) == 6; }));
@@ -483,7 +486,7 @@ void DispatchKanbanPageTest::pulseRepaintsOnlyTheDots()
     DispatchKanbanPage* page = w.open();
     QVERIFY(page);
     QVariantAnimation* pulse = page->pulse();
-    pulse->pause();
+    page->findChild<InterfaceTimer*>(QStringLiteral("animationFrames"))->stop();
     // Let the donuts' own animation and any pending layout finish first.
     QVERIFY(w.waitUntil([page] {
         for (KanbanDonutCard* d : page->donutCards())

@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "widgets/ui/interface_timer.h"
+
 #include "theme/app_theme.h"
 #include "services/app_context.h"
 #include "core/clock.h"
@@ -256,7 +258,9 @@ void ArchiveListPageTest::onlyDueCardsBreatheOnOnePulse()
     QCOMPARE(page->model()->alertRows(), QList<int>{0});
     QCOMPARE(page->model()->index(0, 0).data(ArchiveCardModel::AlertRole).toBool(), true);
     QVariantAnimation* pulse = page->pulseAnimation();
-    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+    // Stepped on the interface's frames while the page is on screen.
+    auto* frames = page->findChild<InterfaceTimer*>(QStringLiteral("animationFrames"));
+    QVERIFY(frames && frames->isTicking());
     QCOMPARE(pulse->loopCount(), -1);
     const std::pair<int, double> points[] = {{0, 0.0}, {350, 0.5}, {700, 1.0}, {1050, 0.5}, {1399, 0.0}};
     for (const auto& [ms, value] : points) {
@@ -268,9 +272,13 @@ void ArchiveListPageTest::onlyDueCardsBreatheOnOnePulse()
 
     // Covered by another page, the pulse rests; back on top, it runs again.
     clickCard(page->grid(), 1);
-    QVERIFY(w.waitUntil([&] { return pulse->state() == QAbstractAnimation::Paused; }));
+    QVERIFY(w.waitUntil([&] { return !frames->isTicking(); }));
+    const int held = pulse->currentTime();
+    w.settle();
+    QCOMPARE(pulse->currentTime(), held);
     w.router->pop();
-    QVERIFY(w.waitUntil([&] { return pulse->state() == QAbstractAnimation::Running; }));
+    QVERIFY(w.waitUntil([&] { return frames->isTicking(); }));
+    QVERIFY(w.waitUntil([&] { return pulse->currentTime() != held; }));
 }
 
 void ArchiveListPageTest::backToAllTypesReusesTheCachedUnfilteredList()

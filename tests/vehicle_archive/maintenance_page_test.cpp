@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "widgets/ui/interface_timer.h"
+
 #include "theme/app_theme.h"
 #include "services/app_context.h"
 #include "core/clock.h"
@@ -277,7 +279,12 @@ void MaintenancePageTest::breathRunsOnlyWhileAVehicleIsOverdue()
     MaintenancePage* page = w.open();
     QVERIFY(page);
     QVariantAnimation* breath = page->breath();
-    QCOMPARE(breath->state(), QAbstractAnimation::Running);
+    InterfaceTimer* frames = page->breathFrames();
+    // Running: stepped frame by frame; held: wanted, but the page is covered; stopped.
+    auto running = [frames] { return frames->isTicking(); };
+    auto held = [frames] { return frames->isActive() && !frames->isTicking(); };
+    auto stopped = [frames] { return !frames->isActive(); };
+    QVERIFY(running());
     QCOMPARE(breath->loopCount(), -1);
     QCOMPARE(page->model()->overdueRows(), QList<int>{0});
     // 0 → 1 in 1100 ms and back in 1100 ms; the board follows.
@@ -292,10 +299,10 @@ void MaintenancePageTest::breathRunsOnlyWhileAVehicleIsOverdue()
 
     // Covered by another page, the breath holds where it is; back on screen it goes on.
     page->hide();
-    QCOMPARE(breath->state(), QAbstractAnimation::Paused);
+    QVERIFY(held());
     QCOMPARE(page->board()->breath(), 1.0);
     page->show();
-    QCOMPARE(breath->state(), QAbstractAnimation::Running);
+    QVERIFY(running());
     page->hide();
 
     // A reload without an overdue vehicle stops it where it is.
@@ -304,24 +311,24 @@ void MaintenancePageTest::breathRunsOnlyWhileAVehicleIsOverdue()
     page->refreshButton()->trigger();
     QVERIFY(w.waitUntil([&] { return page->model()->rowCount() == 1; }));
     // Nothing overdue any more: the held breath ends rather than waiting to be shown again.
-    QCOMPARE(breath->state(), QAbstractAnimation::Stopped);
+    QVERIFY(stopped());
     page->show();
-    QCOMPARE(breath->state(), QAbstractAnimation::Stopped);
-    const qreal held = page->board()->breath();
+    QVERIFY(stopped());
+    const qreal heldAt = page->board()->breath();
     w.settle();
-    QCOMPARE(page->board()->breath(), held);
+    QCOMPARE(page->board()->breath(), heldAt);
     QVERIFY(page->model()->overdueRows().isEmpty());
 
     // Overdue again: it runs again.
     w.server.on("GET", "/api/maintenance/list", FakeResponse::json(boardOk(kBoard)));
     page->refreshButton()->trigger();
-    QVERIFY(w.waitUntil([&] { return breath->state() == QAbstractAnimation::Running; }));
+    QVERIFY(w.waitUntil(running));
 
     // An empty list stops it and shows the empty state.
     w.server.on("GET", "/api/maintenance/list", FakeResponse::json(boardOk("[]")));
     QTest::keyClick(page, Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return page->model()->rowCount() == 0; }));
-    QCOMPARE(breath->state(), QAbstractAnimation::Stopped);
+    QVERIFY(stopped());
     QVERIFY(page->emptyState()->isVisible());
     QCOMPARE(page->emptyState()->text(), QString("暂无车辆"));
 }
@@ -416,7 +423,7 @@ void MaintenancePageTest::failedListOffersRetryAndRefresh()
     QCOMPARE(page->listView()->state(), AsyncView::State::Error);
     QCOMPARE(page->listView()->errorText(), QString("数据库繁忙"));
     QVERIFY(page->listView()->retryButton()->isVisible());
-    QCOMPARE(page->breath()->state(), QAbstractAnimation::Stopped);
+    QVERIFY(!page->breathFrames()->isActive());
     w.snapshot(QStringLiteral("maintenance_board_error"));
 
     // 重试 fetches the kept failure again.
@@ -431,7 +438,7 @@ void MaintenancePageTest::failedListOffersRetryAndRefresh()
     QTest::keyClick(page, Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return page->listView()->state() == AsyncView::State::Data; }));
     QCOMPARE(page->model()->rowCount(), 5);
-    QCOMPARE(page->breath()->state(), QAbstractAnimation::Running);
+    QVERIFY(page->breathFrames()->isTicking());
 }
 
 void MaintenancePageTest::recordDialogPrefillsAndSends()

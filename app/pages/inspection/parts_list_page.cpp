@@ -634,10 +634,9 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_pulseCtrl->setKeyValueAt(0.5, 1.0);
     m_pulseCtrl->setKeyValueAt(1.0, 0.4);
     m_pulseCtrl->setLoopCount(-1);
-    pauseWhileWindowInactive(m_pulseCtrl, this);
     connect(m_pulseCtrl, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_list->setPulse(v.toReal()); });
-    m_pulseCtrl->start();
+    loopOnFrames(m_pulseCtrl, this);
     m_list->setPulse(m_pulseCtrl->currentValue().toReal());
 
     Store& store = *m_ctx.store;

@@ -548,9 +548,10 @@ MaintenancePage::MaintenancePage(const PageContext& ctx, QWidget* parent) : QWid
     m_breath->setEndValue(0.0);
     m_breath->setDuration(2 * kBreathHalfMs);
     m_breath->setLoopCount(-1);
-    pauseWhileWindowInactive(m_breath, this);
     connect(m_breath, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_board->setBreath(v.toReal()); });
+    m_breathFrames = loopOnFrames(m_breath, this);
+    m_breathFrames->stop(); // until an overdue vehicle is listed
 
     store->watch(maintenanceStatusListProvider, this, [this] { render(); });
     store->watch(authProvider, this, [this] { renderUser(); });
@@ -575,40 +576,12 @@ void MaintenancePage::render()
 
 void MaintenancePage::syncBreath(const QList<MaintenanceStatus>& statuses)
 {
-    m_overdue = std::any_of(statuses.begin(), statuses.end(),
-                            [](const MaintenanceStatus& s) { return s.status == u"overdue"; });
-    updateBreath();
-}
-
-void MaintenancePage::updateBreath()
-{
-    const auto state = m_breath->state();
-    if (m_overdue && isVisible()) {
-        if (state == QAbstractAnimation::Paused)
-            m_breath->resume();
-        else if (state == QAbstractAnimation::Stopped)
-            m_breath->start();
-    } else if (state == QAbstractAnimation::Running) {
-        // Where it is: hidden, it goes on from there; without overdue vehicles the glow is gone.
-        if (m_overdue)
-            m_breath->pause();
-        else
-            m_breath->stop();
-    } else if (!m_overdue && state == QAbstractAnimation::Paused) {
-        m_breath->stop();
-    }
-}
-
-void MaintenancePage::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    updateBreath();
-}
-
-void MaintenancePage::hideEvent(QHideEvent* e)
-{
-    QWidget::hideEvent(e);
-    updateBreath();
+    const bool overdue = std::any_of(statuses.begin(), statuses.end(),
+                                     [](const MaintenanceStatus& s) { return s.status == u"overdue"; });
+    if (overdue)
+        m_breathFrames->start();
+    else
+        m_breathFrames->stop(); // where it is: without overdue vehicles the glow is gone
 }
 
 void MaintenancePage::renderUser()

@@ -17,6 +17,7 @@ class AsyncView;
 class EmptyState;
 class IconButton;
 class QStackedLayout;
+class InterfaceTimer;
 class QVariantAnimation;
 class RefreshButton;
 
@@ -111,22 +112,19 @@ public:
     EmptyState* emptyState() const { return m_empty; }
     IconButton* exportButton() const { return m_export; }
     RefreshButton* refreshButton() const { return m_refresh; }
+    // The breath's curve, stepped by `breathFrames()` (it is never started itself).
     QVariantAnimation* breath() const { return m_breath; }
+    // Wanted while an overdue vehicle is listed; ticking while the page is on screen in the
+    // active window. A covered page holds the breath where it is.
+    InterfaceTimer* breathFrames() const { return m_breathFrames; }
 
     void openHistory(int row);
     void openRecordDialog(int row);
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
 
 private:
     void render();
     void renderUser();
     void syncBreath(const QList<MaintenanceStatus>& statuses);
-    // Runs the breath while an overdue vehicle is listed and the page is on screen; a covered
-    // page holds it where it is.
-    void updateBreath();
     QCoro::Task<void> exportRecords();
 
     PageContext m_ctx;
@@ -138,6 +136,6 @@ private:
     IconButton* m_export;
     RefreshButton* m_refresh;
     QVariantAnimation* m_breath;
-    bool m_overdue = false;
+    InterfaceTimer* m_breathFrames;
     std::optional<QList<MaintenanceStatus>> m_shown;
 };

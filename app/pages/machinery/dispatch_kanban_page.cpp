@@ -245,18 +245,14 @@ DispatchKanbanPage::DispatchKanbanPage(const PageContext& ctx, QWidget* parent) 
     connect(m_timer, &QTimer::timeout, this, &DispatchKanbanPage::tick);
     m_timer->start();
 
+    // Up in 2 s, down in 2 s, for as long as the page lives, stepped on the interface's frames.
     m_pulse = new QVariantAnimation(this);
     m_pulse->setStartValue(0.0);
-    m_pulse->setEndValue(1.0);
-    m_pulse->setDuration(kPulseMs);
-    // Up in 2 s, down in 2 s, for as long as the page lives.
-    connect(m_pulse, &QVariantAnimation::finished, this, [this] {
-        m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                  : QAbstractAnimation::Forward);
-        m_pulse->start();
-    });
-    m_pulse->start();
-    pauseWhileWindowInactive(m_pulse, this);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setEndValue(0.0);
+    m_pulse->setDuration(2 * kPulseMs);
+    m_pulse->setLoopCount(-1);
+    loopOnFrames(m_pulse, this);
 
     PageHead head = addPageHead(this, QStringLiteral("工程机械调度指挥中心"), m_ctx.router, [this] { refresh(); });
     m_refresh = head.refresh;

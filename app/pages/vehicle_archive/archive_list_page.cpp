@@ -471,10 +471,9 @@ ArchiveListPage::ArchiveListPage(const PageContext& ctx, QWidget* parent) : QWid
     m_pulseCtrl->setEndValue(0.0);
     m_pulseCtrl->setDuration(1400);
     m_pulseCtrl->setLoopCount(-1);
-    pauseWhileWindowInactive(m_pulseCtrl, this);
     connect(m_pulseCtrl, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { m_grid->setPulse(v.toReal()); });
-    m_pulseCtrl->start();
+    loopOnFrames(m_pulseCtrl, this);
 
     Store* store = m_ctx.store;
     store->watch(archiveDepartmentsProvider, this, [this] { renderChoices(); });

@@ -231,6 +231,19 @@ void InterfaceTimer::follow()
     }
 }
 
+InterfaceTimer* loopOnFrames(QAbstractAnimation* animation, QWidget* shownIn)
+{
+    InterfaceTimer* frames = InterfaceTimer::frames(shownIn);
+    frames->setObjectName(QStringLiteral("animationFrames"));
+    QPointer<QAbstractAnimation> guard(animation);
+    QObject::connect(frames, &InterfaceTimer::timeout, animation, [guard] {
+        if (guard && guard->duration() > 0)
+            guard->setCurrentTime((guard->currentTime() + InterfaceTimer::kFrameMs) % guard->duration());
+    });
+    frames->start();
+    return frames;
+}
+
 void pauseWhileWindowInactive(QAbstractAnimation* animation, QWidget* shownIn)
 {
     WindowActivity* activity = WindowActivity::of(shownIn);

@@ -9,7 +9,8 @@
 //   connect(m_frames, &InterfaceTimer::timeout, this, [this] { update(); });
 //   m_frames->start();                          // wanted; it ticks while the window is active
 //
-//   pauseWhileWindowInactive(m_pulse, this);   // a looping animation: paused, then resumed
+//   loopOnFrames(m_pulse, this);               // a looping pulse, stepped by the frame clock
+//   pauseWhileWindowInactive(m_spin, this);    // a 60 fps animation: paused, then resumed
 #include "app_export.h"
 
 #include <QObject>
@@ -88,6 +89,12 @@ private:
     bool m_onFrameClock = false;
     bool m_frameTicking = false;
 };
+
+// Steps a looping `animation` (shown in `shownIn`) on the interface's frame clock rather than
+// by its own timer's 60 frames a second: it is never started itself, and goes round from
+// where it is, a frame at a time, while the window is awake and `shownIn` is shown. Returns
+// the frames' timer ("animationFrames"), started.
+APP_EXPORT InterfaceTimer* loopOnFrames(QAbstractAnimation* animation, QWidget* shownIn);
 
 // `animation` (shown in `shownIn`) pauses while the window is asleep and resumes where it was;
 // stopped meanwhile, it stays stopped.
