@@ -4,6 +4,7 @@
 
 #include "accessibility_sweep.h"
 #include "widgets/row_buttons.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QAccessibleWidget>
@@ -21,6 +22,8 @@
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void groupChoicesAndFloatingButtons();
     void buttonsDrawnInRows();
     void comboBoxesNeedALabel();
+    void restlessTimersKeepAWindowAwake();
 };
 
 void AccessibilitySweepTest::judgesNames_data()
@@ -325,6 +329,62 @@ void AccessibilitySweepTest::comboBoxesNeedALabel()
 
     const QString problem = QStringLiteral(": no label relation, so a screen reader hears only its value");
     QCOMPARE(problemsOf(unlabelledComboBoxes(page.get())), (QStringList{"department" + problem, "nameOnly" + problem}));
+}
+
+void AccessibilitySweepTest::restlessTimersKeepAWindowAwake()
+{
+    auto page = newPage();
+    auto* shown = add<QLabel>(page.get(), QStringLiteral("pulsing"));
+    auto pulse = [&shown](const QString& name) {
+        auto* a = new QVariantAnimation(shown);
+        a->setObjectName(name);
+        a->setStartValue(0.0);
+        a->setEndValue(1.0);
+        a->setDuration(1000);
+        a->setLoopCount(-1);
+        return a;
+    };
+    auto timer = [&shown](const QString& name, int ms, bool singleShot) {
+        auto* t = new QTimer(shown);
+        t->setObjectName(name);
+        t->setSingleShot(singleShot);
+        t->start(ms);
+        return t;
+    };
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    // Found: an endless animation on its own timer, one held only while the window sleeps (it
+    // runs again when the window is active), a ticker under a second.
+    pulse(QStringLiteral("ownTimer"))->start();
+    QWidget otherWindow; // never shown: the sleeping window the animation follows
+    QVariantAnimation* waiting = pulse(QStringLiteral("waiting"));
+    pauseWhileWindowInactive(waiting, &otherWindow);
+    waiting->start();
+    QTRY_COMPARE(waiting->state(), QAbstractAnimation::Paused);
+    timer(QStringLiteral("ticker"), 500, false);
+    // Left alone: a pulse stepped by the frame clock, one held while its page is covered, a
+    // one-off animation, a throttle and the program's polls.
+    loopOnFrames(pulse(QStringLiteral("onFrames")), shown);
+    QVariantAnimation* held = pulse(QStringLiteral("held"));
+    held->start();
+    held->pause();
+    QVariantAnimation* once = pulse(QStringLiteral("once"));
+    once->setLoopCount(1);
+    once->start();
+    timer(QStringLiteral("throttle"), 100, true);
+    // Held on a hidden part of the page (a covered page, a finished start-up view).
+    auto* covered = add<QLabel>(page.get(), QStringLiteral("covered"));
+    covered->hide();
+    auto* coveredPulse = new QVariantAnimation(covered);
+    coveredPulse->setDuration(1000);
+    coveredPulse->setLoopCount(-1);
+    pauseWhileWindowInactive(coveredPulse, covered);
+    coveredPulse->start();
+    QTRY_COMPARE(coveredPulse->state(), QAbstractAnimation::Paused);
+    timer(QStringLiteral("poll"), 30000, false);
+    QCOMPARE(problemsOf(restlessTimers(page.get())),
+             (QStringList{"ownTimer: an endless animation runs sixty frames a second", "ticker: a timer repeats every 500 ms",
+                          "waiting: an endless animation runs sixty frames a second"}));
 }
 
 VARDELO_TEST_MAIN(AccessibilitySweepTest)

@@ -3,6 +3,7 @@
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractItemView>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
@@ -895,6 +897,49 @@ QList<AccessibilityFinding> mascotCoverings(QWidget* root)
                     out << covering(className, view->objectName(), textBox & cell, QStringLiteral("an item's text"));
             }
         }
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> restlessTimers(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root)
+        return out;
+    // The nearest widget that owns `o`: where the finding shows.
+    auto ownerOf = [](QObject* o) {
+        QObject* owner = o->parent();
+        while (owner && !owner->isWidgetType())
+            owner = owner->parent();
+        return static_cast<QWidget*>(owner);
+    };
+    auto finding = [&ownerOf](QObject* o, const QString& problem) {
+        QWidget* owner = ownerOf(o);
+        AccessibilityFinding f;
+        f.kind = AccessibilityFinding::Kind::Restless;
+        f.className = QString::fromLatin1(o->metaObject()->className());
+        f.objectName = o->objectName().isEmpty() && owner ? owner->objectName() : o->objectName();
+        if (owner)
+            f.place = placeInWindow(owner);
+        f.problem = problem;
+        return f;
+    };
+    for (QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>()) {
+        // Groups run their members: the group is the one reported.
+        // One held on a shown widget only because the window is not the active one runs again
+        // when it is (held on a covered page, it is seen when that page is on top).
+        QWidget* owner = ownerOf(a);
+        const bool running = a->state() == QAbstractAnimation::Running
+                             || (a->state() == QAbstractAnimation::Paused && a->property("pausedByWindow").toBool()
+                                 && owner && owner->isVisible());
+        if (a->group() || !running || a->loopCount() != -1)
+            continue;
+        out << finding(a, QStringLiteral("an endless animation runs sixty frames a second"));
+    }
+    for (QTimer* t : root->findChildren<QTimer*>()) {
+        if (!t->isActive() || t->isSingleShot() || t->interval() >= 1000)
+            continue;
+        out << finding(t, QStringLiteral("a timer repeats every %1 ms").arg(t->interval()));
     }
     return out;
 }

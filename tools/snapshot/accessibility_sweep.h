@@ -11,7 +11,7 @@
 class QWidget;
 
 struct AccessibilityFinding {
-    enum class Kind { Unnamed, Keyboard, Markup };
+    enum class Kind { Unnamed, Keyboard, Markup, Restless };
     Kind kind = Kind::Unnamed;
     QString className;  // the control's class (an item: its view's class and "item")
     QString objectName; // the control's, or for an item its view's
@@ -92,3 +92,9 @@ QList<AccessibilityFinding> unnamedFocus(QWidget* root);
 // and visible text (a label's, an item's) of the page beneath its square. A click meant for
 // them would open the chat instead, and the text cannot be read.
 QList<AccessibilityFinding> mascotCoverings(QWidget* root);
+
+// What would keep a window that nobody touches awake, under `root`: endless animations that
+// run on their own timer, sixty frames a second, rather than on the interface's frame clock,
+// and repeating timers shorter than a second (the interface's own timers are not QTimers under
+// the window and stop with it; the program's work polls slower). Reported as restless.
+QList<AccessibilityFinding> restlessTimers(QWidget* root);

@@ -140,6 +140,7 @@ public:
         findings += keyboardFindings(topEntry(session.router()));
         findings += itemViewsWithoutActions(&session.window());
         findings += unnamedFocus(&session.window());
+        findings += restlessTimers(&session.window());
         // The dialog a click opened is tried too, before Esc closes it.
         findings += checkableActions(session);
         findings += focusReturn(session, opening);
@@ -147,9 +148,10 @@ public:
             return;
         ++m_pages;
         for (const AccessibilityFinding& f : findings) {
-            (f.kind == AccessibilityFinding::Kind::Unnamed  ? m_unnamed
-             : f.kind == AccessibilityFinding::Kind::Markup ? m_markup
-                                                            : m_keyboard)++;
+            (f.kind == AccessibilityFinding::Kind::Unnamed    ? m_unnamed
+             : f.kind == AccessibilityFinding::Kind::Markup   ? m_markup
+             : f.kind == AccessibilityFinding::Kind::Restless ? m_restless
+                                                              : m_keyboard)++;
             m_lines << f.line(shot);
         }
     }
@@ -160,12 +162,14 @@ public:
         if (clean())
             return QStringLiteral("accessibility: %1 shots swept, nothing found").arg(m_shots);
         return QStringLiteral("accessibility: %1 of %2 shots with findings: %3 unnamed controls, %4 "
-                              "controls out of keyboard reach, %5 texts shown as markup")
+                              "controls out of keyboard reach, %5 texts shown as markup, %6 timers that "
+                              "keep an untouched window awake")
             .arg(m_pages)
             .arg(m_shots)
             .arg(m_unnamed)
             .arg(m_keyboard)
-            .arg(m_markup);
+            .arg(m_markup)
+            .arg(m_restless);
     }
 
 private:
@@ -203,6 +207,7 @@ private:
     int m_unnamed = 0;
     int m_keyboard = 0;
     int m_markup = 0;
+    int m_restless = 0;
     QStringList m_lines;
 };
 
