@@ -362,6 +362,9 @@ void AccessibilitySweepTest::restlessTimersKeepAWindowAwake()
     waiting->start();
     QTRY_COMPARE(waiting->state(), QAbstractAnimation::Paused);
     timer(QStringLiteral("ticker"), 500, false);
+    auto* spinner = new InterfaceTimer(shown, 16); // a spinner left turning on a settled page
+    spinner->setObjectName(QStringLiteral("spinner"));
+    spinner->start();
     // Left alone: a pulse stepped by the frame clock, one held while its page is covered, a
     // one-off animation, a throttle and the program's polls.
     loopOnFrames(pulse(QStringLiteral("onFrames")), shown);
@@ -372,6 +375,10 @@ void AccessibilitySweepTest::restlessTimersKeepAWindowAwake()
     once->setLoopCount(1);
     once->start();
     timer(QStringLiteral("throttle"), 100, true);
+    auto* tipDelay = new InterfaceTimer(shown, 300);
+    tipDelay->setObjectName(QStringLiteral("tipDelay"));
+    tipDelay->setSingleShot(true);
+    tipDelay->start();
     // Held on a hidden part of the page (a covered page, a finished start-up view).
     auto* covered = add<QLabel>(page.get(), QStringLiteral("covered"));
     covered->hide();
@@ -383,8 +390,8 @@ void AccessibilitySweepTest::restlessTimersKeepAWindowAwake()
     QTRY_COMPARE(coveredPulse->state(), QAbstractAnimation::Paused);
     timer(QStringLiteral("poll"), 30000, false);
     QCOMPARE(problemsOf(restlessTimers(page.get())),
-             (QStringList{"ownTimer: an endless animation runs sixty frames a second", "ticker: a timer repeats every 500 ms",
-                          "waiting: an endless animation runs sixty frames a second"}));
+             (QStringList{"ownTimer: an endless animation runs sixty frames a second", "spinner: an interface timer ticks every 16 ms",
+                          "ticker: a timer repeats every 500 ms", "waiting: an endless animation runs sixty frames a second"}));
 }
 
 VARDELO_TEST_MAIN(AccessibilitySweepTest)

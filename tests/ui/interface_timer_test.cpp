@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -28,24 +29,36 @@ constexpr qint64 kShortestGap = shortest(InterfaceTimer::kFrameMs);
 class InterfaceTimerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void skippingTimersShareTheFramesOfOthers();
     void aSkippingTimerAloneLetsTheProgramSleep();
+
+private:
+    // The active window the timers are shown in, and the time since it became active.
+    std::unique_ptr<QWidget> m_window;
+    QElapsedTimer m_clock;
 };
+
+void InterfaceTimerTest::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_clock.start();
+}
+
+void InterfaceTimerTest::cleanup() { m_window.reset(); }
 
 void InterfaceTimerTest::skippingTimersShareTheFramesOfOthers()
 {
-    QWidget window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QElapsedTimer clock;
-    clock.start();
     // One animation wants every frame, another only every 300 ms.
-    InterfaceTimer* every = InterfaceTimer::frames(&window);
-    InterfaceTimer* slow = InterfaceTimer::frames(&window);
+    InterfaceTimer* every = InterfaceTimer::frames(m_window.get());
+    InterfaceTimer* slow = InterfaceTimer::frames(m_window.get());
     Ticks everyTicks, slowTicks;
-    everyTicks.follow(every, clock);
-    slowTicks.follow(slow, clock);
+    everyTicks.follow(every, m_clock);
+    slowTicks.follow(slow, m_clock);
     connect(slow, &InterfaceTimer::timeout, this, [slow] { slow->skipFramesFor(300); });
     every->start();
     slow->start();
@@ -70,15 +83,9 @@ void InterfaceTimerTest::skippingTimersShareTheFramesOfOthers()
 
 void InterfaceTimerTest::aSkippingTimerAloneLetsTheProgramSleep()
 {
-    QWidget window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QElapsedTimer clock;
-    clock.start();
-    InterfaceTimer* slow = InterfaceTimer::frames(&window);
+    InterfaceTimer* slow = InterfaceTimer::frames(m_window.get());
     Ticks ticks;
-    ticks.follow(slow, clock);
+    ticks.follow(slow, m_clock);
     // The first tick comes a frame after the start; then every 400 ms, and no frame between.
     int skip = 400;
     connect(slow, &InterfaceTimer::timeout, this, [slow, &skip] { slow->skipFramesFor(skip); });

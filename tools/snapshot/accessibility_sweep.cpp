@@ -2,6 +2,7 @@
 
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/interface_timer.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -940,6 +941,13 @@ QList<AccessibilityFinding> restlessTimers(QWidget* root)
         if (!t->isActive() || t->isSingleShot() || t->interval() >= 1000)
             continue;
         out << finding(t, QStringLiteral("a timer repeats every %1 ms").arg(t->interval()));
+    }
+    // The interface's own tickers stop with the window, but an untouched active window still
+    // wakes for one left ticking on a settled page (a spinner that was never hidden).
+    for (InterfaceTimer* t : root->findChildren<InterfaceTimer*>()) {
+        if (!t->isTicking() || t->isOnFrameClock() || t->isSingleShot() || t->interval() >= 1000)
+            continue;
+        out << finding(t, QStringLiteral("an interface timer ticks every %1 ms").arg(t->interval()));
     }
     return out;
 }

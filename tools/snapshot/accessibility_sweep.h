@@ -95,6 +95,7 @@ QList<AccessibilityFinding> mascotCoverings(QWidget* root);
 
 // What would keep a window that nobody touches awake, under `root`: endless animations that
 // run on their own timer, sixty frames a second, rather than on the interface's frame clock,
-// and repeating timers shorter than a second (the interface's own timers are not QTimers under
-// the window and stop with it; the program's work polls slower). Reported as restless.
+// repeating timers shorter than a second (the program's work polls slower), and interface
+// timers ticking faster than a second off the frame clock (a spinner left on a settled page).
+// Reported as restless.
 QList<AccessibilityFinding> restlessTimers(QWidget* root);

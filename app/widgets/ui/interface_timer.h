@@ -63,6 +63,7 @@ public:
     void setInterval(int ms) { m_timer.setInterval(ms); }
     int interval() const { return m_timer.interval(); }
     void setSingleShot(bool singleShot) { m_timer.setSingleShot(singleShot); }
+    bool isSingleShot() const { return m_timer.isSingleShot(); }
     void setTimerType(Qt::TimerType type) { m_timer.setTimerType(type); }
     // Wanted from now on (a single shot restarts its whole interval when the window wakes).
     void start();
@@ -74,6 +75,8 @@ public:
     void skipFramesFor(int ms);
     // Wanted, whether or not the window lets it tick now.
     bool isActive() const { return m_wanted; }
+    // One of the frame clock's timers (`frames()`).
+    bool isOnFrameClock() const { return m_onFrameClock; }
     // Ticking now.
     bool isTicking() const { return m_onFrameClock ? m_frameTicking : m_timer.isActive(); }
 
