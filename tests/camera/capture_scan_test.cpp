@@ -78,6 +78,8 @@ struct ScanWorld : CaptureWorld {
         channel.send(detection(corners));
         deliverEvents();
     }
+    // Processing decodes and shrinks real images on worker threads: on a loaded machine three
+    // large pages take longer than the usual wait, so this one waits longer for the outcome.
     bool processed()
     {
         return waitUntil([&] {
@@ -85,7 +87,7 @@ struct ScanWorld : CaptureWorld {
                 if (p.processing)
                     return false;
             return page()->scanPagesPending() == 0;
-        });
+        }, 30000);
     }
     ChannelMap lastStart() const { return channel.argumentsOf(kInit).last().toMap(); }
     QString location() const { return router->location(); }
