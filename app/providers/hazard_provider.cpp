@@ -140,6 +140,15 @@ void registerHazardFeature(Store& store)
     hooks.addUserScoped(hazardDetailProvider);
     hooks.addUserScoped(hazardListProvider);
     hooks.addUserScoped(myHazardsProvider);
+    // A hazard moved elsewhere (its notification arrived): every list and count of hazards
+    // follows, and the moved hazard's page with them.
+    for (const char* type : {"new_hazard", "hazard_assigned", "hazard_completed", "hazard_rejected", "hazard_verified"})
+        hooks.onRealtime(QString::fromLatin1(type), [](const Json&, Store& s) {
+            s.invalidate(hazardListProvider);
+            s.invalidate(myHazardsProvider);
+            s.invalidate(hazardAlertsProvider);
+            s.invalidate(hazardDetailProvider);
+        });
 }
 
 #include "moc_hazard_provider.cpp"

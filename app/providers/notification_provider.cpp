@@ -5,6 +5,9 @@
 #include "providers/realtime_provider.h"
 #include "services/http_client.h"
 #include "state/store.h"
+#include "utils/json_read.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QDebug>
 #include <QTimer>
@@ -56,11 +59,29 @@ QCoro::Task<void> UnreadCountNotifier::pollIn(QPointer<UnreadCountNotifier> self
                                      .arg(n)
                                      .arg(self->m_lastSeen);
         self->m_lastSeen = n;
+        self->takeArrivals(result.list);
         self->setState(QueryState<int>::ofValue(int(std::clamp<qint64>(n, INT_MIN, INT_MAX))));
     } catch (...) {
         if (self && !self->m_disposed)
             self->setState(QueryState<int>::ofError(std::current_exception()));
     }
+}
+
+void UnreadCountNotifier::takeArrivals(const QList<NotificationItem>& list)
+{
+    qint64 newest = m_newestId.value_or(0);
+    QList<NotificationItem> arrived;
+    for (const NotificationItem& item : list) {
+        if (m_newestId && item.id > *m_newestId)
+            arrived << item;
+        newest = std::max(newest, item.id);
+    }
+    m_newestId = newest;
+    if (!m_arrived)
+        return;
+    const auto call = m_arrived; // a handler may reset this notifier
+    for (const NotificationItem& item : std::as_const(arrived))
+        call(item);
 }
 
 void UnreadCountNotifier::decrement()
@@ -162,8 +183,26 @@ const QueryDef<NotificationListResult> notificationListProvider{
 const ValueDef<int> unreadPollPeriodMsProvider{"unreadPollPeriodMsProvider", UnreadCountNotifier::kPollPeriodMs};
 
 const ObjectDef<UnreadCountNotifier> unreadCountProvider{"unreadCountProvider", [](Deps& deps) {
-    return std::make_unique<UnreadCountNotifier>(deps.read(notificationApiProvider),
-                                                 deps.read(unreadPollPeriodMsProvider));
+    auto notifier = std::make_unique<UnreadCountNotifier>(deps.read(notificationApiProvider),
+                                                          deps.read(unreadPollPeriodMsProvider));
+    // A notification that arrives reaches the handlers registered for its type, as a realtime
+    // event does (a hazard's moves refresh the hazard lists).
+    QPointer<Store> store(&deps.store());
+    notifier->setOnArrived([store](const NotificationItem& item) {
+        if (!store)
+            return;
+        Json data = Json::object();
+        data["id"] = item.id;
+        data["type"] = jr::utf8(item.type);
+        if (item.orderId)
+            data["order_id"] = *item.orderId;
+        try {
+            store->hooks().dispatchRealtime(item.type, data, *store);
+        } catch (...) {
+            // Refreshing never reports errors; a query that fails to reload shows its own.
+        }
+    });
+    return notifier;
 }};
 
 const ObjectDef<NotificationActions> notificationActionsProvider{

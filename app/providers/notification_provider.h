@@ -15,6 +15,8 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <functional>
+#include <optional>
 
 class QTimer;
 class Store;
@@ -45,6 +47,10 @@ public:
     // Stops polling; a poll under way changes nothing when it returns.
     void dispose();
 
+    // Each notification that a poll finds beyond those the previous poll saw (none on the
+    // first poll) is handed to `arrived`, so the lists it speaks of can follow.
+    void setOnArrived(std::function<void(const NotificationItem&)> arrived) { m_arrived = std::move(arrived); }
+
     bool isPolling() const;
     // The unread number of the last successful poll (0 after clear()).
     qint64 lastSeen() const { return m_lastSeen; }
@@ -57,11 +63,14 @@ private:
     void startPolling();
     void stopPolling();
     void setState(QueryState<int> state);
+    void takeArrivals(const QList<NotificationItem>& list);
 
     NotificationApi m_api;
     int m_periodMs;
     QTimer* m_timer = nullptr;
     qint64 m_lastSeen = 0;
+    std::optional<qint64> m_newestId; // the highest id of the last successful poll
+    std::function<void(const NotificationItem&)> m_arrived;
     bool m_disposed = false;
     QueryState<int> m_state;
 };

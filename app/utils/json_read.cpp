@@ -252,6 +252,14 @@ QString requireText(const Json& obj, std::string_view key)
     missing(key);
 }
 
+std::optional<qint64> intOrNone(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v || !v->is_number_integer())
+        return std::nullopt;
+    return asInt64(*v);
+}
+
 qint64 intOr(const Json& obj, std::string_view key, qint64 def)
 {
     const Json* v = present(obj, key);

@@ -60,6 +60,9 @@ APP_EXPORT double requireReal(const Json& obj, std::string_view key);
 APP_EXPORT QString requireText(const Json& obj, std::string_view key);
 
 // lenient
+// An id or count that is a JSON integer within range; none for anything else (absent, null, a
+// text, a fraction, 18446744073709551615). Never fails.
+APP_EXPORT std::optional<qint64> intOrNone(const Json& obj, std::string_view key);
 APP_EXPORT qint64 intOr(const Json& obj, std::string_view key, qint64 def = 0);
 APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0);
 APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});

@@ -8,6 +8,7 @@
 #include "providers/rating_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/fit_scroll_area.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -233,17 +234,15 @@ QCoro::Task<void> RatingSheet::submit()
     m_submitting = true;
     updateButton();
     const QList<int> dims(m_scores.begin(), m_scores.end());
-    std::exception_ptr failure;
-    try {
-        RatingActions& actions = store->read(ratingActionsProvider);
-        co_await actions.submit(m_bizId, m_bizType, m_comment->toPlainText().trimmed(), dims);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    RatingActions& actions = store->read(ratingActionsProvider);
+    QCoro::Task<void> request = actions.submit(m_bizId, m_bizType, m_comment->toPlainText().trimmed(), dims);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    // The rating is stored whether or not the sheet is still there.
+    if (!failure)
+        store->invalidate(myRatingTodosProvider);
+    if (!self || isClosed())
         co_return;
     if (!failure) {
-        store->invalidate(myRatingTodosProvider);
         SnackBarOptions success;
         success.background = ColorRole::Success;
         success.textColor = Qt::white;
@@ -251,7 +250,7 @@ QCoro::Task<void> RatingSheet::submit()
         finish(true);
         co_return;
     }
-    const QString message = failureMessage(failure);
+    const QString message = *failure;
     SnackBarOptions danger;
     danger.background = ColorRole::Danger;
     danger.textColor = Qt::white;

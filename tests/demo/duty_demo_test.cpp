@@ -43,7 +43,7 @@ void DutyDemoTest::driverSeesASubstituteAndDueVehicles()
     QVERIFY(duty.value->has_value());
     const std::optional<DriverDashboard::DutyCard> card = DriverDashboard::dutyCard(**duty.value);
     QVERIFY(card);
-    QCOMPARE(card->title, QStringLiteral("今日值班：周师傅 | 代值：吴师傅"));
+    QCOMPARE(card->title, QStringLiteral("今日值班：周师傅 | 代值：演示驾驶员二"));
 
     auto vehicles = testsupport::outcomeOf(InspectionService(env.http()).getMyVehicles());
     QVERIFY(!vehicles.error);
@@ -79,7 +79,7 @@ void DutyDemoTest::reportsAndRunsOfTheNights()
     QCOMPARE(DutyMapPage::markersFor(r.reports, false).size(), positioned);
     QCOMPARE(DutyMapPage::markersFor(r.reports, true).size(), positioned - 1);
     QVERIFY(!r.vehicleOps.isEmpty());
-    QCOMPARE(r.switchUser->name, QStringLiteral("吴师傅"));
+    QCOMPARE(r.switchUser->name, QStringLiteral("演示驾驶员二"));
 
     const auto before = demoRead(service.getReports(QStringLiteral("2027-03-01")));
     QVERIFY(before && *before && !(*before)->reports.isEmpty());

@@ -1,7 +1,7 @@
-// The evening duty (duty.json): today's duty (a rotation person and another who switched the
-// duty on, so the demo driver sees a substitute), the evening reports of today and the two days
-// before (one person reporting twice today, one report without a fix) and the vehicle runs of
-// the nights, and the drivers of the board. The caller is on duty when he holds the switch (or,
+// The evening duty (duty.json): today's duty (a rotation person and the second demo driver, who
+// switched the duty on, so the demo driver sees a substitute and the switch can change hands),
+// the evening reports of today and the two days before (one person reporting twice today, one
+// report without a fix) and the vehicle runs of the nights, and the drivers of the board. The caller is on duty when he holds the switch (or,
 // with nobody switched on, is the rotation's person). Reports, runs, the switch and the day
 // swaps are kept in memory; every change pushes "duty_updated". A switch-on while another holds
 // the switch is refused. The export writes the range's duty table or report details.

@@ -8,6 +8,7 @@
 #include "providers/admin_provider.h"
 #include "state/store.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
@@ -122,7 +123,7 @@ AddUserDialog::AddUserDialog(Store* store, std::function<void()> onAdded, QWidge
     col->addWidget(m_shopSection);
     col->addStretch(1);
 
-    ModalDialog::addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    setCancelButton(ModalDialog::addButton(QStringLiteral("取消"), [this] { dismiss(); }));
     m_add = ModalDialog::addButton(QStringLiteral("添加"), [this] { submit(); }, DialogButton::Filled);
     m_add->setObjectName(QStringLiteral("addUserButton"));
     m_add->setAccessibleName(QStringLiteral("添加"));
@@ -235,16 +236,16 @@ QCoro::Task<void> AddUserDialog::save(QString name, QString phone, QString role,
     std::function<void()> onAdded = m_onAdded; // runs after a successful add even if the dialog is gone
     AdminActions& actions = m_store->read(adminActionsProvider);
     QCoro::Task<QString> request = actions.addUser(name, phone, role, shopId, departmentId);
-    const std::optional<QString> failure = co_await failureOf(std::move(request));
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
     if (!failure && onAdded)
         onAdded();
-    if (!self)
+    if (!self || isClosed())
         co_return;
+    setSaving(false);
     if (failure)
         showAdminSnack(this, *failure, ColorRole::Danger);
     else
         finish(true);
-    setSaving(false);
 }
 
 #include "moc_add_user_dialog.cpp"

@@ -12,6 +12,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/elided_label.h"
@@ -224,6 +225,7 @@ QCoro::Task<void> ShopManagementPage::openForm(std::optional<RepairShop> shop)
                           editing ? shop->remark.value_or(QString()) : QString(), "shopRemarkField");
     const QString primary = editing ? QStringLiteral("保存") : QStringLiteral("添加");
     f->cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
+    dialog->setCancelButton(f->cancel);
     f->save = dialog->addButton(primary, [] {}, DialogButton::Filled); // the save below
     f->save->setObjectName(QStringLiteral("shopSaveButton"));
     f->save->setAccessibleName(primary);
@@ -263,16 +265,11 @@ QCoro::Task<void> ShopManagementPage::openForm(std::optional<RepairShop> shop)
                                : actions.addRepairShop(name, person, phone, remark);
         spawn(dialogGuard.data(), [](QCoro::Task<QString> request, QPointer<ShopManagementPage> self,
                                      QPointer<ModalDialog> dialog, ShopForm* f, Store* store) -> QCoro::Task<void> {
-            std::exception_ptr failure;
             QString message;
-            try {
-                message = co_await std::move(request);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::optional<QString> failure = co_await runDialogRequest(dialog.data(), std::move(request), &message);
             if (failure) {
-                if (dialog) {
-                    showSnackBar(dialog, errorText(failure));
+                if (dialogStillOpen(dialog)) {
+                    showSnackBar(dialog, *failure);
                     f->setSaving(false);
                 }
                 co_return;

@@ -15,6 +15,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
@@ -110,6 +111,7 @@ DutyRunDialog::DutyRunDialog(Store& store, std::optional<DutyVehicleOp> run, QSt
 
     QPushButton* cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     cancel->setObjectName(QStringLiteral("dutyRunCancel"));
+    setCancelButton(cancel);
     m_save = addButton(QStringLiteral("保存"), [this] { spawn(this, save()); }, DialogButton::Filled);
     m_save->setObjectName(QStringLiteral("dutyRunSave"));
 }
@@ -131,22 +133,16 @@ QCoro::Task<void> DutyRunDialog::save()
     QPointer<DutyRunDialog> self(this);
     m_save->setEnabled(false);
     DutyActions actions = m_store.read(dutyActionsProvider);
-    QString failure;
-    bool saved = false;
-    try {
-        co_await actions.saveVehicleOp(std::move(body));
-        saved = true;
-    } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
-    }
-    if (!self)
+    QCoro::Task<void> request = actions.saveVehicleOp(std::move(body));
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    if (!self || isClosed())
         co_return;
-    if (saved) {
+    if (!failure) {
         finish(true);
         co_return;
     }
     m_save->setEnabled(true);
-    showDangerSnackBar(this, failure);
+    showDangerSnackBar(this, *failure);
 }
 
 // ---- the page -------------------------------------------------------------------------------

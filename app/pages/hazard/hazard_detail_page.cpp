@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "services/app_context.h"
+#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/hazard/hazard_parts.h"
 #include "providers/auth_provider.h"
@@ -309,17 +310,36 @@ void HazardDetailPage::onActionsChanged()
 
 QCoro::Task<void> HazardDetailPage::assign()
 {
-    // The dialog needs the person list: until it is there a tap only starts (or retries) the read.
-    const QueryState<QList<Json>>* users = &m_store.read(allUsersProvider);
-    if (users->hasError() && !users->isFetching()) {
-        m_store.invalidate(allUsersProvider); // a failed read is tried again, not kept
-        users = &m_store.read(allUsersProvider);
-    }
-    if (!users->hasValue() || users->hasError())
+    if (m_waitingForPersons)
         co_return;
-    const QList<Json> persons = users->value();
-
     QPointer<HazardDetailPage> self(this);
+    // The dialog needs the person list: a press while it loads says so and opens the dialog
+    // once it is there; a failed read is tried again, not kept.
+    const QueryState<QList<Json>>* users = &m_store.read(allUsersProvider);
+    if (users->hasError() && !users->isFetching())
+        m_store.invalidate(allUsersProvider);
+    QList<Json> persons;
+    std::optional<QString> failure;
+    m_waitingForPersons = true;
+    m_assignButton->setEnabled(false);
+    m_assignButton->setText(QStringLiteral("加载中..."));
+    try {
+        persons = co_await m_store.load(allUsersProvider);
+    } catch (...) {
+        failure = failureMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_waitingForPersons = false;
+    m_assignButton->setText(QStringLiteral("指定整改人"));
+    m_assignButton->setEnabled(true);
+    if (failure) {
+        dangerSnack(this, AsyncView::prefixed(QStringLiteral("加载失败: "), *failure));
+        co_return;
+    }
+    if (m_assignButton->isHidden())
+        co_return; // the record moved on meanwhile: nothing to assign any more
+
     auto* dialog = new ModalDialog(QStringLiteral("指派整改人"));
     dialog->setObjectName(QStringLiteral("assignDialog"));
     auto* combo = new QComboBox(dialog);

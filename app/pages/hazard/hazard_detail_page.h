@@ -59,6 +59,7 @@ private:
     QPlainTextEdit* m_rectifyText;
     QWidget* m_actions;
     FilledActionButton* m_assignButton;
+    bool m_waitingForPersons = false; // 指定整改人 was pressed while the person list loads
     FilledActionButton* m_verifyButton;
     FilledActionButton* m_rejectButton;
 };

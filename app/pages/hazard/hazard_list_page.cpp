@@ -17,6 +17,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QShowEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -122,6 +123,20 @@ std::optional<QString> HazardListPage::statusOf(int tab)
 void HazardListPage::refresh()
 {
     m_store.invalidate(hazardListProvider(statusOf(m_tabs->currentIndex())));
+}
+
+void HazardListPage::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return; // the window came back, not the page
+    // Shown again (back from a hazard, or opened anew on what an earlier visit read): the
+    // hazards may have moved meanwhile. A list still on its first read is left to it.
+    for (const std::optional<QString>& status : {statusOf(Open), statusOf(Closed)}) {
+        const auto& q = m_store.read(hazardListProvider(status));
+        if (!q.isLoading() && !q.isFetching())
+            m_store.invalidate(hazardListProvider(status));
+    }
 }
 
 void HazardListPage::render()

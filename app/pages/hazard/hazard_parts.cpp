@@ -47,10 +47,11 @@ void fillHazardPersons(QComboBox* combo, const QList<Json>& persons, const QStri
     if (!noneText.isNull())
         combo->addItem(noneText, QVariant());
     for (const Json& person : persons) {
-        const Json* id = person.is_object() ? jr::member(person, "id") : nullptr;
-        if (!id || !id->is_number_integer())
+        // A person without a usable id (missing, not an integer, out of range) cannot be chosen.
+        const std::optional<qint64> id = jr::intOrNone(person, "id");
+        if (!id)
             continue;
-        combo->addItem(hazardPersonLabel(person), QVariant::fromValue(id->get<qint64>()));
+        combo->addItem(hazardPersonLabel(person), QVariant::fromValue(*id));
     }
     const int index = chosen ? combo->findData(QVariant::fromValue(*chosen)) : -1;
     combo->setCurrentIndex(index >= 0 ? index : (noneText.isNull() ? -1 : 0));

@@ -361,8 +361,7 @@ void HazardReportPage::restoreDraft()
     m_location->setText(location);
     if (const Json* severity = jr::member(*draft, "severity"); severity && severity->is_string())
         chooseSeverity(jr::qstr(severity->get<std::string>()));
-    const Json* person = jr::member(*draft, "responsibleId");
-    m_responsibleId = person && person->is_number_integer() ? std::optional<qint64>(person->get<qint64>()) : std::nullopt;
+    m_responsibleId = jr::intOrNone(*draft, "responsibleId");
     m_deadline->setDeadline(textOf("deadline"));
     m_media->setMedia(photos, {});
     renderPersons();

@@ -368,9 +368,7 @@ void MorningCheckPage::restoreDraft()
         return;
     const QStringList photos = draftTextList(*draft, "photos");
     const QStringList videos = draftTextList(*draft, "videos");
-    const Json* id = jr::member(*draft, "vehicleId");
-    const std::optional<qint64> vehicleId =
-        id && id->is_number_integer() ? std::optional<qint64>(id->get<qint64>()) : std::nullopt;
+    const std::optional<qint64> vehicleId = jr::intOrNone(*draft, "vehicleId");
     const QString description = draftText(*draft, "abnormalDesc");
     // Choices and readings alone are not worth a notice.
     if (!vehicleId && description.isEmpty() && photos.isEmpty() && videos.isEmpty())

@@ -8,6 +8,7 @@
 #include "providers/inspection_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -154,6 +155,7 @@ PartFormDialog::PartFormDialog(std::optional<PartItem> part, const QString& code
 
     m_cancel = addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text);
     m_cancel->setObjectName(QStringLiteral("partFormCancel"));
+    setCancelButton(m_cancel);
     m_save = addButton(m_part ? QStringLiteral("保存") : QStringLiteral("添加"), [] {},
                        DialogButton::Filled);
     m_save->setObjectName(QStringLiteral("partFormSave"));
@@ -161,12 +163,10 @@ PartFormDialog::PartFormDialog(std::optional<PartItem> part, const QString& code
     m_name->setFocus();
 }
 
-void PartFormDialog::setBusy(bool busy)
+void PartFormDialog::setSaving(bool saving)
 {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
-    m_cancel->setEnabled(!busy);
-    m_save->setText(busy ? QStringLiteral("处理中…") : m_part ? QStringLiteral("保存") : QStringLiteral("添加"));
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("处理中…") : m_part ? QStringLiteral("保存") : QStringLiteral("添加"));
 }
 
 void PartFormDialog::setError(const std::optional<QString>& text)
@@ -212,7 +212,9 @@ PartAdjustDialog::PartAdjustDialog(const PartItem& part, QWidget* parent)
     m_amount = addPartDialogField(body(), QStringLiteral("调整数量 *"), QString(), "adjustAmountField");
     m_amount->setInputMethodHints(Qt::ImhDigitsOnly);
     m_reason = addPartDialogField(body(), QStringLiteral("原因（建议填写）"), QString(), "adjustReasonField");
-    addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text)->setObjectName(QStringLiteral("adjustCancel"));
+    QPushButton* cancel = addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text);
+    cancel->setObjectName(QStringLiteral("adjustCancel"));
+    setCancelButton(cancel);
     m_confirm = addButton(QStringLiteral("确认调整"), [] {}, DialogButton::Filled);
     m_confirm->setObjectName(QStringLiteral("adjustConfirm"));
     setMaximumPanelWidth(440);
@@ -243,7 +245,9 @@ PartRestockDialog::PartRestockDialog(const PartItem& part, QWidget* parent)
     m_price = addPartDialogField(body(), QStringLiteral("单价（元）"), priced ? plainPriceText(*part.unitPrice) : QString(),
                                  "restockPriceField");
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text)->setObjectName(QStringLiteral("restockCancel"));
+    QPushButton* cancel = addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text);
+    cancel->setObjectName(QStringLiteral("restockCancel"));
+    setCancelButton(cancel);
     m_confirm = addButton(QStringLiteral("确认入库"), [] {}, DialogButton::Filled);
     m_confirm->setObjectName(QStringLiteral("restockConfirm"));
     setMaximumPanelWidth(440);
@@ -322,6 +326,7 @@ PartThresholdDialog::PartThresholdDialog(Store& store, QList<PartItem> parts, QW
     body()->addWidget(scroll);
     m_close = addButton(QStringLiteral("关闭"), QVariant(true), DialogButton::Text);
     m_close->setObjectName(QStringLiteral("thresholdClose"));
+    setCancelButton(m_close);
     setMaximumPanelWidth(440);
 }
 
@@ -363,19 +368,17 @@ QCoro::Task<void> PartThresholdDialog::save(qint64 partId)
     }
     error->hide();
     Store* store = m_store;
-    std::optional<QString> failure;
-    try {
-        (void)co_await store->read(inspectionActionsProvider).updateThreshold(partId, *value);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    auto request = store->read(inspectionActionsProvider).updateThreshold(partId, *value);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    // Stored even when the dialog went meanwhile: the list shows the new threshold and its colour.
+    if (!failure)
+        store->invalidate(partsListProvider);
     if (!self || isClosed())
-        co_return;
+        co_return; // a failure went to the window
     if (failure) {
         showSnackBar(this, *failure);
         co_return;
     }
-    store->invalidate(partsListProvider);
     m_saved.insert(partId, *value);
     for (const PartItem& p : m_parts)
         if (p.id == partId)

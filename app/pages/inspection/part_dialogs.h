@@ -41,15 +41,14 @@ public:
     QPushButton* adjustButton() const { return m_adjust; }
     QPushButton* deleteButton() const { return m_delete; }
 
-    bool isBusy() const { return m_busy; }
-    void setBusy(bool busy);
+    // The save button while the page's request runs (the entry itself is busy meanwhile).
+    void setSaving(bool saving);
     // None hides the box.
     void setError(const std::optional<QString>& text);
     std::optional<QString> error() const;
 
 private:
     std::optional<PartItem> m_part;
-    bool m_busy = false;
     QLineEdit* m_name;
     QLineEdit* m_code;
     QLineEdit* m_quantity = nullptr;

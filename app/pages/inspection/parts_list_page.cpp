@@ -20,6 +20,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/icon_button.h"
@@ -1044,7 +1045,7 @@ QCoro::Task<void> PartsListPage::savePartForm(QPointer<PartFormDialog> form)
         form->setError(QStringLiteral("单价格式不正确，请输入数字"));
         co_return;
     }
-    form->setBusy(true);
+    form->setSaving(true);
     form->setError(std::nullopt);
     const QString code = form->codeField()->text().trimmed();
     const QString remark = form->remarkField()->text().trimmed();
@@ -1053,29 +1054,25 @@ QCoro::Task<void> PartsListPage::savePartForm(QPointer<PartFormDialog> form)
     const qint64 quantity = form->quantityField() ? readIntegerField(form->quantityField()->text()).value_or(0) : 0;
     InspectionActions& actions = m_ctx.store->read(inspectionActionsProvider);
     Store* store = m_ctx.store;
-    std::optional<QString> failure;
     QString done;
-    try {
-        if (part) {
-            co_await actions.editPart(part->id, code, name, remark, unit, *price);
-            done = QStringLiteral("配件已更新");
-        } else {
-            done = co_await actions.addPart(code, name, quantity, remark, unit, *price);
-        }
-    } catch (...) {
-        failure = errorText(std::current_exception());
+    std::optional<QString> failure;
+    if (part) {
+        auto request = actions.editPart(part->id, code, name, remark, unit, *price);
+        failure = co_await runDialogRequest(form.data(), std::move(request));
+        done = QStringLiteral("配件已更新");
+    } else {
+        auto request = actions.addPart(code, name, quantity, remark, unit, *price);
+        failure = co_await runDialogRequest(form.data(), std::move(request), &done);
     }
+    if (form)
+        form->setSaving(false);
     if (failure) {
-        if (form) {
+        if (dialogStillOpen(form))
             form->setError(*failure);
-            form->setBusy(false);
-        }
         co_return;
     }
-    if (form) {
-        form->setBusy(false);
+    if (form)
         form->finish(true);
-    }
     store->invalidate(partsListProvider);
     store->invalidate(partStatsProvider);
     if (self)
@@ -1089,16 +1086,12 @@ QCoro::Task<void> PartsListPage::togglePartStatus(QPointer<PartFormDialog> form)
         co_return;
     const PartItem part = *form->part();
     Store* store = m_ctx.store;
-    std::optional<QString> failure;
     QString done;
-    try {
-        done = co_await store->read(inspectionActionsProvider)
-                   .setPartStatus(part.id, part.isDisabled() ? QStringLiteral("active") : QStringLiteral("disabled"));
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    auto request = store->read(inspectionActionsProvider)
+                       .setPartStatus(part.id, part.isDisabled() ? QStringLiteral("active") : QStringLiteral("disabled"));
+    const std::optional<QString> failure = co_await runDialogRequest(form.data(), std::move(request), &done);
     if (failure) {
-        if (form && !form->isClosed())
+        if (dialogStillOpen(form))
             showSnackBar(form, *failure);
         co_return;
     }
@@ -1167,13 +1160,9 @@ PartAdjustDialog* PartsListPage::openAdjust(const PartItem& part)
         const QString reason = guard->reasonField()->text().trimmed();
         spawn(this, [](QPointer<PartsListPage> page, QPointer<PartAdjustDialog> dialog, Store* store, qint64 id,
                        qint64 delta, QString reason) -> QCoro::Task<void> {
-            std::optional<QString> failure;
             QString done;
-            try {
-                done = co_await store->read(inspectionActionsProvider).adjustPartStock(id, delta, reason);
-            } catch (...) {
-                failure = errorText(std::current_exception());
-            }
+            auto request = store->read(inspectionActionsProvider).adjustPartStock(id, delta, reason);
+            const std::optional<QString> failure = co_await runDialogRequest(dialog.data(), std::move(request), &done);
             endStockWrite(page, dialog.data(), store, id, failure, done);
         }(QPointer<PartsListPage>(this), guard, m_ctx.store, p.id, delta, reason));
     });
@@ -1220,12 +1209,8 @@ PartRestockDialog* PartsListPage::openRestock(const PartItem& part)
         m_inFlight.insert(p.id);
         spawn(this, [](QPointer<PartsListPage> page, QPointer<PartRestockDialog> dialog, Store* store, qint64 id,
                        qint64 quantity, QString unit, std::optional<double> unitPrice) -> QCoro::Task<void> {
-            std::optional<QString> failure;
-            try {
-                co_await store->read(inspectionActionsProvider).restockPart(id, quantity, unit, unitPrice);
-            } catch (...) {
-                failure = errorText(std::current_exception());
-            }
+            auto request = store->read(inspectionActionsProvider).restockPart(id, quantity, unit, unitPrice);
+            const std::optional<QString> failure = co_await runDialogRequest(dialog.data(), std::move(request));
             endStockWrite(page, dialog.data(), store, id, failure, QStringLiteral("入库成功"));
         }(QPointer<PartsListPage>(this), guard, m_ctx.store, p.id, *quantity, unit, unitPrice));
     });

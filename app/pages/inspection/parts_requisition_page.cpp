@@ -362,9 +362,7 @@ void PartsRequisitionPage::restoreDraft()
     const std::optional<Json> draft = m_store.appContext().formDrafts().load(m_draftKey);
     if (!draft)
         return;
-    const Json* vehicle = jr::member(*draft, "vehicleId");
-    const std::optional<qint64> vehicleId =
-        vehicle && vehicle->is_number_integer() ? std::optional<qint64>(vehicle->get<qint64>()) : std::nullopt;
+    const std::optional<qint64> vehicleId = jr::intOrNone(*draft, "vehicleId");
     const Json* quantity = jr::member(*draft, "quantity");
     const Json* reason = jr::member(*draft, "reason");
     const std::optional<QString> quantityText =

@@ -79,9 +79,8 @@ QList<Json> expandRecordRows(const QList<Json>& rows)
                 continue;
         }
         const bool morning = type != u"evening" && (recordPositive(row, "start_hours") || recordPositive(row, "start_km"));
-        const Json* count = jr::member(row, "evening_check_count");
         const bool evening = recordPositive(row, "end_hours") || recordPositive(row, "current_km")
-                             || (count && count->is_number_integer() && count->get<qint64>() > 0);
+                             || jr::intOrNone(row, "evening_check_count").value_or(0) > 0;
         if (morning)
             out << recordEntry(row, kMorningTag, true, jr::textOr(row, "created_at"));
         if (evening)

@@ -11,6 +11,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/snack_bar.h"
@@ -125,6 +126,7 @@ MaintenanceRecordDialog::MaintenanceRecordDialog(Store& store, const Maintenance
 
     m_cancel = addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text);
     m_cancel->setProperty("fg", QStringLiteral("text2"));
+    setCancelButton(m_cancel);
     m_save = addButton(QStringLiteral("确认保存"), [this] { spawn(this, save()); }, DialogButton::Filled);
     m_save->setObjectName(QStringLiteral("maintenanceSaveButton"));
 }
@@ -142,13 +144,6 @@ std::optional<std::optional<double>> MaintenanceRecordDialog::reading(const QStr
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return std::optional<double>(value);
-}
-
-void MaintenanceRecordDialog::cancelRequested()
-{
-    // The record is on its way: the dialog stays until the answer.
-    if (!m_saving)
-        ModalDialog::cancelRequested();
 }
 
 bool MaintenanceRecordDialog::eventFilter(QObject* watched, QEvent* event)
@@ -207,20 +202,16 @@ QCoro::Task<void> MaintenanceRecordDialog::save()
     QPointer<Store> store(m_store);
     const qint64 vehicleId = m_status.vehicleId;
     setSaving(true);
-    std::optional<QString> failure;
-    try {
-        MaintenanceActions& actions = m_store->read(maintenanceActionsProvider);
-        (void)co_await actions.record(vehicleId, date, *hours, *km, m_content->text().trimmed(),
-                                      m_operator->text().trimmed());
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    MaintenanceActions& actions = m_store->read(maintenanceActionsProvider);
+    auto request = actions.record(vehicleId, date, *hours, *km, m_content->text().trimmed(), m_operator->text().trimmed());
+    // The record is on its way: the dialog stays until the answer.
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
     // The schedule moved on whether or not the dialog is still there.
     if (!failure && store) {
         store->invalidate(maintenanceStatusListProvider);
         store->invalidate(maintenanceRecordsProvider(vehicleId));
     }
-    if (!self)
+    if (!self || isClosed())
         co_return;
     setSaving(false);
     if (failure) {

@@ -58,7 +58,6 @@ public:
     static std::optional<std::optional<double>> reading(const QString& text);
 
 protected:
-    void cancelRequested() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "services/suggestion_service.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QCheckBox>
@@ -192,6 +193,7 @@ ChangePasswordDialog::ChangePasswordDialog(Store* store, QWidget* parent)
 
     m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     m_cancel->setObjectName(QStringLiteral("cancelPasswordButton"));
+    setCancelButton(m_cancel);
     m_send = addButton(QStringLiteral("确认修改"), [this] { submit(); }, DialogButton::Filled);
     m_send->setObjectName(QStringLiteral("confirmPasswordButton"));
     QTimer::singleShot(0, m_old, [old = m_old] { old->setFocus(Qt::OtherFocusReason); });
@@ -213,15 +215,6 @@ void ChangePasswordDialog::setChanging(bool changing)
     m_changing = changing;
     m_send->setText(changing ? QStringLiteral("修改中...") : QStringLiteral("确认修改"));
     m_send->setAccessibleName(m_send->text());
-    m_cancel->setEnabled(!changing);
-    setBarrierDismissible(!changing);
-    setBlocksBack(changing);
-}
-
-void ChangePasswordDialog::cancelRequested()
-{
-    if (!m_changing)
-        ModalDialog::cancelRequested();
 }
 
 QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newPassword)
@@ -230,17 +223,11 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
     // Where the outcome still shows when a navigation took the dialog away meanwhile.
     QPointer<QWidget> host(window());
     setChanging(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<QString> request = m_store->read(adminActionsProvider).changePassword(oldPassword, newPassword);
-        co_await request;
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
-    if (!self) {
-        if (host && failure)
-            showDangerSnackBar(host, *failure);
-        else if (host)
+    QCoro::Task<QString> request = m_store->read(adminActionsProvider).changePassword(oldPassword, newPassword);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    if (!self || isClosed()) {
+        // A failure is on the window already.
+        if (host && !failure)
             showDashboardSnack(host, QStringLiteral("密码修改成功"), ColorRole::Success);
         co_return;
     }
@@ -288,6 +275,7 @@ SuggestionDialog::SuggestionDialog(AppContext* app, QWidget* parent)
 
     m_cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     m_cancel->setObjectName(QStringLiteral("suggestionCancel"));
+    setCancelButton(m_cancel);
     m_submit = addButton(QStringLiteral("提交"), [this] { submit(); }, DialogButton::Filled);
     m_submit->setObjectName(QStringLiteral("suggestionSubmit"));
     QTimer::singleShot(0, m_text, [text = m_text] { text->setFocus(Qt::OtherFocusReason); });
@@ -304,15 +292,6 @@ void SuggestionDialog::submit()
 void SuggestionDialog::setSending(bool sending)
 {
     m_sending = sending; // one request at a time, so a double tap does not send twice
-    m_cancel->setEnabled(!sending);
-    setBarrierDismissible(!sending);
-    setBlocksBack(sending);
-}
-
-void SuggestionDialog::cancelRequested()
-{
-    if (!m_sending)
-        ModalDialog::cancelRequested();
 }
 
 QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
@@ -320,21 +299,14 @@ QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
     QPointer<SuggestionDialog> self(this);
     QPointer<QWidget> host(window());
     setSending(true);
-    std::optional<QString> failure;
     bool queued = false;
-    try {
-        SuggestionService service(m_app->http());
-        QCoro::Task<bool> request = service.submit(content, anonymous);
-        queued = co_await request;
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
+    SuggestionService service(m_app->http());
+    QCoro::Task<bool> request = service.submit(content, anonymous);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request), &queued);
     const QString done = queued ? ApiResponse::queuedText() : QStringLiteral("感谢你的建议！");
-    if (!self) {
-        // Taken away by a navigation meanwhile: the outcome still shows.
-        if (host && failure)
-            showDangerSnackBar(host, *failure);
-        else if (host)
+    if (!self || isClosed()) {
+        // Taken away by a navigation meanwhile: the outcome still shows (a failure already does).
+        if (host && !failure)
             showSnackBar(host, done);
         co_return;
     }

@@ -32,10 +32,6 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     bool isChanging() const { return m_changing; }
 
-protected:
-    // A change on its way keeps the dialog open: its outcome is always shown.
-    void cancelRequested() override;
-
 private:
     void submit();
     QCoro::Task<void> change(QString oldPassword, QString newPassword);
@@ -60,10 +56,6 @@ public:
     QPushButton* submitButton() const { return m_submit; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool isSending() const { return m_sending; }
-
-protected:
-    // A suggestion on its way keeps the dialog open: its outcome is always shown.
-    void cancelRequested() override;
 
 private:
     void submit();

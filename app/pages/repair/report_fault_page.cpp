@@ -62,10 +62,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 // A draft's id field: an integer, else none.
 std::optional<qint64> draftId(const Json& draft, std::string_view key)
 {
-    const Json* value = jr::member(draft, key);
-    if (!value || !value->is_number_integer())
-        return std::nullopt;
-    return value->get<qint64>();
+    return jr::intOrNone(draft, key);
 }
 
 Json idOrNull(const std::optional<qint64>& id)

@@ -84,12 +84,12 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
 // "<name>（<role>）" and the person's id; none for an entry without an integer id.
 std::optional<std::pair<QString, qint64>> personEntry(const Json& person)
 {
-    const Json* id = jr::member(person, "id");
-    if (!id || !id->is_number_integer())
+    const std::optional<qint64> id = jr::intOrNone(person, "id"); // out of range: no entry either
+    if (!id)
         return std::nullopt;
     const QString name = jr::textForm(person.value("name", Json()));
     const QString role = jr::textForm(person.value("role", Json()));
-    return std::make_pair(name + QStringLiteral("（") + role + QStringLiteral("）"), id->get<qint64>());
+    return std::make_pair(name + QStringLiteral("（") + role + QStringLiteral("）"), *id);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "widgets/date_filter_button.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -66,13 +67,8 @@ QString taskDateText(const std::optional<QDate>& day)
 // a failure says why and leaves the dialog open, its button enabled again.
 QCoro::Task<void> finishTaskChange(QPointer<ModalDialog> dialog, QPushButton* button, QCoro::Task<void> change)
 {
-    std::optional<QString> failure;
-    try {
-        co_await change;
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
-    if (!dialog)
+    const std::optional<QString> failure = co_await runDialogRequest(dialog.data(), std::move(change));
+    if (!dialogStillOpen(dialog))
         co_return;
     button->setEnabled(true);
     if (failure) {
@@ -148,6 +144,7 @@ TaskCreateDialog::TaskCreateDialog(Store& store, bool canAssign, QWidget* parent
 
     m_cancel = addButton(QStringLiteral("取消"), QVariant(false), DialogButton::Text);
     m_cancel->setObjectName(QStringLiteral("taskCreateCancel"));
+    setCancelButton(m_cancel);
     m_create = addButton(QStringLiteral("创建"), [this] { spawn(this, create()); }, DialogButton::Filled);
     m_create->setObjectName(QStringLiteral("taskCreateButton"));
 }
@@ -275,6 +272,7 @@ TaskDetailDialog::TaskDetailDialog(Store& store, const TaskItem& task,
     m_delete->setObjectName(QStringLiteral("taskDeleteButton"));
     m_close = addButton(QStringLiteral("关闭"), QVariant(false), DialogButton::Text);
     m_close->setObjectName(QStringLiteral("taskDetailClose"));
+    setCancelButton(m_close);
 }
 
 QPushButton* TaskDetailDialog::statusButton(const QString& status) const

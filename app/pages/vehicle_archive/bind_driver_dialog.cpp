@@ -5,6 +5,7 @@
 #include "providers/admin_provider.h"
 #include "state/store.h"
 #include "widgets/ui/busy_indicator.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -62,7 +63,7 @@ BindDriverDialog::BindDriverDialog(Store* store, std::function<void()> onBound, 
     m_stack->addWidget(form);
     body()->addWidget(holder);
 
-    ModalDialog::addButton(QStringLiteral("取消"), [this] { dismiss(); });
+    setCancelButton(ModalDialog::addButton(QStringLiteral("取消"), [this] { dismiss(); }));
     m_bindButton = ModalDialog::addButton(QStringLiteral("绑定"), [this] { spawn(this, bind()); }, DialogButton::Filled);
     m_bindButton->setObjectName(QStringLiteral("bindDriverButton"));
     m_bindButton->setAccessibleName(QStringLiteral("绑定"));
@@ -117,22 +118,17 @@ QCoro::Task<void> BindDriverDialog::bind()
     std::function<void()> onBound = m_onBound; // runs after a success even if the dialog went
     setBinding(true);
     AdminActions& actions = m_store->read(adminActionsProvider);
-    std::optional<QString> failure;
-    try {
-        (void)co_await actions.bindDriver(driver.toLongLong(), vehicle.toLongLong());
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    auto request = actions.bindDriver(driver.toLongLong(), vehicle.toLongLong());
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
     if (!failure && onBound)
         onBound();
-    if (!self)
+    if (!self || isClosed())
         co_return;
+    setBinding(false);
     if (failure) {
         bindSnack(this, *failure);
-        setBinding(false);
         co_return;
     }
-    setBinding(false);
     finish(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/weather/weather_admin_parts.h"
 #include "pages/weather/weather_parts.h"
@@ -13,6 +14,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/snack_bar.h"
@@ -69,6 +71,14 @@ ThresholdType thresholdType(const QString& code)
 using namespace thresholdpage;
 
 namespace {
+
+// A save the actions refused, as the failure the dialog's request runner shows.
+QCoro::Task<void> failedAsError(QCoro::Task<ActionState> call)
+{
+    const ActionState outcome = co_await std::move(call);
+    if (outcome.isFailed())
+        throw AppError(AsyncView::prefixed(QStringLiteral("保存失败: "), outcome.errorMessage()));
+}
 
 // The levels, in the order the level choice lists them; the rank orders a type's rows.
 struct ThresholdLevel {
@@ -398,6 +408,7 @@ ThresholdFormDialog::ThresholdFormDialog(Store* store, std::optional<WeatherThre
 
     QPushButton* cancel = addButton(QStringLiteral("取消"), [this] { dismiss(); });
     cancel->setProperty("fg", QStringLiteral("text2"));
+    setCancelButton(cancel);
     m_save = addButton(QStringLiteral("保存"), [this] { spawn(this, save()); }, DialogButton::Filled);
     m_save->setObjectName(QStringLiteral("thresholdSaveButton"));
     m_save->setAccessibleName(QStringLiteral("保存"));
@@ -474,11 +485,11 @@ QCoro::Task<void> ThresholdFormDialog::save()
     WeatherActions& actions = m_store->read(weatherActionsProvider);
     QCoro::Task<ActionState> call =
         m_threshold ? actions.updateThreshold(m_threshold->id, std::move(body)) : actions.saveThreshold(std::move(body));
-    const ActionState outcome = co_await std::move(call);
-    if (!self)
+    const std::optional<QString> failure = co_await runDialogRequest(this, failedAsError(std::move(call)));
+    if (!self || isClosed())
         co_return;
-    if (outcome.isFailed()) {
-        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("保存失败: "), outcome.errorMessage()));
+    if (failure) {
+        showDangerSnackBar(this, *failure);
         setSaving(false);
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/weather/weather_admin_parts.h"
 #include "providers/weather_provider.h"
@@ -12,6 +13,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/filled_action_button.h"
@@ -29,6 +31,14 @@
 
 // Named, not anonymous: the dialog's coroutine keeps the fields in its frame.
 namespace zonepage {
+
+// A save the actions refused, as the failure the dialog's request runner shows.
+QCoro::Task<void> zoneSaved(QCoro::Task<ActionState> call)
+{
+    const ActionState outcome = co_await std::move(call);
+    if (outcome.isFailed())
+        throw AppError(outcome.errorMessage());
+}
 
 // The six fields of the zone dialog.
 struct ZoneFields {
@@ -213,6 +223,7 @@ QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zon
 
     QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
     cancel->setProperty("fg", QStringLiteral("text2"));
+    dialog->setCancelButton(cancel);
     const qint64 zoneId = shown.id;
     QPointer<ModalDialog> guard(dialog);
     QPushButton* save = dialog->addButton(QStringLiteral("保存"), [this, f, guard, editing, zoneId] {
@@ -223,15 +234,17 @@ QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zon
         }
         WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
         QCoro::Task<ActionState> call = editing ? actions.updateZone(zoneId, f.body()) : actions.createZone(f.body());
-        // No busy state: a second press sends another request.
-        spawn(this, std::move(call), [this, guard](ActionState outcome) {
-            if (outcome.isFailed()) {
-                showSnackBar(this, outcome.errorMessage()); // the dialog keeps its entries
-                return;
-            }
-            if (guard)
-                guard->finish(true);
-        });
+        // No busy button: a second press sends another request.
+        spawn(this, runDialogRequest(guard.data(), zoneSaved(std::move(call))),
+              [this, guard](std::optional<QString> failure) {
+                  if (!dialogStillOpen(guard))
+                      return; // a failure went to the window
+                  if (failure) {
+                      showSnackBar(this, *failure); // the dialog keeps its entries
+                      return;
+                  }
+                  guard->finish(true);
+              });
     });
     save->setObjectName(QStringLiteral("zoneSaveButton"));
     save->setProperty("fg", QStringLiteral("gold"));

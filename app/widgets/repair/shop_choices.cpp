@@ -13,11 +13,11 @@ void fillShopChoices(QComboBox* combo, const QList<Json>& shops)
     const QSignalBlocker block(combo);
     combo->clear();
     for (const Json& shop : shops) {
-        const Json* id = jr::member(shop, "id");
-        if (!id || !id->is_number_integer())
+        const std::optional<qint64> id = jr::intOrNone(shop, "id");
+        if (!id)
             continue;
         const Json* name = jr::member(shop, "name");
-        combo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(id->get<qint64>()));
+        combo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(*id));
     }
     combo->setCurrentIndex(-1);
 }

@@ -120,6 +120,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text,
         m_message->setAccessibleName(text);
     }
     m_cancel = addButton(cancelText, QVariant(false), DialogButton::Text);
+    setCancelButton(m_cancel);
     m_confirm = addButton(confirmText, QVariant(true),
                           danger ? DialogButton::Danger : DialogButton::Text);
     setDefaultButton(m_confirm);
@@ -285,6 +286,7 @@ FullScreenDialog::FullScreenDialog(const QString& title, QWidget* parent) : Over
     m_bar->setSpacing(8);
     auto* close = new CloseButton(bar);
     connect(close, &QToolButton::clicked, this, &OverlayEntry::dismiss);
+    setCancelButton(close);
     m_bar->addWidget(close);
     auto* t = titleLabel(title, bar);
     t->setProperty("appBarTitle", true);

@@ -92,6 +92,22 @@ void OverlayEntry::setDefaultButton(QAbstractButton* button) { m_defaultButton =
 
 QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
 
+void OverlayEntry::setBusy(bool busy)
+{
+    m_busy = std::max(0, m_busy + (busy ? 1 : -1));
+    if (m_cancelButton)
+        m_cancelButton->setEnabled(!isBusy());
+}
+
+void OverlayEntry::setCancelButton(QAbstractButton* button)
+{
+    m_cancelButton = button;
+    if (button && isBusy())
+        button->setEnabled(false);
+}
+
+QAbstractButton* OverlayEntry::cancelButton() const { return m_cancelButton; }
+
 bool OverlayEntry::focusNextPrevChild(bool next)
 {
     // Tab cycles inside the entry; the page beneath is out of reach while it is open.
@@ -132,7 +148,8 @@ bool OverlayEntry::event(QEvent* e)
 void OverlayEntry::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        cancelRequested();
+        if (!isBusy())
+            cancelRequested();
         e->accept();
         return;
     }
@@ -148,7 +165,7 @@ void OverlayEntry::keyPressEvent(QKeyEvent* e)
 void OverlayEntry::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (m_barrierDismissible && !m_panel->geometry().contains(e->position().toPoint()))
+    if (!isBusy() && m_barrierDismissible && !m_panel->geometry().contains(e->position().toPoint()))
         cancelRequested();
 }
 

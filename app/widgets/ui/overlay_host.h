@@ -82,7 +82,15 @@ public:
     // While set, the back action (OverlayHost::pop, Router::pop) leaves the entry open; only
     // its own answer, clear() or a navigation away removes it.
     void setBlocksBack(bool on) { m_blocksBack = on; }
-    bool blocksBack() const override { return m_blocksBack; }
+    bool blocksBack() const override { return m_blocksBack || isBusy(); }
+    // While busy (a request of it runs, see dialog_request.h) the entry ignores Esc, the back
+    // action and clicks beside it, and its cancel control is disabled: only its own answer,
+    // clear() or a navigation away removes it. Counted: busy until every request has ended.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy > 0; }
+    // The control that dismisses the entry (取消, 关闭): disabled while the entry is busy.
+    void setCancelButton(QAbstractButton* button);
+    QAbstractButton* cancelButton() const;
     // Called by the presenter after the entry is shown: focus moves into the panel.
     void takeFocus() override;
     QWidget* entryWidget() override { return this; }
@@ -128,6 +136,8 @@ private:
     std::shared_ptr<const ScopedTheme> m_theme;
     bool m_barrierDismissible = true;
     bool m_blocksBack = false;
+    int m_busy = 0;
+    QPointer<QAbstractButton> m_cancelButton;
 };
 
 // A banner that places itself (it draws a shadow beyond its box, slides in and out, and shows
