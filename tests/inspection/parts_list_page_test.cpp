@@ -207,6 +207,8 @@ private Q_SLOTS:
     void restock();
     void doubleRestockSendsOne();
     void thresholds();
+    void thresholdLandingAfterTheDialog_data();
+    void thresholdLandingAfterTheDialog();
 };
 
 void PartsListPageTest::rolesSeeTheirActions_data()
@@ -1090,6 +1092,52 @@ void PartsListPageTest::thresholds()
     for (QNetworkReply* reply : app->http().findChildren<QNetworkReply*>())
         if (reply->isRunning() && reply->url().path() == kListPath)
             reply->abort();
+}
+
+void PartsListPageTest::thresholdLandingAfterTheDialog_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("snack"); // empty: none
+    QTest::newRow("stored") << QByteArray(R"({"code":200})") << QString();
+    QTest::newRow("refused") << QByteArray(R"({"code":400,"msg":"阈值无效"})") << QString("阈值无效");
+}
+
+// A save still on its way when the dialog was taken away (a navigation, a sign-out): the list
+// follows what the server stored, and a refusal still shows.
+void PartsListPageTest::thresholdLandingAfterTheDialog()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, snack);
+    const QString path = "/api/inspection/parts/threshold";
+    auto gate = FakeGate::create();
+    server.on("PUT", path, FakeResponse::json(answer).heldBy(gate));
+    startAs("dispatcher");
+    PartsListPage* page = openPage();
+    QVERIFY(page);
+    page->thresholdButton()->click();
+    QPointer<PartThresholdDialog> dialog = topAs<PartThresholdDialog>();
+    QVERIFY(dialog);
+    dialog->field(2)->setText("7");
+    dialog->saveButton(2)->click();
+    QVERIFY(server.waitFor([&] { return server.count("PUT", path) == 1; }));
+    QVERIFY(dialog->isBusy());
+    QVERIFY(!dialog->closeButton()->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(top(), dialog.data());
+
+    dialog->dismiss();
+    QTRY_VERIFY(!top());
+    settle();
+    const int lists = reads(kListPath);
+    snacks.clear();
+    gate->open();
+    if (snack.isEmpty()) {
+        QVERIFY(server.waitFor([&] { return reads(kListPath) > lists; }));
+    } else {
+        QTRY_COMPARE(snacks, QStringList{snack});
+        settle();
+        QCOMPARE(reads(kListPath), lists);
+    }
 }
 
 VARDELO_TEST_MAIN(PartsListPageTest)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void eventsRefetchListAndCount_data();
     void eventsRefetchListAndCount();
     void signInPollsAndSignOutDropsLateAnswer();
+    void arrivalsReachTheirTypesHandlers();
 };
 
 void UnreadCountTest::withoutTokenZeroAtOnceThenPollingStops()
@@ -251,6 +252,33 @@ void UnreadCountTest::signInPollsAndSignOutDropsLateAnswer()
     QCOMPARE(stateOf(after.state()), QStringLiteral("0"));
     QVERIFY(w.waitUntil([&] { return !after.isPolling(); }));
     QCOMPARE(w.polls(), before + 2);
+}
+
+// A notification a poll finds beyond those of the poll before reaches the handlers of its type
+// (as a realtime event would), once; those there at the first poll do not.
+void UnreadCountTest::arrivalsReachTheirTypesHandlers()
+{
+    World w;
+    QStringList heard;
+    w.store->hooks().onRealtime(QStringLiteral("hazard_completed"), [&heard](const Json& data, Store&) {
+        heard << QStringLiteral("hazard_completed:%1").arg(jr::intOr(data, "order_id"));
+    });
+    QCoro::waitFor(w.app->http().initToken(QStringLiteral("tok")));
+    const QByteArray first = R"({"code":200,"data":{"list":[
+        {"id":3,"type":"hazard_completed","title":"a","content":"","order_id":50,"is_read":0}],"unread":1}})";
+    const QByteArray second = R"({"code":200,"data":{"list":[
+        {"id":5,"type":"hazard_completed","title":"b","content":"","order_id":51,"is_read":0},
+        {"id":4,"type":"new_order","title":"c","content":"","order_id":9,"is_read":0},
+        {"id":3,"type":"hazard_completed","title":"a","content":"","order_id":50,"is_read":0}],"unread":3}})";
+    w.server.onSequence("GET", kPath, {FakeResponse::json(first), FakeResponse::json(second)});
+    UnreadCountNotifier& n = w.notifier();
+    QVERIFY(w.waitUntil([&] { return stateOf(n.state()) == u"1"; }));
+    QVERIFY(heard.isEmpty());
+    QVERIFY(w.waitUntil([&] { return stateOf(n.state()) == u"3"; }));
+    QCOMPARE(heard, QStringList{"hazard_completed:51"});
+    const int polls = w.polls();
+    QVERIFY(w.waitUntil([&] { return w.polls() > polls + 1; }));
+    QCOMPARE(heard, QStringList{"hazard_completed:51"});
 }
 
 VARDELO_TEST_MAIN(UnreadCountTest)

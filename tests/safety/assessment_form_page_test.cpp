@@ -83,6 +83,7 @@ private Q_SLOTS:
     void photoTileHiddenAtSix();
     void resubmissionUploadsLocalPhoto();
     void waitsForItsPhotosToUpload();
+    void personsWithoutAUsableIdAreNotListed();
 };
 
 void AssessmentFormPageTest::issueSendsTheBodyAndCloses()
@@ -358,6 +359,24 @@ void AssessmentFormPageTest::waitsForItsPhotosToUpload()
     page->submitButton()->click();
     QVERIFY(f.w.snackReads(QStringLiteral("已提交，待处室领导审批")));
     QCOMPARE(jr::parse(f.writes().first().body)["photos"], Json::array({"/uploads/up1.jpg"}));
+}
+
+// An id beyond the integer range, a text or a fraction is no person to choose: never listed,
+// never sent as -1.
+void AssessmentFormPageTest::personsWithoutAUsableIdAreNotListed()
+{
+    Form f;
+    f.w.server.on("GET", "/api/inspection/all-users",
+                  FakeResponse::json(ok(R"([{"id":18446744073709551615,"name":"溢出","role":"driver"},
+                      {"id":"9","name":"文本","role":"driver"},{"id":9.5,"name":"小数","role":"driver"},
+                      {"id":21,"name":"李师傅","role":"driver"}])")));
+    AssessmentFormPage* page = f.open();
+    QVERIFY(page);
+    QStringList listed;
+    for (int i = 0; i < page->personBox()->count(); ++i)
+        listed << page->personBox()->itemText(i);
+    QCOMPARE(listed, QStringList{"李师傅（driver）"});
+    QCOMPARE(page->personBox()->findData(qint64(-1)), -1);
 }
 
 VARDELO_TEST_MAIN(AssessmentFormPageTest)

@@ -191,13 +191,20 @@ private Q_SLOTS:
                   FakeResponse::json(safetytest::okEnvelope(safetytest::fixture("persons.json"))).heldBy(gate));
         serveRecord(record(QStringLiteral("reported")));
         HazardDetailPage* page = openDetail();
-        QCoro::waitFor(page->assign());
-        QVERIFY(!topEntry());
+        // Pressed while the people load: it says so, and the dialog opens once they are there.
+        auto* button = child<QPushButton>(page, QStringLiteral("assignButton"));
+        button->click();
         QVERIFY(server.waitFor([this] { return server.count("GET", "/api/inspection/all-users") == 1; }));
+        QCOMPARE(button->text(), QStringLiteral("加载中..."));
+        QVERIFY(!button->isEnabled());
+        button->click();
+        QVERIFY(!topEntry());
         gate->open();
-        QVERIFY(waitUntil([this] { return store->read(allUsersProvider).hasValue(); }));
+        QVERIFY(waitUntil([this] { return topEntry() != nullptr; }));
+        QCOMPARE(button->text(), QStringLiteral("指定整改人"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(server.count("GET", "/api/inspection/all-users"), 1);
 
-        QCoro::Task<void> task = page->assign();
         auto* dialog = qobject_cast<ModalDialog*>(topEntry());
         QVERIFY(dialog);
         auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("assignPerson"));
@@ -209,7 +216,7 @@ private Q_SLOTS:
         combo->setCurrentIndex(4);
         QVERIFY(confirm->isEnabled());
         confirm->click();
-        QCoro::waitFor(std::move(task));
+        QVERIFY(server.waitFor([this] { return posts("/hazards/assign/60").size() == 1; }));
         const QList<FakeRequest> sent = posts("/hazards/assign/60");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(repairtest::canonical(sent[0].body), repairtest::canonical(R"({"responsible_id":21,"deadline":""})"));

@@ -12,6 +12,7 @@
 #include "widgets/ui/tab_row.h"
 
 #include <QSignalSpy>
+#include <nlohmann/json.hpp>
 
 using namespace hazardtest;
 
@@ -154,6 +155,42 @@ private Q_SLOTS:
         QTRY_COMPARE(router->location(), QStringLiteral("/hazard/list"));
         page->findChild<FloatingAddButton*>(QStringLiteral("hazardAddButton"))->click();
         QTRY_COMPARE(router->location(), QStringLiteral("/hazard/report"));
+    }
+
+    void followsItsHazards_data()
+    {
+        QTest::addColumn<QString>("event"); // the notification that arrives; empty: shown again
+        for (const char* type : {"new_hazard", "hazard_assigned", "hazard_completed", "hazard_rejected", "hazard_verified"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+        QTest::newRow("shown again") << QString();
+    }
+
+    // A hazard moved elsewhere: "处理中" follows it when its notification arrives, and when the
+    // list is shown again after a visit to the hazard.
+    void followsItsHazards()
+    {
+        QFETCH(QString, event);
+        QVERIFY(begin(QStringLiteral("safety_officer")));
+        HazardListPage* page = openList();
+        QVERIFY(page);
+        QCOMPARE(page->shown(HazardListPage::Open).first().status, QStringLiteral("reported"));
+        server.on("GET", "/api/hazards/list",
+                  FakeResponse::json(hazardAnswer(
+                      R"([{"id":51,"status":"completed","responsible_id":21,"responsible_name":"李师傅"}])")));
+        if (event.isEmpty()) {
+            router->push(QStringLiteral("/hazard/detail/51"));
+            QTRY_COMPARE(router->location(), QStringLiteral("/hazard/detail/51"));
+            router->pop();
+        } else {
+            Json data = Json::object();
+            data["order_id"] = 51;
+            QVERIFY(store->hooks().dispatchRealtime(event, data, *store));
+        }
+        QVERIFY(waitUntil([page] {
+            const QList<Hazard>& open = page->shown(HazardListPage::Open);
+            return open.size() == 1 && open[0].status == u"completed";
+        }));
+        QCOMPARE(page->shown(HazardListPage::Open)[0].responsibleName, std::optional<QString>(QStringLiteral("李师傅")));
     }
 };
 

@@ -170,6 +170,25 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(body["responsible_id"].dump()), sent);
     }
 
+    // An id beyond the integer range, a text or a fraction is no person to choose: never
+    // listed, never sent as -1.
+    void personsWithoutAUsableIdAreNotListed()
+    {
+        QVERIFY(begin(QStringLiteral("leader")));
+        server.on("GET", "/api/inspection/all-users",
+                  FakeResponse::json(safetytest::okEnvelope(R"([{"id":18446744073709551615,"name":"溢出","role":"driver"},
+                      {"id":"9","name":"文本","role":"driver"},{"id":9.5,"name":"小数","role":"driver"},
+                      {"id":21,"name":"李师傅","role":"driver"}])")));
+        HazardReportPage* page = openForm();
+        QComboBox* combo = persons(page);
+        QTRY_VERIFY(seen(combo));
+        QStringList listed;
+        for (int i = 0; i < combo->count(); ++i)
+            listed << combo->itemText(i);
+        QCOMPARE(listed, (QStringList{"暂不指定", "李师傅（driver）"}));
+        QCOMPARE(combo->findData(qint64(-1)), -1);
+    }
+
     void personListStates_data()
     {
         QTest::addColumn<int>("state"); // 0 loading, 1 failed

@@ -278,7 +278,9 @@ void SafetyProviderTest::signInAndOutResetEveryQuery()
                           "assessmentListProvider", "myAssessmentsProvider", "myIssuedAssessmentsProvider",
                           "pendingAssessmentsProvider", "hazardAlertsProvider", "hazardDetailProvider",
                           "hazardListProvider", "myHazardsProvider"}));
-    QVERIFY(w.store->hooks().realtimeEvents().isEmpty());
+    // A hazard's notifications refresh the hazard queries.
+    QCOMPARE(w.store->hooks().realtimeEvents(), (QStringList{"new_hazard", "hazard_assigned", "hazard_completed",
+                                                             "hazard_rejected", "hazard_verified"}));
 
     FetchLog log(w);
     trackNoticeQueries(log);

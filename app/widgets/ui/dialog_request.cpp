@@ -3,7 +3,7 @@
 #include "core/failure_message.h"
 #include "widgets/ui/snack_bar.h"
 
-bool dialogStillOpen(const QPointer<OverlayEntry>& entry) { return entry && !entry->isClosed(); }
+bool dialogStillOpen(const OverlayEntry* entry) { return entry && !entry->isClosed(); }
 
 QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request)
 {

@@ -24,7 +24,7 @@
 // Awaits `request` with `entry` busy. Nothing on success; the failure's message otherwise.
 APP_EXPORT QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request);
 // Whether `entry` still shows (a failure is then the caller's to show).
-APP_EXPORT bool dialogStillOpen(const QPointer<OverlayEntry>& entry);
+APP_EXPORT bool dialogStillOpen(const OverlayEntry* entry);
 
 namespace dialog_request_detail {
 template <typename T>
