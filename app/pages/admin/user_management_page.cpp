@@ -434,13 +434,10 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AdminUser user)
     AdminActions& actions = store->read(adminActionsProvider);
     QCoro::Task<QString> request = actions.deleteUser(user.id);
     const std::optional<QString> failure = co_await failureOf(std::move(request));
-    if (!self)
-        co_return;
-    if (failure) {
+    if (!failure)
+        store->invalidate(adminUsersProvider); // gone whether or not the page still shows
+    if (self && failure)
         showAdminSnack(this, *failure, ColorRole::Danger);
-        co_return;
-    }
-    store->invalidate(adminUsersProvider);
 }
 
 #include "moc_user_management_page.cpp"

@@ -70,6 +70,11 @@ QCoro::Task<void> ExternalPendingAcceptPage::accept(ExternalRepairOrder order, Q
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure) {
+        // Taken whether or not the page still shows.
+        store->invalidate(externalPendingAcceptProvider);
+        store->invalidate(externalShopOrdersProvider(std::nullopt));
+    }
     if (!self)
         co_return;
     if (failure) {
@@ -79,8 +84,6 @@ QCoro::Task<void> ExternalPendingAcceptPage::accept(ExternalRepairOrder order, Q
         co_return;
     }
     showSnackBar(this, QStringLiteral("接单成功，请提交报价"));
-    store->invalidate(externalPendingAcceptProvider);
-    store->invalidate(externalShopOrdersProvider(std::nullopt));
 }
 
 // ---- pending approval -----------------------------------------------------------------------
@@ -120,6 +123,8 @@ QCoro::Task<void> ExternalPendingApprovalPage::reject(ExternalRepairOrder order)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        store->invalidate(externalPendingApprovalProvider); // rejected whether or not the page still shows
     if (!self)
         co_return;
     if (failure) {
@@ -127,7 +132,6 @@ QCoro::Task<void> ExternalPendingApprovalPage::reject(ExternalRepairOrder order)
         co_return;
     }
     showSnackBar(this, QStringLiteral("已驳回"));
-    store->invalidate(externalPendingApprovalProvider);
 }
 
 #include "moc_external_queue_pages.cpp"

@@ -399,12 +399,12 @@ QCoro::Task<void> BudgetPage::calculate(QString month)
     } catch (...) {
         failure = errorText(std::current_exception());
     }
+    if (!failure)
+        store->invalidate(monthlyBudgetProvider(month)); // calculated whether or not the page still shows
     if (!self)
         co_return;
     if (failure)
         ledgerSnack(this, *failure, ColorRole::Danger); // and whatever the server holds is shown
-    else
-        store->invalidate(monthlyBudgetProvider(month));
     showMonth(m_month, true);
 }
 

@@ -419,8 +419,11 @@ void ThresholdConfigPage::startSave()
 QCoro::Task<void> ThresholdConfigPage::save(QList<KpiThreshold> rows)
 {
     QPointer<ThresholdConfigPage> self(this);
-    LedgerActions& actions = m_ctx.store->read(ledgerActionsProvider);
+    Store* store = m_ctx.store;
+    LedgerActions& actions = store->read(ledgerActionsProvider);
     const bool done = co_await runLedgerWrite(this, actions.saveThresholds(rows), QStringLiteral("阈值保存成功"));
+    if (done)
+        store->invalidate(thresholdsProvider); // saved whether or not the page still shows
     if (!self)
         co_return;
     m_saving = false;
@@ -429,7 +432,6 @@ QCoro::Task<void> ThresholdConfigPage::save(QList<KpiThreshold> rows)
         m_editing = false;
         m_editList.clear();
         render();
-        m_ctx.store->invalidate(thresholdsProvider);
     }
     renderActions();
 }

@@ -640,13 +640,19 @@ QCoro::Task<void> DriverTasksPage::finish(MachineryApplication task)
     if (!self || !confirmed || m_finishingId)
         co_return;
     m_finishingId = task.id;
-    MachineryActions& actions = m_ctx.store->read(machineryActionsProvider);
+    Store* store = m_ctx.store;
+    MachineryActions& actions = store->read(machineryActionsProvider);
     std::optional<Json> settled;
     std::optional<QString> failure;
     try {
         settled = co_await actions.earlyEnd(task.id);
     } catch (...) {
         failure = errorText(std::current_exception());
+    }
+    // The task ended whether or not this page is still shown.
+    if (!failure) {
+        store->invalidate(driverTasksProvider);
+        store->invalidate(driverHistoryProvider);
     }
     if (!self)
         co_return;
@@ -657,8 +663,6 @@ QCoro::Task<void> DriverTasksPage::finish(MachineryApplication task)
     }
     showSnackBar(this, QStringLiteral("已结束：%1h，费用 ¥%2")
                            .arg(earlyEndFigure(*settled, "working_hours"), earlyEndFigure(*settled, "total_cost")));
-    m_ctx.store->invalidate(driverTasksProvider);
-    m_ctx.store->invalidate(driverHistoryProvider);
 }
 
 void DriverTasksPage::paintEvent(QPaintEvent*)

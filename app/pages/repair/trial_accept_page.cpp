@@ -110,11 +110,12 @@ QCoro::Task<void> TrialAcceptPage::submit()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        store->invalidate(orderDetailProvider(id)); // closed whether or not the page still shows
     if (!self)
         co_return;
     if (!failure) {
         showSnackBar(this, QStringLiteral("验收通过，工单已闭环"));
-        store->invalidate(orderDetailProvider(id));
         co_await ratingStep(self, store, id);
         // Closed while the rating step ran: nothing more to do.
         if (!self)
