@@ -94,7 +94,7 @@ QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
 
 void OverlayEntry::setBusy(bool busy)
 {
-    m_busy = std::max(0, m_busy + (busy ? 1 : -1));
+    m_busy = qMax(0, m_busy + (busy ? 1 : -1));
     if (m_cancelButton)
         m_cancelButton->setEnabled(!isBusy());
 }
