@@ -7,6 +7,7 @@
 #include "demo/backend_helpers.h"
 
 #include "settings/api_config.h"
+#include "demo_server/demo_core.h"
 #include "demo_server/demo_dispatch.h"
 #include "services/dispatch_service.h"
 #include "services/realtime_service.h"
