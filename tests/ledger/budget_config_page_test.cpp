@@ -105,12 +105,13 @@ void BudgetConfigPageTest::saveSendsEveryLoadedTypeAndCloses()
     QTest::mouseClick(rateButton(page, QStringLiteral("车型2 减少")), Qt::LeftButton);
 
     FakeResponse slow = FakeResponse::json(ledgerPageOk(nullptr, QStringLiteral("已保存14个车型")));
-    slow.delayMs = 150;
-    w.server.on("PUT", kBudgetConfigPath, slow);
+    const auto held = FakeGate::create();
+    w.server.on("PUT", kBudgetConfigPath, slow.heldBy(held));
     QCOMPARE(page->saveButton()->text(), QStringLiteral("保存"));
     page->saveButton()->click();
     QCOMPARE(page->saveButton()->text(), QStringLiteral("保存中..."));
     QVERIFY(!page->saveButton()->isEnabled());
+    held->open();
     QVERIFY(w.server.waitFor([&] { return w.router->currentPage() != page; }));
     QCOMPARE(w.snacks, QStringList{QStringLiteral("配置已保存")});
 

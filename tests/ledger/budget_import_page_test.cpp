@@ -156,8 +156,8 @@ void BudgetImportPageTest::importSendsValidRowsInOrderThenCalculates()
 {
     BudgetTestWorld w;
     FakeResponse imported = FakeResponse::json(ledgerPageOk(nullptr, QStringLiteral("导入2条，跳过0条")));
-    imported.delayMs = 150;
-    w.server.on("POST", kBaselineImportPath, imported);
+    const auto held = FakeGate::create();
+    w.server.on("POST", kBaselineImportPath, imported.heldBy(held));
     w.serveCalculation("2025-03", ledgerPageOk(Json::array(), QStringLiteral("已计算2辆车的预算")));
     ImportOpened opened = openBaselineImport(w);
     BudgetImportPage* page = opened.page;
@@ -170,6 +170,7 @@ void BudgetImportPageTest::importSendsValidRowsInOrderThenCalculates()
     page->importButton()->click();
     QCOMPARE(page->importButton()->text(), QStringLiteral("导入中..."));
     QVERIFY(!page->importButton()->isEnabled());
+    held->open();
     QVERIFY(w.server.waitFor([&] { return opened.result->has_value(); }));
 
     const QList<FakeRequest> posts = w.server.requests("POST", kBaselineImportPath);

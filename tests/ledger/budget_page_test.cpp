@@ -125,7 +125,8 @@ void BudgetPageTest::opensOnCurrentMonthWithPlaceholderAndOverview()
 void BudgetPageTest::overviewShowsOnlyItsLatestRequest()
 {
     BudgetTestWorld w;
-    w.serveList("2025-03", budgetMonth(Json::array(), 500, 400), 300);
+    const auto first = FakeGate::create();
+    w.serveList("2025-03", budgetMonth(Json::array(), 500, 400), first);
     w.server.on("GET", BudgetTestWorld::listPath(QStringLiteral("2025-04")),
                 FakeResponse::json(R"({"code":500,"msg":"无数据"})"));
     w.serveList("2025-05", budgetMonth(Json::array(), 800, 800));
@@ -144,6 +145,7 @@ void BudgetPageTest::overviewShowsOnlyItsLatestRequest()
     pickBudgetDay(w, page, QDate(2025, 5, 2));
     QVERIFY(w.server.waitFor([&] { return page->overviewActual()->isVisible(); }));
     QCOMPARE(page->overviewBudget()->text(), QStringLiteral("本月总预算 ¥800.00"));
+    first->open();
     testsupport::finishRequests(*w.app);
     w.settle();
     QCOMPARE(page->overviewBudget()->text(), QStringLiteral("本月总预算 ¥800.00"));

@@ -25,11 +25,10 @@ struct BudgetTestWorld : LedgerTestWorld {
     }
     int listGets(const QString& month) const { return count("GET", listPath(month)); }
     int calculations(const QString& month) const { return count("POST", calculatePath(month)); }
-    void serveList(const QString& month, const Json& summary, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveList(const QString& month, const Json& summary, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        FakeResponse r = FakeResponse::json(ledgerPageOk(summary));
-        r.delayMs = delayMs;
-        server.on("GET", listPath(month), r);
+        server.on("GET", listPath(month), FakeResponse::json(ledgerPageOk(summary)).heldBy(std::move(gate)));
     }
     void serveCalculation(const QString& month, const QByteArray& answer)
     {

@@ -355,13 +355,14 @@ void KpiRankingPageTest::failedRecalculationReloadsNothing()
 
     // An answer for a page already closed shows nothing.
     FakeResponse slow = FakeResponse::json(ledgerPageOk(nullptr, QStringLiteral("计算完成")));
-    slow.delayMs = 200;
-    w.server.on("POST", QStringLiteral("/api/ledger/kpi/calculate"), slow);
+    const auto held = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/ledger/kpi/calculate"), slow.heldBy(held));
     page->recalculateButton()->click();
     QVERIFY(w.server.waitFor([&] { return w.count("POST", QStringLiteral("/api/ledger/kpi/calculate")) == 2; }));
     w.router->pop();
+    held->open();
     testsupport::finishRequests(*w.app);
-    w.settle(50);
+    w.settle();
     QCOMPARE(w.snacks.size(), 1);
 }
 
@@ -384,7 +385,7 @@ void KpiRankingPageTest::recalculationIsOfferedOnlyToLedgerManagers()
     page->startRecalculate();
     if (offered)
         QVERIFY(w.server.waitFor([&] { return w.count("POST", QStringLiteral("/api/ledger/kpi/calculate")) == 1; }));
-    w.settle(50);
+    w.settle();
     QCOMPARE(w.count("POST", QStringLiteral("/api/ledger/kpi/calculate")), offered ? 1 : 0);
 }
 

@@ -21,11 +21,11 @@ struct HomePageWorld : LedgerTestWorld {
     {
     }
     int summaryGets(const QString& month) const { return count("GET", kHomeSummaryPath, QStringLiteral("month"), month); }
-    void serve(const QString& month, const Json& summary, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serve(const QString& month, const Json& summary, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        FakeResponse r = FakeResponse::json(ledgerPageOk(summary));
-        r.delayMs = delayMs;
-        server.on("GET", kHomeSummaryPath, r, {{"month", month}});
+        server.on("GET", kHomeSummaryPath, FakeResponse::json(ledgerPageOk(summary)).heldBy(std::move(gate)),
+                  {{"month", month}});
     }
     bool shows(LedgerHomePage* page, AsyncView::State state)
     {
@@ -162,7 +162,8 @@ void LedgerHomePageTest::pickingMonthsReadsOnlyNewOnes()
 {
     HomePageWorld w;
     w.serve("2025-03", homeSummary());
-    w.serve("2025-05", homeSummary({{"month", "2025-05"}, {"approvedLedgers", 9}}), 150);
+    const auto may = FakeGate::create();
+    w.serve("2025-05", homeSummary({{"month", "2025-05"}, {"approvedLedgers", 9}}), may);
     auto* page = w.open<LedgerHomePage>(QStringLiteral("/ledger"));
     QVERIFY(w.shows(page, AsyncView::State::Data));
 
@@ -187,6 +188,7 @@ void LedgerHomePageTest::pickingMonthsReadsOnlyNewOnes()
     QCOMPARE(page->month(), QStringLiteral("2025-05"));
     QCOMPARE(page->monthChip()->text(), QStringLiteral("2025-05"));
     QCOMPARE(page->summary()->state(), AsyncView::State::Loading);
+    may->open();
     QVERIFY(w.shows(page, AsyncView::State::Data));
     QCOMPARE(page->tiles()[6]->value(), QStringLiteral("9"));
     // Back to a month already read: from the cache at once.
@@ -214,11 +216,13 @@ void LedgerHomePageTest::reloadKeepsFiguresUntilTheAnswer()
     QVERIFY(page->kpiWarning()->isVisible());
 
     // A recalculation elsewhere invalidates the summaries; the figures stay while it reloads.
-    w.serve("2025-03", homeSummary({{"hasKpi", 1}, {"totalProfit", -1}}), 150);
+    const auto reload = FakeGate::create();
+    w.serve("2025-03", homeSummary({{"hasKpi", 1}, {"totalProfit", -1}}), reload);
     w.store->invalidate(ledgerSummaryProvider);
     QVERIFY(w.server.waitFor([&] { return w.summaryGets(QStringLiteral("2025-03")) == 2; }));
     QCOMPARE(page->summary()->state(), AsyncView::State::Data);
     QCOMPARE(page->tiles()[7]->value(), QStringLiteral("未计算"));
+    reload->open();
     QVERIFY(w.server.waitFor([&] { return page->tiles()[7]->value() == u"已计算"; }));
     QCOMPARE(page->tiles()[5]->value(), QStringLiteral("-¥1.00"));
     QVERIFY(!page->kpiWarning()->isVisible());

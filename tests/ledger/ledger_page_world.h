@@ -45,8 +45,9 @@ struct LedgerTestWorld : testsupport::PageWorld {
             n += key.isEmpty() || r.queryValue(key) == value;
         return n;
     }
-    // Lets queued answers and change notifications through, for a check that nothing happens.
-    void settle(int ms = 100) { server.waitFor([] { return false; }, ms); }
+    // Lets the requests under way be answered and what they start run, for a check that
+    // nothing (more) happens.
+    void settle() { QVERIFY(testsupport::quiet(*app)); }
     static bool showsText(QWidget* w, const QString& text)
     {
         for (QLabel* l : w->findChildren<QLabel*>())

@@ -84,17 +84,16 @@ struct LedgerPageWorld : LedgerTestWorld {
         serveBudget("2025-03", budgetOf({}));
     }
 
-    void serveMonth(const QString& month, const Json& rows, int delayMs = 0)
+    void serveMonth(const QString& month, const Json& rows)
     {
-        FakeResponse r = FakeResponse::json(ledgerPageOk(rows));
-        r.delayMs = delayMs;
-        server.on("GET", QStringLiteral("/api/ledger/monthly"), r, {{"year_month", month}});
+        server.on("GET", QStringLiteral("/api/ledger/monthly"), FakeResponse::json(ledgerPageOk(rows)),
+                  {{"year_month", month}});
     }
-    void serveBudget(const QString& month, const Json& summary, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveBudget(const QString& month, const Json& summary, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        FakeResponse r = FakeResponse::json(ledgerPageOk(summary));
-        r.delayMs = delayMs;
-        server.on("GET", QStringLiteral("/api/ledger/budget/list/") + month, r);
+        server.on("GET", QStringLiteral("/api/ledger/budget/list/") + month,
+                  FakeResponse::json(ledgerPageOk(summary)).heldBy(std::move(gate)));
     }
     void serveYear(const QString& year, const Json& rows)
     {
@@ -345,7 +344,7 @@ void MonthlyLedgerPageTest::listStates()
     QVERIFY(!w.page->monthlyRefresh()->isEnabled());
     const int before = w.count(QStringLiteral("/api/ledger/monthly"));
     QTest::keyClick(w.page, Qt::Key_F5);
-    w.server.waitFor([] { return false; }, 100);
+    QVERIFY(testsupport::quiet(*w.app));
     QCOMPARE(w.count(QStringLiteral("/api/ledger/monthly")), before);
 }
 
@@ -369,7 +368,8 @@ void MonthlyLedgerPageTest::newMonthReloadsListAndBudgetAndIgnoresTheLateOne()
     LedgerPageWorld w;
     w.serveMonth("2025-03", Json::array({ledgerRow(1, 11, "draft", nullptr, 1)}));
     w.serveMonth("2025-04", Json::array({ledgerRow(2, 11, "draft", nullptr, 1)}));
-    w.serveBudget("2025-03", budgetOf({{11, 5000}}), 400); // answers after the month changed
+    const auto march = FakeGate::create();
+    w.serveBudget("2025-03", budgetOf({{11, 5000}}), march); // answers after the month changed
     w.serveBudget("2025-04", budgetOf({{11, 1000}}));
     w.open();
     QVERIFY(w.server.waitFor([&] { return w.count(QStringLiteral("/api/ledger/budget/list/2025-03")) == 1; }));
@@ -391,8 +391,9 @@ void MonthlyLedgerPageTest::newMonthReloadsListAndBudgetAndIgnoresTheLateOne()
     QVERIFY(w.server.waitFor([&] { return w.count(QStringLiteral("/api/ledger/monthly"), "year_month", "2025-04") == 1; }));
     QVERIFY(w.server.waitFor([&] { return w.page->budgetOf(11).has_value(); }));
     QVERIFY(w.monthlyShows(AsyncView::State::Data));
+    march->open();
     testsupport::finishRequests(*w.app); // the late answer for March arrives
-    w.server.waitFor([] { return false; }, 50);
+    QVERIFY(testsupport::quiet(*w.app));
     QCOMPARE(w.page->budgetOf(11)->budget, 1000.0);
     QCOMPARE(LedgerPageWorld::labelText(w.card(0), "ledgerBudgetAmount"), QStringLiteral("预算 ¥1,000.00"));
 
@@ -473,13 +474,13 @@ void MonthlyLedgerPageTest::watchesOnlyTheViewOnScreen()
     QVERIFY(w.server.waitFor([&] { return w.count(QStringLiteral("/api/ledger/annual")) == 1; }));
     // The month's list is no longer watched: invalidating it fetches nothing.
     w.store->invalidate(monthlyLedgersProvider(MonthlyFilter{QStringLiteral("2025-03")}));
-    w.server.waitFor([] { return false; }, 100);
+    QVERIFY(testsupport::quiet(*w.app));
     QCOMPARE(w.count(QStringLiteral("/api/ledger/monthly")), 1);
     // Back in the monthly view: fetched again, the year's list is left alone.
     w.page->viewChips()->chip(0)->click();
     QVERIFY(w.server.waitFor([&] { return w.count(QStringLiteral("/api/ledger/monthly")) == 2; }));
     w.store->invalidate(annualLedgerProvider(QStringLiteral("2025")));
-    w.server.waitFor([] { return false; }, 100);
+    QVERIFY(testsupport::quiet(*w.app));
     QCOMPARE(w.count(QStringLiteral("/api/ledger/annual")), 1);
 }
 
@@ -532,7 +533,7 @@ void MonthlyLedgerPageTest::generateIsOfferedOnlyToLedgerManagers()
         // Under load the request can take longer than any fixed pause: wait for it.
         QVERIFY(w.server.waitFor(generated));
     } else {
-        w.server.waitFor([] { return false; }, 50);
+        QVERIFY(testsupport::quiet(*w.app));
         QVERIFY(!generated());
     }
 }
@@ -589,19 +590,19 @@ void MonthlyLedgerPageTest::lateResultsOfAClosedPageChangeNothing()
 {
     LedgerPageWorld w;
     FakeResponse slow = FakeResponse::json(ledgerPageOk(Json::array(), QStringLiteral("已生成1条台账")));
-    slow.delayMs = 200;
-    w.server.on("POST", QStringLiteral("/api/ledger/monthly/generate"), slow);
-    FakeResponse slowCsv = FakeResponse::text("a\n");
-    slowCsv.delayMs = 200;
-    w.server.on("GET", QStringLiteral("/api/ledger/monthly/export"), slowCsv);
+    const auto held = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/ledger/monthly/generate"), slow.heldBy(held));
+    const FakeResponse slowCsv = FakeResponse::text("a\n");
+    w.server.on("GET", QStringLiteral("/api/ledger/monthly/export"), slowCsv.heldBy(held));
     w.open();
     w.page->generateButton()->click();
     w.page->monthlyExportButton()->click();
     QVERIFY(w.server.waitFor([&] { return w.server.requests("POST", QStringLiteral("/api/ledger/monthly/generate")).size() == 1; }));
     w.router->pop();
     QVERIFY(w.server.waitFor([&] { return !w.router->currentPage()->inherits("MonthlyLedgerPage"); }));
+    held->open();
     testsupport::finishRequests(*w.app);
-    w.server.waitFor([] { return false; }, 50);
+    QVERIFY(testsupport::quiet(*w.app));
     QVERIFY(w.snacks.isEmpty());
     QVERIFY(w.saver->fileName.isEmpty());
 }

@@ -42,11 +42,9 @@ Json thresholdAnswer()
     return Json{{"grouped", {{"矿用卡车", Json::array({items[1]})}}}, {"items", items}};
 }
 
-void serveThresholds(ThresholdPageWorld& w, const Json& data, int delayMs = 0)
+void serveThresholds(ThresholdPageWorld& w, const Json& data)
 {
-    FakeResponse r = FakeResponse::json(ledgerPageOk(data));
-    r.delayMs = delayMs;
-    w.server.on("GET", QStringLiteral("/api/ledger/thresholds"), r);
+    w.server.on("GET", QStringLiteral("/api/ledger/thresholds"), FakeResponse::json(ledgerPageOk(data)));
 }
 
 bool thresholdsShow(ThresholdPageWorld& w, ThresholdConfigPage* page, AsyncView::State state)
@@ -218,8 +216,8 @@ void ThresholdConfigPageTest::saveSendsEveryRowWithAllEightFields()
     ThresholdPageWorld w;
     serveThresholds(w, thresholdAnswer());
     FakeResponse saved = FakeResponse::json(ledgerPageOk(nullptr, QStringLiteral("已保存2条阈值")));
-    saved.delayMs = 150;
-    w.server.on("PUT", QStringLiteral("/api/ledger/thresholds/save"), saved);
+    const auto held = FakeGate::create();
+    w.server.on("PUT", QStringLiteral("/api/ledger/thresholds/save"), saved.heldBy(held));
     ThresholdConfigPage* page = openEditing(w);
     QVERIFY(page && page->isEditing());
     QVERIFY(!page->editButton()->isVisible());
@@ -232,7 +230,7 @@ void ThresholdConfigPageTest::saveSendsEveryRowWithAllEightFields()
     QCOMPARE(prefilled, QStringList({QStringLiteral("90"), QString(), QStringLiteral("0.5"), QString()}));
     QCOMPARE(page->field(0, Column::UpperLimit)->accessibleName(), QStringLiteral("燃油成本 优秀线"));
     QCOMPARE(page->field(1, Column::PenaltyPoints)->accessibleName(), QStringLiteral("维修费率 不达标-分"));
-    w.settle(50); // the new fields show on the next turn of the event loop
+    w.settle(); // the new fields show on the next turn of the event loop
     w.snapshot(QStringLiteral("thresholds_edit"));
 
     // Typing changes the edit list, never the table: the same field keeps focus and text.
@@ -249,6 +247,7 @@ void ThresholdConfigPageTest::saveSendsEveryRowWithAllEightFields()
     QVERIFY(page->isSaving());
     QCOMPARE(page->saveButton()->text(), QStringLiteral("保存中..."));
     QVERIFY(!page->saveButton()->isEnabled());
+    held->open();
     QVERIFY(w.server.waitFor([&] { return w.snacks.contains(QStringLiteral("阈值保存成功")); }));
     const QList<FakeRequest> puts = w.server.requests("PUT", QStringLiteral("/api/ledger/thresholds/save"));
     QCOMPARE(puts.size(), 1);
@@ -289,7 +288,7 @@ void ThresholdConfigPageTest::textThatIsNoNumberBlocksTheSave()
     typeInto(page->field(1, Column::LowerLimit), QStringLiteral("abc"));
     QCOMPARE(page->editList()[1].lowerLimit, 0.0);
     page->saveButton()->click();
-    w.settle(50);
+    w.settle();
     QCOMPARE(w.count("PUT", QStringLiteral("/api/ledger/thresholds/save")), 0);
     QVERIFY(page->isEditing() && !page->isSaving());
     QLabel* error = page->fieldError(1, Column::LowerLimit);
@@ -328,7 +327,7 @@ void ThresholdConfigPageTest::failedSaveKeepsEditModeAndTheTypedValues()
     QCOMPARE(page->field(0, Column::UpperLimit), upper);
     QCOMPARE(upper->text(), QStringLiteral("77"));
     QCOMPARE(page->editList()[0].upperLimit, 77.0);
-    w.settle(50);
+    w.settle();
     QCOMPARE(w.count("GET", QStringLiteral("/api/ledger/thresholds")), 1);
 }
 
@@ -378,7 +377,7 @@ void ThresholdConfigPageTest::writesAreOfferedOnlyToLedgerManagers()
     page->startSave();
     if (offered)
         QVERIFY(w.server.waitFor([&] { return w.count("PUT", QStringLiteral("/api/ledger/thresholds/save")) == 1; }));
-    w.settle(50);
+    w.settle();
     QCOMPARE(w.count("PUT", QStringLiteral("/api/ledger/thresholds/save")), offered ? 1 : 0);
 }
 

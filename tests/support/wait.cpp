@@ -49,4 +49,9 @@ void finishRequests(AppContext& context, int timeoutMs)
     finishRequests(&context.http(), timeoutMs);
 }
 
+bool quiet(AppContext& context, int timeoutMs)
+{
+    return waitQuiet(&context.http(), timeoutMs);
+}
+
 } // namespace testsupport

@@ -24,6 +24,11 @@ namespace testsupport {
 // (scripts/test --sanitize) reports.
 void finishRequests(QObject* root, int timeoutMs = 2000);
 void finishRequests(AppContext& context, int timeoutMs = 2000);
+// Runs the event loop until nothing has run below the context's transport for a few turns in a
+// row: every request under way has its answer and what the answers started has run. For a check
+// that a step caused nothing more, without waiting a fixed time. False when still busy after
+// timeoutMs (a request the test holds or left hanging).
+bool quiet(AppContext& context, int timeoutMs = 5000);
 
 template<class T>
 struct Outcome {
