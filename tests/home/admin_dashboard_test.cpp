@@ -237,22 +237,22 @@ void AdminDashboardTest::maintenanceAlert_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("held"); // the answer held back while the test looks
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("color");
     QTest::addColumn<QString>("count"); // also the 保养管理 badge
 
-    QTest::newRow("overdue first") << maintenanceAnswer(2, 3) << 200 << 0 << "2 辆车保养过期，请及时处理"
+    QTest::newRow("overdue first") << maintenanceAnswer(2, 3) << 200 << false << "2 辆车保养过期，请及时处理"
                                    << int(ColorRole::Warning) << "5";
-    QTest::newRow("soon only") << maintenanceAnswer(0, 4) << 200 << 0 << "4 辆车即将保养" << int(ColorRole::Warning)
+    QTest::newRow("soon only") << maintenanceAnswer(0, 4) << 200 << false << "4 辆车即将保养" << int(ColorRole::Warning)
                                << "4";
-    QTest::newRow("all in order") << maintenanceAnswer(0, 0) << 200 << 0 << "所有车辆保养正常"
+    QTest::newRow("all in order") << maintenanceAnswer(0, 0) << 200 << false << "所有车辆保养正常"
                                   << int(ColorRole::Success) << "";
-    QTest::newRow("refused") << QByteArray(R"({"code":500,"msg":"没有权限"})") << 200 << 0
+    QTest::newRow("refused") << QByteArray(R"({"code":500,"msg":"没有权限"})") << 200 << false
                              << "保养数据查询失败，请下拉刷新重试" << int(ColorRole::Danger) << "";
-    QTest::newRow("server down") << QByteArray("{}") << 502 << 0 << "保养数据查询失败，请下拉刷新重试"
+    QTest::newRow("server down") << QByteArray("{}") << 502 << false << "保养数据查询失败，请下拉刷新重试"
                                  << int(ColorRole::Danger) << "";
-    QTest::newRow("first load") << maintenanceAnswer(2, 0) << 200 << 5000 << "正在检查保养状态..."
+    QTest::newRow("first load") << maintenanceAnswer(2, 0) << 200 << true << "正在检查保养状态..."
                                 << int(ColorRole::Success) << "";
 }
 
@@ -260,17 +260,18 @@ void AdminDashboardTest::maintenanceAlert()
 {
     QFETCH(QByteArray, answer);
     QFETCH(int, httpStatus);
-    QFETCH(int, delayMs);
+    QFETCH(bool, held);
     QFETCH(QString, message);
     QFETCH(int, color);
     QFETCH(QString, count);
     ManagementWorld w(summaryAnswer({{"totalVehicles", 5}}));
-    w.server.on("GET", kMaintenanceListPath, FakeResponse::json(answer, httpStatus).withDelay(delayMs));
+    const auto gate = FakeGate::create();
+    w.server.on("GET", kMaintenanceListPath, FakeResponse::json(answer, httpStatus).heldBy(held ? gate : nullptr));
     w.root->resize(900, 900);
     QVERIFY(w.signInAs(QStringLiteral("admin")));
     // The maintenance query never holds the body back.
     QVERIFY(w.waitUntil([&] {
-        return w.alert("保养预警") && (delayMs > 0 || !w.store->read(maintenanceAlertCountsProvider).isFetching());
+        return w.alert("保养预警") && (held || !w.store->read(maintenanceAlertCountsProvider).isFetching());
     }));
     QCoreApplication::processEvents();
     QCOMPARE(w.stat("总车辆")->value(), QStringLiteral("5"));
@@ -279,6 +280,7 @@ void AdminDashboardTest::maintenanceAlert()
     QVERIFY(card->color().isRole(ColorRole(color)));
     QCOMPARE(card->countText(), count);
     QCOMPARE(w.badgeOf("保养管理"), count);
+    gate->open();
 }
 
 void AdminDashboardTest::bodyFollowsTheSummaryQuery()
@@ -318,7 +320,8 @@ void AdminDashboardTest::bodyFollowsTheSummaryQuery()
     QVERIFY(w.root->grab().save(testsupport::outputDir() + QStringLiteral("/home_admin_failed.png")));
 
     // A refresh on the failure keeps it until the answer, then shows the new failure ...
-    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(R"({"code":403,"msg":"无权查看"})").withDelay(800));
+    const auto second = FakeGate::create();
+    w.server.on("GET", kAdminDashboardPath, FakeResponse::json(R"({"code":403,"msg":"无权查看"})").heldBy(second));
     before = w.dash();
     w.home()->refreshButton()->click();
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.dash(); }));
@@ -326,6 +329,7 @@ void AdminDashboardTest::bodyFollowsTheSummaryQuery()
     QVERIFY(w.store->read(adminDashboardProvider).isReloading());
     QVERIFY(!w.showsSpinner());
     QCOMPARE(w.failureText(), QStringLiteral("获取仪表盘失败"));
+    second->open();
     QVERIFY(w.waitUntil([&] { return w.failureText() == u"无权查看"; }));
 
     // ... or the sections.

@@ -408,24 +408,22 @@ void ApplicantDashboardTest::earlyEndAfterARefreshReplacedTheDashboard()
 {
     ApplicantWorld w(FakeResponse::json(costAnswer(2, 100, 900)), FakeResponse::json(activeAnswer({assignedApplication()})));
     const QString endPath = QStringLiteral("/api/machinery/early-end/32");
-    w.server.on("POST", endPath, FakeResponse::json(R"({"code":200,"data":{}})").withDelay(1500));
+    const auto answer = FakeGate::create();
+    w.server.on("POST", endPath, FakeResponse::json(R"({"code":200,"data":{}})").heldBy(answer));
     QVERIFY(w.startApplicant());
     QTest::mouseClick(w.cardButton("JX32", "提前结束"), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.dialog() != nullptr; }));
     QTest::mouseClick(w.dialog()->confirmButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.server.count("POST", endPath) == 1; }));
-    const qint64 postAt = w.server.requests("POST", endPath).first().receivedAtMs;
     QPointer<ApplicantDashboard> before = w.applicant();
     w.home()->refreshButton()->click();
     QVERIFY(w.waitUntil([&] { return before.isNull() && w.applicant(); }));
+    QVERIFY(w.ready());
+    const int refreshed = w.server.count("GET", kCostStatsPath);
+    answer->open();
     // The answer still reloads the cost statistics (a read after it, not the refresh's), but
     // nothing is told on the new dashboard.
-    QVERIFY(w.waitUntil([&] {
-        for (const FakeRequest& r : w.server.requests("GET", kCostStatsPath))
-            if (r.receivedAtMs >= postAt + 1400)
-                return true;
-        return false;
-    }));
+    QVERIFY(w.waitUntil([&] { return w.server.count("GET", kCostStatsPath) > refreshed; }));
     QVERIFY(w.ready());
     QVERIFY(w.snacks.isEmpty());
 }

@@ -259,15 +259,17 @@ void DispatcherDashboardTest::stripWaitsForBothQueriesOnEveryLoad()
     QFETCH(bool, pendingFails);
     QFETCH(bool, applicationsFail);
     DispatcherWorld w;
+    const auto first = FakeGate::create();
     w.server.on("GET", kPendingListPath,
-                FakeResponse::json(pendingFails ? kDispatcherRefused : pendingAnswer(2)).withDelay(400));
+                FakeResponse::json(pendingFails ? kDispatcherRefused : pendingAnswer(2)).heldBy(first));
     w.server.on("GET", kAllApplicationsPath,
-                FakeResponse::json(applicationsFail ? kDispatcherRefused : applicationsCreated({})).withDelay(400));
+                FakeResponse::json(applicationsFail ? kDispatcherRefused : applicationsCreated({})).heldBy(first));
     w.root->resize(900, 1000);
     QVERIFY(w.signInAs(QStringLiteral("dispatcher")));
     QVERIFY(w.waitUntil([&] { return w.dispatcher() && !w.stripText().isEmpty(); }));
     if (w.store->read(machineryPendingListProvider).isFetching())
         QCOMPARE(w.stripText(), QStringLiteral("加载中..."));
+    first->open();
     QVERIFY(w.ready());
     const bool failed = pendingFails || applicationsFail;
     QCOMPARE(w.stripText(), failed ? QStringLiteral("数据加载失败") : QString());
@@ -280,13 +282,15 @@ void DispatcherDashboardTest::stripWaitsForBothQueriesOnEveryLoad()
     QVERIFY(w.shortcut("维修进度") && w.shortcut("考勤血压上报"));
 
     // A reload does not keep the figures: "加载中..." until both have answered again.
-    w.server.on("GET", kPendingListPath, FakeResponse::json(pendingAnswer(1)).withDelay(600));
-    w.server.on("GET", kAllApplicationsPath, FakeResponse::json(applicationsCreated({})).withDelay(600));
+    const auto reload = FakeGate::create();
+    w.server.on("GET", kPendingListPath, FakeResponse::json(pendingAnswer(1)).heldBy(reload));
+    w.server.on("GET", kAllApplicationsPath, FakeResponse::json(applicationsCreated({})).heldBy(reload));
     QTest::keyClick(w.dash(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return w.stripText() == u"加载中..."; }));
     text = w.shown<DashText>(QStringLiteral("dispatcherStatsText")).value(0);
     QVERIFY(text && text->color().isRole(ColorRole::Text2));
     QVERIFY(w.shown<StatValueItem>().isEmpty());
+    reload->open();
     QVERIFY(w.ready());
     QCOMPARE(w.stripText(), QString());
     QCOMPARE(w.stat("待指派申请")->value(), QStringLiteral("1"));
@@ -325,8 +329,9 @@ void DispatcherDashboardTest::queueAlerts()
     QFETCH(QString, repairCount);
     DispatcherWorld w;
     // Slow at first: both read "加载中..." until they answer.
-    w.server.on("GET", kRequisitionsPath, FakeResponse::json(requisitionAnswer).withDelay(400));
-    w.server.on("GET", kDispatcherOrdersPath, FakeResponse::json(ordersAnswer).withDelay(400));
+    const auto first = FakeGate::create();
+    w.server.on("GET", kRequisitionsPath, FakeResponse::json(requisitionAnswer).heldBy(first));
+    w.server.on("GET", kDispatcherOrdersPath, FakeResponse::json(ordersAnswer).heldBy(first));
     w.root->resize(900, 1000);
     QVERIFY(w.signInAs(QStringLiteral("dispatcher")));
     QVERIFY(w.waitUntil([&] { return w.alert("配件审批") && w.alert("维修审批"); }));
@@ -338,6 +343,7 @@ void DispatcherDashboardTest::queueAlerts()
         QCOMPARE(w.alert("配件审批")->message(), QStringLiteral("加载中..."));
         QVERIFY(w.alert("配件审批")->color().isRole(ColorRole::Success));
     }
+    first->open();
     QVERIFY(w.ready());
     AlertCard* parts = w.alert("配件审批");
     QCOMPARE(parts->message(), partsMessage);
@@ -354,13 +360,15 @@ void DispatcherDashboardTest::queueAlerts()
     QVERIFY(w.ready());
 
     // A reload reads "加载中..." again until it answers.
-    w.server.on("GET", kRequisitionsPath, FakeResponse::json(requisitions(1, 0)).withDelay(600));
-    w.server.on("GET", kDispatcherOrdersPath, FakeResponse::json(ordersToSign(1)).withDelay(600));
+    const auto reload = FakeGate::create();
+    w.server.on("GET", kRequisitionsPath, FakeResponse::json(requisitions(1, 0)).heldBy(reload));
+    w.server.on("GET", kDispatcherOrdersPath, FakeResponse::json(ordersToSign(1)).heldBy(reload));
     QTest::keyClick(w.dash(), Qt::Key_F5);
     QVERIFY(w.waitUntil([&] {
         return w.alert("配件审批") && w.alert("配件审批")->message() == u"加载中..." && w.alert("维修审批")
                && w.alert("维修审批")->message() == u"加载中...";
     }));
+    reload->open();
     QVERIFY(w.ready());
     QCOMPARE(w.alert("配件审批")->message(), QStringLiteral("1 条领用申请待审批"));
     QCOMPARE(w.alert("维修审批")->message(), QStringLiteral("1 个工单待签字审核"));

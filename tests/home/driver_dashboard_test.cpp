@@ -426,11 +426,13 @@ void DriverDashboardTest::snapshots()
     }
     {
         DriverWorld w(listAnswer(""), ordersOf({}), recordsOf({}));
-        w.server.on("GET", kOrdersPath, FakeResponse::json(ordersOf({}), 200).withDelay(800));
+        const auto orders = FakeGate::create();
+        w.server.on("GET", kOrdersPath, FakeResponse::json(ordersOf({}), 200).heldBy(orders));
         w.root->resize(420, 900);
         QVERIFY(w.signInAs(QStringLiteral("driver")));
         QVERIFY(w.waitUntil([&] { return w.dash() && w.alert("driverMaintenanceAlert"); }));
         QVERIFY(w.root->grab().save(dir + QStringLiteral("/home_driver_loading.png")));
+        orders->open();
         QVERIFY(w.settled());
     }
     {

@@ -543,13 +543,15 @@ void ExportDrawerGroupTest::hazardRefusals()
 void ExportDrawerGroupTest::flowsOutliveTheDrawer()
 {
     ExportWorld w;
-    w.server.on("POST", QStringLiteral("/api/vehicle-archives/export-xlsx"),
-                FakeResponse::bytes(kExportWorkbook, "application/octet-stream").withDelay(300));
+    const auto workbook = FakeResponse::bytes(kExportWorkbook, "application/octet-stream");
+    const auto first = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/vehicle-archives/export-xlsx"), workbook.heldBy(first));
     QVERIFY(w.openAs(QStringLiteral("admin")));
 
     // Two taps, two flows, each with its own outcome.
     w.tap(QStringLiteral("exportVehicleArchives"));
     w.tap(QStringLiteral("exportVehicleArchives"));
+    first->open();
     QVERIFY(w.waitUntil([&] { return w.snacks.size() == 2; }));
     QCOMPARE(w.snacks, (QStringList{"导出成功 @success", "导出成功 @success"}));
     QCOMPARE(w.exportRequests().size(), 2);
@@ -557,11 +559,14 @@ void ExportDrawerGroupTest::flowsOutliveTheDrawer()
     // The drawer closed before the answer: the file is still saved, and the window says so.
     w.server.clearRequests();
     w.saver->fileName.clear();
+    const auto late = FakeGate::create();
+    w.server.on("POST", QStringLiteral("/api/vehicle-archives/export-xlsx"), workbook.heldBy(late));
     w.tap(QStringLiteral("exportVehicleArchives"));
     w.drawer->dismiss();
     QVERIFY(w.waitUntil([&] { return !w.drawer || w.drawer->isClosed(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!w.group);
+    late->open();
     QVERIFY(w.waitUntil([&] { return w.saver->fileName == u"车辆档案导出.xlsx"; }));
     QVERIFY(w.waitUntil([&] { return w.snacks.size() == 3; }));
     QCOMPARE(w.snacks.last(), QStringLiteral("导出成功 @success"));

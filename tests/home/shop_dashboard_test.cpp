@@ -586,7 +586,8 @@ void ShopDashboardTest::acceptAnswerIsToldAfterARefreshReplacedTheDashboard()
 {
     ShopWorld w(shopListAnswer({}), shopListAnswer({{31, "pending_accept"}}));
     const QString acceptPath = QStringLiteral("/api/repair/accept-order/31");
-    w.server.on("POST", acceptPath, FakeResponse::json(R"({"code":200})").withDelay(300));
+    const auto answer = FakeGate::create();
+    w.server.on("POST", acceptPath, FakeResponse::json(R"({"code":200})").heldBy(answer));
     QVERIFY(w.start());
     QTest::mouseClick(w.rowButton(QStringLiteral("接单"), QStringLiteral("WX31")), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.confirm() != nullptr; }));
@@ -595,6 +596,7 @@ void ShopDashboardTest::acceptAnswerIsToldAfterARefreshReplacedTheDashboard()
     QPointer<ShopDashboard> before = w.dash();
     w.home()->refreshButton()->click();
     QVERIFY(w.waitUntil([&] { return before.isNull(); }));
+    answer->open();
     QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
     QCOMPARE(w.snacks, QStringList{QStringLiteral("接单成功")});
 }
