@@ -44,7 +44,7 @@ const QByteArray kTwoTypeFleet = R"({"code":200,"data":[{"id":1,"vehicle_type":"
 
 // A dispatcher on the page, routed above "/start"; the detail and dispatched pages are blanks.
 struct AllApplicationsWorld : RoutedMachineryWorld {
-    explicit AllApplicationsWorld(const QByteArray& fleet = kTwoTypeFleet, int delayMs = 0)
+    explicit AllApplicationsWorld(const QByteArray& fleet = kTwoTypeFleet)
         : RoutedMachineryWorld(QStringLiteral("tok"),
                                {RouteDef::page(QStringLiteral("/machinery/all"),
                                                [](const PageContext& ctx) -> QWidget* { return new AllApplicationsPage(ctx); }),
@@ -52,13 +52,13 @@ struct AllApplicationsWorld : RoutedMachineryWorld {
                                 RouteDef::page(QStringLiteral("/machinery/dispatched"), [](const PageContext&) { return new QWidget; })},
                                QSize(900, 900), QStringLiteral("dispatcher"))
     {
-        answer(kAllList, delayMs);
+        answer(kAllList);
         server.on("GET", route("/vehicles"), FakeResponse::json(fleet));
     }
 
-    void answer(const QByteArray& list, int delayMs = 0)
+    void answer(const QByteArray& list)
     {
-        server.on("GET", route("/machinery/list-all"), FakeResponse::json(okEnvelope(list)).withDelay(delayMs));
+        server.on("GET", route("/machinery/list-all"), FakeResponse::json(okEnvelope(list)));
     }
 
     // The page once its list and the fleet have arrived.
@@ -216,7 +216,8 @@ void AllApplicationsPageTest::keywordAppliesOnEnter()
 
 void AllApplicationsPageTest::everyChangeIsANewLoad()
 {
-    AllApplicationsWorld w(kTwoTypeFleet, 150);
+    // No answer comes while the test looks right after a change: it needs the event loop to run.
+    AllApplicationsWorld w;
     AllApplicationsPage* page = w.open();
     QVERIFY(page);
     const auto reloadsWithIndicator = [&](const std::function<void()>& act) {
@@ -241,7 +242,7 @@ void AllApplicationsPageTest::everyChangeIsANewLoad()
 
 void AllApplicationsPageTest::refreshAsksOnlyForTheShownKey()
 {
-    AllApplicationsWorld w(kTwoTypeFleet, 100);
+    AllApplicationsWorld w;
     AllApplicationsPage* page = w.open();
     QVERIFY(page);
     for (const char* chip : {"已完成", "已取消", "已指派"}) {

@@ -71,13 +71,14 @@ struct DetailWorld : RoutedMachineryWorld {
         serveDetail(detailJson());
         serveTodos({});
     }
-    void serveDetail(const QByteArray& application, int delayMs = 0)
+    void serveDetail(const QByteArray& application)
     {
-        server.on("GET", route("/machinery/detail/40"), FakeResponse::json(okEnvelope(application)).withDelay(delayMs));
+        server.on("GET", route("/machinery/detail/40"), FakeResponse::json(okEnvelope(application)));
     }
-    void serveTodos(const QList<QPair<QString, qint64>>& tasks, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveTodos(const QList<QPair<QString, qint64>>& tasks, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route("/ratings/todo"), FakeResponse::json(todoJson(tasks)).withDelay(delayMs));
+        server.on("GET", route("/ratings/todo"), FakeResponse::json(todoJson(tasks)).heldBy(std::move(gate)));
     }
     ApplicationDetailPage* open()
     {
@@ -290,10 +291,12 @@ void ApplicationDetailPageTest::buttonsFollowUserAndOwedRatings()
     // The applicant of a finished application: the rating button comes with the owed list.
     DetailWorld w("applicant");
     w.serveDetail(detailJson(R"({"status":"completed","applicant_id":7,"assigned_driver_id":7})"));
-    w.serveTodos({{"dispatch_applicant", 40}, {"dispatch_driver", 40}}, 300);
+    const auto todos = FakeGate::create();
+    w.serveTodos({{"dispatch_applicant", 40}, {"dispatch_driver", 40}}, todos);
     ApplicationDetailPage* page = w.open();
     QVERIFY(page);
     QVERIFY(!page->rateAsApplicantButton()); // still loading: nothing owed yet
+    todos->open();
     QVERIFY(w.waitUntil([&] { return page->rateAsApplicantButton() != nullptr; }));
     QVERIFY(page->rateAsDriverButton());
     QCOMPARE(page->rateAsApplicantButton()->accessibleName(), QString("评价本次派车"));

@@ -371,9 +371,10 @@ void ApplyPageTest::submitChecksInOrder()
     ApplyPage* page = w.open();
     QVERIFY(page);
     w.fillExcept(page, breaks);
+    const auto upload = FakeGate::create();
     if (breaks.contains("uploading")) {
         w.server.onHandler("POST", ApplyWorld::route("/upload/single"),
-                           [](const FakeRequest& r) { return machineryUploadAnswer(r).withDelay(400); });
+                           [upload](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(upload); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
         spawn(page, page->sections()->addFromGallery());
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
@@ -383,6 +384,7 @@ void ApplyPageTest::submitChecksInOrder()
     QCOMPARE(w.applications().size(), 0);
     QVERIFY(!page->isSubmitting());
     QCOMPARE(w.router->currentPage(), page);
+    upload->open();
 }
 
 void ApplyPageTest::scheduleRules_data()
@@ -611,9 +613,11 @@ void ApplyPageTest::photosAddRemoveAndFail()
 void ApplyPageTest::runningUploadKeepsSubmitDisabled()
 {
     ApplyWorld w;
-    // The second upload ends well after the first.
-    w.server.onHandler("POST", ApplyWorld::route("/upload/single"), [](const FakeRequest& r) {
-        return machineryUploadAnswer(r).withDelay(r.uploadFileName() == "a.jpg" ? 150 : 700);
+    // The second upload ends after the first.
+    const auto uploadA = FakeGate::create();
+    const auto uploadB = FakeGate::create();
+    w.server.onHandler("POST", ApplyWorld::route("/upload/single"), [uploadA, uploadB](const FakeRequest& r) {
+        return machineryUploadAnswer(r).heldBy(r.uploadFileName() == "a.jpg" ? uploadA : uploadB);
     });
     ApplyPage* page = w.open();
     QVERIFY(page);
@@ -627,8 +631,10 @@ void ApplyPageTest::runningUploadKeepsSubmitDisabled()
     QVERIFY(!page->submitButton()->isEnabled());
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     QCOMPARE(w.applications().size(), 0);
+    uploadA->open();
     QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
     QVERIFY(!page->submitButton()->isEnabled());
+    uploadB->open();
     QVERIFY(testsupport::outcomeOf(std::move(first)).done);
     QVERIFY(testsupport::outcomeOf(std::move(second)).done);
     QCOMPARE(page->sections()->uploadsInProgress(), 0);
@@ -636,11 +642,13 @@ void ApplyPageTest::runningUploadKeepsSubmitDisabled()
     QCOMPARE(page->sections()->photos().size(), 2);
 
     // While the submit runs: disabled, spinning with "提交中...".
-    w.server.on("POST", ApplyWorld::route("/machinery/apply"), FakeResponse::json(R"({"code":200})").withDelay(300));
+    const auto sent = FakeGate::create();
+    w.server.on("POST", ApplyWorld::route("/machinery/apply"), FakeResponse::json(R"({"code":200})").heldBy(sent));
     spawn(page, page->submit());
     QVERIFY(w.waitUntil([&] { return page->isSubmitting(); }));
     QVERIFY(!page->submitButton()->isEnabled());
     QVERIFY(page->submitButton()->isSpinning());
+    sent->open();
     QVERIFY(w.waitUntil([&] { return w.router->currentPage() != page; }));
     QCOMPARE(w.applications().size(), 1);
 }

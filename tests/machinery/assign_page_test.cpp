@@ -51,9 +51,10 @@ struct AssignWorld : RoutedMachineryWorld {
         server.on("POST", route("/machinery/assign/5"), FakeResponse::json(R"({"code":200,"msg":"派车成功啦"})"));
     }
 
-    void serve(const QString& path, const QByteArray& data, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serve(const QString& path, const QByteArray& data, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route(path), FakeResponse::json(okEnvelope(data)).withDelay(delayMs));
+        server.on("GET", route(path), FakeResponse::json(okEnvelope(data)).heldBy(std::move(gate)));
     }
     AssignPage* open(const QString& location = QStringLiteral("/machinery/assign/5"))
     {
@@ -184,7 +185,7 @@ void AssignPageTest::bookingOverlap()
 void AssignPageTest::fourLoadsStartTogetherAndShowOnce()
 {
     AssignWorld w;
-    const int slow = 1500;
+    const auto slow = FakeGate::create();
     w.serve("/machinery/detail/5", kAssignDetail, slow);
     w.serve("/vehicles", kAssignFleet, slow);
     w.serve("/inspection/driver-list", kAssignDrivers, slow);
@@ -194,14 +195,16 @@ void AssignPageTest::fourLoadsStartTogetherAndShowOnce()
     QVERIFY(page);
     QCOMPARE(page->appBar()->title(), QString("指派车辆和驾驶员"));
     const QStringList paths{"/machinery/detail/5", "/vehicles", "/inspection/driver-list", "/machinery/busy-resources"};
-    QVERIFY(w.waitUntil([&] { return w.counts(paths) == (QList<int>{1, 1, 1, 1}); }, slow - 300));
+    QVERIFY(w.waitUntil([&] { return w.counts(paths) == (QList<int>{1, 1, 1, 1}); }));
     // Every request is out while none has been answered.
     QCOMPARE(page->contentArea()->state(), AsyncView::State::Loading);
+    slow->open();
     QVERIFY(w.waitUntil([&] { return page->contentArea()->state() == AsyncView::State::Data; }));
 
     // Choosing, folding and a refused submit never bring the progress back, nor a new load.
+    const auto refusal = FakeGate::create();
     w.server.on("POST", w.route("/machinery/assign/5"),
-                FakeResponse::json(R"({"code":400,"msg":"不可指派"})").withDelay(200));
+                FakeResponse::json(R"({"code":400,"msg":"不可指派"})").heldBy(refusal));
     QList<AsyncView::State> seen;
     QObject probe;
     auto* poll = new QTimer(&probe);
@@ -211,6 +214,8 @@ void AssignPageTest::fourLoadsStartTogetherAndShowOnce()
     tap(tileNamed(page, "vehicleTile", "蒙K3"));
     tap(tileNamed(page, "driverTile", "王师傅"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.posts() == 1; }));
+    refusal->open();
     QVERIFY(w.waitUntil([&] { return w.snacks.contains("不可指派"); }));
     QVERIFY(!seen.isEmpty());
     QVERIFY(!seen.contains(AsyncView::State::Loading));
@@ -489,8 +494,9 @@ void AssignPageTest::emptyDriverListAsksForADriver()
 void AssignPageTest::submitAssignsInvalidatesAndCloses()
 {
     AssignWorld w;
+    const auto assigned = FakeGate::create();
     w.server.on("POST", w.route("/machinery/assign/5"),
-                FakeResponse::json(R"({"code":200,"msg":"派车成功啦"})").withDelay(300));
+                FakeResponse::json(R"({"code":200,"msg":"派车成功啦"})").heldBy(assigned));
     // The lists the dispatcher came from are on screen.
     const MachineryAllApplicationsKey key;
     QObject lists;
@@ -506,6 +512,7 @@ void AssignPageTest::submitAssignsInvalidatesAndCloses()
     QVERIFY(!page->submitButton()->isEnabled());
     // A second press while it runs sends nothing more.
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    assigned->open();
     QVERIFY(w.waitUntil([&] { return !guard || w.router->currentPage() != page; }));
     QCOMPARE(w.snacks, QStringList{"派车成功啦"});
     const QList<FakeRequest> sent = w.server.requests("POST", w.route("/machinery/assign/5"));
@@ -553,8 +560,9 @@ void AssignPageTest::refusalKeepsThePage()
 void AssignPageTest::closedDuringSubmitStillInvalidates()
 {
     AssignWorld w;
+    const auto assigned = FakeGate::create();
     w.server.on("POST", w.route("/machinery/assign/5"),
-                FakeResponse::json(R"({"code":200,"msg":"派车成功"})").withDelay(400));
+                FakeResponse::json(R"({"code":200,"msg":"派车成功"})").heldBy(assigned));
     QObject lists;
     w.store->watch(machineryPendingListProvider, &lists, [] {});
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/pending-list") == 1; }));
@@ -568,6 +576,7 @@ void AssignPageTest::closedDuringSubmitStillInvalidates()
     w.router->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the main loop would
     QVERIFY(!guard);
+    assigned->open();
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/pending-list") == 2; }));
     QVERIFY(w.snacks.isEmpty());
     QCOMPARE(w.router->pageLocations(), (QStringList{"/start", "/start"}));

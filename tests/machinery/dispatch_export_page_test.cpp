@@ -53,9 +53,10 @@ struct ExportWorld : RoutedMachineryWorld {
         server.on("GET", route("/vehicles"), FakeResponse::json(kExportFleet));
     }
 
-    void answer(const QByteArray& data, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void answer(const QByteArray& data, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route("/machinery/dispatched-list"), FakeResponse::json(okEnvelope(data)).withDelay(delayMs));
+        server.on("GET", route("/machinery/dispatched-list"), FakeResponse::json(okEnvelope(data)).heldBy(std::move(gate)));
     }
 
     DispatchExportPage* open()
@@ -327,7 +328,8 @@ void DispatchExportPageTest::duration()
 void DispatchExportPageTest::failedQueryKeepsTheResults()
 {
     ExportWorld w;
-    w.answer(kExportRows, 150);
+    const auto rows = FakeGate::create();
+    w.answer(kExportRows, rows);
     DispatchExportPage* page = w.open();
     QVERIFY(page);
     page->queryButton()->click();
@@ -335,6 +337,7 @@ void DispatchExportPageTest::failedQueryKeepsTheResults()
     QVERIFY(page->isLoading());
     QVERIFY(!page->queryButton()->isEnabled());
     QVERIFY(page->queryButton()->isSpinning());
+    rows->open();
     QVERIFY(w.waitUntil([&] { return !page->isLoading(); }));
     QCOMPARE(w.lists(), 1);
     QCOMPARE(ExportWorld::numbers(page), (QStringList{"E1", "E2", "E4"}));

@@ -84,9 +84,10 @@ struct DispatchBoardWorld : RoutedMachineryWorld {
                   FakeResponse::json(okEnvelope(R"([{"target_id":1,"target_name":"顺达","count":3}])")));
     }
 
-    void serveKanban(const QByteArray& data, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveKanban(const QByteArray& data, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route(kBoardKanbanPath), FakeResponse::json(okEnvelope(data)).withDelay(delayMs));
+        server.on("GET", route(kBoardKanbanPath), FakeResponse::json(okEnvelope(data)).heldBy(std::move(gate)));
     }
     void failKanban()
     {
@@ -200,12 +201,14 @@ void DispatchKanbanPageTest::leaveMark()
 void DispatchKanbanPageTest::bodyFollowsTheSnapshotQuery()
 {
     DispatchBoardWorld w;
-    w.serveKanban(kBoardFull, 300);
+    const auto first = FakeGate::create();
+    w.serveKanban(kBoardFull, first);
     w.router->push(QStringLiteral("/machinery/kanban"));
     auto* page = qobject_cast<DispatchKanbanPage*>(w.router->currentPage());
     QVERIFY(page);
     QVERIFY(page->showsProgress());
     QCOMPARE(page->dateLine(), QString()); // nothing loaded yet
+    first->open();
     QVERIFY(w.waitUntil([page] { return page->showsBoard(); }));
     QVERIFY(w.settle(page));
     QCOMPARE(page->dateLine(), QString("2025-03-05 星期三")); // as sent
@@ -216,11 +219,13 @@ void DispatchKanbanPageTest::bodyFollowsTheSnapshotQuery()
     card->tabs()->setCurrentIndex(1);
     card->shiftChips()->chip(2)->click();
     QVERIFY(w.settle(page));
-    w.serveKanban(kBoardFull, 200);
+    const auto reload = FakeGate::create();
+    w.serveKanban(kBoardFull, reload);
     page->refreshButton()->click();
     QVERIFY(w.waitUntil([&w] { return w.store->read(dispatchKanbanProvider).isReloading(); }));
     QVERIFY(page->showsBoard()); // the previous snapshot stays during the reload
     QCOMPARE(page->ratingCard(), card);
+    reload->open();
     QVERIFY(w.settle(page));
     QCOMPARE(card->shift(), QString("重机二班")); // the board's refresh keeps the card's state
     QCOMPARE(card->period(), QString("quarter"));

@@ -25,19 +25,19 @@ const QByteArray kDispatchedReply = R"({"list":[
  "stats":{"totalCount":2,"totalRevenue":12345.6,"totalHours":7.5}})";
 
 struct DispatchedWorld : RoutedMachineryWorld {
-    explicit DispatchedWorld(int delayMs = 0)
+    DispatchedWorld()
         : RoutedMachineryWorld(QStringLiteral("tok"),
                                {RouteDef::page(QStringLiteral("/machinery/dispatched"),
                                                [](const PageContext& ctx) -> QWidget* { return new DispatchedPage(ctx); }),
                                 RouteDef::page(QStringLiteral("/machinery/detail/:id"), [](const PageContext&) { return new QWidget; })},
                                QSize(800, 800), QStringLiteral("dispatcher"))
     {
-        answer(kDispatchedReply, delayMs);
+        answer(kDispatchedReply);
     }
 
-    void answer(const QByteArray& data, int delayMs = 0)
+    void answer(const QByteArray& data)
     {
-        server.on("GET", route("/machinery/dispatched-list"), FakeResponse::json(okEnvelope(data)).withDelay(delayMs));
+        server.on("GET", route("/machinery/dispatched-list"), FakeResponse::json(okEnvelope(data)));
     }
 
     DispatchedPage* open()
@@ -120,7 +120,8 @@ void DispatchedPageTest::periodButtonsSendOnlyTheirPeriod()
 
 void DispatchedPageTest::everyTapIsANewLoadAndTheMonthIsKept()
 {
-    DispatchedWorld w(150);
+    // No answer comes while the test looks right after a tap: it needs the event loop to run.
+    DispatchedWorld w;
     DispatchedPage* page = w.open();
     QVERIFY(page);
     // The selected button tapped again: a new key, the indicator, one more request.
@@ -218,7 +219,7 @@ void DispatchedPageTest::failuresAreTheBodysError()
 
 void DispatchedPageTest::refreshReloadsEveryPeriodKeepingTheRows()
 {
-    DispatchedWorld w(100);
+    DispatchedWorld w;
     DispatchedPage* page = w.open();
     QVERIFY(page);
     const DispatchedListKey monthKey = page->queryKey();

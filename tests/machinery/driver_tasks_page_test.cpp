@@ -64,13 +64,14 @@ struct TasksWorld : RoutedMachineryWorld {
         serveCurrent(taskList({}));
         serveHistory(taskList({}));
     }
-    void serveCurrent(const QByteArray& body, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveCurrent(const QByteArray& body, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route("/machinery/driver-tasks"), FakeResponse::json(body).withDelay(delayMs));
+        server.on("GET", route("/machinery/driver-tasks"), FakeResponse::json(body).heldBy(std::move(gate)));
     }
-    void serveHistory(const QByteArray& body, int delayMs = 0)
+    void serveHistory(const QByteArray& body)
     {
-        server.on("GET", route("/machinery/driver-history"), FakeResponse::json(body).withDelay(delayMs));
+        server.on("GET", route("/machinery/driver-history"), FakeResponse::json(body));
     }
     DriverTasksPage* open()
     {
@@ -289,13 +290,15 @@ void DriverTasksPageTest::tabsEmptyAndFailedStates()
 void DriverTasksPageTest::refreshOnlyOverAList()
 {
     TasksWorld w;
-    w.serveCurrent(taskList({driverTask(1)}), 100);
+    const auto list = FakeGate::create();
+    w.serveCurrent(taskList({driverTask(1)}), list);
     w.router->push(QStringLiteral("/machinery/driver-tasks"));
     auto* page = qobject_cast<DriverTasksPage*>(w.router->currentPage());
     QVERIFY(page);
     QCOMPARE(page->currentAutoRefresh()->interval(), std::chrono::milliseconds(20s));
     QCOMPARE(page->historyAutoRefresh()->interval(), std::chrono::milliseconds(20s));
     page->currentAutoRefresh()->setInterval(40ms); // before the list first shows
+    list->open();
     QVERIFY(w.waitUntil([&] { return page->currentAutoRefresh()->isVisible(); }));
     QVERIFY(page->refreshButton()->isVisibleTo(page));
     // The silent refresh fetches both lists.
@@ -343,8 +346,9 @@ void DriverTasksPageTest::finish()
     QFETCH(QString, snack);
     TasksWorld w;
     w.serveCurrent(taskList({driverTask(8, R"({"status":"in_progress"})")}));
+    const auto ended = FakeGate::create();
     if (!answer.isEmpty())
-        w.server.on("POST", w.route("/machinery/early-end/8"), FakeResponse::json(answer).withDelay(100));
+        w.server.on("POST", w.route("/machinery/early-end/8"), FakeResponse::json(answer).heldBy(ended));
     DriverTasksPage* page = w.open();
     QVERIFY(page);
     QAbstractButton* tag = TasksWorld::cards(page).value(0)->findChild<QAbstractButton*>(QStringLiteral("finishTag"));
@@ -359,6 +363,7 @@ void DriverTasksPageTest::finish()
     QTest::mouseClick(confirm ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
     if (confirm) {
         QVERIFY(w.waitUntil([&] { return page->finishingId() == std::optional<qint64>(8); }));
+        ended->open();
         QVERIFY(w.waitUntil([&] { return !w.snacks.isEmpty(); }));
     }
     QTRY_VERIFY(!w.dialog());
@@ -376,8 +381,9 @@ void DriverTasksPageTest::whileFinishingTagsOpenTheDetail()
 {
     TasksWorld w;
     w.serveCurrent(taskList({driverTask(8, R"({"status":"in_progress"})"), driverTask(9)}));
+    const auto ended = FakeGate::create();
     w.server.on("POST", w.route("/machinery/early-end/8"),
-                FakeResponse::json(R"({"code":200,"msg":"ok","data":{"working_hours":1,"total_cost":300}})").withDelay(400));
+                FakeResponse::json(R"({"code":200,"msg":"ok","data":{"working_hours":1,"total_cost":300}})").heldBy(ended));
     DriverTasksPage* page = w.open();
     QVERIFY(page);
     const QList<Card*> cards = TasksWorld::cards(page);
@@ -391,6 +397,7 @@ void DriverTasksPageTest::whileFinishingTagsOpenTheDetail()
     QTest::mouseClick(cards[1]->findChild<QAbstractButton*>(QStringLiteral("finishTag")), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.router->location() == QString("/machinery/detail/9"); }));
     QVERIFY(!w.dialog());
+    ended->open();
     // The page is covered, not gone: the finish still ends and clears its mark.
     QVERIFY(w.waitUntil([&] { return !page->finishingId(); }));
     QCOMPARE(w.snacks, QStringList{"已结束：1.00h，费用 ¥300.00"});

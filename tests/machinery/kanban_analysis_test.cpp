@@ -19,15 +19,15 @@ ApplicationAnalysis analysisOf(const char* text)
     return ApplicationAnalysis::fromJson(jr::parse(text));
 }
 
-// The world with both work reports answered (after `delayMs`).
-void answerWorkReports(MachineryWorld& w, int delayMs = 0)
+// The world with both work reports answered (once `gate` opens, when given).
+void answerWorkReports(MachineryWorld& w, std::shared_ptr<FakeGate> gate = nullptr)
 {
     w.server.on("GET", w.route(kStatsPath),
                 FakeResponse::json(okEnvelope(R"([{"plate_number":"辽A1","vehicle_type":"挖掘机","total_hours":12.5,"total_km":40}])"))
-                    .withDelay(delayMs));
+                    .heldBy(gate));
     w.server.on("GET", w.route(kReportPath),
                 FakeResponse::json(okEnvelope(R"({"summary":[{"driver_name":"王强","total_hours":8,"total_km":0}]})"))
-                    .withDelay(delayMs));
+                    .heldBy(gate));
 }
 
 } // namespace
@@ -128,16 +128,20 @@ void KanbanAnalysisTest::serviceSendsThePeriod()
 void KanbanAnalysisTest::workRanksAskForBothReportsAtOnce()
 {
     MachineryWorld w;
-    const int delayMs = 400;
-    answerWorkReports(w, delayMs);
-    const auto out = testsupport::outcomeOf(w.store->fetch(kanbanWorkRankProvider(QStringLiteral("2025-03"))));
+    const auto held = FakeGate::create();
+    answerWorkReports(w, held);
+    auto fetch = w.store->fetch(kanbanWorkRankProvider(QStringLiteral("2025-03")));
+    // Had one waited for the other's answer, the second would never come while both are held.
+    QVERIFY(w.server.waitFor([&] {
+        return w.server.count("GET", w.route(kStatsPath)) == 1 && w.server.count("GET", w.route(kReportPath)) == 1;
+    }));
+    held->open();
+    const auto out = testsupport::outcomeOf(std::move(fetch));
     QVERIFY(!out.error);
     const auto stats = w.server.requests("GET", w.route(kStatsPath));
     const auto report = w.server.requests("GET", w.route(kReportPath));
     QCOMPARE(stats.size(), 1);
     QCOMPARE(report.size(), 1);
-    // Had one waited for the other's answer, they would arrive at least the delay apart.
-    QVERIFY(qAbs(stats[0].receivedAtMs - report[0].receivedAtMs) < delayMs);
     // The month alone: no department, driver or department id.
     QCOMPARE(stats[0].query.toString(), QString("month=2025-03"));
     QCOMPARE(report[0].query.toString(), QString("month=2025-03"));

@@ -446,7 +446,8 @@ void KanbanWidgetsTest::analysisBlockStates()
 {
     MachineryWorld w;
     answerKanbanWorkRanks(w);
-    w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(kanbanAnalysisJson(2)).withDelay(200),
+    const auto month = FakeGate::create();
+    w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(kanbanAnalysisJson(2)).heldBy(month),
                 {{"period", "month"}});
     w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(R"({"code":500,"msg":"统计服务繁忙"})"),
                 {{"period", "day"}});
@@ -462,6 +463,7 @@ void KanbanWidgetsTest::analysisBlockStates()
     QVERIFY(!block.showsContent());
     QCOMPARE(block.chips()->labels(), (QStringList{"按日", "按月", "按年"}));
     QCOMPARE(block.chips()->currentLabel(), QString("按月"));
+    month->open();
     QVERIFY(w.waitUntil([&] { return block.showsContent(); }));
     QVERIFY(w.waitUntil([&] { return block.sections().size() == 5; }));
     QCOMPARE(kanbanSectionTitles(block), (QStringList{"车辆出车次数榜", "本月车辆工时榜", "本月车辆公里榜", "本月人员工时榜",
@@ -511,10 +513,12 @@ void KanbanWidgetsTest::analysisBlockKeepsExpandedSectionsAcrossReloads()
     QCOMPARE(ranking->shownEntryCount(), 6);
 
     // A reload keeps the data on screen and the section as it was.
-    w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(kanbanAnalysisJson(7)).withDelay(100));
+    const auto reload = FakeGate::create();
+    w.server.on("GET", w.route(kKanbanAnalysisPath), FakeResponse::json(kanbanAnalysisJson(7)).heldBy(reload));
     w.store->invalidate(kanbanAnalysisProvider(QStringLiteral("month")));
     QVERIFY(block.showsContent());
     QVERIFY(!block.showsProgress());
+    reload->open();
     QVERIFY(w.waitUntil([&] { return ranking->entries().size() == 7; }));
     QCOMPARE(block.section(QStringLiteral("车辆出车次数榜")), ranking);
     QVERIFY(ranking->isExpanded());

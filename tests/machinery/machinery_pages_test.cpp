@@ -67,9 +67,10 @@ struct PagesWorld : RoutedMachineryWorld {
         serveApplications(machineryPageFixture("my_applications.json"));
     }
 
-    void serveApplications(const QByteArray& list, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void serveApplications(const QByteArray& list, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route("/machinery/my-applications"), FakeResponse::json(okEnvelope(list)).withDelay(delayMs));
+        server.on("GET", route("/machinery/my-applications"), FakeResponse::json(okEnvelope(list)).heldBy(std::move(gate)));
     }
 
     MyApplicationsPage* openList()
@@ -355,12 +356,14 @@ void MachineryPagesTest::refreshKeepsTheListUntilTheReload()
     MyApplicationsPage* page = w.openList();
     QVERIFY(page);
     QVERIFY(page->refreshButton()->isVisibleTo(page));
-    w.serveApplications(R"([{"id":30,"application_no":"MA-NEW","status":"pending"}])", 200);
+    const auto reload = FakeGate::create();
+    w.serveApplications(R"([{"id":30,"application_no":"MA-NEW","status":"pending"}])", reload);
     QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/my-applications") == 2; }));
     // The refresh mark is gone at once and the old list stays until the answer.
     QCOMPARE(page->listArea()->state(), AsyncView::State::Data);
     QCOMPARE(PagesWorld::cardNumbers(page).size(), 7);
+    reload->open();
     QVERIFY(w.waitUntil([&] { return PagesWorld::cardNumbers(page) == QStringList{"MA-NEW"}; }));
 }
 

@@ -209,12 +209,13 @@ void MachineryProviderTest::signInChangeShowsProgressNotThePreviousUser()
             R"({"token":")" + QByteArray(first ? "t-a" : "t-b") + R"(","user":{"id":)" + (first ? "9" : "11")
             + R"(,"name":"申请人","role":"applicant","phone":"13800000009"}})"));
     });
-    w.server.onHandler("GET", w.route("/machinery/my-applications"), [](const FakeRequest& r) {
+    const auto secondUser = FakeGate::create();
+    w.server.onHandler("GET", w.route("/machinery/my-applications"), [secondUser](const FakeRequest& r) {
         const QByteArray auth = r.header("Authorization");
         if (auth == "Bearer t-a")
             return FakeResponse::json(okEnvelope(R"([{"id":1,"application_no":"A-1"}])"));
         if (auth == "Bearer t-b")
-            return FakeResponse::json(okEnvelope(R"([{"id":2,"application_no":"B-1"}])")).withDelay(300);
+            return FakeResponse::json(okEnvelope(R"([{"id":2,"application_no":"B-1"}])")).heldBy(secondUser);
         return FakeResponse::json(okEnvelope("[]"));
     });
 
@@ -252,6 +253,8 @@ void MachineryProviderTest::signInChangeShowsProgressNotThePreviousUser()
     // The next user: progress again, then the new list.
     shown.clear();
     QCoro::waitFor(w.store->read(authProvider).login("13900000011", "pw"));
+    QVERIFY(w.waitUntil([&] { return !shown.isEmpty(); }));
+    secondUser->open();
     QVERIFY(w.waitUntil([&] { return !shown.isEmpty() && shown.last() == "B-1"; }));
     QCOMPARE(shown.first(), QString("loading"));
     QVERIFY(!shown.contains("A-1"));

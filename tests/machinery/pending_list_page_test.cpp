@@ -78,9 +78,10 @@ struct PendingWorld : RoutedMachineryWorld {
         serveFleet(kPendingTwoTypeFleet);
     }
 
-    void servePending(const QByteArray& data, int delayMs = 0)
+    // With a gate, the answer waits until the test opens it.
+    void servePending(const QByteArray& data, std::shared_ptr<FakeGate> gate = nullptr)
     {
-        server.on("GET", route("/machinery/pending-list"), FakeResponse::json(okEnvelope(data)).withDelay(delayMs));
+        server.on("GET", route("/machinery/pending-list"), FakeResponse::json(okEnvelope(data)).heldBy(std::move(gate)));
     }
     void serveFleet(const QByteArray& data, int status = 200)
     {
@@ -444,12 +445,14 @@ void PendingListPageTest::reloadKeepsTheShownData()
     PendingWorld w;
     PendingListPage* page = w.open();
     QVERIFY(page);
-    w.servePending(R"({"list":[{"id":21,"application_no":"JX-N"}]})", 300);
+    const auto reload = FakeGate::create();
+    w.servePending(R"({"list":[{"id":21,"application_no":"JX-N"}]})", reload);
     const int gets = w.count("/machinery/pending-list");
     QTest::keyClick(page, Qt::Key_F5); // stands in for pull-to-refresh too
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/pending-list") > gets; }));
     QCOMPARE(page->body()->state(), AsyncView::State::Data);
     QCOMPARE(PendingWorld::numbers(page).size(), 5);
+    reload->open();
     QVERIFY(w.waitUntil([&] { return PendingWorld::numbers(page) == QStringList{"JX-N"}; }));
     QCOMPARE(page->vehicleChip()->accessibleName(), QString("车辆 0/0"));
 }
@@ -457,12 +460,14 @@ void PendingListPageTest::reloadKeepsTheShownData()
 void PendingListPageTest::silentRefreshRunsOverTheEmptyText()
 {
     PendingWorld w;
-    w.servePending(R"({"list":[]})", 200);
+    const auto list = FakeGate::create();
+    w.servePending(R"({"list":[]})", list);
     w.router->push(QStringLiteral("/machinery/pending"));
     auto* page = qobject_cast<PendingListPage*>(w.router->currentPage());
     QVERIFY(page);
     QCOMPARE(page->autoRefresh()->interval(), std::chrono::milliseconds(20s));
     page->autoRefresh()->setInterval(40ms); // before the list area first shows
+    list->open();
     QVERIFY(w.waitUntil([&] { return page->emptyLabel()->isVisible(); }));
     const int gets = w.count("/machinery/pending-list");
     QVERIFY(w.waitUntil([&] { return w.count("/machinery/pending-list") >= gets + 2; }));
@@ -572,14 +577,16 @@ void PendingListPageTest::failedExportShowsThePrefixOnce()
     QFETCH(QString, snack);
     QFETCH(bool, closeFirst);
     PendingWorld w;
+    const auto answer = FakeGate::create();
     w.server.on("POST", PendingWorld::route("/machinery/export-daily-xlsx"),
-                FakeResponse::bytes(bytes, "application/octet-stream", status).withDelay(closeFirst ? 200 : 0));
+                FakeResponse::bytes(bytes, "application/octet-stream", status).heldBy(closeFirst ? answer : nullptr));
     PendingListPage* page = w.open();
     QVERIFY(page);
     if (closeFirst) {
         page->crewButton(2)->click();
         QVERIFY(w.waitUntil([&] { return w.exports() == 1; }));
         w.router->pop();
+        answer->open();
         testsupport::finishRequests(*w.app);
         QCOMPARE(w.exports(), 1);
         QVERIFY(w.snacks.isEmpty());

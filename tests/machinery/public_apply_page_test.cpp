@@ -217,9 +217,10 @@ void PublicApplyPageTest::submitChecksInOrder()
     PublicApplyPage* page = w.open();
     QVERIFY(page);
     w.fillExcept(page, breaks);
+    const auto held = FakeGate::create();
     if (breaks.contains("uploading")) {
         w.server.onHandler("POST", PublicApplyWorld::route("/upload/single"),
-                           [](const FakeRequest& r) { return machineryUploadAnswer(r).withDelay(300); });
+                           [held](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(held); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
         spawn(page, page->sections()->addFromGallery());
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
@@ -229,6 +230,7 @@ void PublicApplyPageTest::submitChecksInOrder()
     QCOMPARE(w.applications().size(), 0);
     QVERIFY(!page->isSubmitting());
     QCOMPARE(w.router->currentPage(), page);
+    held->open();
 }
 
 void PublicApplyPageTest::postsTheExactBody_data()
@@ -382,8 +384,9 @@ void PublicApplyPageTest::runningUploadHoldsTheSubmitBack()
     PublicApplyPage* page = w.open();
     QVERIFY(page);
     w.fillExcept(page);
+    const auto held = FakeGate::create();
     w.server.onHandler("POST", PublicApplyWorld::route("/upload/single"),
-                       [](const FakeRequest& r) { return machineryUploadAnswer(r).withDelay(300); });
+                       [held](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(held); });
     w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
     QCoro::Task<void> upload = page->sections()->addFromGallery();
     QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
@@ -393,6 +396,7 @@ void PublicApplyPageTest::runningUploadHoldsTheSubmitBack()
     QCOMPARE(w.lastSnack(), QString("照片上传中，请稍候"));
     QCOMPARE(w.applications().size(), 0);
 
+    held->open();
     QCoro::waitFor(upload);
     QVERIFY(page->submitButton()->isEnabled());
     QCoro::Task<void> task = page->submit();
