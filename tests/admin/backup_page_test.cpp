@@ -170,12 +170,14 @@ void BackupPageTest::quickPressesSendOneRequestEach()
     w.server.on("GET", kListPath, FakeResponse::json(ok(kBackups)));
     BackupPage* page = openBackups(w);
     QVERIFY(page);
-    w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":200,"msg":"第一份"})").withDelay(150));
+    const auto first = FakeGate::create();
+    w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":200,"msg":"第一份"})").heldBy(first));
     QTest::mouseClick(page->backupButton(), Qt::LeftButton);
     QVERIFY(page->backupButton()->isEnabled());
     QVERIFY(w.waitUntil([&] { return w.count("POST", "/admin/backup-db") >= 1; }));
     w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":500,"msg":"已有备份在进行"})"));
     QTest::mouseClick(page->backupButton(), Qt::LeftButton);
+    first->open();
     QVERIFY(w.waitUntil([&] {
         testsupport::showQueuedSnackNow(w.window.get());
         return w.snacks.size() == 2;
@@ -191,7 +193,8 @@ void BackupPageTest::pageLeftWhileBackingUp()
 {
     AdminPageWorld w("admin");
     w.server.on("GET", kListPath, FakeResponse::json(ok(kBackups)));
-    w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":200})").withDelay(200));
+    const auto backedUp = FakeGate::create();
+    w.server.on("POST", kBackupPath, FakeResponse::json(R"({"code":200})").heldBy(backedUp));
     BackupPage* page = openBackups(w);
     QVERIFY(page);
     QTest::mouseClick(page->backupButton(), Qt::LeftButton);
@@ -200,6 +203,7 @@ void BackupPageTest::pageLeftWhileBackingUp()
     w.router->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!shown);
+    backedUp->open();
     // Once backed up, the cached list is stale: the next read lists the new backup.
     QVERIFY(w.waitUntil([&] {
         w.store->read(backupListProvider);

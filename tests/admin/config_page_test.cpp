@@ -167,11 +167,13 @@ void ConfigPageTest::emptyAnswers()
 void ConfigPageTest::saveOnlyOnceLoaded()
 {
     AdminPageWorld w("dispatcher");
-    w.server.on("GET", kConfigPath, FakeResponse::json(R"({"code":500})").withDelay(300));
+    const auto failure = FakeGate::create();
+    w.server.on("GET", kConfigPath, FakeResponse::json(R"({"code":500})").heldBy(failure));
     auto* page = w.open<ConfigPage>("/admin/config");
     QCOMPARE(page->bodyView()->state(), AsyncView::State::Loading);
     QVERIFY(!page->saveButton()->isEnabled());
     QVERIFY(!page->input("fuel_unit_price"));
+    failure->open();
 
     // The failure's message alone, with "重试"; still nothing to save.
     QVERIFY(w.waitUntil([&] { return page->bodyView()->state() == AsyncView::State::Error; }));
@@ -204,7 +206,8 @@ void ConfigPageTest::saveOnlyOnceLoaded()
 void ConfigPageTest::saveSendsTrimmedKnownKeysAndKeepsTyping()
 {
     ConfigFixture f;
-    f.w.server.on("POST", kSavePath, FakeResponse::json(R"({"code":200,"msg":"已保存3项"})").withDelay(200));
+    const auto saved = FakeGate::create();
+    f.w.server.on("POST", kSavePath, FakeResponse::json(R"({"code":200,"msg":"已保存3项"})").heldBy(saved));
     QVERIFY(f.open());
     f.input("fuel_unit_price")->clear();
     QTest::keyClicks(f.input("fuel_unit_price"), " 7.95 ");
@@ -216,6 +219,7 @@ void ConfigPageTest::saveSendsTrimmedKnownKeysAndKeepsTyping()
     QCOMPARE(f.page->saveButton()->text(), QString("保存中..."));
     QVERIFY(!f.page->saveButton()->isEnabled());
     QTest::mouseClick(f.page->saveButton(), Qt::LeftButton); // no second save
+    saved->open();
 
     QVERIFY(f.w.snackOn("配置保存成功", ColorRole::Success)); // not the server's "已保存3项"
     QCOMPARE(f.w.server.requests("POST", kSavePath).size(), 1);
@@ -370,7 +374,8 @@ void ConfigPageTest::returnStartsFromCachedConfiguration()
 void ConfigPageTest::pageLeftWhileSaving()
 {
     ConfigFixture f;
-    f.w.server.on("POST", kSavePath, FakeResponse::json(R"({"code":200})").withDelay(200));
+    const auto saved = FakeGate::create();
+    f.w.server.on("POST", kSavePath, FakeResponse::json(R"({"code":200})").heldBy(saved));
     QVERIFY(f.open());
     QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
     QVERIFY(f.w.waitUntil([&] { return f.w.count("POST", "/admin/config/save") == 1; }));
@@ -378,6 +383,7 @@ void ConfigPageTest::pageLeftWhileSaving()
     f.w.router->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!shown);
+    saved->open();
     // Once saved, the cached configuration is stale: the next read fetches what the server
     // holds now.
     QVERIFY(f.w.waitUntil([&] {

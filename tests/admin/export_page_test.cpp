@@ -405,7 +405,8 @@ private Q_SLOTS:
         server.on("GET", kDepartmentsPath, FakeResponse::json(R"({"code":500,"msg":"部门服务不可用"})"));
         // The archive reads a refusal as no records; an answer it cannot read fails.
         server.on("GET", kArchivePath, FakeResponse::json(R"({"code":200,"data":"坏"})"));
-        server.on("GET", kShopsPath, FakeResponse::json(kShops).withDelay(400));
+        const auto shops = FakeGate::create();
+        server.on("GET", kShopsPath, FakeResponse::json(kShops).heldBy(shops));
         startAs();
         auto* page = m_page = open<ExportPage>(QStringLiteral("/admin/export"));
         QVERIFY(page);
@@ -416,15 +417,18 @@ private Q_SLOTS:
         QCOMPARE(bar->departmentFilter()->findChild<QLabel*>("departmentFailed")->text(), QStringLiteral("加载失败"));
         QCOMPARE(bar->departmentFilter()->retryButton()->accessibleName(), QStringLiteral("重试归属部门"));
         snapshot(QStringLiteral("export_choices_failed"));
+        shops->open();
         choose(bar->driverFilter(), QStringLiteral("张三"));
         QCOMPARE(lastQuery(kOrdersPath), QStringLiteral("driver_keyword=张三"));
         QVERIFY(bar->firstFilter()->box()->isVisibleTo(bar));
-        QVERIFY(bar->shopFilter()->box()->isVisibleTo(bar));
+        QVERIFY(waitUntil([&] { return bar->shopFilter()->box()->isVisibleTo(bar); }));
 
-        server.on("GET", kDepartmentsPath, FakeResponse::json(kDepartments).withDelay(300));
+        const auto departments = FakeGate::create();
+        server.on("GET", kDepartmentsPath, FakeResponse::json(kDepartments).heldBy(departments));
         bar->departmentFilter()->retryButton()->click();
         QVERIFY(waitUntil([&] { return bar->departmentFilter()->isLoadingShown(); }));
         QVERIFY(bar->plateFilter()->isFailedShown());
+        departments->open();
         QVERIFY(waitUntil([&] { return bar->departmentFilter()->box()->isVisibleTo(bar); }));
         QCOMPARE(bar->departmentFilter()->box()->count(), 3);
         server.on("GET", kArchivePath, FakeResponse::json(kArchive));

@@ -274,7 +274,8 @@ void ShopManagementPageTest::deleteClosesConfirmationFirst()
     QFETCH(int, listFetches);
     AdminPageWorld w("leader");
     w.server.on("GET", "/api/admin/repair-shops", FakeResponse::json(ok(kShopPageShops)));
-    w.server.on("DELETE", "/api/admin/repair-shops/1", FakeResponse::json(answer).withDelay(200));
+    const auto deleted = FakeGate::create();
+    w.server.on("DELETE", "/api/admin/repair-shops/1", FakeResponse::json(answer).heldBy(deleted));
     auto* page = w.open<ShopManagementPage>("/admin/shops");
     QVERIFY(w.waitUntil([&] { return page->listView()->state() == AsyncView::State::Data; }));
     QTest::mouseClick(shopCardNamed(page, "甲修理厂")->findChild<QToolButton*>("deleteShopButton"), Qt::LeftButton);
@@ -284,6 +285,7 @@ void ShopManagementPageTest::deleteClosesConfirmationFirst()
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     QVERIFY(w.waitUntil([&] { return w.count("DELETE", "/admin/repair-shops/1") == 1; }));
     QVERIFY(w.topEntry() == nullptr); // closed before the answer came
+    deleted->open();
     QVERIFY(w.waitUntil([&] { return w.snacks.contains(message); }));
     // The reload after a deletion may go out after the snack bar: wait for it, then make sure
     // no further one follows.

@@ -388,7 +388,8 @@ void UserManagementPageTest::addValidatesAndSendsTrimmed()
 void UserManagementPageTest::addOnceWhileSavingAndRefreshesFilteredList()
 {
     UserPageFixture f;
-    f.w.server.on("POST", "/api/admin/users/add", FakeResponse::json(R"({"code":200})").withDelay(300));
+    const auto added = FakeGate::create();
+    f.w.server.on("POST", "/api/admin/users/add", FakeResponse::json(R"({"code":200})").heldBy(added));
     QVERIFY(f.open());
     f.page->roleBox()->setCurrentIndex(f.page->roleBox()->findData(QStringLiteral("driver")));
     QVERIFY(f.shown());
@@ -399,6 +400,7 @@ void UserManagementPageTest::addOnceWhileSavingAndRefreshesFilteredList()
     QCOMPARE(dialog->addButton()->text(), QString("..."));
     QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    added->open();
     QVERIFY(f.w.waitUntil([&] { return f.w.topEntry() == nullptr; }));
     QCOMPARE(f.w.count("POST", "/admin/users/add"), 1);
     // The filtered list on screen is fetched again at once.

@@ -317,7 +317,8 @@ private Q_SLOTS:
     void filterListsLoadAndFail()
     {
         server.on("GET", kHoursDepartmentsPath, FakeResponse::json(R"({"code":500,"msg":"部门服务不可用"})"));
-        server.on("GET", kHoursUsersPath, FakeResponse::json(kHoursDrivers).withDelay(300));
+        const auto driverList = FakeGate::create();
+        server.on("GET", kHoursUsersPath, FakeResponse::json(kHoursDrivers).heldBy(driverList));
         startAs(QStringLiteral("leader"));
         auto* page = open<WorkHoursPage>(QStringLiteral("/inspection/work-hours"));
         QVERIFY(page);
@@ -327,6 +328,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return departments->isFailedShown(); }));
         QCOMPARE(find<QLabel>(page, "departmentFailed")->text(), QStringLiteral("加载失败"));
         QVERIFY(drivers->isLoadingShown());
+        driverList->open();
         QVERIFY(waitUntil([&] { return drivers->currentWidget() == drivers->box(); }));
         choose(page, "driverBox", QStringLiteral("张三"));
         QCOMPARE(server.requests("GET", kHoursPath).last().queryValue(QStringLiteral("driver_id")), QStringLiteral("11"));
