@@ -298,7 +298,8 @@ private Q_SLOTS:
     // A refusal shows the server's message alone and keeps the form for another try.
     void refusedSubmitKeepsTheForm()
     {
-        server.on("POST", kAttSubmitPath, FakeResponse::json(R"({"code":400,"msg":"今日已锁定"})").withDelay(200));
+        const auto refusal = FakeGate::create();
+        server.on("POST", kAttSubmitPath, FakeResponse::json(R"({"code":400,"msg":"今日已锁定"})").heldBy(refusal));
         startApp();
         AttendancePage* page = openPage(false);
         QVERIFY(page);
@@ -307,6 +308,7 @@ private Q_SLOTS:
         QVERIFY(page->isSubmitting());
         QCOMPARE(submitButton(page)->text(), QStringLiteral("提交中..."));
         QVERIFY(!submitButton(page)->isEnabled());
+        refusal->open();
         QTRY_VERIFY(!page->isSubmitting());
         QCOMPARE(snacks, QStringList{QStringLiteral("今日已锁定")});
         QVERIFY(pageOpen());
@@ -416,7 +418,8 @@ private Q_SLOTS:
     {
         server.on("GET", kAttTodayPath,
                   FakeResponse::json(R"({"code":200,"data":{"id":3,"vehicle_type":"推土机","plate_number":"蒙K9009"}})"));
-        server.on("GET", kAttVehiclesPath, FakeResponse::json(kAttVehicles).withDelay(300));
+        const auto list = FakeGate::create();
+        server.on("GET", kAttVehiclesPath, FakeResponse::json(kAttVehicles).heldBy(list));
         startApp();
         router->push(QStringLiteral("/inspection/attendance/overtime"));
         auto* page = qobject_cast<AttendancePage*>(router->currentPage());
@@ -424,6 +427,7 @@ private Q_SLOTS:
         QTRY_COMPARE(combo(page, "vehicleTypeCombo")->currentText(), QStringLiteral("推土机"));
         QCOMPARE(combo(page, "vehicleNumberCombo")->currentText(), QStringLiteral("蒙K9009"));
         QCOMPARE(attendanceComboTexts(combo(page, "vehicleNumberCombo")), QStringList{"蒙K9009"});
+        list->open();
         QTRY_COMPARE(attendanceComboTexts(combo(page, "vehicleTypeCombo")), (QStringList{"挖掘机", "装载机", "推土机"}));
         QCOMPARE(combo(page, "vehicleTypeCombo")->currentText(), QStringLiteral("推土机"));
         QCOMPARE(combo(page, "vehicleNumberCombo")->currentText(), QStringLiteral("蒙K9009"));

@@ -317,7 +317,8 @@ private Q_SLOTS:
     void filterListsLoadAndFail()
     {
         server.on("GET", kReportDepartmentsPath, FakeResponse::json(R"({"code":500,"msg":"部门服务不可用"})"));
-        server.on("GET", kReportUsersPath, FakeResponse::json(kReportDrivers).withDelay(400));
+        const auto drivers = FakeGate::create();
+        server.on("GET", kReportUsersPath, FakeResponse::json(kReportDrivers).heldBy(drivers));
         startAs(QStringLiteral("leader"));
         router->push(QStringLiteral("/inspection/attendance-report"));
         auto* page = qobject_cast<AttendanceReportPage*>(router->currentPage());
@@ -328,6 +329,7 @@ private Q_SLOTS:
         QVERIFY(server.waitFor([&] { return departmentStack->currentIndex() == 1; }));
         QCOMPARE(find<QLabel>(page, "departmentFailed")->text(), QStringLiteral("加载失败"));
         QCOMPARE(driverStack->currentIndex(), 0);
+        drivers->open();
         QVERIFY(server.waitFor([&] { return driverStack->currentIndex() == 2; }));
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("张三"));
         settle(page);

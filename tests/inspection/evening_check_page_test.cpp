@@ -336,9 +336,10 @@ private Q_SLOTS:
     // The driver's own pick before today's answer arrives stays, with its own readings.
     void pickBeforePrefillWins()
     {
+        const auto today = FakeGate::create();
         server.on("GET", kEveTodayPath, FakeResponse::json(R"({"code":200,"data":{"vehicle_id":2,"plate_number":"蒙K2002",)"
                                                                R"("vehicle_type":"随车吊","start_km":5000}})")
-                                             .withDelay(300));
+                                             .heldBy(today));
         startApp();
         h.router->push(QStringLiteral("/inspection/evening-check"));
         auto* page = qobject_cast<EveningCheckPage*>(h.router->currentPage());
@@ -346,6 +347,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.store->read(myVehiclesProvider).isLoading());
         QTRY_COMPARE(server.count("GET", kEveTodayPath), 1);
         choose(page, 1);
+        today->open();
         testsupport::finishRequests(*h.app);
         QCoreApplication::processEvents();
         QCOMPARE(page->vehicleId(), std::optional<qint64>(1));
@@ -423,13 +425,15 @@ private Q_SLOTS:
     // Quick switches: the answers for the vehicle left behind are dropped, whatever their order.
     void staleAnswersDropped()
     {
-        server.on("GET", startPath(2), FakeResponse::json(R"({"code":200,"data":{"start_km":5000}})").withDelay(300));
-        server.on("GET", kEvePendingPath, FakeResponse::json(kEveOtherDriver).withDelay(100), vehicleQuery(2));
+        const auto left = FakeGate::create();
+        server.on("GET", startPath(2), FakeResponse::json(R"({"code":200,"data":{"start_km":5000}})").heldBy(left));
+        server.on("GET", kEvePendingPath, FakeResponse::json(kEveOtherDriver).heldBy(left), vehicleQuery(2));
         startApp();
         EveningCheckPage* page = openPage();
         QVERIFY(page);
         QCoro::Task<void> first = page->chooseVehicle(2);
         choose(page, 3);
+        left->open();
         QCoro::waitFor(std::move(first));
         testsupport::finishRequests(*h.app);
         QCOMPARE(page->vehicleId(), std::optional<qint64>(3));
@@ -439,9 +443,11 @@ private Q_SLOTS:
         // Back to 2 while 3's reads are slow: 2's answers decide.
         server.on("GET", startPath(2), FakeResponse::json(R"({"code":200,"data":{"start_km":5000}})"));
         server.on("GET", kEvePendingPath, FakeResponse::json(kEveOtherDriver), vehicleQuery(2));
-        server.on("GET", startPath(3), FakeResponse::json(R"({"code":200,"data":{"start_km":9}})").withDelay(300));
+        const auto slowReads = FakeGate::create();
+        server.on("GET", startPath(3), FakeResponse::json(R"({"code":200,"data":{"start_km":9}})").heldBy(slowReads));
         QCoro::Task<void> slow = page->chooseVehicle(3);
         choose(page, 2);
+        slowReads->open();
         QCoro::waitFor(std::move(slow));
         testsupport::finishRequests(*h.app);
         QCOMPARE(page->startKm(), std::optional<double>(5000));
@@ -727,7 +733,8 @@ private Q_SLOTS:
         field(page, "endHours")->setText(QStringLiteral("1260"));
         fillRest(page);
         QVERIFY(page->isDraftSavePending());
-        server.on("POST", kEvePath, answer.withDelay(100));
+        const auto sent = FakeGate::create();
+        server.on("POST", kEvePath, answer.heldBy(sent));
         QCoro::Task<void> task = page->submit();
         QVERIFY(sheet());
         sheet()->confirm();
@@ -735,6 +742,7 @@ private Q_SLOTS:
         auto* button = find<FilledActionButton>(page, "submitButton");
         QCOMPARE(button->text(), QStringLiteral("提交中..."));
         QVERIFY(!button->isEnabled());
+        sent->open();
         QCoro::waitFor(std::move(task));
         QCOMPARE(snacks, QStringList{message});
         if (closes) {

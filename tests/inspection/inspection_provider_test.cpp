@@ -363,10 +363,12 @@ void InspectionProviderTest::signInOrOutResetsEveryQuery()
     QCOMPARE(vehicles.value().size(), 1);
 
     // The next driver has other vehicles: nothing of the previous driver's stays on screen.
-    f.server.on("GET", "/api/inspection/my-vehicles", FakeResponse::json(kEmptyList).withDelay(100));
+    const auto next = FakeGate::create();
+    f.server.on("GET", "/api/inspection/my-vehicles", FakeResponse::json(kEmptyList).heldBy(next));
     f.store.hooks().resetUserScoped(f.store);
     QVERIFY(vehicles.isLoading() && !vehicles.hasValue());
     QVERIFY(march.isLoading());
+    next->open();
     QVERIFY(f.settled(vehicles, all, march, stats));
     QVERIFY(vehicles.value().isEmpty());
     QCOMPARE(f.count("/inspection/my-vehicles"), 2);
@@ -582,7 +584,8 @@ void InspectionProviderTest::queuedSubmissionsSaySo()
 void InspectionProviderTest::actionStatesWhileRunning()
 {
     InspectionFixture f;
-    f.server.on("POST", "/api/inspection/parts/confirm/9", FakeResponse::json(R"({"code":200})").withDelay(300));
+    const auto confirmed = FakeGate::create();
+    f.server.on("POST", "/api/inspection/parts/confirm/9", FakeResponse::json(R"({"code":200})").heldBy(confirmed));
     f.server.on("POST", "/api/inspection/parts/reject/8", FakeResponse::json(R"({"code":200})"));
     InspectionActions& actions = f.store.read(inspectionActionsProvider);
 
@@ -594,6 +597,7 @@ void InspectionProviderTest::actionStatesWhileRunning()
     QVERIFY(fast.value);
     QVERIFY(actions.state().isDone());
     QCOMPARE(actions.text(), std::optional<QString>("已驳回"));
+    confirmed->open();
     auto slowOut = QCoro::waitFor(std::move(slow));
     QVERIFY(slowOut.done);
     QVERIFY(actions.state().isDone());

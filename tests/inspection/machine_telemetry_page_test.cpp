@@ -8,8 +8,10 @@
 #include "state/store.h"
 #include "widgets/fleet_map_panel.h"
 #include "widgets/silent_auto_refresh.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/async_view.h"
 
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
 
@@ -209,15 +211,26 @@ void MachineTelemetryPageTest::noTelemetry()
 
 void MachineTelemetryPageTest::slowReloadKeepsTheReadingAndArrives()
 {
-    // Every answer takes longer than the 40 ms beat.
+    // The answer is held over several of the 40 ms beats.
     TelemetryPageWorld w(FakeResponse::json(reading("2026-05-01 08:29:00")), "挖掘机", 40ms);
     QVERIFY(w.settled());
     QCOMPARE(w.card("冷却液温度"), QString("101°C"));
-    w.answer.set(FakeResponse::json(reading("2026-05-01 08:29:00", R"({"coolant_temp_c":88})")).withDelay(250));
+    auto* beat = w.page->autoRefresh()->findChild<InterfaceTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(beat);
+    const auto slow = FakeGate::create();
+    const int before = w.answer.count();
+    w.answer.set(FakeResponse::json(reading("2026-05-01 08:29:00", R"({"coolant_temp_c":88})")).heldBy(slow));
     bool flickered = false;
+    const auto look = [&] {
+        flickered = flickered || w.area()->state() != AsyncView::State::Data || w.texts("liveText").isEmpty();
+    };
+    QVERIFY(w.server.waitFor([&] { look(); return w.answer.count() > before; }));
+    QSignalSpy beats(beat, &InterfaceTimer::timeout);
+    QVERIFY(w.server.waitFor([&] { look(); return beats.count() >= 3; }));
+    slow->open();
     QVERIFY(w.server.waitFor(
         [&] {
-            flickered = flickered || w.area()->state() != AsyncView::State::Data || w.texts("liveText").isEmpty();
+            look();
             return w.card("冷却液温度") == u"88°C";
         },
         5000));

@@ -179,8 +179,9 @@ private Q_SLOTS:
     // A vehicle the driver picks before today's answer arrives is kept.
     void driverChoiceOutranksLatePrefill()
     {
+        const auto today = FakeGate::create();
         server.on("GET", kMidTodayPath,
-                  FakeResponse::json(R"({"code":200,"data":{"vehicle_id":3,"plate_number":"蒙K3003"}})").withDelay(300));
+                  FakeResponse::json(R"({"code":200,"data":{"vehicle_id":3,"plate_number":"蒙K3003"}})").heldBy(today));
         startApp();
         h.router->push(QStringLiteral("/inspection/mid-check"));
         auto* page = qobject_cast<MidCheckPage*>(h.router->currentPage());
@@ -188,6 +189,7 @@ private Q_SLOTS:
         QTRY_COMPARE(combo(page)->count(), 2);
         combo(page)->setCurrentIndex(0);
         Q_EMIT combo(page)->activated(0);
+        today->open();
         testsupport::finishRequests(*h.app);
         QCoreApplication::processEvents();
         QCOMPARE(page->vehicleId(), std::optional<qint64>(1));
@@ -355,12 +357,14 @@ private Q_SLOTS:
         MidCheckPage* page = openPage();
         QVERIFY(page);
         fill(page, 6);
-        server.on("POST", kMidPath, answer.withDelay(100));
+        const auto sent = FakeGate::create();
+        server.on("POST", kMidPath, answer.heldBy(sent));
         QCoro::Task<void> task = page->submit();
         auto* button = page->findChild<FilledActionButton*>(QStringLiteral("submitButton"));
         QTRY_VERIFY(page->isSubmitting());
         QCOMPARE(button->text(), QStringLiteral("提交中..."));
         QVERIFY(!button->isEnabled());
+        sent->open();
         QCoro::waitFor(std::move(task));
         QCOMPARE(snacks, QStringList{message});
         if (closes) {

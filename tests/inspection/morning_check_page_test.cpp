@@ -252,13 +252,15 @@ private Q_SLOTS:
     // First load: progress; failure: the error's text alone, no form.
     void vehicleListStates()
     {
-        server.on("GET", QStringLiteral("/api/inspection/my-vehicles"), FakeResponse::json(kVehicles).withDelay(400));
+        const auto list = FakeGate::create();
+        server.on("GET", QStringLiteral("/api/inspection/my-vehicles"), FakeResponse::json(kVehicles).heldBy(list));
         startApp();
         router->push(QStringLiteral("/inspection/morning-check"));
         auto* page = qobject_cast<MorningCheckPage*>(router->currentPage());
         QVERIFY(page);
         auto* view = find<AsyncView>(page, QStringLiteral("vehiclesView"));
         QCOMPARE(view->state(), AsyncView::State::Loading);
+        list->open();
         QTRY_COMPARE(view->state(), AsyncView::State::Data);
 
         server.on("GET", QStringLiteral("/api/inspection/my-vehicles"),
@@ -349,7 +351,8 @@ private Q_SLOTS:
     // The draft save is scheduled as the vehicle is picked, before its reading has come.
     void pickingSchedulesDraftAtOnce()
     {
-        server.on("GET", readingPath(2), FakeResponse::json(kReading2).withDelay(300));
+        const auto reading = FakeGate::create();
+        server.on("GET", readingPath(2), FakeResponse::json(kReading2).heldBy(reading));
         startApp();
         MorningCheckPage* page = openPage();
         QVERIFY(page);
@@ -359,6 +362,7 @@ private Q_SLOTS:
         QCOMPARE(page->vehicleId(), std::optional<qint64>(2));
         QVERIFY(page->isDraftSavePending());
         QCOMPARE(field(page, "startKm")->text(), QString());
+        reading->open();
         QTRY_COMPARE(field(page, "startKm")->text(), QStringLiteral("30268"));
         QTRY_VERIFY(page->notice().has_value());
     }
@@ -367,12 +371,14 @@ private Q_SLOTS:
     // even asked for.
     void lateAnswerForEarlierVehicleIsDropped()
     {
-        server.on("GET", readingPath(1), FakeResponse::json(kReading1).withDelay(300));
+        const auto late = FakeGate::create();
+        server.on("GET", readingPath(1), FakeResponse::json(kReading1).heldBy(late));
         startApp();
         MorningCheckPage* page = openPage();
         QVERIFY(page);
         QCoro::Task<void> first = page->chooseVehicle(1);
         choose(page, 1);
+        late->open();
         QCoro::waitFor(std::move(first));
         QCOMPARE(page->vehicleId(), std::optional<qint64>(2));
         QCOMPARE(field(page, "startHours")->text(), QString());
@@ -447,10 +453,11 @@ private Q_SLOTS:
         const int notices = server.count("GET", QStringLiteral("/api/inspection/check-pending-evening"));
         server.on("GET", readingPath(1), FakeResponse::json(R"({"code":200,"data":{"last_hours":1262.0}})"));
         server.on("GET", QStringLiteral("/api/inspection/check-pending-evening"), FakeResponse::json(kPending2));
+        const auto reload = FakeGate::create();
         server.on("GET", QStringLiteral("/api/inspection/my-vehicles"),
                   FakeResponse::json(R"({"code":200,"data":[{"id":1,"plate_number":"蒙K1001","vehicle_type":"挖掘机"},)"
                                      R"({"id":4,"plate_number":"蒙K4004","vehicle_type":"牵引车"}]})")
-                      .withDelay(100));
+                      .heldBy(reload));
 
         Clock::advance(1000);
         store->read(realtimeControllerProvider)
@@ -458,6 +465,7 @@ private Q_SLOTS:
         // The list reloads under the form.
         QTRY_VERIFY(store->read(myVehiclesProvider).isFetching());
         QCOMPARE(find<AsyncView>(page, QStringLiteral("vehiclesView"))->state(), AsyncView::State::Data);
+        reload->open();
         QVERIFY(server.waitFor([this] { return !store->read(myVehiclesProvider).isFetching(); }));
         QCoreApplication::processEvents();
         QCOMPARE(comboTexts(page), (QStringList{QStringLiteral("蒙K1001 (挖掘机)"), QStringLiteral("蒙K4004 (牵引车)")}));
@@ -760,7 +768,8 @@ private Q_SLOTS:
         QVERIFY(snacks.isEmpty());
 
         // Confirmed: trimmed values written back, the other reading emptied.
-        server.on("POST", kCheckPath, FakeResponse::json(kAccepted).withDelay(200));
+        const auto accepted = FakeGate::create();
+        server.on("POST", kCheckPath, FakeResponse::json(kAccepted).heldBy(accepted));
         task = page->submit();
         s = sheet();
         QVERIFY(s);
@@ -777,6 +786,7 @@ private Q_SLOTS:
         // One submit at a time.
         QCoro::waitFor(page->submit());
         QVERIFY(!sheet());
+        accepted->open();
         QCoro::waitFor(std::move(task));
         QCOMPARE(server.count("POST", kCheckPath), 1);
     }

@@ -988,7 +988,8 @@ void PartsListPageTest::restock()
 void PartsListPageTest::doubleRestockSendsOne()
 {
     const QString path = "/api/inspection/parts/2/restock";
-    server.on("POST", path, FakeResponse::json(R"({"code":200})").withDelay(300));
+    const auto restocked = FakeGate::create();
+    server.on("POST", path, FakeResponse::json(R"({"code":200})").heldBy(restocked));
     server.on("POST", "/api/inspection/parts/1/restock", FakeResponse::json(R"({"code":500,"msg":"入库单号重复"})"));
     startAs("dispatcher");
     PartsListPage* page = openPage();
@@ -999,6 +1000,7 @@ void PartsListPageTest::doubleRestockSendsOne()
     dialog->confirmButton()->click();
     dialog->confirmButton()->click();
     QCOMPARE(page->partsInFlight(), QSet<qint64>{2});
+    restocked->open();
     QTRY_VERIFY(!top());
     QCOMPARE(server.count("POST", path), 1);
     QVERIFY(page->partsInFlight().isEmpty());

@@ -222,7 +222,8 @@ private Q_SLOTS:
     // and a submit meanwhile is refused.
     void partBoxWhileLoading()
     {
-        server.on("GET", kRequisitionPartsPath, FakeResponse::json(kRequisitionParts).withDelay(300));
+        const auto first = FakeGate::create();
+        server.on("GET", kRequisitionPartsPath, FakeResponse::json(kRequisitionParts).heldBy(first));
         startApp();
         router->push(QStringLiteral("/inspection/parts/requisition/5"));
         auto* page = qobject_cast<PartsRequisitionPage*>(router->currentPage());
@@ -230,15 +231,19 @@ private Q_SLOTS:
         QVERIFY(shown(page, "partLoading"));
         QVERIFY(!shown(page, "partCard") && !shown(page, "partMissing"));
         QCOMPARE(find<QLabel>(page, QStringLiteral("partLoading"))->text(), QStringLiteral("配件信息加载中..."));
+        first->open();
         QTRY_VERIFY(shown(page, "partCard"));
         QTRY_COMPARE(vehicleState(page), QStringLiteral("vehicleCard"));
         choose(page, 0);
 
+        const auto reload = FakeGate::create();
+        server.on("GET", kRequisitionPartsPath, FakeResponse::json(kRequisitionParts).heldBy(reload));
         store->invalidate(partsListProvider);
         QTRY_VERIFY(shown(page, "partLoading"));
         QVERIFY(!shown(page, "partCard"));
         QCoro::waitFor(page->submit());
         QCOMPARE(snacks.last(), QStringLiteral("配件信息加载中，请稍后再提交"));
+        reload->open();
         QTRY_VERIFY(shown(page, "partCard"));
         QCOMPARE(server.count("POST", kRequisitionPostPath), 0);
     }
@@ -246,13 +251,15 @@ private Q_SLOTS:
     // Loading, failed with 重试, empty, and the choice.
     void vehicleBlock()
     {
-        server.on("GET", kRequisitionVehiclesPath, FakeResponse::json(R"({"code":500,"msg":"车辆服务维护中"})").withDelay(200));
+        const auto failure = FakeGate::create();
+        server.on("GET", kRequisitionVehiclesPath, FakeResponse::json(R"({"code":500,"msg":"车辆服务维护中"})").heldBy(failure));
         startApp();
         router->push(QStringLiteral("/inspection/parts/requisition/5"));
         auto* page = qobject_cast<PartsRequisitionPage*>(router->currentPage());
         QVERIFY(page);
         QCOMPARE(vehicleState(page), QStringLiteral("vehiclesLoading"));
         QCOMPARE(find<QLabel>(page, QStringLiteral("vehiclesLoading"))->text(), QStringLiteral("车辆列表加载中..."));
+        failure->open();
         QTRY_COMPARE(vehicleState(page), QStringLiteral("vehicleFailure"));
         QVERIFY(shown(page, "vehiclesFailed"));
         QCOMPARE(find<QLabel>(page, QStringLiteral("vehiclesFailed"))->text(),

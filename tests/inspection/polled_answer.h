@@ -1,15 +1,14 @@
 #pragma once
-// A polled path's answer that a test switches while the page runs, with every request's arrival
-// and answer delay kept, so a test can tell whether a page ever had two requests out at once.
+// A polled path's answer that a test switches while the page runs. Each request keeps the gate
+// its answer was held by, so a test can tell whether a page ever had two requests out at once.
 #include "support/fake_server/fake_server.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 
 class PolledAnswer {
 public:
-    explicit PolledAnswer(FakeResponse first) : m_response(std::move(first)) { m_clock.start(); }
+    explicit PolledAnswer(FakeResponse first) : m_response(std::move(first)) {}
 
     void set(FakeResponse response)
     {
@@ -21,32 +20,28 @@ public:
     {
         return [this](const FakeRequest&) {
             QMutexLocker lock(&m_mutex);
-            m_requests.append({m_clock.elapsed(), m_response.delayMs});
+            for (const auto& held : m_gates)
+                if (held && !held->isOpen())
+                    m_overlapped = true;
+            m_gates.append(m_response.gate);
             return m_response;
         };
     }
     int count() const
     {
         QMutexLocker lock(&m_mutex);
-        return int(m_requests.size());
+        return int(m_gates.size());
     }
-    // No request arrived before the answer to the one before it was due.
+    // No request arrived while the answer to one before it was still held.
     bool oneAtATime() const
     {
         QMutexLocker lock(&m_mutex);
-        for (qsizetype i = 1; i < m_requests.size(); ++i)
-            if (m_requests[i].arrivedMs < m_requests[i - 1].arrivedMs + m_requests[i - 1].delayMs)
-                return false;
-        return true;
+        return !m_overlapped;
     }
 
 private:
-    struct Request {
-        qint64 arrivedMs;
-        int delayMs;
-    };
     mutable QMutex m_mutex;
-    QElapsedTimer m_clock;
     FakeResponse m_response;
-    QList<Request> m_requests;
+    QList<std::shared_ptr<FakeGate>> m_gates;
+    bool m_overlapped = false;
 };

@@ -48,13 +48,6 @@ const QByteArray kListVehicle5 = R"({"code":200,"data":[
     {"id":30,"inspection_date":"2026-03-13","start_hours":110,"end_hours":118,"created_at":"2026-03-13 07:20:00",
      "updated_at":"2026-03-13 18:00:00"}]})";
 
-FakeResponse listDelayed(const QByteArray& body, int ms)
-{
-    FakeResponse r = FakeResponse::json(body);
-    r.delayMs = ms;
-    return r;
-}
-
 } // namespace
 
 class RecordListPagesTest : public InspectionPageFixture {
@@ -297,16 +290,19 @@ private Q_SLOTS:
         QVERIFY(page);
         auto* view = page->findChild<AsyncView*>(QStringLiteral("recordsArea"));
 
-        server.on("GET", kListVehiclesPath, listDelayed(kListLoader, 300));
+        const auto reload = FakeGate::create();
+        server.on("GET", kListVehiclesPath, FakeResponse::json(kListLoader).heldBy(reload));
         announce(99);
         QTRY_COMPARE(vehicleQueries().size(), 2);
         QVERIFY(!page->isLoading());
         QCOMPARE(view->state(), AsyncView::State::Data);
         QCOMPARE(plates(page), (QStringList{"蒙K·A/5", "蒙K6006"}));
+        reload->open();
         QTRY_COMPARE(plates(page), QStringList{"蒙K7007"});
 
         // The unfiltered answer comes late, after the filtered one.
-        server.on("GET", kListVehiclesPath, listDelayed(kListVehicles, 600));
+        const auto late = FakeGate::create();
+        server.on("GET", kListVehiclesPath, FakeResponse::json(kListVehicles).heldBy(late));
         server.on("GET", kListVehiclesPath, FakeResponse::json(kListLoader), {{QStringLiteral("vehicle_type"), QStringLiteral("装载机")}});
         announce(5);
         QTRY_COMPARE(vehicleQueries().size(), 3);
@@ -315,6 +311,7 @@ private Q_SLOTS:
         qobject_cast<RecordFilterMenu*>(top())->choiceButtons()[1]->click();
         QTRY_COMPARE(vehicleQueries().size(), 4);
         QTRY_VERIFY(!page->isLoading());
+        late->open();
         testsupport::finishRequests(*app);
         QCoreApplication::processEvents();
         QCOMPARE(plates(page), QStringList{"蒙K7007"});

@@ -7,8 +7,10 @@
 #include "state/store.h"
 #include "widgets/fleet_map_panel.h"
 #include "widgets/silent_auto_refresh.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/async_view.h"
 
+#include <QSignalSpy>
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
@@ -138,10 +140,20 @@ void VehicleLocationsPageTest::slowReloadKeepsTheMapAndArrives()
     LocationsPageWorld w(FakeResponse::json(kFleet), 40ms);
     QVERIFY(w.settled());
     const QByteArray fewer = positions(R"([{"id":1,"plate_number":"演A·00001","gps_lat":39.62,"gps_lng":109.98}])");
-    w.answer.set(FakeResponse::json(fewer).withDelay(250));
+    // The answer is held over several of the 40 ms beats.
+    auto* beat = w.page->autoRefresh()->findChild<InterfaceTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(beat);
+    const auto slow = FakeGate::create();
+    const int before = w.answer.count();
+    w.answer.set(FakeResponse::json(fewer).heldBy(slow));
     bool flickered = false;
+    const auto look = [&] { flickered = flickered || w.area()->state() != AsyncView::State::Data || !w.showsMap(); };
+    QVERIFY(w.server.waitFor([&] { look(); return w.answer.count() > before; }));
+    QSignalSpy beats(beat, &InterfaceTimer::timeout);
+    QVERIFY(w.server.waitFor([&] { look(); return beats.count() >= 3; }));
+    slow->open();
     QVERIFY(w.server.waitFor([&] {
-        flickered = flickered || w.area()->state() != AsyncView::State::Data || !w.showsMap();
+        look();
         return w.text("totalCount") == u"共 1 台设备";
     }));
     QVERIFY(!flickered);
