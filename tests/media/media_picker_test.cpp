@@ -208,6 +208,7 @@ private Q_SLOTS:
 
     void uploadsOneAfterAnotherInOrder()
     {
+        // delay is the subject: a gap of at least the delay between arrivals shows each upload waited for the answer before it; load only widens it
         server.onHandler("POST", QStringLiteral("/api/upload/single"),
                          [](const FakeRequest& r) { return uploadAnswer(r).withDelay(150); });
         QList<FilePicker::Picked> files;
@@ -318,8 +319,9 @@ private Q_SLOTS:
 
     void videoUploadsUnderProgressDialog()
     {
+        const auto uploaded = FakeGate::create();
         server.onHandler("POST", QStringLiteral("/api/upload/single"),
-                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(300); });
+                         [uploaded](const FakeRequest& r) { return uploadAnswer(r).heldBy(uploaded); });
         platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeBlob(dir, QStringLiteral("clip"), 4096))};
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 2);
@@ -333,6 +335,7 @@ private Q_SLOTS:
         QTest::keyClick(progress, Qt::Key_Escape);
         QTest::mouseClick(progress, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(host()->top(), progress);
+        uploaded->open();
         QCoro::waitFor(std::move(task));
         QTRY_VERIFY(host()->entries().isEmpty());
         QCOMPARE(platform.filePicker.asked, QList<FilePicker::Kind>{FilePicker::Kind::Video});
@@ -354,8 +357,9 @@ private Q_SLOTS:
 
     void closedPageStillGetsItsReferences()
     {
+        const auto uploaded = FakeGate::create();
         server.onHandler("POST", QStringLiteral("/api/upload/single"),
-                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(200); });
+                         [uploaded](const FakeRequest& r) { return uploadAnswer(r).heldBy(uploaded); });
         platform.filePicker.answers << QList<FilePicker::Picked>{picked(writeImage(dir, QStringLiteral("p.jpg"), QSize(80, 80)))};
         Picks picks;
         auto picker = std::make_unique<MediaPicker>(page.get(), env(), picks.callback(), 0);
@@ -363,6 +367,7 @@ private Q_SLOTS:
         picker.reset();
         QVERIFY(server.waitForRequests(1));
         page.reset();
+        uploaded->open();
         QCoro::waitFor(std::move(task));
         QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/p.jpg")});
     }
