@@ -2,6 +2,7 @@
 
 #include "auth/auth_helpers.h"
 #include "providers/repair_provider.h"
+#include "support/wait.h"
 
 #include <atomic>
 
@@ -35,14 +36,16 @@ void UserSwitchTest::nextUserNeverSeesThePreviousList()
     // User A's second list answers late; user B's later still, so A's late answer arrives
     // while B's list is loading. Without a sign-in the server refuses.
     auto aRequests = std::make_shared<std::atomic<int>>(0);
-    w.server.onHandler("GET", w.route("/repair/my-orders"), [aRequests](const FakeRequest& r) {
+    const auto aLate = FakeGate::create();
+    const auto bList = FakeGate::create();
+    w.server.onHandler("GET", w.route("/repair/my-orders"), [aRequests, aLate, bList](const FakeRequest& r) {
         const QByteArray auth = r.header("Authorization");
         if (auth == "Bearer t-a") {
             const bool first = ++*aRequests == 1;
-            return FakeResponse::json(orderList(first ? "A-1" : "A-2")).withDelay(first ? 0 : 300);
+            return FakeResponse::json(orderList(first ? "A-1" : "A-2")).heldBy(first ? nullptr : aLate);
         }
         if (auth == "Bearer t-b")
-            return FakeResponse::json(orderList("B-1")).withDelay(600);
+            return FakeResponse::json(orderList("B-1")).heldBy(bList);
         return FakeResponse::json(R"({"code": 401, "msg": "请先登录"})", 401);
     });
     QVERIFY(w.start());
@@ -76,6 +79,12 @@ void UserSwitchTest::nextUserNeverSeesThePreviousList()
     QCOMPARE(shown(), QString("loading"));
     QCoro::waitFor(w.auth().login("13900000009", "pw"));
     QCOMPARE(shown(), QString("loading"));
+    // A's late answer arrives while B's list is loading, then B's.
+    aLate->open();
+    QVERIFY(w.waitUntil([&] { return testsupport::requestsUnderWay(*w.app) <= 1; }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    bList->open();
 
     // Watchers hear on the store's next flush, a turn after the state changed.
     QVERIFY(w.waitUntil([&] { return shown() == "B-1" && !seen.isEmpty() && seen.last() == "B-1"; }));

@@ -13,6 +13,8 @@
 #include "features/camera/widgets/watermark_panel.h"
 #include "state/store.h"
 #include "support/test_main.h"
+#include "support/wait.h"
+#include "widgets/ui/interface_timer.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAccessible>
@@ -299,7 +301,14 @@ private Q_SLOTS:
         w.window->hide();
         w.settle();
         const int hidden = w.channel.count(u"setWatermark"_s);
-        QTest::qWait(30);
+        // The ticker's beats, fired by the test rather than waited for: none pushes.
+        int beats = 0;
+        for (InterfaceTimer* ticker : page->findChildren<InterfaceTimer*>())
+            if (ticker->interval() == CameraCapturePage::tuning().watermarkTickMs)
+                for (; beats < 3; ++beats)
+                    QMetaObject::invokeMethod(ticker, "timeout");
+        QCOMPARE(beats, 3);
+        w.settle();
         QCOMPARE(w.channel.count(u"setWatermark"_s), hidden);
         w.window->show();
         // The panel opens from the target; closing it pushes at once.
@@ -332,7 +341,7 @@ private Q_SLOTS:
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::ready));
         QVERIFY(w.waitUntil([&] { return w.server.count("GET", "/api/weather/local") == 4; }));
-        QTest::qWait(60);
+        QVERIFY(testsupport::quiet(*w.app)); // the last answer in, and whatever it started done
         QCOMPARE(w.server.count("GET", "/api/weather/local"), 4); // the first and three retries
         QVERIFY(page->locationFix() && !page->locationFix()->city);
         // A live fix with the city replaces it.
@@ -358,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return w.server.count("GET", "/api/weather/local") == 1; }));
         w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200,"data":{"city":"演示矿区"}})"));
         QVERIFY(w.waitUntil([&] { return page->locationFix() && page->locationFix()->city; }));
-        QTest::qWait(40);
+        QVERIFY(testsupport::quiet(*w.app));
         QCOMPARE(w.server.count("GET", "/api/weather/local"), 2);
     }
 

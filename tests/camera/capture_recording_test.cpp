@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -127,14 +128,26 @@ private Q_SLOTS:
         QFETCH(bool, background);
         QFETCH(bool, stops);
         QFETCH(QString, message);
+        // Seconds of an hour: the limit never runs out by itself while the test looks; the
+        // test fires it.
+        CameraCapturePage::tuning().limitSecondMs = 3600 * 1000;
         RecordWorld w(route);
         QVERIFY(w.reaches(Phase::ready));
         QVERIFY(w.hold());
         QVERIFY(w.waitUntil([&] { return w.page()->isRecording(); }));
         if (background)
             w.page()->didChangeAppLifecycleState(Qt::ApplicationInactive);
-        // The limit timer runs on 1 ms seconds: 60 ms is far inside this wait.
-        QCOMPARE(w.waitUntil([&] { return w.channel.count(kStop) == 1; }, 300), stops);
+        // The limit: a timer of 60 of the page's seconds, run out now; none without a limit.
+        if (auto* limit = w.page()->findChild<QTimer*>(u"recordingLimit"_s); limit && limit->isActive()) {
+            QCOMPARE(limit->interval(), 60 * CameraCapturePage::tuning().limitSecondMs);
+            limit->stop();
+            QMetaObject::invokeMethod(limit, "timeout");
+        }
+        if (stops)
+            QVERIFY(w.waitUntil([&] { return w.channel.count(kStop) == 1; }));
+        else
+            w.settle();
+        QCOMPARE(w.channel.count(kStop), stops ? 1 : 0);
         QCOMPARE(w.page()->isRecording(), !stops);
         QVERIFY(w.snackReads(message));
         w.letGo();

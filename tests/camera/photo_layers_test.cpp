@@ -263,7 +263,9 @@ private Q_SLOTS:
         dragOn(tool->canvas(), {0.2, 0.8}, {0.8, 0.6});
         savePng(w.editor.get(), u"paint"_s);
         tool->openWidthSheet();
-        QTest::qWait(400); // the sheet slides in
+        QTRY_VERIFY(w.editor->window()->findChild<QSlider*>(u"paintWidthSlider"_s)
+                    && w.editor->window()->findChild<QSlider*>(u"paintWidthSlider"_s)->isVisible());
+        QCoreApplication::processEvents(); // laid out as it will be drawn
         savePng(w.editor->window(), u"paint_width"_s);
     }
 

@@ -54,4 +54,9 @@ bool quiet(AppContext& context, int timeoutMs)
     return waitQuiet(&context.http(), timeoutMs);
 }
 
+int requestsUnderWay(AppContext& context)
+{
+    return int(running(&context.http()).size());
+}
+
 } // namespace testsupport

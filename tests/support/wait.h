@@ -29,6 +29,8 @@ void finishRequests(AppContext& context, int timeoutMs = 2000);
 // that a step caused nothing more, without waiting a fixed time. False when still busy after
 // timeoutMs (a request the test holds or left hanging).
 bool quiet(AppContext& context, int timeoutMs = 5000);
+// The requests on the context's transport that have not had their answer yet.
+int requestsUnderWay(AppContext& context);
 
 template<class T>
 struct Outcome {

@@ -1109,6 +1109,7 @@ QCoro::Task<void> CameraCapturePage::startRecording()
         const int maxSeconds = m_params.maxSeconds;
         if (maxSeconds > 0) {
             m_recordingLimit = new QTimer(this);
+            m_recordingLimit->setObjectName(QStringLiteral("recordingLimit")); // a test fires it
             m_recordingLimit->setSingleShot(true);
             connect(m_recordingLimit, &QTimer::timeout, this, [this, maxSeconds] {
                 if (!m_recording)
