@@ -1,5 +1,6 @@
 #include "widgets/ui/overlay_host.h"
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 
 #include "check_page_helpers.h"
 #include "theme/app_theme.h"
@@ -812,22 +813,26 @@ private Q_SLOTS:
         QVERIFY(page);
         choose(page, 2);
         QSignalSpy saves(page, &EveningCheckPage::draftSaved);
-        QVERIFY(saves.wait(2000));
+        // The draft's timer, driven by the test: its half second is checked by its interval and
+        // its restarts, and run out when the test wants the save.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        testsupport::runOut(timer);
+        QVERIFY(saves.count() == 1 || saves.wait());
         saves.clear();
         auto* parking = field(page, "parkingLocation");
         parking->setFocus();
         QTest::keyClicks(parking, QStringLiteral("ab"));
-        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
-        QVERIFY(timer);
-        QTRY_VERIFY(timer->remainingTime() < 250);
+        QVERIFY(timer->isActive());
+        testsupport::TimerStops restarts(timer);
         QTest::keyClicks(parking, QStringLiteral("c"));
-        QVERIFY(timer->remainingTime() > 400); // the next key starts the half second again
+        QVERIFY(restarts.count() >= 1 && timer->isActive()); // the next key starts the half second again
         QCOMPARE(saves.count(), 0);
-        QElapsedTimer sinceLast;
-        sinceLast.start();
-        QVERIFY(saves.wait(2000));
-        QVERIFY2(sinceLast.elapsed() >= EveningCheckPage::kDraftDelayMs * 95 / 100 - 5,
-                 qPrintable(QString::number(sinceLast.elapsed())));
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), EveningCheckPage::kDraftDelayMs);
+        testsupport::runOut(timer);
+        QVERIFY(saves.count() == 1 || saves.wait());
         QCOMPARE(saves.count(), 1);
         const Json saved = *draft();
         QStringList keys;

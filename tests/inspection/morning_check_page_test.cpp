@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 
 #include "inspection_page_fixture.h"
 
@@ -670,14 +671,19 @@ private Q_SLOTS:
         QSignalSpy saves(page, &MorningCheckPage::draftSaved);
         auto* high = field(page, "bpHigh");
         high->setFocus();
+        // The draft's timer, driven by the test: its half second is checked by its interval and
+        // its restarts, and run out when the test wants the save.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        testsupport::TimerStops restarts(timer);
         QTest::keyClicks(high, QStringLiteral("12"));
-        QElapsedTimer sinceLast;
-        sinceLast.start();
         QVERIFY(!draft());
-        QVERIFY(saves.wait(2000));
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(sinceLast.elapsed() >= MorningCheckPage::kDraftDelayMs * 95 / 100 - 5,
-                 qPrintable(QString::number(sinceLast.elapsed())));
+        QVERIFY(restarts.count() >= 1 && timer->isActive()); // the second key started it over
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), MorningCheckPage::kDraftDelayMs);
+        QCOMPARE(saves.count(), 0);
+        testsupport::runOut(timer);
+        QVERIFY(saves.count() == 1 || saves.wait());
         QCOMPARE(saves.count(), 1);
         QCOMPARE(jr::textOr(*draft(), "bpHigh"), QStringLiteral("12"));
 

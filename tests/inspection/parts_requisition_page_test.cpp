@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 
 #include "theme/app_theme.h"
 #include "inspection_page_fixture.h"
@@ -552,7 +553,10 @@ private Q_SLOTS:
         QVERIFY(page);
         QSignalSpy saves(page, &PartsRequisitionPage::draftSaved);
         reason(page)->insertPlainText(QStringLiteral("第一"));
-        QVERIFY(saves.wait(2000));
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer && timer->isActive());
+        testsupport::runOut(timer); // the half second is up
+        QVERIFY(saves.count() == 1 || saves.wait());
         reason(page)->insertPlainText(QStringLiteral("次"));
         QVERIFY(page->isDraftSavePending());
         leave();

@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 
 #include "theme/app_theme.h"
 #include "program/routes.h"
@@ -271,15 +272,20 @@ private Q_SLOTS:
         QSignalSpy saves(page, &ReportFaultPage::draftSaved);
         auto* description = find<QPlainTextEdit>(page, "description");
         description->setFocus();
+        // The draft's timer, driven by the test: its half second is checked by its interval and
+        // its restarts, and run out when the test wants the save.
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QVERIFY(timer);
+        testsupport::TimerStops restarts(timer);
         QTest::keyClicks(description, QStringLiteral("abc"));
-        QElapsedTimer sinceLast;
-        sinceLast.start();
         QVERIFY(page->isDraftSavePending());
         QCOMPARE(saves.count(), 0);
         QVERIFY(!draft());
-        QVERIFY(saves.wait(2000));
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(sinceLast.elapsed() >= ReportFaultPage::kDraftDelayMs * 95 / 100 - 5, qPrintable(QString::number(sinceLast.elapsed())));
+        QVERIFY(restarts.count() >= 2 && timer->isActive()); // each key after the first started it over
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), ReportFaultPage::kDraftDelayMs);
+        testsupport::runOut(timer);
+        QVERIFY(saves.count() == 1 || saves.wait());
         QCOMPARE(saves.count(), 1);
         QVERIFY(!page->isDraftSavePending());
         QCOMPARE(jr::textOr(*draft(), "description"), QStringLiteral("abc"));
@@ -296,8 +302,12 @@ private Q_SLOTS:
 
     void galleryPhotosUploadOneAfterAnother()
     {
-        server.onHandler("POST", QStringLiteral("/api/upload/single"),
-                         [](const FakeRequest& r) { return uploadAnswer(r).withDelay(150); });
+        // The first upload is held until the submit was refused; then each answer comes late.
+        const auto first = FakeGate::create();
+        // delay is the subject: a gap of at least the delay between arrivals shows each upload waited for the answer before it; load only widens it
+        server.onHandler("POST", QStringLiteral("/api/upload/single"), [first](const FakeRequest& r) {
+            return uploadAnswer(r).heldBy(r.uploadFileName() == u"one.jpg" ? first : nullptr).withDelay(150);
+        });
         // The picker gives no display names: the upload names come from the paths.
         platform.filePicker.answers << QList<FilePicker::Picked>{
             FilePicker::Picked{writeImage(QStringLiteral("one.jpg"), QSize(200, 100)), QString(), 0},
@@ -314,6 +324,7 @@ private Q_SLOTS:
         fillIn(page, QStringLiteral("发动机异响"));
         QCoro::waitFor(page->submit());
         QCOMPARE(snacks.value(0), QStringLiteral("照片上传中，请稍候"));
+        first->open();
         QTRY_COMPARE(page->photos().size(), 3);
         QTRY_VERIFY(submit->isEnabled());
 
