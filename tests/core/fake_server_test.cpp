@@ -119,7 +119,7 @@ void FakeServerTest::handlerKeepsState()
 void FakeServerTest::delaysTheAnswer()
 {
     FakeServer server;
-    server.on("GET", "/slow", FakeResponse::text("late").withDelay(300));
+    server.on("GET", "/slow", FakeResponse::text("late").withDelay(300)); // delay is the subject: the server's own delay
     QNetworkAccessManager nam;
     QElapsedTimer t;
     t.start();

@@ -185,12 +185,14 @@ void DutyBoardPageTest::countLine()
     QFETCH(QString, count);
     QFETCH(bool, empty);
     DutyWorld w(QStringLiteral("driver"), kBoardNow);
-    w.server.on("GET", api("/duty/board"), board.withDelay(150));
+    const auto held = FakeGate::create();
+    w.server.on("GET", api("/duty/board"), board.heldBy(held));
     auto* page = w.open<DutyBoardPage>(QStringLiteral("/duty/board"));
     QVERIFY(page);
     // No count while the board loads.
     QCOMPARE(page->bodyView()->state(), AsyncView::State::Loading);
     QVERIFY(!page->dateBar()->noteLabel()->isVisible());
+    held->open();
     QVERIFY(w.waitUntil([&] { return page->bodyView()->state() == AsyncView::State::Data; }));
     QVERIFY(page->dateBar()->noteLabel()->isVisible());
     QCOMPARE(page->dateBar()->noteLabel()->text(), count);

@@ -270,7 +270,7 @@ void DutyViewsPageTest::summaryMapOnlyWithAnAnswer_data()
     QTest::newRow("an answer") << okData(kDay) << true;
     QTest::newRow("none") << FakeResponse::json(R"({"code":500,"msg":"x"})") << false;
     QTest::newRow("error") << okData(R"({"reports":{}})") << false;
-    QTest::newRow("loading") << okData(kDay).withDelay(3000) << false;
+    QTest::newRow("loading") << okData(kDay).heldBy(FakeGate::create()) << false; // opened at the end
 }
 
 void DutyViewsPageTest::summaryMapOnlyWithAnAnswer()
@@ -287,11 +287,16 @@ void DutyViewsPageTest::summaryMapOnlyWithAnAnswer()
     w.settle();
     auto* map = qobject_cast<DutyMapPage*>(w.router->currentPage());
     QCOMPARE(map != nullptr, opens);
-    if (!map)
+    if (!map) {
+        if (answer.gate)
+            answer.gate->open();
         return;
+    }
     QVERIFY(map->isSummary());
     // One point a person: 李师傅's latest; the others have no position.
     QCOMPARE(map->findChild<FleetMapPanel*>()->markers().size(), 1);
+    if (answer.gate)
+        answer.gate->open();
 }
 
 void DutyViewsPageTest::exportDialogStartsOnTheMonth()
@@ -401,7 +406,8 @@ void DutyViewsPageTest::exportFailuresShowOnePrefix()
 void DutyViewsPageTest::closedPageShowsNoSnack()
 {
     ViewsWorld w;
-    w.server.on("POST", api("/duty/export"), FakeResponse::bytes(kXlsx, "application/octet-stream").withDelay(300));
+    const auto exported = FakeGate::create();
+    w.server.on("POST", api("/duty/export"), FakeResponse::bytes(kXlsx, "application/octet-stream").heldBy(exported));
     auto* page = w.openViews(kDay);
     QVERIFY(page);
     DutyExportDialog* dialog = w.openExport(page);
@@ -409,6 +415,7 @@ void DutyViewsPageTest::closedPageShowsNoSnack()
     click(dialog->dutyButton());
     QVERIFY(w.waitUntil([&] { return w.server.requests("POST", api("/duty/export")).size() == 1; }));
     w.router->pop();
+    exported->open();
     QVERIFY(w.waitUntil([&] { return !w.saver->fileName.isEmpty(); }));
     w.settle();
     QVERIFY2(w.snacks.isEmpty(), qPrintable(w.snacks.join('|')));

@@ -379,8 +379,9 @@ void ExternalOrderActionsTest::doubleClickSendsOnce()
     QFETCH(QString, button);
 
     World world(role);
+    const auto answer = FakeGate::create();
     world.server.on("POST", QStringLiteral("/api/external-repair/*"),
-                    FakeResponse::json(R"({"code":200,"msg":"ok"})").withDelay(300));
+                    FakeResponse::json(R"({"code":200,"msg":"ok"})").heldBy(answer));
     ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, status, requester ? kMe : 99));
     QVERIFY(page);
     if (sign)
@@ -391,6 +392,7 @@ void ExternalOrderActionsTest::doubleClickSendsOnce()
         QVERIFY2(!World::barButton(page, label)->isEnabled(), qPrintable(label));
     QTest::mouseDClick(pressed, Qt::LeftButton);
     QTest::mouseClick(pressed, Qt::LeftButton);
+    answer->open();
     QVERIFY(world.waitUntil([&] { return !world.snacks.isEmpty(); }));
     QVERIFY(world.settle(page));
     QCOMPARE(world.submissions(), 1);
@@ -401,8 +403,9 @@ void ExternalOrderActionsTest::doubleClickSendsOnce()
 void ExternalOrderActionsTest::closedPageTellsNothing()
 {
     World world(QStringLiteral("repair_shop"));
+    const auto answer = FakeGate::create();
     world.server.on("POST", QStringLiteral("/api/external-repair/*"),
-                    FakeResponse::json(R"({"code":200,"msg":"ok"})").withDelay(300));
+                    FakeResponse::json(R"({"code":200,"msg":"ok"})").heldBy(answer));
     ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, "repairing"));
     QVERIFY(page);
     const int reads = world.detailRequests(5);
@@ -413,6 +416,7 @@ void ExternalOrderActionsTest::closedPageTellsNothing()
     QVERIFY(!guard);
     QVERIFY(world.waitUntil([&] { return world.server.count("POST", QStringLiteral("/api/external-repair/complete/5")) == 1; }));
     // The answer arrives after the page is gone.
+    answer->open();
     ExternalRepairActions& actions = world.store->read(externalRepairActionsProvider);
     QVERIFY(world.waitUntil([&] { return actions.state().isDone(); }));
     world.settle();

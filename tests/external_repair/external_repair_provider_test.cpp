@@ -236,8 +236,9 @@ void ExternalRepairProviderTest::signInAndOutResetTheUsersLists()
 void ExternalRepairProviderTest::actions()
 {
     ExternalWorld w;
+    const auto reported = FakeGate::create();
     w.server.on("POST", "/api/external-repair/report",
-                FakeResponse::json(R"({"code":200,"data":{"order_no":"WW9"}})").withDelay(50));
+                FakeResponse::json(R"({"code":200,"data":{"order_no":"WW9"}})").heldBy(reported));
     w.server.on("POST", "/api/external-repair/urgent/4", FakeResponse::json(R"({"code":400,"msg":"已是加急工单"})"));
     w.server.on("POST", "/api/external-repair/approve/4", FakeResponse::json(R"({"code":200})"));
     const auto& detail = w.store->watch(externalOrderDetailProvider(4), &w.page, [] {});
@@ -249,6 +250,7 @@ void ExternalRepairProviderTest::actions()
 
     auto report = actions.reportFault("日立210", "选矿一厂", "", "异响", {}, 1);
     QVERIFY(actions.state().isBusy());
+    reported->open();
     auto number = run(std::move(report));
     QCOMPARE(number.value, std::optional<QString>("WW9"));
     QVERIFY(actions.state().isDone());

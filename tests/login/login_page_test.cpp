@@ -36,14 +36,15 @@ struct World {
     std::unique_ptr<VardeloApp> root;
     std::unique_ptr<QSignalSpy> shown;
 
-    // storedToken: what secure storage holds at start (none: nothing).
-    explicit World(std::optional<QString> storedToken = std::nullopt, int userInfoDelayMs = 0)
+    // storedToken: what secure storage holds at start (none: nothing); userInfo: holds the
+    // server's answer about it until the test opens it.
+    explicit World(std::optional<QString> storedToken = std::nullopt, std::shared_ptr<FakeGate> userInfo = nullptr)
     {
         if (storedToken) {
             platform.secureStorage.values.insert(QStringLiteral("jwt_token"), *storedToken);
             server.on("GET", "/api/auth/userinfo",
                       FakeResponse::json("{\"code\": 401, \"msg\": \"token invalid\"}", 401)
-                          .withDelay(userInfoDelayMs));
+                          .heldBy(std::move(userInfo)));
         }
         AppContext::Options options;
         options.apiHost = server.origin();
@@ -179,11 +180,14 @@ void LoginPageTest::cleanup() { FilingRecord::reset(); }
 void LoginPageTest::signInLandsHome()
 {
     // A stored token the server no longer takes: the button waits for that answer.
-    World w(QStringLiteral("old-token"), 300);
-    w.server.on("POST", "/api/auth/login", FakeResponse::json(kDriverLogin).withDelay(300));
+    const auto userInfo = FakeGate::create();
+    World w(QStringLiteral("old-token"), userInfo);
+    const auto login = FakeGate::create();
+    w.server.on("POST", "/api/auth/login", FakeResponse::json(kDriverLogin).heldBy(login));
     QCOMPARE(w.router()->location(), QStringLiteral("/login"));
     QVERIFY(w.page());
     QVERIFY(!w.signIn()->isEnabled());
+    userInfo->open();
     QTRY_VERIFY(w.signIn()->isEnabled());
     QVERIFY(!w.auth().state().isLoggedIn);
 
@@ -193,6 +197,7 @@ void LoginPageTest::signInLandsHome()
     // Neither the button nor Enter starts a second sign-in while one runs.
     QTest::mouseClick(w.signIn(), Qt::LeftButton);
     QTest::keyClick(w.child<QLineEdit>("passwordField"), Qt::Key_Return);
+    login->open();
 
     QTRY_COMPARE(w.router()->location(), QStringLiteral("/home"));
     QVERIFY(w.auth().state().isLoggedIn);
