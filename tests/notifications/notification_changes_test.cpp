@@ -104,15 +104,20 @@ void NotificationChangesTest::outcomes()
 void NotificationChangesTest::onlyMarkAllReadShowsBusy()
 {
     World w;
-    w.server.on("PUT", QStringLiteral("/api/notifications/42/read"), FakeResponse::json(R"({"code":200})").withDelay(50));
-    w.server.on("PUT", QStringLiteral("/api/notifications/read-all"), FakeResponse::json(R"({"code":200})").withDelay(50));
+    w.server.on("PUT", QStringLiteral("/api/notifications/42/read"), FakeResponse::json(R"({"code":200})"));
+    const auto allHeld = FakeGate::create();
+    w.server.on("PUT", QStringLiteral("/api/notifications/read-all"), FakeResponse::json(R"({"code":200})").heldBy(allHeld));
     NotificationActions& actions = w.store->read(notificationActionsProvider);
     QList<ActionState::Kind> seen;
     connect(&actions, &Actions::changed, this, [&] { seen << actions.state().kind(); });
 
     QVERIFY(!QCoro::waitFor(actions.markRead(42)));
     QVERIFY(seen.isEmpty());
-    QVERIFY(!QCoro::waitFor(actions.markAllRead()));
+    // Busy while the answer is held.
+    auto all = actions.markAllRead();
+    QVERIFY(w.server.waitFor([&] { return w.server.count("PUT", QStringLiteral("/api/notifications/read-all")) == 1; }));
+    allHeld->open();
+    QVERIFY(!QCoro::waitFor(std::move(all)));
     QCOMPARE(seen, (QList<ActionState::Kind>{ActionState::Kind::Busy, ActionState::Kind::Done}));
 }
 

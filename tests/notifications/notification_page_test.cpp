@@ -212,27 +212,31 @@ void NotificationPageTest::firstLoadThenOldListKeptWhileReloading()
     hometest::World w;
     w.server.on("GET", kPageListPath, FakeResponse::json(pageListAnswer({pageNotif(1, "new_order", false, 5)}, 1)));
     QVERIFY(w.signInAs(QStringLiteral("driver")));
+    const auto first = FakeGate::create();
     w.server.on("GET", kPageListPath,
-                FakeResponse::json(pageListAnswer({pageNotif(1, "new_order", false, 5)}, 1)).withDelay(150));
+                FakeResponse::json(pageListAnswer({pageNotif(1, "new_order", false, 5)}, 1)).heldBy(first));
     w.router()->push(QStringLiteral("/notifications"));
     NotificationPage* page = w.root->findChild<NotificationPage*>();
     QVERIFY(page);
     QVERIFY(w.waitUntil([&] { return page->isVisible(); }));
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("notificationLoading"))->isVisible());
     QVERIFY(!page->readAllButton()->isVisible());
+    first->open();
     QVERIFY(w.waitUntil([&] { return page->listView()->isVisible(); }));
 
     // The server's order, untouched; during the reload the old list stays.
+    const auto reload = FakeGate::create();
     w.server.on("GET", kPageListPath,
                 FakeResponse::json(pageListAnswer({pageNotif(9, "urgent", false, 1), pageNotif(3, "new_order", true, 2),
                                                    pageNotif(7, "quote_pending", false, 4)},
                                                   2))
-                    .withDelay(150));
+                    .heldBy(reload));
     w.store->invalidate(notificationListProvider);
     QCoreApplication::processEvents();
     QVERIFY(w.store->read(notificationListProvider).isReloading());
     QVERIFY(page->listView()->isVisible());
     QCOMPARE(page->listView()->notificationModel()->rowCount(), 1);
+    reload->open();
     QVERIFY(w.waitUntil([&] { return page->listView()->notificationModel()->rowCount() == 3; }));
     QStringList keys;
     for (int row = 0; row < 3; ++row)
@@ -354,11 +358,13 @@ void NotificationPageTest::tapOnUnreadMarksReadFirst()
     PageWorld w(QStringLiteral("ops"), {pageNotif(42, type, false, 42)}, 3);
     QVERIFY(w.ok);
     const int listLoads = w.polls();
-    w.server.on("PUT", QStringLiteral("/api/notifications/42/read"), FakeResponse::json(putAnswer).withDelay(100));
+    const auto answer = FakeGate::create();
+    w.server.on("PUT", QStringLiteral("/api/notifications/42/read"), FakeResponse::json(putAnswer).heldBy(answer));
     w.clickAt(w.rowRect(0).center());
     QCoreApplication::processEvents();
     // Nothing opens before the answer.
     QCOMPARE(w.router()->location(), QStringLiteral("/notifications"));
+    answer->open();
     QVERIFY(w.waitUntil([&] { return w.sent("PUT", QStringLiteral("/api/notifications/42/read")) == 1; }));
     // The list is reloaded either way.
     QVERIFY(w.waitUntil([&] { return w.polls() > listLoads; }));
@@ -474,7 +480,8 @@ void NotificationPageTest::swipeLeftAsks()
     QVERIFY(w.ok);
     w.server.on("DELETE", QStringLiteral("/api/notifications/5"), FakeResponse::json(deleteAnswer));
     // After a delete the server lists one and counts one unread: the count is polled again.
-    w.server.on("GET", kPageListPath, FakeResponse::json(pageListAnswer({pageNotif(6, "urgent", true, 6)}, 1)).withDelay(100));
+    const auto reload = FakeGate::create();
+    w.server.on("GET", kPageListPath, FakeResponse::json(pageListAnswer({pageNotif(6, "urgent", true, 6)}, 1)).heldBy(reload));
 
     w.swipe(0, -300);
     QVERIFY(w.waitUntil([&] { return w.dialog() != nullptr; }));
@@ -504,6 +511,7 @@ void NotificationPageTest::swipeLeftAsks()
         QCOMPARE(w.unreadCount(), 3);
     } else {
         QCOMPARE(w.view()->notificationModel()->rowCount(), 1); // left at once, before the reload
+        reload->open();
         QVERIFY(w.waitUntil([&] { return w.unreadCount() == 1; }));
     }
     if (answer != u"confirm") {
@@ -511,6 +519,7 @@ void NotificationPageTest::swipeLeftAsks()
         QCOMPARE(w.sent("DELETE", QStringLiteral("/api/notifications/5")), 0);
         QVERIFY(w.snacks.isEmpty());
     }
+    reload->open();
 }
 
 void NotificationPageTest::markAllRead_data()

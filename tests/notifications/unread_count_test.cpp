@@ -94,10 +94,12 @@ void UnreadCountTest::pollKeepsPreviousStateAndFailureKeepsLastSeen()
     QVERIFY(w.waitUntil([&] { return stateOf(n.state()) == "4"; }));
 
     // While a slow poll runs, the count stays shown.
-    w.server.on("GET", kPath, FakeResponse::json(R"({"code":500,"msg":"服务繁忙"})").withDelay(200));
+    const auto slow = FakeGate::create();
+    w.server.on("GET", kPath, FakeResponse::json(R"({"code":500,"msg":"服务繁忙"})").heldBy(slow));
     n.fetch();
     QVERIFY(w.waitUntil([&] { return w.polls() == 2; }));
     QCOMPARE(stateOf(n.state()), QStringLiteral("4"));
+    slow->open();
     QVERIFY(w.waitUntil([&] { return n.state().hasError(); }));
     QCOMPARE(stateOf(n.state()), QStringLiteral("error:服务繁忙"));
     QCOMPARE(n.lastSeen(), qint64(4));
@@ -146,7 +148,7 @@ void UnreadCountTest::lateAnswerAfterResetOrDisposeChangesNothing()
     World w;
     w.store->set(unreadPollPeriodMsProvider, 60000);
     QCoro::waitFor(w.app->http().initToken(QStringLiteral("tok")));
-    w.server.on("GET", kPath, FakeResponse::json(listAnswer(9)).withDelay(100));
+    w.server.on("GET", kPath, FakeResponse::json(listAnswer(9)));
 
     // Disposed: polling ends and answers are dropped.
     UnreadCountNotifier& first = w.notifier();
@@ -157,6 +159,8 @@ void UnreadCountTest::lateAnswerAfterResetOrDisposeChangesNothing()
 
     // Reset by the store while its first poll is out: released, and the answer touches
     // nothing (the next notifier asks for itself).
+    const auto late = FakeGate::create();
+    w.server.on("GET", kPath, FakeResponse::json(listAnswer(9)).heldBy(late));
     w.store->invalidate(unreadCountProvider);
     QPointer<UnreadCountNotifier> released(&first);
     QTRY_VERIFY(released.isNull());
@@ -164,12 +168,18 @@ void UnreadCountTest::lateAnswerAfterResetOrDisposeChangesNothing()
     QPointer<UnreadCountNotifier> alsoReleased(&second);
     w.store->invalidate(unreadCountProvider);
     QTRY_VERIFY(alsoReleased.isNull());
-    w.server.on("GET", kPath, FakeResponse::json(listAnswer(2)).withDelay(300));
+    const auto thirds = FakeGate::create();
+    w.server.on("GET", kPath, FakeResponse::json(listAnswer(2)).heldBy(thirds));
+    const int sent = w.polls();
     UnreadCountNotifier& third = w.notifier();
-    // Answered after the second notifier's poll, which was sent first: its 9 went nowhere.
-    NotificationApi api(w.app->http());
-    QCoro::waitFor(api.getNotifications());
+    QVERIFY(w.waitUntil([&] { return w.polls() == sent + 1; }));
+    // Answered before the third notifier's poll, sent first: the second's 9 goes nowhere.
+    late->open();
+    QVERIFY(w.waitUntil([&] { return testsupport::requestsUnderWay(*w.app) == 1; }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
     QVERIFY(stateOf(third.state()) != u"9");
+    thirds->open();
     QVERIFY(w.waitUntil([&] { return stateOf(third.state()) == "2"; }));
 }
 
@@ -237,7 +247,8 @@ void UnreadCountTest::signInPollsAndSignOutDropsLateAnswer()
     QCOMPARE(w.server.requests("GET", kPath).last().header("Authorization"), QByteArray("Bearer tok-7"));
 
     // A poll still under way at sign-out: its answer reaches nobody.
-    w.server.on("GET", kPath, FakeResponse::json(listAnswer(8)).withDelay(200));
+    const auto late = FakeGate::create();
+    w.server.on("GET", kPath, FakeResponse::json(listAnswer(8)).heldBy(late));
     const int before = w.polls();
     w.notifier().fetch();
     QVERIFY(w.waitUntil([&] { return w.polls() == before + 1; }));
@@ -247,6 +258,7 @@ void UnreadCountTest::signInPollsAndSignOutDropsLateAnswer()
     // Nobody signed in: the next notifier shows 0 and stops at its first tick.
     UnreadCountNotifier& after = w.notifier();
     QCOMPARE(stateOf(after.state()), QStringLiteral("0"));
+    late->open();
     NotificationApi api(w.app->http());
     QCoro::waitFor(api.getNotifications()); // answered after the late poll
     QCOMPARE(stateOf(after.state()), QStringLiteral("0"));
