@@ -429,7 +429,8 @@ void QueueTest::failedResendIsNotQueuedAgain()
 void QueueTest::oneFlushAtATime()
 {
     FakeServer server;
-    server.on("POST", "/api/repair/report", FakeResponse::json(envelope(200)).withDelay(200));
+    const auto held = FakeGate::create();
+    server.on("POST", "/api/repair/report", FakeResponse::json(envelope(200)).heldBy(held));
     Env env(server.origin());
     storeQueue(env.queueFile(), Json::array({entryJson("a", 1), entryJson("b", 1)}));
     env.queue().setCurrentUserId(1);
@@ -440,6 +441,7 @@ void QueueTest::oneFlushAtATime()
     QVERIFY(env.queue().isFlushing());
     // An entry queued during the pass waits for the next one.
     QVERIFY(QCoro::waitFor(env.queue().enqueue(Json::object(), "late", "/repair/report", 1)));
+    held->open();
     QCoro::waitFor(std::move(first));
     QVERIFY(!env.queue().isFlushing());
     QCOMPARE(sentKeys(server), QByteArrayList({"a", "b"}));

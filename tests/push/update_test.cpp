@@ -189,13 +189,14 @@ private Q_SLOTS:
 
     void overlappingCheckAnswersNoneAtOnce()
     {
-        m_server.on("GET", QStringLiteral("/api/app-version"),
-                    FakeResponse::json(envelope(kVersion42)).withDelay(300));
+        const auto held = FakeGate::create();
+        m_server.on("GET", QStringLiteral("/api/app-version"), FakeResponse::json(envelope(kVersion42)).heldBy(held));
         QCoro::Task<std::optional<UpdateInfo>> first = m_service->checkOnce();
         QVERIFY(m_service->isChecking());
         const std::optional<UpdateInfo> second = QCoro::waitFor(m_service->checkOnce());
         QVERIFY(!second);
         QVERIFY(m_service->isChecking());
+        held->open();
         QVERIFY(QCoro::waitFor(std::move(first)));
         QVERIFY(!m_service->isChecking());
         QCOMPARE(m_server.count("GET", QStringLiteral("/api/app-version")), 1);
@@ -333,13 +334,14 @@ private Q_SLOTS:
 
     void noDialogWhenThePageIsGone()
     {
-        m_server.on("GET", QStringLiteral("/api/app-version"),
-                    FakeResponse::json(envelope(kVersion42)).withDelay(100));
+        const auto held = FakeGate::create();
+        m_server.on("GET", QStringLiteral("/api/app-version"), FakeResponse::json(envelope(kVersion42)).heldBy(held));
         QWidget window;
         window.show();
         auto* home = new QWidget(&window);
         QCoro::Task<void> task = UpdateDialog::checkAndShow(home, m_service.get());
         delete home;
+        held->open();
         QCoro::waitFor(std::move(task));
         QVERIFY(OverlayHost::of(&window)->entries().isEmpty());
     }

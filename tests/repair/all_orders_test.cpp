@@ -26,17 +26,19 @@ namespace {
 const QString kAll = QStringLiteral("/api/repair/all-orders");
 
 // Pages the fixture's orders as the server does: filtered by status codes and keyword,
-// "pageSize" a page. Unfiltered requests wait `slowMs` first (only for page `slowPage` when
-// set); page `failPageOnce` fails once.
+// "pageSize" a page. While `hold` is set, unfiltered requests (only page `slowPage` when set)
+// wait for the gate `held`; page `failPageOnce` fails once.
 struct PagedServer {
     Json orders = jr::parse(fixtureBytes(QStringLiteral("all_orders_45.json"))).at("data");
-    std::shared_ptr<std::atomic<int>> slowMs = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> hold = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<FakeGate> held = FakeGate::create();
     std::shared_ptr<std::atomic<int>> slowPage = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> failPageOnce = std::make_shared<std::atomic<int>>(0);
 
     FakeHandler handler() const
     {
-        return [orders = orders, slowMs = slowMs, slowPage = slowPage, failPageOnce = failPageOnce](const FakeRequest& r) {
+        return [orders = orders, hold = hold, held = held, slowPage = slowPage,
+                failPageOnce = failPageOnce](const FakeRequest& r) {
             const int page = r.queryValue(QStringLiteral("page")).toInt();
             const int size = r.queryValue(QStringLiteral("pageSize")).toInt();
             const bool hasStatus = r.query.hasQueryItem(QStringLiteral("status"));
@@ -63,8 +65,8 @@ struct PagedServer {
             body["data"]["page"] = page;
             body["data"]["pageSize"] = size;
             FakeResponse answer = FakeResponse::json(jr::dump(body));
-            const bool slow = !hasStatus && *slowMs > 0 && (*slowPage == 0 || *slowPage == page);
-            return slow ? answer.withDelay(*slowMs) : answer;
+            const bool slow = !hasStatus && *hold && (*slowPage == 0 || *slowPage == page);
+            return slow ? answer.heldBy(held) : answer;
         };
     }
 };
@@ -111,8 +113,10 @@ struct Fixture {
     ListPageEnv env{allOrdersRoute()};
     AllOrdersPage* page = nullptr;
 
-    Fixture()
+    // holdUnfiltered: the unfiltered answers wait for `paged.held` from the first request on.
+    explicit Fixture(bool holdUnfiltered = false)
     {
+        *paged.hold = holdUnfiltered;
         env.server.onHandler("GET", kAll, paged.handler());
         page = env.open<AllOrdersPage>(QStringLiteral("/repair/all-orders"));
     }
@@ -214,13 +218,13 @@ void AllOrdersTest::refreshFetchesEveryPageFromTheServer()
 
 void AllOrdersTest::lateAnswerOfAnOlderFilterIsDiscarded()
 {
-    Fixture f;
-    *f.paged.slowMs = 400; // the unfiltered first page comes late
+    Fixture f(true); // the unfiltered first page comes late
     // Opened and filtered at once: the unfiltered page is still on its way.
     QTRY_COMPARE(f.env.server.count("GET", kAll), 1);
     QTest::mouseClick(f.page->chips()->chip(QStringLiteral("已驳回")), Qt::LeftButton);
     QTRY_COMPARE(f.page->loadedCount(), 3);
     QTRY_VERIFY(f.idle());
+    f.paged.held->open();
 
     // Wait until the unfiltered answer has reached the client too.
     const AllOrdersParams unfiltered{std::nullopt, std::nullopt, 1};
@@ -240,13 +244,14 @@ void AllOrdersTest::olderPageArrivingAfterRefreshIsDiscarded()
     Fixture f;
     QTRY_COMPARE(f.page->loadedCount(), 20);
     QTRY_VERIFY(f.idle());
-    *f.paged.slowMs = 400;
     *f.paged.slowPage = 2; // page 2 comes after the refreshed page 1
+    *f.paged.hold = true;
     f.page->loadMore();
     QTRY_COMPARE(f.env.server.count("GET", kAll), 2);
     f.page->reload();
     QTRY_COMPARE(f.page->loadedCount(), 20);
     QTRY_VERIFY(f.idle());
+    f.paged.held->open();
 
     const AllOrdersParams second{std::nullopt, std::nullopt, 2};
     QTRY_VERIFY(f.env.store.read(allOrdersProvider(second)).hasValue());

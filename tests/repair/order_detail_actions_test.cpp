@@ -494,7 +494,8 @@ void OrderDetailActionsTest::buttonsDisabledWhileAChangeRuns()
     QFETCH(QString, button);
 
     ActionWorld world(role);
-    world.server.on("POST", QStringLiteral("/api/repair/*"), FakeResponse::json(kOk).withDelay(300));
+    const auto answer = FakeGate::create();
+    world.server.on("POST", QStringLiteral("/api/repair/*"), FakeResponse::json(kOk).heldBy(answer));
     OrderDetailPage* page = world.open(fixtureId(status));
     QVERIFY(page);
     if (sign)
@@ -505,6 +506,7 @@ void OrderDetailActionsTest::buttonsDisabledWhileAChangeRuns()
     for (const QString& label : ActionWorld::barLabels(page))
         QVERIFY2(!ActionWorld::barButton(page, label)->isEnabled(), qPrintable(label));
     QTest::mouseClick(pressed, Qt::LeftButton); // a double click
+    answer->open();
     QVERIFY(world.waitUntil([&] { return !world.snacks.isEmpty(); }));
     QVERIFY(world.settle(page));
     QCOMPARE(world.postCount(), 1);
@@ -550,7 +552,8 @@ void OrderDetailActionsTest::closedPageTellsNothing()
 {
     ActionWorld world(QStringLiteral("repair_shop"));
     const qint64 id = fixtureId("pending_accept");
-    world.server.on("POST", QStringLiteral("/api/repair/*"), FakeResponse::json(kOk).withDelay(200));
+    const auto answer = FakeGate::create();
+    world.server.on("POST", QStringLiteral("/api/repair/*"), FakeResponse::json(kOk).heldBy(answer));
     OrderDetailPage* page = world.open(id);
     QVERIFY(page);
     QVERIFY(world.trackRefreshes(id));
@@ -558,6 +561,7 @@ void OrderDetailActionsTest::closedPageTellsNothing()
     QVERIFY(world.waitUntil([&] { return world.postCount() == 1; }));
     world.router->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+    answer->open();
     QVERIFY(world.waitUntil([&] { return world.store->read(repairActionsProvider).state().isDone(); }));
     QCOMPARE(world.postCount(), 1);
     QVERIFY(world.snacks.isEmpty());

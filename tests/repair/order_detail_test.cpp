@@ -474,14 +474,15 @@ void OrderDetailTest::openingFetchesAfreshKeepingTheCachedCopy()
     // The server now answers slowly with a newer order; the cached one shows meanwhile.
     Json newer = fixtureDetail("accepted");
     newer["order"]["id"] = id;
-    world.server.on("GET", QStringLiteral("/api/repair/detail/%1").arg(id),
-                    FakeResponse::json(envelope(newer)).withDelay(300));
+    const auto slow = FakeGate::create();
+    world.server.on("GET", QStringLiteral("/api/repair/detail/%1").arg(id), FakeResponse::json(envelope(newer)).heldBy(slow));
     world.router->push(QStringLiteral("/repair/detail/%1").arg(id));
     page = qobject_cast<OrderDetailPage*>(world.router->currentPage());
     QVERIFY(page);
     QCOMPARE(page->view()->state(), AsyncView::State::Data);
     QCOMPARE(page->findChild<StatusBadge*>(QStringLiteral("statusBadge"))->label(), QString("待验收"));
     QVERIFY(world.waitUntil([&] { return world.detailRequests(id) == 2; }));
+    slow->open();
     QVERIFY(world.settle(page));
     QVERIFY(world.waitUntil([&] {
         auto* badge = page->findChild<StatusBadge*>(QStringLiteral("statusBadge"));

@@ -182,7 +182,8 @@ void RepairProviderTest::signInOrOutResetsOrderQueries()
 void RepairProviderTest::actionsStates()
 {
     ProviderFixture f;
-    f.server.on("POST", "/api/repair/accept/4", FakeResponse::json(R"({"code":200})").withDelay(50));
+    const auto accepted = FakeGate::create();
+    f.server.on("POST", "/api/repair/accept/4", FakeResponse::json(R"({"code":200})").heldBy(accepted));
     f.server.on("POST", "/api/repair/urgent/4", FakeResponse::json(R"({"code":400,"msg":"已是加急工单"})"));
     const auto& detail = f.store.watch(orderDetailProvider(4), &f.page, [] {});
     QVERIFY(f.settled(detail));
@@ -194,6 +195,7 @@ void RepairProviderTest::actionsStates()
 
     auto task = actions.verifyOrder(4, "试车正常");
     QVERIFY(actions.state().isBusy());
+    accepted->open();
     auto out = run(std::move(task));
     QVERIFY(out.value && !out.error);
     QVERIFY(actions.state().isDone());

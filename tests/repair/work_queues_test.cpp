@@ -132,7 +132,8 @@ void WorkQueuesTest::acceptRunsOnceAndRefreshesTheQueue()
                             {FakeResponse::json(fixtureBytes(QStringLiteral("queue_accept.json"))),
                              FakeResponse::json(fixtureWith(QStringLiteral("queue_accept.json"), {302}))});
     const QString acceptPath = QStringLiteral("/api/repair/accept-order/301");
-    q.env.server.on("POST", acceptPath, FakeResponse::json(R"({"code":200,"msg":"ok"})").withDelay(400));
+    const auto accepted = FakeGate::create();
+    q.env.server.on("POST", acceptPath, FakeResponse::json(R"({"code":200,"msg":"ok"})").heldBy(accepted));
     auto* page = q.open<PendingAcceptPage>(QStringLiteral("/repair/pending-accept"));
     QVERIFY(page);
     QCOMPARE(cardsOf<CompactOrderCard>(page).size(), 2);
@@ -152,6 +153,7 @@ void WorkQueuesTest::acceptRunsOnceAndRefreshesTheQueue()
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, label->mapTo(window, label->rect().center()));
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(q.top(), QStringLiteral("/repair/pending-accept"));
+    accepted->open();
 
     QTRY_COMPARE(q.snack(), QStringLiteral("接单成功"));
     QTRY_COMPARE(q.env.server.count("GET", kAcceptQueue), 2);
