@@ -310,7 +310,8 @@ void ArchiveListPageTest::backToAllTypesReusesTheCachedUnfilteredList()
 void ArchiveListPageTest::dropdownsShowLabelSpinnerAndFailure()
 {
     ArchivePageWorld w(QStringLiteral("dispatcher"));
-    w.server.on("GET", "/api/vehicle-archives/departments", FakeResponse::json(archivePageOk("[]")).withDelay(300));
+    const auto departments = FakeGate::create();
+    w.server.on("GET", "/api/vehicle-archives/departments", FakeResponse::json(archivePageOk("[]")).heldBy(departments));
     w.server.on("GET", "/api/vehicle-archives/vehicle-types", FakeResponse::empty(404));
     w.router->push(QStringLiteral("/vehicle-archive/list"));
     auto* page = qobject_cast<ArchiveListPage*>(w.router->currentPage());
@@ -320,6 +321,8 @@ void ArchiveListPageTest::dropdownsShowLabelSpinnerAndFailure()
     auto* failed = qobject_cast<QLabel*>(page->typeStack()->currentWidget());
     QVERIFY(failed);
     QCOMPARE(failed->text(), QString("加载失败"));
+    QCOMPARE(page->departmentStack()->currentIndex(), 0); // still the spinner
+    departments->open();
     QVERIFY(w.waitUntil([&] { return page->departmentStack()->currentIndex() == 1; }));
     QComboBox* box = page->departmentBox();
     QCOMPARE(box->currentIndex(), -1);

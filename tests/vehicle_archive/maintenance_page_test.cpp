@@ -536,8 +536,8 @@ void MaintenancePageTest::recordRefusesBeforeSending()
 void MaintenancePageTest::failedRecordKeepsTheDialogAndEntries()
 {
     BoardWorld w(QStringLiteral("leader"));
-    w.server.on("POST", "/api/maintenance/record",
-                FakeResponse::json(R"({"code":400,"msg":"日期无效"})").withDelay(300));
+    const auto refusal = FakeGate::create();
+    w.server.on("POST", "/api/maintenance/record", FakeResponse::json(R"({"code":400,"msg":"日期无效"})").heldBy(refusal));
     MaintenancePage* page = w.open();
     QVERIFY(page);
     auto* dialog = w.clickCard<MaintenanceRecordDialog>(page, 2, false);
@@ -554,6 +554,7 @@ void MaintenancePageTest::failedRecordKeepsTheDialogAndEntries()
     QTest::keyClick(dialog, Qt::Key_Escape);
     dialog->saveButton()->click();
     QCOMPARE(w.top(), dialog);
+    refusal->open();
 
     QVERIFY(w.snackReads("日期无效", ColorRole::Danger));
     QCOMPARE(w.top(), dialog);

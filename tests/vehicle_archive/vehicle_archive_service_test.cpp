@@ -318,12 +318,14 @@ void VehicleArchiveServiceTest::failedCreateRecordsTheErrorAndLeavesTheCounter()
 void VehicleArchiveServiceTest::overlappingCallsEachReturnTheirOwnOutcome()
 {
     ArchiveFixture f;
-    f.server.on("POST", "/api/vehicle-archives", FakeResponse::json(R"({"code":400,"msg":"慢的失败"})").withDelay(150));
+    const auto slowAnswer = FakeGate::create();
+    f.server.on("POST", "/api/vehicle-archives", FakeResponse::json(R"({"code":400,"msg":"慢的失败"})").heldBy(slowAnswer));
     VehicleArchiveActions& actions = f.store.read(vehicleArchiveActionsProvider);
     auto slow = testsupport::capture(actions.create(Json::object()));
     const auto fast = run(actions.update("A1", Json::object()));
     QVERIFY(fast.value && fast.value->isDone());
     QVERIFY(actions.state().isDone());
+    slowAnswer->open();
     const auto slowOut = QCoro::waitFor(std::move(slow));
     QVERIFY(slowOut.value && slowOut.value->isFailed());
     QCOMPARE(slowOut.value->errorMessage(), QString("慢的失败"));

@@ -401,14 +401,15 @@ void WeatherServiceTest::overlappingCallsEachReturnTheirOwnOutcome()
 {
     WeatherWorld w;
     // The refusal answers late: the call that ends last decides the shared state.
-    w.server.on("POST", "/api/weather/warnings/6/resolve",
-                FakeResponse::json(R"({"code":403,"msg":"无权解除预警"})").withDelay(150));
+    const auto late = FakeGate::create();
+    w.server.on("POST", "/api/weather/warnings/6/resolve", FakeResponse::json(R"({"code":403,"msg":"无权解除预警"})").heldBy(late));
     WeatherActions& actions = w.actions();
     auto refused = actions.resolveWarning(6);
     auto done = actions.acknowledgeWarning(5);
     QVERIFY(actions.state().isBusy());
     const ActionState second = weathertest::settled(std::move(done));
     QVERIFY(second.isDone());
+    late->open();
     const ActionState first = weathertest::settled(std::move(refused));
     QVERIFY(first.isFailed());
     QCOMPARE(first.errorMessage(), QString("无权解除预警"));

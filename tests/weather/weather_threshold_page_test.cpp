@@ -354,10 +354,10 @@ void WeatherThresholdPageTest::failedSaveKeepsTheDialog_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("listLoads"); // a refusal reads the list again, a transport failure does not
     QTest::newRow("refused in the envelope")
-        << FakeResponse::json(R"({"code":403,"msg":"无权管理预警阈值"})").withDelay(150) << "保存失败: 无权管理预警阈值" << 2;
+        << FakeResponse::json(R"({"code":403,"msg":"无权管理预警阈值"})") << "保存失败: 无权管理预警阈值" << 2;
     QTest::newRow("says it already")
-        << FakeResponse::json(R"({"code":400,"msg":"保存失败：阈值重复"})").withDelay(150) << "保存失败：阈值重复" << 2;
-    QTest::newRow("server failure") << FakeResponse::text("oops", 500).withDelay(150) << "保存失败: 服务器响应异常(500)"
+        << FakeResponse::json(R"({"code":400,"msg":"保存失败：阈值重复"})") << "保存失败：阈值重复" << 2;
+    QTest::newRow("server failure") << FakeResponse::text("oops", 500) << "保存失败: 服务器响应异常(500)"
                                     << 1;
 }
 
@@ -367,7 +367,8 @@ void WeatherThresholdPageTest::failedSaveKeepsTheDialog()
     QFETCH(QString, message);
     QFETCH(int, listLoads);
     WeatherAdminWorld w;
-    w.server.on("POST", "/api/weather/thresholds", answer);
+    const auto held = FakeGate::create();
+    w.server.on("POST", "/api/weather/thresholds", answer.heldBy(held));
     WeatherThresholdPage* page = openThresholds(w);
     ThresholdFormDialog* dialog = openForm(w, page);
     dialog->valueField()->setText("12.5");
@@ -375,6 +376,7 @@ void WeatherThresholdPageTest::failedSaveKeepsTheDialog()
     // While saving, "保存" reads "..." and takes no second press.
     QCOMPARE(dialog->saveButton()->text(), QString("..."));
     QVERIFY(!dialog->saveButton()->isEnabled());
+    held->open();
     QVERIFY(w.snackReads(message, ColorRole::Danger));
     w.settle();
     QCOMPARE(w.dialog<ThresholdFormDialog>(), dialog);
