@@ -304,8 +304,8 @@ private Q_SLOTS:
     {
         // The first upload is held until the submit was refused; then each answer comes late.
         const auto first = FakeGate::create();
-        // delay is the subject: a gap of at least the delay between arrivals shows each upload waited for the answer before it; load only widens it
         server.onHandler("POST", QStringLiteral("/api/upload/single"), [first](const FakeRequest& r) {
+            // delay is the subject: a gap of at least the delay between arrivals shows each upload waited for the answer before it; load only widens it
             return uploadAnswer(r).heldBy(r.uploadFileName() == u"one.jpg" ? first : nullptr).withDelay(150);
         });
         // The picker gives no display names: the upload names come from the paths.

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The check for tests that wait by the clock: quiet on the program's own tests; on a fixture it
+# names each delayed answer, sleep and fixed wait by file and line, and leaves alone zero-time
+# turns, outcome waits, gates, text in strings and comments, and lines marked as the subject.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+check="$root/scripts/check-test-waits"
+failed=0
+expect() { # description, condition
+  if eval "$2"; then echo "PASS   : $1"; else echo "FAIL!  : $1"; failed=1; fi
+}
+
+out=$(python3 "$check" "$root"); rc=$?
+expect "the program's tests pass" '[ $rc -eq 0 ]'
+[ $rc -eq 0 ] || echo "$out"
+
+out=$(python3 "$check" "$root/tests/fixtures/test_waits"); rc=$?
+f="tests/area/waits_test.cpp"
+expect "the fixture fails" '[ $rc -eq 1 ]'
+expect "a delayed answer is named with its line" 'grep -q "^$f:5: an answer delayed by a time: " <<<"$out"'
+expect "a response's delay set by hand is named" 'grep -q "^$f:6: an answer delayed by a time: " <<<"$out"'
+expect "a fixed qWait is named" 'grep -q "^$f:7: a fixed wait: " <<<"$out"'
+expect "a thread sleep is named" 'grep -q "^$f:8: a sleep: " <<<"$out"'
+expect "a standard sleep is named" 'grep -q "^$f:9: a sleep: " <<<"$out"'
+expect "a wait for nothing is named" 'grep -q "^$f:10: a wait for nothing: a fixed wait: " <<<"$out"'
+expect "nothing else is reported" '[ "$(grep -c "^$f:" <<<"$out")" -eq 6 ]'
+[ $failed -eq 0 ] || echo "$out"
+exit $failed
