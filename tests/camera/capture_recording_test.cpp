@@ -7,6 +7,7 @@
 #include "features/camera/pages/capture/capture_controls.h"
 #include "features/camera/services/capture_flow.h"
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QFile>
@@ -267,7 +268,12 @@ private Q_SLOTS:
         RecordWorld w(u"/cam-only-photo"_s);
         QVERIFY(w.reaches(Phase::ready));
         QTest::mousePress(w.shutter(), Qt::LeftButton);
-        QVERIFY(!w.waitUntil([&] { return w.channel.count(kStart) > 0; }, 200));
+        // The press is held long enough: its timer, if any, run out by the test.
+        for (QTimer* hold : w.shutter()->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (hold->isActive())
+                testsupport::runOut(hold);
+        w.settle();
+        QCOMPARE(w.channel.count(kStart), 0);
         w.letGo();
         w.settle();
         QCOMPARE(w.channel.count(kStart), 0);

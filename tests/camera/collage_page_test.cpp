@@ -8,6 +8,7 @@
 #include "features/camera/services/collage_service.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
+#include "support/driven_timer.h"
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -296,7 +297,12 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return w.currentSnack() != nullptr; }));
         SnackBar* bar = w.currentSnack();
         QVERIFY(bar->closeButton());
-        QVERIFY(!w.waitUntil([&] { return w.currentSnack() == nullptr; }, 150));
+        // Its 10 ms run out (any timer of its own, fired by the test): it stays.
+        for (QTimer* timer : bar->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->isActive())
+                testsupport::runOut(timer);
+        w.settle();
+        QCOMPARE(w.currentSnack(), bar);
         bar->actionButton()->click();
         QVERIFY(used);
         QVERIFY(w.waitUntil([&] { return w.currentSnack() == nullptr; }));

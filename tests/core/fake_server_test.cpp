@@ -173,7 +173,7 @@ void FakeServerTest::hangsWithoutAnswer()
     std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(server.url("/hang"))));
     QVERIFY(server.waitForRequests(1));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    QVERIFY(!finished.wait(200)); // received, never answered
+    QVERIFY(!finished.wait(200)); // delay is the subject: received, and still unanswered after a while
     reply->abort();
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     QCOMPARE(server.count("GET", "/hang"), 1);
@@ -191,7 +191,7 @@ void FakeServerTest::closedAndNeverAcceptingPorts()
     QTcpSocket pending;
     QSignalSpy connected(&pending, &QTcpSocket::connected);
     pending.connectToHost(QHostAddress::LocalHost, never.port());
-    QVERIFY(!connected.wait(300));
+    QVERIFY(!connected.wait(300)); // delay is the subject: the connect stays pending a while
     QCOMPARE(pending.state(), QAbstractSocket::ConnectingState);
 }
 

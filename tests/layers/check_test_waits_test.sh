@@ -23,6 +23,7 @@ expect "a fixed qWait is named" 'grep -q "^$f:7: a fixed wait: " <<<"$out"'
 expect "a thread sleep is named" 'grep -q "^$f:8: a sleep: " <<<"$out"'
 expect "a standard sleep is named" 'grep -q "^$f:9: a sleep: " <<<"$out"'
 expect "a wait for nothing is named" 'grep -q "^$f:10: a wait for nothing: a fixed wait: " <<<"$out"'
-expect "nothing else is reported" '[ "$(grep -c "^$f:" <<<"$out")" -eq 6 ]'
+expect "a wait that must run out is named" 'grep -q "^$f:11: a wait that must run out: a fixed wait: " <<<"$out"'
+expect "nothing else is reported" '[ "$(grep -c "^$f:" <<<"$out")" -eq 7 ]'
 [ $failed -eq 0 ] || echo "$out"
 exit $failed
