@@ -261,7 +261,7 @@ void AiAssistantServiceTest::cancelTokenAbortsTheAnswer()
     ServiceWorld w;
     w.server.on("POST", QStringLiteral("/api/kb/chat"),
                 FakeResponse::stream({{"event: token\ndata: {\"token\":\"a\"}\n\n", 0},
-                                      {"event: token\ndata: {\"token\":\"b\"}\n\n", 10000}}));
+                                      {"event: token\ndata: {\"token\":\"b\"}\n\n", 0, FakeGate::create()}}));
     CancelToken cancel;
     StreamRun run;
     AiAssistantService service(w.app->http());
@@ -285,7 +285,7 @@ void AiAssistantServiceTest::listenerThatStopsEndsQuietly()
                 FakeResponse::stream({{"event: token\ndata: {\"token\":\"a\"}\n\nevent: done\ndata: {\"chat_log_id\":5}\n\n"
                                        "event: token\ndata: {\"token\":\"b\"}\n\n",
                                        0},
-                                      {"event: token\ndata: {\"token\":\"c\"}\n\n", 10000}}));
+                                      {"event: token\ndata: {\"token\":\"c\"}\n\n", 0, FakeGate::create()}}));
     const StreamRun run = ask(w, CancelToken(), 2);
     QVERIFY(!run.error);
     QCOMPARE(run.events, (QStringList{"token:a", "done:ok:5"}));

@@ -211,7 +211,7 @@ void AiChatPageTest::howAnAnswerEnds_data()
     QTest::newRow("silence before any token") << FakeResponse::hang() << 300 << QStringLiteral("网络异常，请稍后重试")
                                               << false;
     QTest::newRow("silence after tokens: cut off")
-        << FakeResponse::stream({{twoTokens, 0}, {doneBlock(1), 20000}}) << 300 << cutOff << false;
+        << FakeResponse::stream({{twoTokens, 0}, {doneBlock(1), 0, FakeGate::create()}}) << 300 << cutOff << false;
     QTest::newRow("done with aborted set")
         << answerStream({twoTokens, doneBlock(8, true)}) << 5000 << QStringLiteral("先检查") + AiAssistantChat::kStoppedMarker
         << true;
@@ -267,10 +267,12 @@ void AiChatPageTest::secondQuestionCarriesTheHistory()
 void AiChatPageTest::repaintsAreThrottledButForcedAfterMeta()
 {
     ChatWorld w;
+    const auto meta = FakeGate::create();
+    const auto done = FakeGate::create();
     w.server.on("POST", kChatPath,
                 FakeResponse::stream({{tokenBlock(QStringLiteral("甲")) + tokenBlock(QStringLiteral("乙")), 0},
-                                      {kTwoSources, 150},
-                                      {doneBlock(3), 150}}));
+                                      {kTwoSources, 0, meta},
+                                      {doneBlock(3), 0, done}}));
     QVERIFY(w.open());
     Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     const auto resetClock = qScopeGuard([] { Clock::reset(); });
@@ -281,8 +283,10 @@ void AiChatPageTest::repaintsAreThrottledButForcedAfterMeta()
     };
     QVERIFY(w.waitUntil([&] { return !shown().isEmpty(); }));
     QCOMPARE(shown(), QStringLiteral("甲"));
+    meta->open();
     QVERIFY(w.waitUntil([&] { return shown() == u"甲乙"; }));
     QVERIFY(w.chat()->isStreaming());
+    done->open();
     QVERIFY(w.waitUntil([&] { return w.answerDone(); }));
     QCOMPARE(w.chat()->messages().last().sources.size(), 2);
 }
@@ -290,11 +294,11 @@ void AiChatPageTest::repaintsAreThrottledButForcedAfterMeta()
 void AiChatPageTest::lastTokensOfABurstArePaintedWithoutAFurtherToken()
 {
     ChatWorld w;
-    // A burst, then the server thinks for a minute.
+    // A burst, then the server thinks (its last piece never comes).
     w.server.on("POST", kChatPath,
                 FakeResponse::stream({{tokenBlock(QStringLiteral("甲")), 0},
                                       {tokenBlock(QStringLiteral("乙")) + tokenBlock(QStringLiteral("丙")), 20},
-                                      {doneBlock(3), 60000}}));
+                                      {doneBlock(3), 0, FakeGate::create()}}));
     QVERIFY(w.open());
     // Time stands still: every token after the first falls within the repaint period.
     Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
@@ -652,7 +656,9 @@ void AiChatPageTest::holdingTheMicrophone()
 void AiChatPageTest::closingMidAnswerAbortsIt()
 {
     ChatWorld w;
-    w.server.on("POST", kChatPath, FakeResponse::stream({{tokenBlock(QStringLiteral("一半")), 0}, {doneBlock(1), 20000}}));
+    // The rest never comes.
+    w.server.on("POST", kChatPath,
+                FakeResponse::stream({{tokenBlock(QStringLiteral("一半")), 0}, {doneBlock(1), 0, FakeGate::create()}}));
     QVERIFY(w.openWithVoice());
     w.ask(QStringLiteral("说到一半"));
     QVERIFY(w.waitUntil([&] { return w.lastAnswer() == u"一半"; }));

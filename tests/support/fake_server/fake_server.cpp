@@ -518,10 +518,16 @@ private:
             socket->flush();
             writeChunk(socket, r, index + 1, close);
         };
-        if (r.chunks[index].pauseMs > 0)
-            QTimer::singleShot(r.chunks[index].pauseMs, socket, write);
+        auto go = [socket, write, pauseMs = r.chunks[index].pauseMs] {
+            if (pauseMs > 0)
+                QTimer::singleShot(pauseMs, socket, write);
+            else
+                write();
+        };
+        if (r.chunks[index].gate)
+            r.chunks[index].gate->whenOpen(socket, go);
         else
-            write();
+            go();
     }
 
     void finish(QTcpSocket* socket, bool close)

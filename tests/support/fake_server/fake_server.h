@@ -40,10 +40,14 @@ struct FakeRequest {
     QByteArray uploadFileBytes() const;
 };
 
-// A piece of a streamed body, written after a pause.
+class FakeGate;
+
+// A piece of a streamed body, written after a pause; with a gate, not before the gate opens
+// (then the pause), and the pieces after it wait for it too.
 struct FakeChunk {
     QByteArray data;
     int pauseMs = 0;
+    std::shared_ptr<FakeGate> gate;
 };
 
 // Holds back answers until the test opens it: a test that must look at a page while its
