@@ -81,7 +81,7 @@ void UserSwitchTest::nextUserNeverSeesThePreviousList()
     QCOMPARE(shown(), QString("loading"));
     // A's late answer arrives while B's list is loading, then B's.
     aLate->open();
-    QVERIFY(w.waitUntil([&] { return testsupport::requestsUnderWay(*w.app) <= 1; }));
+    QVERIFY(w.waitUntil([&] { return testsupport::runningRequests(*w.app) <= 1; }));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     bList->open();

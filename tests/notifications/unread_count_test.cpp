@@ -175,7 +175,7 @@ void UnreadCountTest::lateAnswerAfterResetOrDisposeChangesNothing()
     QVERIFY(w.waitUntil([&] { return w.polls() == sent + 1; }));
     // Answered before the third notifier's poll, sent first: the second's 9 goes nowhere.
     late->open();
-    QVERIFY(w.waitUntil([&] { return testsupport::requestsUnderWay(*w.app) == 1; }));
+    QVERIFY(w.waitUntil([&] { return testsupport::runningRequests(*w.app) == 1; }));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     QVERIFY(stateOf(third.state()) != u"9");

@@ -54,7 +54,7 @@ bool quiet(AppContext& context, int timeoutMs)
     return waitQuiet(&context.http(), timeoutMs);
 }
 
-int requestsUnderWay(AppContext& context)
+int runningRequests(AppContext& context)
 {
     return int(running(&context.http()).size());
 }

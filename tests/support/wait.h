@@ -30,7 +30,7 @@ void finishRequests(AppContext& context, int timeoutMs = 2000);
 // timeoutMs (a request the test holds or left hanging).
 bool quiet(AppContext& context, int timeoutMs = 5000);
 // The requests on the context's transport that have not had their answer yet.
-int requestsUnderWay(AppContext& context);
+int runningRequests(AppContext& context);
 
 template<class T>
 struct Outcome {
