@@ -138,7 +138,10 @@ void BudgetPageTest::overviewShowsOnlyItsLatestRequest()
     // A failure reads like no data.
     pickBudgetDay(w, page, QDate(2025, 4, 2));
     QVERIFY(w.server.waitFor([&] { return w.listGets(QStringLiteral("2025-04")) == 1; }));
-    w.settle();
+    // The first month's answer is still held: wait for this one's alone.
+    QVERIFY(w.server.waitFor(
+        [&] { return !w.store->read(monthlyBudgetProvider(QStringLiteral("2025-04"))).isFetching(); }));
+    QCoreApplication::processEvents();
     QVERIFY(none->isVisible());
 
     // The slow first answer comes last and is not shown.
