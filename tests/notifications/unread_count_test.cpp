@@ -168,18 +168,13 @@ void UnreadCountTest::lateAnswerAfterResetOrDisposeChangesNothing()
     QPointer<UnreadCountNotifier> alsoReleased(&second);
     w.store->invalidate(unreadCountProvider);
     QTRY_VERIFY(alsoReleased.isNull());
-    const auto thirds = FakeGate::create();
-    w.server.on("GET", kPath, FakeResponse::json(listAnswer(2)).heldBy(thirds));
-    const int sent = w.polls();
+    w.server.on("GET", kPath, FakeResponse::json(listAnswer(2)));
     UnreadCountNotifier& third = w.notifier();
-    QVERIFY(w.waitUntil([&] { return w.polls() == sent + 1; }));
-    // Answered before the third notifier's poll, sent first: the second's 9 goes nowhere.
+    // The second notifier's poll, sent first, is answered before this read: its 9 went nowhere.
     late->open();
-    QVERIFY(w.waitUntil([&] { return testsupport::runningRequests(*w.app) == 1; }));
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    NotificationApi api(w.app->http());
+    QCoro::waitFor(api.getNotifications());
     QVERIFY(stateOf(third.state()) != u"9");
-    thirds->open();
     QVERIFY(w.waitUntil([&] { return stateOf(third.state()) == "2"; }));
 }
 

@@ -274,7 +274,10 @@ private Q_SLOTS:
         description->setFocus();
         // The draft's timer, driven by the test: its half second is checked by its interval and
         // its restarts, and run out when the test wants the save.
-        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
+        QTimer* timer = nullptr;
+        for (QTimer* t : page->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->isSingleShot() && t->interval() == ReportFaultPage::kDraftDelayMs)
+                timer = t;
         QVERIFY(timer);
         testsupport::TimerStops restarts(timer);
         QTest::keyClicks(description, QStringLiteral("abc"));
