@@ -19,6 +19,7 @@
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/snack_bar.h"
 #include "widgets/ui/role_label.h"
 
@@ -366,9 +367,9 @@ private:
 };
 
 // The fold's header: a centred line that opens or closes the other vehicles.
-class AssignFoldHeader : public QWidget {
+class AssignFoldHeader : public QWidget, public Pressable {
 public:
-    explicit AssignFoldHeader(QWidget* parent) : QWidget(parent)
+    explicit AssignFoldHeader(QWidget* parent) : QWidget(parent), Pressable(this)
     {
         setObjectName(QStringLiteral("foldHeader"));
         setCursor(Qt::PointingHandCursor);
@@ -399,6 +400,13 @@ public:
     std::function<void()> onToggle;
     QLabel* text;
     IconView* icon;
+
+    void press() override
+    {
+        if (onToggle)
+            onToggle();
+    }
+    bool canPress() const override { return bool(onToggle); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override
