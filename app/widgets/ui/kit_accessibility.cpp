@@ -128,6 +128,10 @@ public:
             if (!shown.isEmpty())
                 return shown.join(u' ');
         }
+        // A picker field that opens on a press says what it holds.
+        if (t == QAccessible::Value)
+            if (const auto* field = qobject_cast<const QLineEdit*>(widget()))
+                return field->text();
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override
