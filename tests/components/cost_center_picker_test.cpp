@@ -231,12 +231,13 @@ void CostCenterPickerTest::keyboardChoosesToo()
     // Esc closes the list and keeps the keys in the field; typing opens it again, and Up from the
     // first entry goes back to the field, where Enter picks nothing.
     field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "1");
     QVERIFY(m_picker->isListShown());
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!m_picker->isListShown());
     QVERIFY(field->hasFocus());
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, "12");
+    QTest::keyClicks(field, "2");
     QVERIFY(m_picker->isListShown());
     QTest::keyClick(field, Qt::Key_Down);
     QTest::keyClick(field, Qt::Key_Up);

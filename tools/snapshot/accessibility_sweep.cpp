@@ -1053,6 +1053,8 @@ QList<AccessibilityFinding> pressablesWithoutPress(QWidget* root)
         const bool pressable = qobject_cast<QAbstractButton*>(w) || Pressable::of(w) || pointsToClick(w);
         if (!pressable || workedOtherwise(w))
             continue;
+        if (const Pressable* declared = Pressable::of(w); declared && !declared->canPress())
+            continue; // nothing to press now: the keys do nothing either
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         if (!iface || iface->state().invisible || offersPress(iface))
             continue;
