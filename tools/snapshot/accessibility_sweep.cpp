@@ -1058,6 +1058,10 @@ QList<AccessibilityFinding> pressablesWithoutPress(QWidget* root)
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         if (!iface || iface->state().invisible || offersPress(iface))
             continue;
+        // A grid or list painted in one widget is worked through its cells.
+        const QAccessible::Role role = iface->role();
+        if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree)
+            continue;
         AccessibilityFinding f = keyboardFinding(w, QStringLiteral("Enter or Space presses it but a screen reader finds no action"));
         out << f;
     }

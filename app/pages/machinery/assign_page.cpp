@@ -182,10 +182,10 @@ using assign_page_detail::settleAssignLoad;
 
 // One vehicle or driver: a block mark or a radio at the left, the caller's content beside it.
 // A blocked tile takes no clicks, keys or focus.
-class AssignTile : public QWidget {
+class AssignTile : public QWidget, public Pressable {
 public:
     AssignTile(qint64 id, bool blocked, bool recommended, QWidget* parent)
-        : QWidget(parent), m_id(id), m_blocked(blocked), m_recommended(recommended)
+        : QWidget(parent), Pressable(this), m_id(id), m_blocked(blocked), m_recommended(recommended)
     {
         setObjectName(QStringLiteral("assignTile"));
         auto* row = new QHBoxLayout(this);
@@ -198,6 +198,8 @@ public:
             m_radio->setObjectName(QStringLiteral("tileRadio"));
             m_radio->setAutoExclusive(false);
             m_radio->setFocusPolicy(Qt::NoFocus); // the tile is the keyboard's stop
+            // It only shows the choice: a click on it is the tile's, as Enter on the tile is.
+            m_radio->setAttribute(Qt::WA_TransparentForMouseEvents);
             QObject::connect(m_radio, &QRadioButton::clicked, this, [this] {
                 m_radio->setChecked(m_selected);
                 choose();
@@ -213,6 +215,12 @@ public:
 
     qint64 id() const { return m_id; }
     bool isBlocked() const { return m_blocked; }
+    void press() override
+    {
+        if (!m_blocked)
+            choose();
+    }
+    bool canPress() const override { return !m_blocked; }
     bool isSelected() const { return m_selected; }
     QVBoxLayout* content() const { return m_content; }
     std::function<void(qint64)> onChosen;
