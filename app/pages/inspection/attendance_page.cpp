@@ -69,6 +69,8 @@ public:
         setTextMargins(0, 0, 26, 0);
     }
 
+    void press() override { m_open(); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
