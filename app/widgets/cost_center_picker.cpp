@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "widgets/row_buttons.h"
+#include "widgets/ui/suggestion_keys.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QAction>
@@ -223,7 +224,10 @@ CostCenterPicker::CostCenterPicker(Callback onSelected, QList<CostCenter> table,
     m_listBox->hide();
 
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::textEdited, this, [this] { refilter(); });
+    connect(m_field, &QLineEdit::textEdited, this, [this] {
+        m_showList = true; // typing after Esc opens the list again
+        refilter();
+    });
     connect(m_field, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
     connect(m_clear, &QAction::triggered, this, [this] { clearChoice(); });
@@ -232,6 +236,12 @@ CostCenterPicker::CostCenterPicker(Callback onSelected, QList<CostCenter> table,
     RowButtons::Hooks hooks;
     hooks.click = [this](int row) { choose(row); };
     RowButtons::attach(m_list, std::move(hooks));
+    SuggestionKeys::attach(m_field, m_list,
+                           {.pick = [this](int row) { choose(row); },
+                            .close = [this] {
+                                m_showList = false;
+                                updateList();
+                            }});
 }
 
 QString CostCenterPicker::choiceText(const CostCenter& entry)
@@ -315,25 +325,6 @@ bool CostCenterPicker::eventFilter(QObject* watched, QEvent* event)
             m_showList = false;
             updateList();
             break;
-        case QEvent::KeyPress: {
-            // Keyboard users walk the list with the arrows and take a row with Enter.
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!isListShown())
-                break;
-            const int rows = m_model->rowCount();
-            const int current = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
-            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-                const int next = key->key() == Qt::Key_Down ? std::min(rows - 1, current + 1)
-                                                            : std::max(0, current - 1);
-                m_list->setCurrentIndex(m_model->index(next));
-                return true;
-            }
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current >= 0) {
-                choose(current);
-                return true;
-            }
-            break;
-        }
         default:
             break;
         }

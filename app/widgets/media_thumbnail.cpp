@@ -165,6 +165,7 @@ MediaServices mediaServicesOf(const Store& store)
 
 MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbnailOptions options, QWidget* parent)
     : QWidget(parent),
+      Pressable(this),
       m_path(std::move(path)),
       m_services(services),
       m_options(std::move(options)),

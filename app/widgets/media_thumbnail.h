@@ -4,6 +4,7 @@
 // photo on black, or the video preview; the optional corner button removes the item.
 #include "widgets/ui/overlay_host.h"
 #include "app_export.h"
+#include "widgets/ui/pressable.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -65,7 +66,7 @@ struct MediaThumbnailOptions {
     std::optional<int> index;       // this photo's place in allPaths
 };
 
-class APP_EXPORT MediaThumbnail : public QWidget {
+class APP_EXPORT MediaThumbnail : public QWidget, public Pressable {
     Q_OBJECT
 public:
     enum class Content { Loading, Image, VideoIcon, CloudOff, BrokenImage };
@@ -86,6 +87,7 @@ public:
 
     // Opens the view a tap opens; returns the entry shown (null when the tile is gone).
     OverlayEntry* open();
+    void press() override { open(); }
 
     QSize sizeHint() const override;
 

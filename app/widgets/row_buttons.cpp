@@ -135,7 +135,11 @@ public:
             return m_rows->rowText(m_row);
         if (t == QAccessible::Description) {
             const QAbstractItemView* view = m_rows->view();
-            return view->model()->index(m_row, 0, view->rootIndex()).data(Qt::AccessibleDescriptionRole).toString();
+            const QString own = view->model()->index(m_row, 0, view->rootIndex()).data(Qt::AccessibleDescriptionRole).toString();
+            const QString keys = m_rows->keysText(m_row);
+            if (own.isEmpty() || keys.isEmpty())
+                return own + keys;
+            return own + QStringLiteral("。") + keys;
         }
         return {};
     }
@@ -397,6 +401,30 @@ bool RowButtons::activate(int row)
     if (m_hooks.defaultButton && press(row, m_hooks.defaultButton(row)))
         return true;
     return openMenu(row) != nullptr;
+}
+
+QString RowButtons::keysText(int row) const
+{
+    const QList<RowButton> offered = buttons(row);
+    QStringList names;
+    for (const RowButton& b : offered)
+        names << b.name;
+    QStringList keys;
+    const QString pressed = takesClick() ? QString()
+                            : m_hooks.defaultButton && names.contains(m_hooks.defaultButton(row)) ? m_hooks.defaultButton(row)
+                                                                                                   : QString();
+    if (!pressed.isEmpty())
+        keys << QStringLiteral("回车或空格键：%1").arg(pressed);
+    else if (!takesClick() && !names.isEmpty())
+        keys << QStringLiteral("回车或空格键：列出本行按钮");
+    if (!names.isEmpty())
+        keys << QStringLiteral("菜单键或 Shift+F10：列出本行按钮（%1）").arg(names.join(QStringLiteral("、")));
+    if (m_hooks.moreKeys && !names.isEmpty()) {
+        const QString more = m_hooks.moreKeys(row);
+        if (!more.isEmpty())
+            keys << more;
+    }
+    return keys.join(QStringLiteral("；"));
 }
 
 QMenu* RowButtons::openMenu(int row)

@@ -46,6 +46,9 @@ public:
         // What the row says; unset: the model's accessible text of the row (its display text, or
         // for a table each column's title and text).
         std::function<QString(int row)> text;
+        // Keys of the view's own that act on `row` beyond those above ("Delete 键：删除"); unset
+        // or empty: none.
+        std::function<QString(int row)> moreKeys;
     };
 
     // Makes `view`'s rows usable as above; the view owns what it returns.
@@ -65,6 +68,9 @@ public:
     bool click(int row);
     bool press(int row, const QString& name);
     bool activate(int row);
+    // What the keys do on `row`, as its accessible description tells it (Enter or Space, the
+    // menu key and Shift+F10, and the view's own keys); empty for a row without any.
+    QString keysText(int row) const;
     // The menu of the row's buttons, opened at the row; null when it has none.
     QMenu* openMenu(int row);
 

@@ -227,6 +227,23 @@ void CostCenterPickerTest::keyboardChoosesToo()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(m_reported, QStringList{QStringLiteral("2566100120 示例采矿一厂-运输工段")});
     QVERIFY(!m_picker->isListShown());
+
+    // Esc closes the list and keeps the keys in the field; typing opens it again, and Up from the
+    // first entry goes back to the field, where Enter picks nothing.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "1");
+    QVERIFY(m_picker->isListShown());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!m_picker->isListShown());
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, "2");
+    QVERIFY(m_picker->isListShown());
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(m_reported.size(), 1);
+    QVERIFY(m_picker->isListShown());
 }
 
 void CostCenterPickerTest::clearButtonReportsEmptyText()

@@ -262,7 +262,7 @@ void AccessibilitySweepTest::groupChoicesAndFloatingButtons()
     // ... and the arrows reach the others.
     QTest::keyClick(chips[0], Qt::Key_Right);
     QVERIFY(chips[1]->hasFocus());
-    QVERIFY(chips[1]->isChecked());
+    QVERIFY(!chips[1]->isChecked()); // moving chooses nothing
 
     // Choices that are only grouped: the arrows skip what lost Tab, so nothing reaches them.
     for (QPushButton* chip : chips)

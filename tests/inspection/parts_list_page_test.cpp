@@ -191,6 +191,7 @@ private Q_SLOTS:
     void pendingActionsInvalidate_data();
     void pendingActionsInvalidate();
     void searchSuggestsAndPicks();
+    void suggestionsByKeyboard();
     void tabReachesTheSearchBox_data();
     void tabReachesTheSearchBox();
     void reloadKeepsThePick();
@@ -534,6 +535,54 @@ void PartsListPageTest::pendingActionsInvalidate()
     page->pendingBox()->findChild<QPushButton*>(confirm ? "pendingConfirm" : "pendingReject")->click();
     QTRY_COMPARE(snacks, QStringList{"该申请已处理"});
     QVERIFY(page->pendingBox()->isVisible());
+}
+
+// Down goes from the box into the suggestions and Enter picks, as a click does; Up from the first
+// goes back to the box, where Enter picks nothing; Esc closes them until the text changes, and
+// the list is never narrowed by typing alone.
+void PartsListPageTest::suggestionsByKeyboard()
+{
+    startAs("dispatcher");
+    PartsListPage* page = openPage();
+    QVERIFY(page);
+    QLineEdit* box = page->searchBox();
+    QListView* pop = page->suggestions();
+    typeSearch(page, "滤芯");
+    QCOMPARE(suggestionNames(page), QStringList({"机油滤芯", "空气滤芯"}));
+    QVERIFY(!pop->currentIndex().isValid() || pop->selectionModel()->selectedIndexes().isEmpty());
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down); // the last stays
+    QCOMPARE(pop->selectionModel()->selectedIndexes(), QModelIndexList{page->suggestionModel()->index(1)});
+    QVERIFY(box->hasFocus()); // typing goes on in the box
+    QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box, Qt::Key_Up);
+    QVERIFY(pop->selectionModel()->selectedIndexes().isEmpty());
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!page->selection());
+    QCOMPARE(rowNames(page).size(), 3);
+
+    // Esc closes them without leaving the page; the next letter brings them back.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!pop->isVisible());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(router->currentPage(), page);
+    QTest::keyClick(box, Qt::Key_Down);
+    QVERIFY(!pop->isVisible());
+    box->backspace();
+    box->insert(QStringLiteral("芯"));
+    QCOMPARE(suggestionNames(page), QStringList({"机油滤芯", "空气滤芯"}));
+
+    // Enter on the second picks it as a click would; the keys go on to the part picked.
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), QString("空气滤芯"));
+    QVERIFY(!box->hasFocus());
+    QVERIFY(!pop->isVisible());
+    QCOMPARE(page->selection()->id, qint64(2));
+    QCOMPARE(rowNames(page), QStringList{"空气滤芯"});
+    QVERIFY(page->list()->hasFocus());
 }
 
 void PartsListPageTest::searchSuggestsAndPicks()

@@ -1,9 +1,11 @@
 // Options of the shared chips and photo tile: a chip row or status chips that start with no
-// chip selected, the two looks of a selected chip, and the photo tile's smaller edge.
+// chip selected, the two looks of a selected chip, chips by keyboard, and the photo tile's
+// smaller edge.
 #include "support/test_main.h"
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
+#include "pages/inspection/answer_chips.h"
 #include "widgets/status_chips.h"
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/chip_row.h"
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void initTestCase() { applyAppTheme(); }
     void chipRowStartsEmpty();
     void statusChipsStartEmpty();
+    void chipsByKeyboard_data();
     void chipsByKeyboard();
     void selectedChipLook_data();
     void selectedChipLook();
@@ -90,39 +93,76 @@ void KitOptionsTest::statusChipsStartEmpty()
     QCOMPARE(usual.selectedIndex(), 0);
 }
 
-// Tab stops at the current chip; the arrow keys move the choice as a click would.
+void KitOptionsTest::chipsByKeyboard_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("chip row") << "row";
+    QTest::newRow("status chips") << "status";
+    QTest::newRow("answer chips") << "answer";
+}
+
+// A row of chips is one Tab stop; the arrow keys move along it and choose nothing (a filter
+// applied by each chip passed, a picker opened under the arrow); Space or Enter chooses.
 void KitOptionsTest::chipsByKeyboard()
 {
-    ChipRow row({QStringLiteral("月度"), QStringLiteral("年度"), QStringLiteral("趋势")});
-    row.resize(400, 60);
-    row.show();
-    row.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&row));
-    QSignalSpy changed(&row, &ChipRow::currentChanged);
-    row.chip(0)->setFocus();
-    QTest::keyClick(row.chip(0), Qt::Key_Right);
-    QVERIFY(row.chip(1)->hasFocus());
-    QCOMPARE(row.currentIndex(), 1);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toInt(), 1);
-    QVERIFY(row.chip(1)->focusPolicy() & Qt::TabFocus);
-    QVERIFY(!(row.chip(2)->focusPolicy() & Qt::TabFocus));
-    QTest::keyClick(row.chip(1), Qt::Key_Right);
-    QCOMPARE(row.currentIndex(), 2);
+    QFETCH(QString, kind);
+    std::unique_ptr<QWidget> row;
+    QList<QPushButton*> chips;
+    QStringList chosen; // what the row told, as the index chosen
+    if (kind == u"row") {
+        auto* r = new ChipRow({QStringLiteral("月度"), QStringLiteral("年度"), QStringLiteral("趋势")});
+        connect(r, &ChipRow::currentChanged, r, [&chosen](int i) { chosen << QString::number(i); });
+        chips = {r->chip(0), r->chip(1), r->chip(2)};
+        row.reset(r);
+    } else if (kind == u"status") {
+        auto* r = new StatusChips({{QStringLiteral("全部"), std::nullopt},
+                                   {QStringLiteral("待审批"), QStringLiteral("1")},
+                                   {QStringLiteral("已完成"), QStringLiteral("2")}});
+        connect(r, &StatusChips::chipTapped, r,
+                [&chosen](const std::optional<QString>& v) { chosen << v.value_or(QStringLiteral("0")); });
+        chips = {r->chip(0), r->chip(1), r->chip(2)};
+        row.reset(r);
+    } else {
+        auto* r = new AnswerChips(QStringLiteral("轮胎"), {QStringLiteral("正常"), QStringLiteral("异常"), QStringLiteral("缺失")});
+        connect(r, &AnswerChips::tapped, r, [r, &chosen](const QString&) {
+            for (int i = 0; i < r->count(); ++i)
+                if (r->chip(i)->isChecked())
+                    chosen << QString::number(i);
+        });
+        chips = {r->chip(0), r->chip(1), r->chip(2)};
+        row.reset(r);
+    }
+    row->resize(400, 60);
+    row->show();
+    row->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(row.get()));
+    // One Tab stop: the row's first (or chosen) chip.
+    int stops = 0;
+    for (QPushButton* chip : chips)
+        stops += (chip->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    QCOMPARE(stops, 1);
+    QVERIFY(chips[0]->focusPolicy() & Qt::TabFocus);
+    const QList<bool> before{chips[0]->isChecked(), chips[1]->isChecked(), chips[2]->isChecked()};
 
-    const QList<StatusChip> list{{QStringLiteral("全部"), std::nullopt},
-                                 {QStringLiteral("待审批"), QStringLiteral("pending")}};
-    StatusChips chips(list);
-    chips.resize(400, 60);
-    chips.show();
-    chips.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&chips));
-    QSignalSpy tapped(&chips, &StatusChips::chipTapped);
-    chips.chip(QStringLiteral("全部"))->setFocus();
-    QTest::keyClick(chips.chip(QStringLiteral("全部")), Qt::Key_Right);
-    QCOMPARE(tapped.count(), 1);
-    QCOMPARE(tapped.at(0).at(0).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("pending")));
-    QVERIFY(chips.chip(QStringLiteral("待审批"))->hasFocus());
+    chips[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chips[0], Qt::Key_Right);
+    QVERIFY(chips[1]->hasFocus());
+    QTest::keyClick(chips[1], Qt::Key_Down);
+    QVERIFY(chips[2]->hasFocus());
+    QTest::keyClick(chips[2], Qt::Key_Right); // the end of the row
+    QVERIFY(chips[2]->hasFocus());
+    QTest::keyClick(chips[2], Qt::Key_Left);
+    QVERIFY(chips[1]->hasFocus());
+    QCOMPARE(chosen, QStringList());
+    QCOMPARE((QList<bool>{chips[0]->isChecked(), chips[1]->isChecked(), chips[2]->isChecked()}), before);
+
+    QTest::keyClick(chips[1], Qt::Key_Space);
+    QCOMPARE(chosen, QStringList{"1"});
+    QVERIFY(chips[1]->isChecked());
+    QTest::keyClick(chips[1], Qt::Key_Right);
+    QTest::keyClick(chips[2], Qt::Key_Return);
+    QCOMPARE(chosen, (QStringList{"1", "2"}));
+    QVERIFY(chips[2]->isChecked() && !chips[1]->isChecked());
 }
 
 void KitOptionsTest::selectedChipLook_data()

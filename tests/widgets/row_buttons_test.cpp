@@ -94,6 +94,8 @@ private Q_SLOTS:
     void screenReadersSeeRowsAndButtons();
     void menuKeepsToItsRow();
     void tableRowsSayTheirColumns();
+    void rowsSayTheirKeys_data();
+    void rowsSayTheirKeys();
 };
 
 void RowButtonsTest::keysOnTheCurrentRow_data()
@@ -164,7 +166,7 @@ void RowButtonsTest::screenReadersSeeRowsAndButtons()
     QAccessibleInterface* row = list->child(1);
     QCOMPARE(row->role(), QAccessible::ListItem);
     QCOMPARE(row->text(QAccessible::Name), QStringLiteral("乙行"));
-    QCOMPARE(row->text(QAccessible::Description), QStringLiteral("乙说明"));
+    QCOMPARE(row->text(QAccessible::Description), QStringLiteral("乙说明。菜单键或 Shift+F10：列出本行按钮（已读、删除）"));
     QCOMPARE(row->parent(), list);
     QCOMPARE(list->indexOfChild(row), 1);
     QCOMPARE(list->focusChild(), list->child(0));
@@ -250,3 +252,57 @@ void RowButtonsTest::tableRowsSayTheirColumns()
 
 VARDELO_TEST_MAIN(RowButtonsTest)
 #include "row_buttons_test.moc"
+
+void RowButtonsTest::rowsSayTheirKeys_data()
+{
+    QTest::addColumn<bool>("clickable");
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("moreKeys");
+    QTest::addColumn<QString>("keys");
+    const QString menu = QStringLiteral("菜单键或 Shift+F10：列出本行按钮（%1）");
+    QTest::newRow("a row that takes clicks: its menu") << true << QString() << QStringList{"入库", "编辑"} << QString()
+                                                       << menu.arg("入库、编辑");
+    QTest::newRow("Enter presses the default button")
+        << false << QStringLiteral("指派") << QStringList{"指派"} << QString()
+        << QStringLiteral("回车或空格键：指派；") + menu.arg("指派");
+    QTest::newRow("no default: Enter lists them") << false << QString() << QStringList{"入库", "编辑"} << QString()
+                                                  << QStringLiteral("回车或空格键：列出本行按钮；") + menu.arg("入库、编辑");
+    QTest::newRow("the view's own keys") << false << QString() << QStringList{"删除"} << QStringLiteral("Delete 键：删除")
+                                         << QStringLiteral("回车或空格键：列出本行按钮；") + menu.arg("删除")
+                                                + QStringLiteral("；Delete 键：删除");
+    QTest::newRow("no buttons: nothing to say") << false << QString() << QStringList() << QStringLiteral("Delete 键：删除")
+                                                << QString();
+}
+
+// The row's description tells a screen-reader user the keys that reach its buttons, and the
+// keys do what it says.
+void RowButtonsTest::rowsSayTheirKeys()
+{
+    QFETCH(bool, clickable);
+    QFETCH(QString, defaultButton);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, moreKeys);
+    QFETCH(QString, keys);
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("甲")));
+    QListView view;
+    view.setModel(&model);
+    RowButtons::Hooks hooks;
+    hooks.buttons = [&buttons](int) {
+        QList<RowButton> out;
+        for (const QString& name : buttons)
+            out << RowButton{name, QRect()};
+        return out;
+    };
+    hooks.press = [](int, const QString&) {};
+    if (clickable)
+        hooks.click = [](int) {};
+    if (!defaultButton.isEmpty())
+        hooks.defaultButton = [defaultButton](int) { return defaultButton; };
+    if (!moreKeys.isEmpty())
+        hooks.moreKeys = [moreKeys](int) { return moreKeys; };
+    RowButtons::attach(&view, std::move(hooks));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&view)->child(0);
+    QCOMPARE(row->text(QAccessible::Description), keys);
+}

@@ -3,6 +3,7 @@
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"
+#include "widgets/ui/pressable.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -14,6 +15,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -232,7 +237,8 @@ bool groupStandsIn(const QWidget* w, const QWidget* scope)
 {
     // Qt moves the arrows only among auto-exclusive choices once Tab left the others.
     const auto* button = qobject_cast<const QAbstractButton*>(w);
-    if (!button || !button->isCheckable() || !button->autoExclusive())
+    // The kit's chips are a row of choices too, also where more than one may be chosen.
+    if (!button || !button->isCheckable() || !(button->autoExclusive() || button->property("chip").toBool()))
         return false;
     QList<QAbstractButton*> members;
     if (button->group())
@@ -948,6 +954,170 @@ QList<AccessibilityFinding> restlessTimers(QWidget* root)
         if (!t->isTicking() || t->isOnFrameClock() || t->isSingleShot() || t->interval() >= 1000)
             continue;
         out << finding(t, QStringLiteral("an interface timer ticks every %1 ms").arg(t->interval()));
+    }
+    return out;
+}
+
+// ---- what the keys press ------------------------------------------------------------------------
+
+namespace {
+
+// Classes whose own interfaces say how they are worked (typing, choosing, scrolling).
+bool workedOtherwise(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return !edit->isReadOnly();
+    return qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w)
+           || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w)
+           || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractSlider*>(w)
+           || qobject_cast<const QTabBar*>(w) || qobject_cast<const QScrollBar*>(w);
+}
+
+bool offersPress(QAccessibleInterface* iface)
+{
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions)
+        return false;
+    const QStringList names = actions->actionNames();
+    return names.contains(QAccessibleActionInterface::pressAction())
+           || names.contains(QAccessibleActionInterface::toggleAction())
+           || names.contains(QAccessibleActionInterface::showMenuAction());
+}
+
+// Whether `act` clicks `button`: it is made checkable for the moment, with its signals held, so
+// that a click only flips its state and none of its handlers runs.
+bool clicksIt(QAbstractButton* button, const std::function<void()>& act)
+{
+    const QPointer<QAbstractButton> alive(button);
+    const bool blocked = button->blockSignals(true);
+    button->setCheckable(true);
+    button->setChecked(false);
+    act();
+    if (!alive)
+        return false;
+    const bool clicked = button->isChecked();
+    button->setChecked(false);
+    button->setCheckable(false);
+    button->setDown(false);
+    button->blockSignals(blocked);
+    return clicked;
+}
+
+// A button a key press can be tried on without running what it does: a plain button whose click
+// is all it does (no menu, no action of a tool button, no group that would hear the click).
+bool triable(const QAbstractButton* button)
+{
+    if (button->isCheckable() || button->group())
+        return false;
+    if (const auto* push = qobject_cast<const QPushButton*>(button); push && push->menu())
+        return false;
+    if (const auto* tool = qobject_cast<const QToolButton*>(button); tool && (tool->menu() || tool->defaultAction()))
+        return false;
+    return true;
+}
+
+// The row of a view with drawn buttons that lists `button` (laid over it) in its menu.
+bool inRowMenu(const QAbstractButton* button)
+{
+    const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+    for (const QWidget* p = button->parentWidget(); p; p = p->parentWidget()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(p->parentWidget());
+        if (!view || view->viewport() != p)
+            continue;
+        const RowButtons* rows = RowButtons::of(view);
+        if (!rows)
+            return false;
+        const QModelIndex index = view->indexAt(button->mapTo(p, button->rect().center()));
+        if (!index.isValid())
+            return false;
+        for (const RowButton& b : rows->buttons(index.row()))
+            if (b.name == name)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<AccessibilityFinding> pressablesWithoutPress(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root || !root->isVisible())
+        return out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // What the keys press: a button, a widget declared pressable, and a focusable widget
+        // under a pointing hand (a card or tile that opens something).
+        const bool pressable = qobject_cast<QAbstractButton*>(w) || Pressable::of(w) || pointsToClick(w);
+        if (!pressable || workedOtherwise(w))
+            continue;
+        if (const Pressable* declared = Pressable::of(w); declared && !declared->canPress())
+            continue; // nothing to press now: the keys do nothing either
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface || iface->state().invisible || offersPress(iface))
+            continue;
+        // A grid or list painted in one widget is worked through its cells.
+        const QAccessible::Role role = iface->role();
+        if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree)
+            continue;
+        AccessibilityFinding f = keyboardFinding(w, QStringLiteral("Enter or Space presses it but a screen reader finds no action"));
+        out << f;
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> returnUnlikeSpace(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    QList<QPointer<QAbstractButton>> buttons;
+    for (QAbstractButton* b : scope->findChildren<QAbstractButton*>())
+        buttons << b;
+    for (const QPointer<QAbstractButton>& button : std::as_const(buttons)) {
+        if (!button || !shownIn(button, scope) || !button->isVisible() || !takesTab(button) || !triable(button))
+            continue;
+        button->setFocus(Qt::TabFocusReason);
+        if (!button || !button->hasFocus())
+            continue;
+        const bool bySpace = clicksIt(button, [&button] { QTest::keyClick(button, Qt::Key_Space); });
+        if (!button)
+            continue;
+        const bool byReturn = clicksIt(button, [&button] { QTest::keyClick(button, Qt::Key_Return); });
+        if (!button)
+            continue;
+        if (bySpace != byReturn)
+            out << keyboardFinding(button, bySpace ? QStringLiteral("Space presses it but Return does not")
+                                                   : QStringLiteral("Return presses it but Space does not"));
+    }
+    if (focusBefore)
+        focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = QApplication::focusWidget(); focused && scope->isAncestorOf(focused))
+        focused->clearFocus();
+    return out;
+}
+
+QList<AccessibilityFinding> unreachableButtons(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    for (QAbstractButton* b : scope->findChildren<QAbstractButton*>()) {
+        if (!shownIn(b, scope) || !b->isVisible() || !actsOnClick(b) || takesTab(b) || groupStandsIn(b, scope))
+            continue;
+        // Those with nothing standing in for them are the Tab check's; here: buttons on a card or
+        // row that takes the keys itself, which Enter on the card does not press.
+        if (!parentStandsIn(b, scope) || inRowMenu(b))
+            continue;
+        bool compound = false;
+        for (const QWidget* p = b->parentWidget(); p && p != scope; p = p->parentWidget())
+            compound = compound || qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
+                       || qobject_cast<const QLineEdit*>(p);
+        if (!compound)
+            out << keyboardFinding(b, QStringLiteral("a button that neither Tab nor its row's menu reaches"));
     }
     return out;
 }

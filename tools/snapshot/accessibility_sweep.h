@@ -99,3 +99,17 @@ QList<AccessibilityFinding> mascotCoverings(QWidget* root);
 // timers ticking faster than a second off the frame clock (a spinner left on a settled page).
 // Reported as restless.
 QList<AccessibilityFinding> restlessTimers(QWidget* root);
+
+// Focusable controls that the keys press (buttons, widgets declared pressable, cards and tiles
+// under a pointing hand) while a screen reader finds no Press, Toggle or menu action on them.
+QList<AccessibilityFinding> pressablesWithoutPress(QWidget* root);
+
+// Every plain button of `scope` that Tab reaches, pressed once with Space and once with Return
+// where it has the focus: both must click it. It is made checkable with its signals held for
+// the try, so nothing it does runs; the focus goes back where it was.
+QList<AccessibilityFinding> returnUnlikeSpace(QWidget* scope);
+
+// Visible, enabled buttons of `scope` that are no Tab stop and sit on a card or row that takes
+// the keys in their place, unless that row lists them in its menu (Enter on a card opens the
+// card; it does not press the card's buttons).
+QList<AccessibilityFinding> unreachableButtons(QWidget* scope);

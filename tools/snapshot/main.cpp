@@ -141,6 +141,9 @@ public:
         findings += itemViewsWithoutActions(&session.window());
         findings += unnamedFocus(&session.window());
         findings += restlessTimers(&session.window());
+        findings += pressablesWithoutPress(&session.window());
+        findings += unreachableButtons(topEntry(session.router()));
+        findings += returnUnlikeSpace(topEntry(session.router()));
         // The dialog a click opened is tried too, before Esc closes it.
         findings += checkableActions(session);
         findings += focusReturn(session, opening);

@@ -200,6 +200,7 @@ UserListView::UserListView(QWidget* parent) : QListView(parent)
         return {{QStringLiteral("删除"), actionRect(visualRect(index))}};
     };
     hooks.press = [this](int row, const QString&) { Q_EMIT deleteRequested(row); };
+    hooks.moreKeys = [](int) { return QStringLiteral("Delete 键：删除"); };
     RowButtons::attach(this, std::move(hooks));
 }
 

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QStyle>
 
+#include <algorithm>
+
 AnswerChips::AnswerChips(const QString& name, const QStringList& values, QWidget* parent)
     : QWidget(parent), m_values(values)
 {
@@ -35,6 +37,7 @@ AnswerChips::AnswerChips(const QString& name, const QStringList& values, QWidget
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    showValue();
 }
 
 void AnswerChips::setValue(const QString& value)
@@ -48,6 +51,10 @@ void AnswerChips::showValue()
     // A button toggles itself on click: the held value decides.
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(!m_value.isEmpty() && m_values[i] == m_value);
+    // One Tab stop per row, at the chosen chip (else the first); the arrows reach the others.
+    const qsizetype stop = std::max<qsizetype>(0, m_values.indexOf(m_value));
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int AnswerChips::heightForWidth(int width) const { return m_flow->heightForWidth(width); }

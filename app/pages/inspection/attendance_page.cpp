@@ -18,6 +18,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
@@ -56,9 +57,10 @@ QLabel* attendanceLabel(const QString& text, QWidget* parent, ColorRole role = C
 
 // A read-only time input: a click, Enter or Space opens the picker; typing does nothing. The
 // clock icon is painted with the palette of the moment.
-class AttendanceTimeField : public QLineEdit {
+class AttendanceTimeField : public QLineEdit, public Pressable {
 public:
-    AttendanceTimeField(std::function<void()> open, QWidget* parent) : QLineEdit(parent), m_open(std::move(open))
+    AttendanceTimeField(std::function<void()> open, QWidget* parent)
+        : QLineEdit(parent), Pressable(this), m_open(std::move(open))
     {
         setReadOnly(true);
         setPlaceholderText(QStringLiteral("HH:MM"));
@@ -66,6 +68,8 @@ public:
         setMinimumHeight(40);
         setTextMargins(0, 0, 26, 0);
     }
+
+    void press() override { m_open(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override

@@ -26,6 +26,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAction>
@@ -50,10 +51,17 @@
 namespace {
 
 // A read-only time field: a click, Enter or Space opens the picker.
-class EveningTimeField : public QLineEdit {
+class EveningTimeField : public QLineEdit, public Pressable {
 public:
-    using QLineEdit::QLineEdit;
+    explicit EveningTimeField(QWidget* parent) : QLineEdit(parent), Pressable(this) {}
     std::function<void()> onOpen;
+
+    void press() override
+    {
+        if (onOpen)
+            onOpen();
+    }
+    bool canPress() const override { return bool(onOpen); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override

@@ -29,6 +29,7 @@
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/ui/suggestion_keys.h"
 #include "widgets/ui/value_unit_text.h"
 
 #include <QEvent>
@@ -220,7 +221,9 @@ public:
         const QRect r = option.rect;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (option.state & QStyle::State_MouseOver)
+        if (option.state & QStyle::State_Selected) // where the arrow keys are
+            p->fillRect(r, palette_math::lerp(AppColors::surface(), AppColors::gold(), 0.15));
+        else if (option.state & QStyle::State_MouseOver)
             p->fillRect(r, AppColors::surface2());
         const QColor text2 = AppColors::text2();
         AppIcons::paint(*p, QRectF(r.left() + 12, r.center().y() - 9, 18, 18), QStringLiteral("build"), text2);
@@ -585,6 +588,7 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     connect(m_clear, &QAction::triggered, this, [this] { clearSearch(); });
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         m_selection.reset();
+        m_suggestionsClosed = false;
         m_clear->setVisible(!m_search->text().isEmpty());
         renderList();
         renderSuggestions();
@@ -627,6 +631,12 @@ PartsListPage::PartsListPage(const PageContext& ctx, QWidget* parent) : QWidget(
     m_suggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_suggestions->setProperty("suggestionPopup", true);
     connect(m_suggestions, &QListView::clicked, this, [this](const QModelIndex& index) { pickSuggestion(index.row()); });
+    SuggestionKeys::attach(m_search, m_suggestions,
+                           {.pick = [this](int row) { pickSuggestion(row); },
+                            .close = [this] {
+                                m_suggestionsClosed = true;
+                                renderSuggestions();
+                            }});
     m_suggestions->hide();
 
     m_pulseCtrl = new QVariantAnimation(this);
@@ -899,7 +909,7 @@ void PartsListPage::renderSuggestions()
     const QString query = partSearchQuery(m_search->text());
     const bool listed = m_ctx.store->read(partsListProvider).hasValue();
     QList<PartItem> found;
-    if (m_search->hasFocus() && !query.isEmpty() && listed)
+    if (m_search->hasFocus() && !query.isEmpty() && listed && !m_suggestionsClosed)
         found = partSuggestions(visibleNow(), query);
     m_suggestionModel->setQuery(query);
     m_suggestionModel->setParts(found);
@@ -924,7 +934,10 @@ void PartsListPage::pickSuggestion(int row)
         return;
     const PartItem part = m_suggestionModel->part(row);
     m_search->setText(part.partName); // clears the selection
-    m_search->clearFocus();
+    // The keys go on to the part picked, where Enter or the menu key reaches its buttons.
+    m_list->setFocus(Qt::OtherFocusReason);
+    if (m_search->hasFocus())
+        m_search->clearFocus();
     m_selection = part;
     renderList();
     renderSuggestions();

@@ -190,5 +190,6 @@ private:
     EmptyState* m_empty;
     QListView* m_suggestions;
     PartsModel* m_suggestionModel;
+    bool m_suggestionsClosed = false; // Esc closed them until the text changes
     QVariantAnimation* m_pulseCtrl;
 };

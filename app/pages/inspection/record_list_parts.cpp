@@ -122,7 +122,7 @@ QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStringList choi
     co_return answer->toInt();
 }
 
-RecordListCard::RecordListCard(QWidget* parent) : QWidget(parent)
+RecordListCard::RecordListCard(QWidget* parent) : QWidget(parent), Pressable(this)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 // the tappable list card, the list's body with the one rule of its loads, and the danger snack
 // of a failed load.
 #include "app_export.h"
+#include "widgets/ui/pressable.h"
 #include "utils/json.h"
 #include "widgets/ui/overlay_host.h"
 
@@ -60,10 +61,11 @@ APP_EXPORT QCoro::Task<std::optional<int>> pickRecordFilter(QWidget* chip, QStri
 
 // A list card (surface fill, border at 50 %, a chevron at the right end) that a click or
 // Enter opens.
-class APP_EXPORT RecordListCard : public QWidget {
+class APP_EXPORT RecordListCard : public QWidget, public Pressable {
     Q_OBJECT
 public:
     explicit RecordListCard(QWidget* parent = nullptr);
+    void press() override { Q_EMIT activated(); }
 
 Q_SIGNALS:
     void activated();

@@ -12,6 +12,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/notice_box.h"
 
 #include <QGridLayout>
@@ -27,11 +28,11 @@ namespace {
 QString homeAmount(double value) { return u'¥' + Money::plain(value); }
 
 // A card of the navigation grid that opens its page on a click, Enter or Space.
-class LedgerNavCard : public Card {
+class LedgerNavCard : public Card, public Pressable {
 public:
     LedgerNavCard(const QString& icon, ColorRole iconRole, const QString& title, const QString& subtitle,
                   std::function<void()> open, QWidget* parent)
-        : Card(parent), m_open(std::move(open))
+        : Card(parent), Pressable(this), m_open(std::move(open))
     {
         setObjectName(QStringLiteral("ledgerNavCard"));
         setCursor(Qt::PointingHandCursor);
@@ -48,6 +49,8 @@ public:
         s->setAlignment(Qt::AlignCenter);
         body->addWidget(s);
     }
+
+    void press() override { m_open(); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override

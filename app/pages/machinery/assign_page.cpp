@@ -19,6 +19,7 @@
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/snack_bar.h"
 #include "widgets/ui/role_label.h"
 
@@ -181,10 +182,10 @@ using assign_page_detail::settleAssignLoad;
 
 // One vehicle or driver: a block mark or a radio at the left, the caller's content beside it.
 // A blocked tile takes no clicks, keys or focus.
-class AssignTile : public QWidget {
+class AssignTile : public QWidget, public Pressable {
 public:
     AssignTile(qint64 id, bool blocked, bool recommended, QWidget* parent)
-        : QWidget(parent), m_id(id), m_blocked(blocked), m_recommended(recommended)
+        : QWidget(parent), Pressable(this), m_id(id), m_blocked(blocked), m_recommended(recommended)
     {
         setObjectName(QStringLiteral("assignTile"));
         auto* row = new QHBoxLayout(this);
@@ -197,6 +198,8 @@ public:
             m_radio->setObjectName(QStringLiteral("tileRadio"));
             m_radio->setAutoExclusive(false);
             m_radio->setFocusPolicy(Qt::NoFocus); // the tile is the keyboard's stop
+            // It only shows the choice: a click on it is the tile's, as Enter on the tile is.
+            m_radio->setAttribute(Qt::WA_TransparentForMouseEvents);
             QObject::connect(m_radio, &QRadioButton::clicked, this, [this] {
                 m_radio->setChecked(m_selected);
                 choose();
@@ -212,6 +215,12 @@ public:
 
     qint64 id() const { return m_id; }
     bool isBlocked() const { return m_blocked; }
+    void press() override
+    {
+        if (!m_blocked)
+            choose();
+    }
+    bool canPress() const override { return !m_blocked; }
     bool isSelected() const { return m_selected; }
     QVBoxLayout* content() const { return m_content; }
     std::function<void(qint64)> onChosen;
@@ -366,9 +375,9 @@ private:
 };
 
 // The fold's header: a centred line that opens or closes the other vehicles.
-class AssignFoldHeader : public QWidget {
+class AssignFoldHeader : public QWidget, public Pressable {
 public:
-    explicit AssignFoldHeader(QWidget* parent) : QWidget(parent)
+    explicit AssignFoldHeader(QWidget* parent) : QWidget(parent), Pressable(this)
     {
         setObjectName(QStringLiteral("foldHeader"));
         setCursor(Qt::PointingHandCursor);
@@ -399,6 +408,13 @@ public:
     std::function<void()> onToggle;
     QLabel* text;
     IconView* icon;
+
+    void press() override
+    {
+        if (onToggle)
+            onToggle();
+    }
+    bool canPress() const override { return bool(onToggle); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override

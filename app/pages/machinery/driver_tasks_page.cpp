@@ -19,6 +19,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/refresh_control.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -268,9 +269,9 @@ protected:
 };
 
 // One current task; a click or Enter anywhere but on its tag opens the detail.
-class DriverTaskCard : public Card {
+class DriverTaskCard : public Card, public Pressable {
 public:
-    DriverTaskCard(const MachineryApplication& t, QWidget* parent) : Card(Style{.padding = 0}, parent), m_task(t)
+    DriverTaskCard(const MachineryApplication& t, QWidget* parent) : Card(Style{.padding = 0}, parent), Pressable(this), m_task(t)
     {
         setObjectName(QStringLiteral("taskCard"));
         setCursor(Qt::PointingHandCursor);
@@ -284,6 +285,13 @@ public:
 
     QAbstractButton* tag = nullptr;
     std::function<void()> onOpen;
+
+    void press() override
+    {
+        if (onOpen)
+            onOpen();
+    }
+    bool canPress() const override { return bool(onOpen); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -17,6 +17,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/pressable.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
@@ -60,10 +61,10 @@ QHBoxLayout* iconTextLine(std::initializer_list<std::pair<QString, QString>> pai
 }
 
 // One application; a click or Enter anywhere but on its button opens its detail page.
-class MachineryApplicationCard : public Card {
+class MachineryApplicationCard : public Card, public Pressable {
 public:
     MachineryApplicationCard(const MachineryApplication& a, Router* router, QWidget* parent)
-        : Card(Style{.padding = 14}, parent), m_router(router), m_id(a.id)
+        : Card(Style{.padding = 14}, parent), Pressable(this), m_router(router), m_id(a.id)
     {
         setObjectName(QStringLiteral("applicationCard"));
         setCursor(Qt::PointingHandCursor);
@@ -115,6 +116,8 @@ public:
 
     QPushButton* earlyEnd = nullptr;
     QPushButton* cancel = nullptr;
+
+    void press() override { open(); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { m_pressed = e->button() == Qt::LeftButton; }

@@ -37,7 +37,7 @@ protected:
 } // namespace
 
 CompactOrderCard::CompactOrderCard(const RepairOrder& order, QWidget* trailing, Router* router, QWidget* parent)
-    : Card(Style{.padding = 12}, parent), m_order(order), m_router(router)
+    : Card(Style{.padding = 12}, parent), Pressable(this), m_order(order), m_router(router)
 {
     setObjectName(QStringLiteral("compactOrderCard"));
     setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "models/repair_order.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/card.h"
+#include "widgets/ui/pressable.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -13,7 +14,7 @@ class Router;
 
 // One order in three short lines with `trailing` (e.g. an accept chip, which handles its own
 // clicks) at the right end. A click elsewhere on the card pushes "/repair/detail/<id>".
-class APP_EXPORT CompactOrderCard : public Card {
+class APP_EXPORT CompactOrderCard : public Card, public Pressable {
     Q_OBJECT
 public:
     CompactOrderCard(const RepairOrder& order, QWidget* trailing, Router* router, QWidget* parent = nullptr);
@@ -21,6 +22,7 @@ public:
     const RepairOrder& order() const { return m_order; }
     // The location a click opens.
     QString detailLocation() const;
+    void press() override { open(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

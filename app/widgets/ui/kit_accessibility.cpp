@@ -1,11 +1,13 @@
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/overlay_host.h"
+#include "widgets/ui/pressable.h"
 
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHash>
 #include <QKeyEvent>
@@ -15,8 +17,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 // A chip of a single-choice row reads as a radio button, a tab of a tab row as a page tab: the
@@ -102,6 +108,51 @@ public:
         else
             QAccessibleWidget::doAction(name);
     }
+};
+
+// A widget declared pressable (a card, a fold row): a button whose Press action does what its
+// click does. Unnamed, it is named by the texts it shows, as a reader would read them out.
+class PressableAccessible : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget* w, Pressable* pressable) : QAccessibleWidget(w, QAccessible::Button), m_pressable(pressable) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            QStringList shown;
+            for (const QLabel* label : widget()->findChildren<QLabel*>())
+                if (label->isVisibleTo(widget()) && !label->text().trimmed().isEmpty()) {
+                    const bool rich = label->textFormat() == Qt::RichText
+                                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+                    shown << (rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text()).simplified();
+                }
+            if (!shown.isEmpty())
+                return shown.join(u' ');
+        }
+        // A picker field that opens on a press says what it holds.
+        if (t == QAccessible::Value)
+            if (const auto* field = qobject_cast<const QLineEdit*>(widget()))
+                return field->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled() && m_pressable->canPress())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) {
+            if (widget()->isEnabled() && m_pressable->canPress())
+                m_pressable->press();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    Pressable* m_pressable;
 };
 
 // A button as a screen reader works it: check box, radio button, switch, choice button or plain
@@ -200,6 +251,10 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    // Asked first with the widget's own class: a declared press wins over its base's role.
+    if (className == QLatin1String(object->metaObject()->className()))
+        if (Pressable* pressable = Pressable::of(object))
+            return new PressableAccessible(widget, pressable);
     if (className == QLatin1String("ChipButton"))
         return new ChipAccessible(widget);
     if (className == QLatin1String("ExpansionHeader"))
@@ -220,8 +275,71 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     return new QAccessibleWidget(widget, *it);
 }
 
+// A chip: one of a row of choices (the kit's chips, and any button Qt would group as such).
+bool isChip(const QAbstractButton* button)
+{
+    if (qobject_cast<const QRadioButton*>(button))
+        return false;
+    return button->property("chip").toBool() || (button->isCheckable() && button->autoExclusive());
+}
+
+// The chips of `chip`'s row in reading order, those a user can reach now.
+QList<QAbstractButton*> chipRowOf(QAbstractButton* chip)
+{
+    QList<QAbstractButton*> members;
+    if (chip->group())
+        members = chip->group()->buttons();
+    else if (chip->parentWidget())
+        members = chip->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    QList<QAbstractButton*> row;
+    for (QAbstractButton* b : std::as_const(members))
+        if (b == chip || (isChip(b) && b->isVisibleTo(b->window()) && b->isEnabled() && b->focusPolicy() != Qt::NoFocus))
+            row << b;
+    std::stable_sort(row.begin(), row.end(), [](const QAbstractButton* a, const QAbstractButton* b) {
+        const QPoint pa = a->mapTo(a->window(), QPoint(0, 0));
+        const QPoint pb = b->mapTo(b->window(), QPoint(0, 0));
+        // Chips of one line differ in height by a pixel or two; a wrapped line lies a chip lower.
+        if (std::abs(pa.y() - pb.y()) >= std::min(a->height(), b->height()) / 2)
+            return pa.y() < pb.y();
+        return a->layoutDirection() == Qt::RightToLeft ? pa.x() > pb.x() : pa.x() < pb.x();
+    });
+    return row;
+}
+
+// The arrows move the focus along a row of chips and choose nothing: a filter is applied, a
+// picker opened, only when Space or Enter chooses the chip (Qt's own arrows click each chip they
+// pass, so every filter on the way ran and a date chip opened its dialog under the arrow).
+bool moveAlongChips(QAbstractButton* chip, int key)
+{
+    const QList<QAbstractButton*> row = chipRowOf(chip);
+    const qsizetype at = row.indexOf(chip);
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const qsizetype to = back ? at - 1 : at + 1;
+    if (at >= 0 && to >= 0 && to < row.size())
+        row[to]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
+
+// Qt gives the Tab stop of a row of chips to the chip that took the focus: once the arrows
+// have left the keys elsewhere than on the chosen chip, Tab would come back to that one. The
+// chosen chip keeps it (the next chip to take the focus takes it for that moment).
+void keepTabOnChosen(QAbstractButton* chip)
+{
+    QAbstractButton* chosen = nullptr;
+    const QList<QAbstractButton*> row = chipRowOf(chip);
+    for (QAbstractButton* b : row)
+        if (b->isChecked())
+            chosen = b;
+    if (!chosen)
+        return;
+    for (QAbstractButton* b : row)
+        b->setFocusPolicy(b == chosen ? Qt::FocusPolicy(b->focusPolicy() | Qt::TabFocus)
+                                      : Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
+}
+
 // Qt's buttons act on Space only (Enter only for a dialog's default); keyboard and screen-reader
 // users press either, so a focused button takes Enter as a click. Held Enter clicks once.
+// Also the arrows of a focused chip (see moveAlongChips).
 class EnterActivatesButtons : public QObject {
 public:
     using QObject::QObject;
@@ -229,9 +347,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusOut) {
+            if (auto* chip = qobject_cast<QAbstractButton*>(watched); chip && isChip(chip) && chip->autoExclusive())
+                keepTabOnChosen(chip);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
+            || key->key() == Qt::Key_Down) {
+            auto* chip = qobject_cast<QAbstractButton*>(watched);
+            if (!chip || chip != QApplication::focusWidget() || !isChip(chip)
+                || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+                return false;
+            return moveAlongChips(chip, key->key());
+        }
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)

@@ -1,6 +1,7 @@
 #pragma once
 // Accessible roles of the kit's painted widgets (cards, pills, overlays, the busy indicator),
-// so screen readers and UI automation see them as what they are. Installed once, on the first
+// so screen readers and UI automation see them as what they are; a widget declared Pressable
+// reads as a button with a Press action. Installed once, on the first
 // kit widget created. Also the keyboard and screen-reader helpers pages share.
 #include "app_export.h"
 
@@ -19,7 +20,9 @@ APP_EXPORT void installKitAccessibility();
 APP_EXPORT QAccessibleInterface* selectableButtonAccessible(QWidget* button);
 // Enter activates a focused button as Space does (tiles, chips and tool buttons included), for
 // the whole application; check boxes and radio buttons leave Enter to the form around them (a
-// dialog's default button). Installed once at start.
+// dialog's default button). The arrow keys move the focus along a row of chips without
+// choosing one (Space or Enter chooses), and Tab comes back to the chosen chip. Installed once
+// at start.
 APP_EXPORT void installKeyboardActivation();
 
 // The accessible name of a control that shows a chosen value: what it is, then the value

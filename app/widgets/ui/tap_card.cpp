@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 TapCard::TapCard(const Style& style, std::function<void()> open, QWidget* parent)
-    : Card(style, parent), m_open(std::move(open))
+    : Card(style, parent), Pressable(this), m_open(std::move(open))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -20,14 +20,20 @@ void TapCard::mouseReleaseEvent(QMouseEvent* e)
     // A press that leaves the card before it is let go opens nothing.
     const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     m_pressed = false;
-    if (tap && m_open)
+    if (tap)
+        press();
+}
+
+void TapCard::press()
+{
+    if (m_open)
         m_open();
 }
 
 void TapCard::keyPressEvent(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && m_open)
-        m_open();
+        press();
     else
         Card::keyPressEvent(e);
 }

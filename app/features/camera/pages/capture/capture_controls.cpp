@@ -201,7 +201,7 @@ void LastShotThumb::paintEvent(QPaintEvent*)
 
 // ---- shutter ------------------------------------------------------------------------------
 
-ShutterButton::ShutterButton(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+ShutterButton::ShutterButton(Actions actions, QWidget* parent) : QWidget(parent), Pressable(this), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("cameraShutter"));
     setFixedSize(kShutter, kShutter);
@@ -348,11 +348,16 @@ void ShutterButton::released()
 void ShutterButton::keyPressEvent(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !m_saving) {
-        if (m_actions.tap)
-            m_actions.tap();
+        press();
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void ShutterButton::press()
+{
+    if (canPress())
+        m_actions.tap();
 }
 
 // ---- bottom bar ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The controls of the live viewfinder: the bottom bar with the last-shot thumbnail, the
 // shutter and its line, and the zoom pill over the preview.
 #include "app_export.h"
+#include "widgets/ui/pressable.h"
 #include "features/camera/models/media_item.h"
 
 #include <QAbstractButton>
@@ -65,7 +66,7 @@ private:
 };
 
 // The round shutter: a tap takes a photo, a press held records until it is let go.
-class APP_EXPORT ShutterButton : public QWidget {
+class APP_EXPORT ShutterButton : public QWidget, public Pressable {
     Q_OBJECT
 public:
     struct Actions {
@@ -80,6 +81,9 @@ public:
     // The look between photo (0) and recording (1), animated over 140 ms.
     double recordingLook() const { return m_look; }
     QSize sizeHint() const override { return QSize(74, 74); }
+    // A tap: takes a photo (recording needs a held press).
+    void press() override;
+    bool canPress() const override { return !m_saving && bool(m_actions.tap); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -103,7 +103,7 @@ void CollageCellSlot::paintEvent(QPaintEvent*)
 
 // ---- miniature ----
 
-CollagePreviewCard::CollagePreviewCard(QWidget* parent) : QWidget(parent)
+CollagePreviewCard::CollagePreviewCard(QWidget* parent) : QWidget(parent), Pressable(this)
 {
     setObjectName(QStringLiteral("collagePreview"));
     setAccessibleName(QStringLiteral("拼图预览，点按放大"));

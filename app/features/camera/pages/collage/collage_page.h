@@ -3,6 +3,7 @@
 // its cells, type the title, reporter and note, watch the miniature, and generate the collage;
 // an earlier collage reopens from its recipe and is made again over its old file.
 #include "app_export.h"
+#include "widgets/ui/pressable.h"
 #include "navigation/router.h"
 #include "features/camera/models/collage.h"
 #include "features/camera/models/media_item.h"
@@ -45,9 +46,10 @@ private:
 };
 
 // The miniature: the collage painted at its aspect, 150 wide, with the cell slots over it.
-class APP_EXPORT CollagePreviewCard : public QWidget {
+class APP_EXPORT CollagePreviewCard : public QWidget, public Pressable {
     Q_OBJECT
 public:
+    void press() override { Q_EMIT previewRequested(); }
     static constexpr int kWidth = 150;
     static constexpr int kRadius = 16;
     explicit CollagePreviewCard(QWidget* parent = nullptr);
