@@ -8,9 +8,47 @@
 #include "services/local_media_store.h"
 #include "services/offline_queue.h"
 #include "state/store.h"
+#include "widgets/ui/dialogs.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
 #include <QPointer>
+
+namespace {
+
+// Stays until the user has seen it: Esc or a click beside it counts as read, while a
+// navigation that takes it away (the sign-in redirect) brings it back.
+class KeptSubmissionsNotice final : public ModalDialog {
+public:
+    explicit KeptSubmissionsNotice(const QString& text)
+    {
+        setObjectName(QStringLiteral("keptSubmissionsNotice"));
+        addMessage(text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        addButton(QStringLiteral("知道了"), QVariant(true), DialogButton::Filled);
+        setAccessibleName(text);
+    }
+
+protected:
+    void cancelRequested() override { finish(true); }
+};
+
+QCoro::Task<void> tellKeptSubmissions(QPointer<VardeloApp> window, QString text)
+{
+    while (window) {
+        const std::optional<QVariant> seen = co_await showOverlay(window, new KeptSubmissionsNotice(text));
+        if (seen)
+            co_return;
+        // Taken away unseen: once the navigation has settled, again.
+        QTimer settle;
+        settle.setSingleShot(true);
+        settle.start(0);
+        co_await settle;
+    }
+}
+
+} // namespace
 
 RealtimeBridge* createRealtimeBridge(Store& store, QObject* parent)
 {
@@ -48,6 +86,10 @@ RealtimeBridge* mountRealtimeBridge(VardeloApp& root)
                      [window](const QString& path, const QString& message) {
                          if (window)
                              showSnackBar(window, offlineDiscardText(path, message));
+                     });
+    QObject::connect(&root.store().appContext().offlineQueue(), &OfflineQueue::unreadableKept, bridge,
+                     [window, bridge](int count, const QString& copyPath) {
+                         spawn(bridge, tellKeptSubmissions(window, offlineUnreadableText(count, copyPath)));
                      });
     return bridge;
 }

@@ -14,5 +14,6 @@ class VardeloApp;
 APP_EXPORT RealtimeBridge* createRealtimeBridge(Store& store, QObject* parent = nullptr);
 
 // Places such a bridge in `root`. A queued submission the queue gives up on is told to the
-// user in a snack bar of root's window.
+// user in a snack bar of root's window; stored submissions that could not be read, in a
+// dialog that stays until the user has seen it.
 APP_EXPORT RealtimeBridge* mountRealtimeBridge(VardeloApp& root);

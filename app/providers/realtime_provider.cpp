@@ -3,7 +3,10 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "services/realtime_service.h"
+#include "state/realtime_family_registry.h"
 #include "state/store.h"
+
+#include <QTimer>
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +38,12 @@ RealtimeController::RealtimeController(Store& store, QObject* parent)
     m_service->onMachineryUpdated = forward(kMachineryUpdated);
     m_service->onDispatchUpdated = forward(QStringLiteral("dispatch_updated"));
     m_service->onDutyUpdated = forward(QStringLiteral("duty_updated"));
+    for (Pacer* pacer : {&m_unreadPacer, &m_inspectionPacer}) {
+        pacer->timer = new QTimer(this);
+        pacer->timer->setSingleShot(true);
+    }
+    connect(m_unreadPacer.timer, &QTimer::timeout, this, &RealtimeController::runUnreadCount);
+    connect(m_inspectionPacer.timer, &QTimer::timeout, this, &RealtimeController::publishInspection);
 }
 
 RealtimeController::~RealtimeController()
@@ -85,12 +94,13 @@ void RealtimeController::handleEvent(const QString& event, const Json& data)
     }
 
     try {
+        const Store::PacedRefetches paced(m_store);
         m_store.hooks().dispatchRealtime(event, data, m_store);
     } catch (...) {
         // Refreshing never reports errors; a query that fails to reload shows its own.
     }
     if (event == kInspectionUpdated)
-        m_store.set(lastInspectionUpdateProvider, std::optional<InspectionUpdateEvent>{{*vehicleId, Clock::now()}});
+        recordInspection(*vehicleId);
     if (event == kOrderUpdated || event == kMachineryUpdated)
         fetchUnreadCount();
 }
@@ -98,20 +108,67 @@ void RealtimeController::handleEvent(const QString& event, const Json& data)
 void RealtimeController::invalidatePartsData()
 {
     try {
+        const Store::PacedRefetches paced(m_store);
         m_store.hooks().dispatchRealtime(kPartsUpdated, Json::object(), m_store);
     } catch (...) {
     }
     fetchUnreadCount();
 }
 
+bool RealtimeController::startPaced(Pacer& pacer)
+{
+    const int pauseMs = m_store.refetchPauseMs();
+    // The test clock moving past the pause ends it too.
+    if (pacer.timer->isActive() && Clock::nowMs() - pacer.startedMs < pauseMs)
+        return false;
+    pacer.startedMs = Clock::nowMs();
+    pacer.timer->start(pauseMs);
+    return true;
+}
+
 void RealtimeController::fetchUnreadCount()
 {
+    m_unreadWaiting = true;
+    if (startPaced(m_unreadPacer))
+        runUnreadCount();
+}
+
+void RealtimeController::runUnreadCount()
+{
+    if (!m_unreadWaiting)
+        return;
+    if (!m_unreadPacer.timer->isActive())
+        startPaced(m_unreadPacer); // the pause ended with one waiting: it runs and a new pause begins
+    m_unreadWaiting = false;
     if (!m_fetchUnreadCount)
         return;
     try {
         m_fetchUnreadCount(m_store);
     } catch (...) {
     }
+}
+
+void RealtimeController::recordInspection(qint64 vehicleId)
+{
+    // Pages reload when their vehicle is named: each waiting vehicle is told in turn, one
+    // per pause. A server naming endless vehicles loses the oldest, as the family keys do.
+    if (!m_inspectionsWaiting.contains(vehicleId)) {
+        if (m_inspectionsWaiting.size() >= RealtimeFamilyRegistry::kMaxKeys)
+            m_inspectionsWaiting.removeFirst();
+        m_inspectionsWaiting.append(vehicleId);
+    }
+    if (startPaced(m_inspectionPacer))
+        publishInspection();
+}
+
+void RealtimeController::publishInspection()
+{
+    if (m_inspectionsWaiting.isEmpty())
+        return;
+    if (!m_inspectionPacer.timer->isActive())
+        startPaced(m_inspectionPacer);
+    const qint64 vehicleId = m_inspectionsWaiting.takeFirst();
+    m_store.set(lastInspectionUpdateProvider, std::optional<InspectionUpdateEvent>{{vehicleId, Clock::now()}});
 }
 
 void RealtimeController::setStatus(RealtimeStatus status)

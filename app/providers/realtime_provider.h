@@ -12,16 +12,22 @@
 // event before any handler runs. Returning to the foreground runs the "parts_updated"
 // handlers (with empty data). After "order_updated", "parts_updated" and "machinery_updated"
 // the unread count is fetched at once through the hook the notifications set.
+//
+// A server may send events far faster than screens can follow: the handlers' invalidations
+// are paced per query (Store::PacedRefetches), and so are the unread count and the latest
+// inspection update the pages reload on, each at most about twice a second.
 #include "app_export.h"
 #include "state/definitions.h"
 #include "utils/json.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class QTimer;
 class RealtimeService;
 class Store;
 
@@ -63,15 +69,29 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A pause after each run; what is asked for meanwhile runs once when it ends.
+    struct Pacer {
+        QTimer* timer = nullptr;
+        qint64 startedMs = 0;
+    };
     void invalidatePartsData();
     void fetchUnreadCount();
+    void runUnreadCount();
+    void recordInspection(qint64 vehicleId);
+    void publishInspection();
     void setStatus(RealtimeStatus status);
+    // True when `pacer` may run now (its pause starts); otherwise its timer will call again.
+    bool startPaced(Pacer& pacer);
 
     Store& m_store;
     RealtimeService* m_service;
     RealtimeStatus m_status = RealtimeStatus::disabled;
     std::optional<QString> m_token;
     std::function<void(Store&)> m_fetchUnreadCount;
+    Pacer m_unreadPacer;
+    Pacer m_inspectionPacer;
+    bool m_unreadWaiting = false;
+    QList<qint64> m_inspectionsWaiting; // vehicles not yet told, oldest first
 };
 
 APP_EXPORT extern const ObjectDef<RealtimeController> realtimeControllerProvider;

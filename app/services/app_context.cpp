@@ -12,6 +12,7 @@
 #include "services/offline_queue.h"
 #include "services/preferences.h"
 #include "services/upload_service.h"
+#include "utils/durable_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         ApiConfig::setHost(m_options.apiHost);
     if (m_options.dataDir.isEmpty())
         m_options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(m_options.dataDir);
+    // Queued posts, drafts and offline photos live here: the user's alone.
+    makePrivateFolder(m_options.dataDir);
     if (m_options.tempDir.isEmpty())
         m_options.tempDir = defaultTempDir();
 

@@ -76,7 +76,7 @@ QString LocalMediaStore::pathOf(const QString& storedName) const
 QCoro::Task<std::optional<QString>> LocalMediaStore::save(QByteArray bytes, QString filename)
 {
     const QString stored = newStoredName(filename);
-    const bool ok = co_await QtConcurrent::run(writeFileDurably, pathOf(stored), bytes);
+    const bool ok = co_await QtConcurrent::run(writeFileDurably, pathOf(stored), bytes, FileAccess::OwnerOnly);
     if (!ok)
         co_return std::nullopt;
     co_return QStringLiteral("local://") + stored;
@@ -110,6 +110,22 @@ void LocalMediaStore::collectReferences(const Json& value, QSet<QString>* names)
     } else if (value.is_object() || value.is_array()) {
         for (const Json& child : value)
             collectReferences(child, names);
+    }
+}
+
+void LocalMediaStore::collectReferencesInText(const QByteArray& text, QSet<QString>* names)
+{
+    static const QByteArray prefix = QByteArrayLiteral("local://");
+    for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at)) {
+        at += prefix.size();
+        qsizetype end = at;
+        // Up to the closing quote; name() keeps only the last segment, as a read would.
+        while (end < text.size() && text[end] != '"' && text[end] != '\\' && uchar(text[end]) >= 0x20)
+            ++end;
+        const QString n = name(QString::fromUtf8(text.mid(at, end - at)));
+        if (isPlainName(n))
+            names->insert(n);
+        at = end;
     }
 }
 

@@ -40,6 +40,8 @@ public:
     static QString newStoredName(const QString& filename);
     // Adds the stored names of every "local://" text anywhere in the value.
     static void collectReferences(const Json& value, QSet<QString>* names);
+    // The same for raw text that may not decode (a damaged copy of the queue).
+    static void collectReferencesInText(const QByteArray& text, QSet<QString>* names);
 
     // Who may still need a stored file (queued posts, form drafts): their names are kept by
     // the clean-up whatever their age. A source that cannot tell (none) stops the clean-up.

@@ -9,13 +9,17 @@
 #include "utils/local_stamp.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <nlohmann/json.hpp>
 
 namespace {
 
 const QString kExpiredText = QStringLiteral("已超过7天"); // after "离线保存的…未能补传："
+// Written once per entry: counts the entries of a file too damaged to decode.
+const QByteArray kEntryMark = QByteArrayLiteral("\"createdAt\":");
 
 // Codes after which the same request may still succeed later: conflicts, server trouble,
 // rate limits and answers that are not the server's envelope (a captive portal's page).
@@ -89,9 +93,17 @@ void OfflineQueue::load()
         return;
     QFile file(m_filePath);
     if (file.exists()) {
+        if (file.size() > maxFileBytes) {
+            // Read whole it would take the memory of the program: no queue of ours is this big.
+            setAside(0);
+            m_loaded = true;
+            recount();
+            deliverNotices();
+            return;
+        }
         QByteArray bytes;
         if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+            bytes = file.read(maxFileBytes + 1);
         if (!file.isOpen() || file.error() != QFileDevice::NoError) {
             // Locked or not permitted: what it holds is unknown, so it must not be replaced.
             if (!m_unreadable)
@@ -103,15 +115,18 @@ void OfflineQueue::load()
         m_unreadable = false;
         file.close();
         const Json stored = jr::tryParse(bytes);
-        if (stored.is_discarded()) {
-            if (!bytes.isEmpty())
-                setAside();
-        } else if (stored.is_array()) {
+        if (stored.is_discarded() || !stored.is_array()) {
+            if (!bytes.trimmed().isEmpty())
+                setAside(int(bytes.count(kEntryMark)));
+        } else {
             const QDateTime cutoff = Clock::now().addSecs(-maxAgeSeconds);
+            Json unreadable = Json::array();
             for (const Json& element : stored) {
                 std::optional<OfflineRequest> entry = OfflineRequest::fromJson(element);
-                if (!entry)
+                if (!entry) {
+                    unreadable.push_back(element);
                     continue;
+                }
                 const std::optional<QDateTime> created = parseLocalStamp(entry->createdAt());
                 if (created && *created < cutoff) {
                     report(*entry, kExpiredText);
@@ -119,6 +134,10 @@ void OfflineQueue::load()
                 }
                 m_entries.append(std::move(*entry));
             }
+            // Copied out before the queue is written without them; were the copy to fail, the
+            // whole file goes aside instead (what was read stays queued and is written anew).
+            if (!unreadable.empty() && (!keepUnreadable(unreadable) || !write()))
+                setAside(int(unreadable.size()));
         }
     }
     m_loaded = true;
@@ -126,14 +145,52 @@ void OfflineQueue::load()
     deliverNotices();
 }
 
-void OfflineQueue::setAside()
+QString OfflineQueue::copyPath(const QString& kind) const
 {
-    const QString copy = m_filePath + QStringLiteral(".damaged-")
+    const QString base = m_filePath + QLatin1Char('.') + kind + QLatin1Char('-')
                          + Clock::now().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    if (QFile::rename(m_filePath, copy))
-        qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法解析，已另存为 %1").arg(copy);
-    else
+    QString path = base;
+    for (int n = 2; QFile::exists(path); ++n)
+        path = base + QLatin1Char('-') + QString::number(n);
+    return path;
+}
+
+void OfflineQueue::setAside(int count)
+{
+    const QString copy = copyPath(QStringLiteral("damaged"));
+    if (!QFile::rename(m_filePath, copy)) {
         qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法解析，另存失败");
+        return;
+    }
+    // An older version wrote the queue readable by all; the copy is the user's alone.
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    qWarning().noquote() << QStringLiteral("[OfflineQueue] 离线队列无法解析，已另存为 %1").arg(copy);
+    m_kept.append({count, copy});
+}
+
+bool OfflineQueue::keepUnreadable(const Json& entries)
+{
+    const QString copy = copyPath(QStringLiteral("unreadable"));
+    if (!writeFileDurably(copy, jr::dump(entries), FileAccess::OwnerOnly)) {
+        qWarning().noquote() << QStringLiteral("[OfflineQueue] 无法读取的离线提交另存失败");
+        return false;
+    }
+    qWarning().noquote()
+        << QStringLiteral("[OfflineQueue] %1 条离线提交无法读取，已另存为 %2").arg(entries.size()).arg(copy);
+    m_kept.append({int(entries.size()), copy});
+    return true;
+}
+
+QStringList OfflineQueue::keptCopies() const
+{
+    const QFileInfo queue(m_filePath);
+    const QString name = queue.fileName();
+    QStringList paths;
+    const QStringList names = queue.dir().entryList(
+        {name + QStringLiteral(".damaged-*"), name + QStringLiteral(".unreadable-*")}, QDir::Files);
+    for (const QString& n : names)
+        paths.append(queue.dir().filePath(n));
+    return paths;
 }
 
 QCoro::Task<bool> OfflineQueue::enqueue(Json data, QString key, QString path, qint64 userId)
@@ -269,6 +326,14 @@ std::optional<QSet<QString>> OfflineQueue::referencedMediaNames()
     QSet<QString> names;
     for (const OfflineRequest& entry : std::as_const(m_entries))
         LocalMediaStore::collectReferences(entry.data(), &names);
+    // A copy may be damaged beyond decoding: its photos are found in the text. Only a copy
+    // the size of a real queue is looked at.
+    for (const QString& path : keptCopies()) {
+        QFile copy(path);
+        if (copy.size() > maxFileBytes || !copy.open(QIODevice::ReadOnly))
+            continue;
+        LocalMediaStore::collectReferencesInText(copy.readAll(), &names);
+    }
     return names;
 }
 
@@ -279,7 +344,7 @@ bool OfflineQueue::write()
     Json list = Json::array();
     for (const OfflineRequest& entry : std::as_const(m_entries))
         list.push_back(entry.toJson());
-    return writeFileDurably(m_filePath, jr::dump(list));
+    return writeFileDurably(m_filePath, jr::dump(list), FileAccess::OwnerOnly);
 }
 
 void OfflineQueue::recount()
@@ -312,6 +377,9 @@ void OfflineQueue::deliverNotices()
     // Each user hears only of their own submissions, when they are signed in.
     if (!m_currentUserId)
         return;
+    // Whose a damaged copy held is unknown: the first user to sign in hears of it.
+    for (const KeptCopy& kept : std::exchange(m_kept, {}))
+        Q_EMIT unreadableKept(kept.count, kept.path);
     QList<Notice> mine;
     for (qsizetype i = 0; i < m_notices.size();) {
         if (m_notices[i].userId == *m_currentUserId)
@@ -338,6 +406,13 @@ QString offlineSubmissionLabel(const QString& path)
         if (p == path)
             return label;
     return QStringLiteral("提交");
+}
+
+QString offlineUnreadableText(int count, const QString& copyPath)
+{
+    if (count > 0)
+        return QStringLiteral("%1 条离线提交无法读取，已另存为 %2").arg(count).arg(QDir::toNativeSeparators(copyPath));
+    return QStringLiteral("离线提交无法读取，已另存为 %1").arg(QDir::toNativeSeparators(copyPath));
 }
 
 QString offlineDiscardText(const QString& path, const QString& message)

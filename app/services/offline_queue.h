@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ class APP_EXPORT OfflineQueue : public QObject, public OfflineSubmissionSink {
 public:
     static constexpr int maxEntries = 50;             // over all users
     static constexpr qint64 maxAgeSeconds = 604800;   // seven days
+    // Fifty forms' bodies take a few hundred kilobytes; a file far beyond that is no queue
+    // of ours and is set aside unread.
+    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
     // The queue's file in the program's data folder. It is written on its own, not with
     // the other preferences, so that each write can be synced and checked.
     static QString fileIn(const QString& dataDir); // <dataDir>/offline_queue_v1.json
@@ -79,9 +83,12 @@ public:
     static QString newKey() { return newIdempotencyKey(); }
 
     // Reads the stored queue, once per run. Entries older than seven days are dropped (and
-    // reported to their user), unreadable ones skipped; an undecodable queue is set aside
-    // beside it (<file>.damaged-<stamp>). A file that exists but cannot be opened is left
-    // untouched and read again at the next use; until then nothing is queued or written.
+    // reported to their user). Nothing unexpected is lost: a file that does not decode, is
+    // not a list or is far too large is set aside beside it (<file>.damaged-<stamp>), and
+    // unreadable entries are copied to <file>.unreadable-<stamp> before the queue is written
+    // without them; the next signed-in user hears of each copy (unreadableKept). A file that
+    // exists but cannot be opened is left untouched and read again at the next use; until
+    // then nothing is queued or written.
     void load();
     bool isLoaded() const { return m_loaded; }
 
@@ -110,8 +117,9 @@ public:
 
     // All entries of all users, oldest first (loads first).
     const QList<OfflineRequest>& entries();
-    // Stored names of the "local://" photos any entry still holds (loads first); none while
-    // the stored queue cannot be read, so that no photo it may hold is cleaned up.
+    // Stored names of the "local://" photos any entry still holds, or a copy set aside from
+    // the queue names (loads first); none while the stored queue cannot be read, so that no
+    // photo it may hold is cleaned up.
     std::optional<QSet<QString>> referencedMediaNames();
 
 Q_SIGNALS:
@@ -119,6 +127,9 @@ Q_SIGNALS:
     // A queued submission of the current user was given up; `path` tells which form it came
     // from (offlineSubmissionLabel), `message` why.
     void submissionDiscarded(const QString& path, const QString& message);
+    // Stored submissions could not be read and were kept in `copyPath`; `count` of them, 0
+    // when the file was too damaged to tell.
+    void unreadableKept(int count, const QString& copyPath);
 
 private:
     struct Notice {
@@ -126,11 +137,18 @@ private:
         QString path;
         QString message;
     };
+    struct KeptCopy {
+        int count;
+        QString path;
+    };
     // Clears m_flushing however a flush ends.
     struct FlushMark;
 
     bool write();
-    void setAside();
+    void setAside(int count);
+    bool keepUnreadable(const Json& entries);
+    QString copyPath(const QString& kind) const;
+    QStringList keptCopies() const;
     void recount();
     void removeKey(const QString& key);
     void report(const OfflineRequest& entry, const QString& message);
@@ -140,6 +158,7 @@ private:
     HttpClient* m_http;
     QList<OfflineRequest> m_entries;
     QList<Notice> m_notices; // waiting for their user to be signed in
+    QList<KeptCopy> m_kept;  // waiting for anyone to sign in
     std::optional<qint64> m_currentUserId;
     int m_count = 0;
     bool m_loaded = false;
@@ -151,3 +170,5 @@ private:
 APP_EXPORT QString offlineSubmissionLabel(const QString& path);
 // The snack bar text for a discarded submission.
 APP_EXPORT QString offlineDiscardText(const QString& path, const QString& message);
+// The lasting notice for submissions kept in a copy (count 0: unknown).
+APP_EXPORT QString offlineUnreadableText(int count, const QString& copyPath);

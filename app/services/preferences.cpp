@@ -1,5 +1,6 @@
 #include "services/preferences.h"
 
+#include "utils/durable_file.h"
 #include "utils/json_read.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 QString defaultPath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     return dir + QStringLiteral("/preferences.ini");
 }
 
@@ -28,6 +29,23 @@ void removeOwnerlessLock(const QString& settingsPath)
     if (QFileInfo::exists(path) && !lock.getLockInfo(nullptr, nullptr, nullptr))
         lock.removeStaleLockFile();
 }
+// Form drafts live in the preferences: the file is the user's alone. QSettings replaces the
+// file keeping its permissions, so it is made (or narrowed to) 0600 before the first write.
+void keepPrivate(const QString& settingsPath)
+{
+    constexpr QFileDevice::Permissions owner =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    QFile file(settingsPath);
+    if (!file.exists()) {
+        if (!QFileInfo(settingsPath).dir().exists())
+            makePrivateFolder(QFileInfo(settingsPath).absolutePath());
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner);
+        file.close();
+        return;
+    }
+    if (file.permissions() != owner)
+        file.setPermissions(owner);
+}
 } // namespace
 
 Preferences::Preferences(const QString& filePath)
@@ -35,6 +53,7 @@ Preferences::Preferences(const QString& filePath)
                                              QSettings::IniFormat))
 {
     removeOwnerlessLock(m_settings->fileName());
+    keepPrivate(m_settings->fileName());
 }
 
 Preferences::~Preferences() = default;

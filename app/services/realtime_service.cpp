@@ -3,6 +3,7 @@
 #include "settings/api_config.h"
 #include "services/realtime_frame.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
@@ -68,6 +69,7 @@ void RealtimeService::start(const QString& token)
     m_token = token;
     m_authFailed = false;
     m_enabled = true;
+    m_floods = 0;
     cancelRetry();
     connectNow();
 }
@@ -77,6 +79,7 @@ void RealtimeService::stop()
     m_enabled = false;
     m_authFailed = false;
     m_attempts = 0;
+    m_floods = 0;
     cancelRetry();
     dropSocket();
     m_token.clear();
@@ -107,16 +110,29 @@ void RealtimeService::connectNow()
     }
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Qt closes the channel (1009) on a larger frame or message instead of gathering it.
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
     m_socket = socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != m_socket)
             return;
-        m_attempts = 0;
+        m_attempts = m_floods;
+        m_framesInWindow = 0;
         Q_EMIT connected();
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
-        if (socket == m_socket)
+        if (socket == m_socket && !floodCheck())
             onData(message);
+    });
+    // Binary messages and pings are no events, but they cost the same to take in.
+    connect(socket, &QWebSocket::binaryFrameReceived, this, [this, socket] {
+        if (socket == m_socket)
+            floodCheck();
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket] {
+        if (socket == m_socket)
+            floodCheck();
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
     // An error is usually followed by disconnected(), which carries the close code; the
@@ -133,6 +149,31 @@ void RealtimeService::connectNow()
     socket->open(QNetworkRequest(QUrl(address())), options);
 }
 
+bool RealtimeService::floodCheck()
+{
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (m_framesInWindow == 0 || now - m_windowStartMs >= m_frameWindowMs) {
+        m_windowStartMs = now;
+        m_framesInWindow = 0;
+    }
+    if (++m_framesInWindow <= m_maxFrames)
+        return false;
+    qWarning().noquote() << QStringLiteral("[Realtime] 服务器推送过于频繁（%1 毫秒内超过 %2 条），断开后重连")
+                                .arg(m_frameWindowMs)
+                                .arg(m_maxFrames);
+    ++m_floods;
+    Q_EMIT flooded();
+    // Cut at once, not closed politely: a flooding server would go on while the close is
+    // under way. The usual back-off follows.
+    QWebSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    onDisconnected(nullptr);
+    return true;
+}
+
 void RealtimeService::onDisconnected(QWebSocket* socket)
 {
     // A channel that is no longer the current one (replaced, stopped, already handled).
@@ -142,6 +183,13 @@ void RealtimeService::onDisconnected(QWebSocket* socket)
     if (socket) {
         closeCode = int(socket->closeCode());
         dropSocket();
+        if (closeCode == int(QWebSocketProtocol::CloseCodeTooMuchData)) {
+            // We refused an oversized message: as with a flood, the wait grows each time.
+            qWarning().noquote() << QStringLiteral("[Realtime] 服务器推送的消息过大，已断开");
+            ++m_floods;
+        } else {
+            m_floods = 0; // lost for another reason
+        }
     }
 
     if (closeCode == kAuthFailedCloseCode) {

@@ -26,6 +26,13 @@ public:
     // Close code by which the server rejects the token.
     static constexpr int kAuthFailedCloseCode = 4001;
     static constexpr int kMaxBackoffExponent = 5; // 32 units at most
+    // An event is a few hundred bytes: a larger message or frame is no event and ends the
+    // channel before it is held in memory.
+    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    // More frames than this within one window come from no sane server: the channel is closed
+    // and opened again after the usual back-off.
+    static constexpr int kMaxFramesPerWindow = 200;
+    static constexpr int kFrameWindowMs = 1000;
 
     explicit RealtimeService(QObject* parent = nullptr);
     ~RealtimeService() override;
@@ -63,6 +70,12 @@ public:
     // Tests: the length of one back-off unit (default 1000 ms).
     void setDelayUnitMs(int ms) { m_delayUnitMs = ms; }
     int delayUnitMs() const { return m_delayUnitMs; }
+    // Tests: the flood limit (frames per window).
+    void setFloodLimit(int frames, int windowMs)
+    {
+        m_maxFrames = frames;
+        m_frameWindowMs = windowMs;
+    }
 
 Q_SIGNALS:
     // A connection attempt begins (`attempt` counts from 1 since the last handshake).
@@ -70,11 +83,15 @@ Q_SIGNALS:
     void connected();
     // The channel was lost; `delayMs` is the wait before the next attempt, -1 for none.
     void disconnected(int closeCode, int delayMs);
+    // The server sent frames faster than any event stream: the channel was closed.
+    void flooded();
 
 private:
     void connectNow();
     void onDisconnected(QWebSocket* socket);
     void onData(const QString& message);
+    // Counts a frame; true when the channel is flooding (and has been closed).
+    bool floodCheck();
     void dropSocket();
     void cancelRetry();
     const Callback* callbackFor(const std::string& event) const;
@@ -86,4 +103,10 @@ private:
     bool m_authFailed = false;
     QString m_token;
     int m_delayUnitMs = 1000;
+    int m_maxFrames = kMaxFramesPerWindow;
+    int m_frameWindowMs = kFrameWindowMs;
+    qint64 m_windowStartMs = 0;
+    int m_framesInWindow = 0;
+    // Floods in a row: a flooding server keeps its back-off across handshakes.
+    int m_floods = 0;
 };

@@ -3,7 +3,10 @@
 #include "core/crash_view.h"
 #include "core/spawn.h"
 
+#include "core/clock.h"
+
 #include <QMetaObject>
+#include <QTimer>
 
 namespace storedetail {
 
@@ -202,6 +205,49 @@ void Store::unlink(const std::shared_ptr<Sub>& sub)
         list.erase(std::remove(list.begin(), list.end(), sub), list.end());
         checkDrop(node.get());
     }
+}
+
+// ---- paced refetches ----
+
+namespace {
+bool pausing(const NodeBase& node, int pauseMs)
+{
+    return node.refetchPausing && Clock::nowMs() - node.refetchStartedMs < pauseMs;
+}
+} // namespace
+
+void Store::pacedRefetch(NodeBase& node)
+{
+    if (node.refetchPending)
+        return; // one is waiting already: this invalidation joins it
+    if (!node.isFetching() && !pausing(node, m_refetchPauseMs)) {
+        startPacedRefetch(node);
+        return;
+    }
+    node.refetchPending = true;
+}
+
+void Store::resumePacedRefetch(NodeBase& node)
+{
+    if (!node.refetchPending || node.isFetching() || pausing(node, m_refetchPauseMs) || m_dying)
+        return; // the fetch's end or the pause's will look again
+    startPacedRefetch(node);
+}
+
+void Store::startPacedRefetch(NodeBase& node)
+{
+    node.refetchPending = false;
+    node.refetchPausing = true;
+    node.refetchStartedMs = Clock::nowMs();
+    QTimer::singleShot(m_refetchPauseMs, this, [weak = node.weak_from_this()] {
+        if (auto n = weak.lock()) {
+            n->refetchPausing = false;
+            if (n->store)
+                n->store->resumePacedRefetch(*n);
+        }
+    });
+    // A page that stopped watching meanwhile only drops the value.
+    node.invalidateNow();
 }
 
 void Store::noteChanged(NodeBase* node, bool cascade)

@@ -85,6 +85,9 @@ public:
 
     // Query: fetch again or drop the value; object/value: reset.
     virtual void invalidate() = 0;
+    // As invalidate(), never held back by the refetch pacing (a query only).
+    virtual void invalidateNow() { invalidate(); }
+    virtual bool isFetching() const { return false; }
     // As invalidate(), but a query also forgets what it shows: it loads as if for the first time.
     virtual void reset() { invalidate(); }
     virtual bool isWatched() const { return !subs.empty(); }
@@ -109,6 +112,10 @@ public:
     quint64 lastChange = 0;
     bool notifyPending = false;
     bool cascadePending = false;
+    // Paced refetches (Store::PacedRefetches): one waits while one runs or the pause lasts.
+    bool refetchPending = false;
+    bool refetchPausing = false;
+    qint64 refetchStartedMs = 0;
 };
 
 template<class K>
@@ -226,6 +233,26 @@ public:
     // The keys of the members the store holds now, oldest first.
     template<class K, class T> QList<K> members(const QueryFamilyDef<K, T>& family) const;
 
+    // Invalidations made while one of these lives are paced per query (each query and each
+    // family member): while it fetches, or within the pause after a paced fetch began, one
+    // more fetch waits and further invalidations join it. The realtime events go through it,
+    // so a server sending thousands of events refetches each query at most about twice a
+    // second. Reading, resetting and invalidations outside are not held back.
+    class PacedRefetches {
+    public:
+        explicit PacedRefetches(Store& store) : m_store(store) { ++m_store.m_pacing; }
+        ~PacedRefetches() { --m_store.m_pacing; }
+        PacedRefetches(const PacedRefetches&) = delete;
+        PacedRefetches& operator=(const PacedRefetches&) = delete;
+
+    private:
+        Store& m_store;
+    };
+    static constexpr int kRefetchPauseMs = 500;
+    // Tests: the pause (it also ends when the test clock has moved past it).
+    void setRefetchPauseMs(int ms) { m_refetchPauseMs = ms; }
+    int refetchPauseMs() const { return m_refetchPauseMs; }
+
     // Registrations of the features (user-scoped definitions, realtime handlers).
     StoreHooks& hooks() { return m_hooks; }
     const StoreHooks& hooks() const { return m_hooks; }
@@ -263,6 +290,10 @@ private:
     void unlink(const std::shared_ptr<storedetail::Sub>& sub);
     void noteChanged(storedetail::NodeBase* node, bool cascade);
     void resumeLater(std::coroutine_handle<> handle);
+    bool pacesRefetches() const { return m_pacing > 0; }
+    void pacedRefetch(storedetail::NodeBase& node);
+    void resumePacedRefetch(storedetail::NodeBase& node);
+    void startPacedRefetch(storedetail::NodeBase& node);
     void checkDrop(storedetail::NodeBase* node);
     void bury(std::shared_ptr<void> retired);
     void scheduleFlush();
@@ -283,6 +314,8 @@ private:
     quint64 m_changeSeq = 0;
     bool m_flushScheduled = false;
     bool m_dying = false;
+    int m_pacing = 0;
+    int m_refetchPauseMs = kRefetchPauseMs;
 };
 
 // ---- implementation -------------------------------------------------------------------------
@@ -313,7 +346,18 @@ public:
     // A new run: the state keeps what it shows and marks the fetch.
     void start();
 
+    bool isFetching() const override { return state.m_fetching; }
+
     void invalidate() override
+    {
+        if (isWatched() && store && store->pacesRefetches()) {
+            store->pacedRefetch(*this);
+            return;
+        }
+        invalidateNow();
+    }
+
+    void invalidateNow() override
     {
         if (isWatched()) {
             start();
@@ -328,7 +372,7 @@ public:
     void reset() override
     {
         state = QueryState<T>{};
-        invalidate(); // a watched query announces the loading state as it starts again
+        invalidateNow(); // a watched query announces the loading state as it starts again
     }
 
     void dropIfUnwatched() override
@@ -465,7 +509,9 @@ void QueryNode<T>::settle(quint64 run, std::optional<T> value, std::exception_pt
         store->resumeLater(w->handle);
     }
     changed(false);
-    if (m_retain == Retain::WhileWatched)
+    if (refetchPending)
+        store->resumePacedRefetch(*this);
+    if (store && m_retain == Retain::WhileWatched)
         store->checkDrop(this);
 }
 

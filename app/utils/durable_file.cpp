@@ -25,16 +25,52 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+    | QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kOwnerFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
 } // namespace
 
-bool writeFileDurably(const QString& path, const QByteArray& bytes)
+bool makePrivateFolder(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Each missing level is made with its final permissions: never a moment readable by others.
+    QStringList missing;
+    QString level = absolute;
+    while (!QFileInfo(level).exists()) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).absolutePath();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder, kOwnerFolder) && !QFileInfo(folder).isDir())
+            return false;
+    }
+    if (!QFileInfo(absolute).isDir())
+        return false;
+    // A folder an older version made 0755: it holds the same private files.
+    QFile::setPermissions(absolute, kOwnerFolder);
+    return true;
+}
+
+bool writeFileDurably(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    const bool owned = access == FileAccess::OwnerOnly;
+    if (owned ? !makePrivateFolder(folder) : !QDir().mkpath(folder))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Set on the temporary file, so the renamed result never exists with wider rights.
+    if (owned && !file.setPermissions(kOwnerFile)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;

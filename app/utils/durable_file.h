@@ -7,5 +7,15 @@
 #include <QByteArray>
 #include <QString>
 
+// Who may read a written file: the user's own records (queued posts, offline photos) are
+// theirs alone; files meant for other programs (saved pictures, exports) follow the umask.
+enum class FileAccess { Shared, OwnerOnly };
+
 // Creates the folder when needed. False when anything failed (the old file is untouched).
-APP_EXPORT bool writeFileDurably(const QString& path, const QByteArray& bytes);
+// OwnerOnly files are written 0600 (an older, wider file is narrowed) in folders created 0700.
+APP_EXPORT bool writeFileDurably(const QString& path, const QByteArray& bytes,
+                                 FileAccess access = FileAccess::Shared);
+
+// Creates the folder and any missing parents readable by the user alone (0700) and narrows
+// the folder itself to 0700 when it exists already. False when it cannot be created.
+APP_EXPORT bool makePrivateFolder(const QString& path);

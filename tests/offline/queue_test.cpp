@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "offline/offline_helpers.h"
+#include "support/peak_memory.h"
 #include "services/api_response.h"
 #include "services/form_draft_store.h"
 #include "utils/local_stamp.h"
@@ -68,6 +69,9 @@ private Q_SLOTS:
     void storedEntries();
     void expiredEntriesReportedToTheirUser();
     void undecodableQueueSetAside();
+    void damagedQueueKeptAndTold_data();
+    void damagedQueueKeptAndTold();
+    void queueAndPhotosAreTheUsersAlone();
     void unreadableQueueLeftUntouched();
     void countFollowsTheUser();
     void unreachablePostIsQueuedAndResentWithItsKey();
@@ -244,6 +248,117 @@ void QueueTest::undecodableQueueSetAside()
     QVERIFY(env.queue().entries().isEmpty());
     QVERIFY(QCoro::waitFor(env.queue().enqueue(Json::object(), "k", "/repair/report", 1)));
     QCOMPARE(readJsonFile(env.queueFile()).size(), size_t(1));
+}
+
+void QueueTest::damagedQueueKeptAndTold_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<qint64>("size"); // a file of this size instead (sparse): never read
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("copyKind");
+    const QByteArray good = QByteArray::fromStdString(entryJson("good", 1).dump());
+    Json photoEntry = entryJson("photo", 1);
+    photoEntry["data"]["photos"] = Json::array({"local://kept_1.jpg"});
+    const QByteArray photo = QByteArray::fromStdString(photoEntry.dump());
+    Json bad = entryJson("bad", 1);
+    bad["data"]["photos"] = Json::array({"local://kept_1.jpg"});
+    bad.erase("userId");
+    const QByteArray badBytes = QByteArray::fromStdString(bad.dump());
+    QTest::newRow("truncated") << "[" + good + "," + photo.left(photo.size() - 3) << qint64(0) << QStringList{} << 2
+                               << "damaged";
+    QTest::newRow("not a list") << QByteArray("{}") << qint64(0) << QStringList{} << 0 << "damaged";
+    QTest::newRow("a list of something else") << QByteArray("{\"queue\":[" + photo + "]}") << qint64(0)
+                                              << QStringList{} << 1 << "damaged";
+    QTest::newRow("one bad entry") << "[" + good + "," + badBytes + "]" << qint64(0) << QStringList{"good"} << 1
+                                   << "unreadable";
+    QTest::newRow("far too large") << QByteArray() << qint64(300) * 1024 * 1024 << QStringList{} << 0 << "damaged";
+}
+
+// Nothing the queue cannot read is lost from view: it is copied aside (with the photos the
+// copy names), the queue goes on with what it could read, and the first user to sign in is told.
+void QueueTest::damagedQueueKeptAndTold()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(qint64, size);
+    QFETCH(QStringList, queued);
+    QFETCH(int, count);
+    QFETCH(QString, copyKind);
+    Env env(closedOrigin());
+    if (size) {
+        QFile big(env.queueFile());
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(size));
+    } else {
+        writeFile(env.queueFile(), stored);
+    }
+    writeFile(env.media().folder() + "/kept_1.jpg", "photo");
+    QSignalSpy kept(&env.queue(), &OfflineQueue::unreadableKept);
+    const qint64 peakBefore = testsupport::peakResidentBytes();
+
+    env.queue().load(); // at the first frame, before anyone is signed in
+    QVERIFY(testsupport::peakResidentBytes() - peakBefore < 64 * 1024 * 1024);
+    QCOMPARE(keysOf(env.queue().entries()), queued);
+    QCOMPARE(kept.size(), 0);
+    env.queue().setCurrentUserId(5);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0][0].toInt(), count);
+    const QString copyPath = kept[0][1].toString();
+    QVERIFY(QFileInfo(copyPath).fileName().startsWith("offline_queue_v1.json." + copyKind + "-"));
+    QFile copy(copyPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    if (size) {
+        QCOMPARE(copy.size(), size);
+    } else if (copyKind == "damaged") {
+        QCOMPARE(copy.readAll(), stored); // the file itself, moved aside
+    } else {
+        const Json copied = Json::parse(copy.readAll().toStdString());
+        QCOMPARE(copied.size(), size_t(1));
+        QCOMPARE(copied[0]["key"], Json("bad"));
+    }
+    QCOMPARE(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(offlineUnreadableText(count, copyPath),
+             count ? QStringLiteral("%1 条离线提交无法读取，已另存为 %2").arg(count).arg(copyPath)
+                   : QStringLiteral("离线提交无法读取，已另存为 %1").arg(copyPath));
+    env.queue().setCurrentUserId(6);
+    QCOMPARE(kept.size(), 1); // told once
+
+    // The live queue holds what could be read; the next start finds nothing more to copy.
+    QCOMPARE(QFile::exists(env.queueFile()), !queued.isEmpty());
+    env.open(closedOrigin());
+    QSignalSpy keptAgain(&env.queue(), &OfflineQueue::unreadableKept);
+    env.queue().setCurrentUserId(5);
+    QCOMPARE(keysOf(env.queue().entries()), queued);
+    QCOMPARE(keptAgain.size(), 0);
+
+    // A photo the copy names outlives the seven days.
+    if (stored.contains("kept_1.jpg")) {
+        Clock::setNow(QDateTime::currentDateTime().addDays(30));
+        QCoro::waitFor(env.media().cleanupOlderThan());
+        QVERIFY(QFile::exists(env.media().folder() + "/kept_1.jpg"));
+    }
+}
+
+void QueueTest::queueAndPhotosAreTheUsersAlone()
+{
+    Env env(closedOrigin());
+    const QString data = env.dir.path() + "/profile";
+    env.ctx.reset();
+    env.ctx = std::make_unique<AppContext>(env.platform.contextOptions(closedOrigin(), data));
+    QVERIFY(QCoro::waitFor(env.queue().enqueue(Json{{"desc", "x"}}, "k", "/repair/report", 1)));
+    const std::optional<QString> photo = QCoro::waitFor(env.media().save("jpeg", "a.jpg"));
+    QVERIFY(photo);
+    env.ctx->formDrafts().save("repair_fault_1", Json{{"desc", "draft"}});
+    env.ctx->preferences().sync();
+
+    const auto folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                        | QFile::WriteUser | QFile::ExeUser;
+    const auto file = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFile::permissions(data), folder);
+    QCOMPARE(QFile::permissions(env.media().folder()), folder);
+    QCOMPARE(QFile::permissions(env.queueFile().replace(env.dir.path(), data)), file);
+    QCOMPARE(QFile::permissions(env.media().folder() + "/" + LocalMediaStore::name(*photo)), file);
+    QCOMPARE(QFile::permissions(data + "/preferences.ini"), file); // the drafts live there
 }
 
 void QueueTest::unreadableQueueLeftUntouched()

@@ -15,7 +15,10 @@
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QMutex>
 #include <QtTest>
 #include <nlohmann/json.hpp>
@@ -98,6 +101,7 @@ class RootWiringTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void queueFollowsSignInAndNetwork();
+    void unreadableQueueToldAfterSignIn();
 };
 
 void RootWiringTest::queueFollowsSignInAndNetwork()
@@ -164,6 +168,58 @@ void RootWiringTest::queueFollowsSignInAndNetwork()
     QTRY_COMPARE(queue.currentUserId(), std::nullopt);
     QCOMPARE(env.store->read(realtimeControllerProvider).state(), RealtimeStatus::disabled);
     QCOMPARE(sentKeys(server).size(), 3);
+}
+
+// A damaged queue found at start is told to whoever signs in, in a dialog that stays until
+// it is acknowledged.
+void RootWiringTest::unreadableQueueToldAfterSignIn()
+{
+    FakeServer server;
+    server.on("POST", "/api/auth/login",
+              FakeResponse::json("{\"code\": 200, \"msg\": \"ok\", \"data\": {\"token\": \"tok-7\", \"user\": "
+                                 "{\"id\": 7, \"name\": \"张师傅\", \"phone\": \"13800000007\", "
+                                 "\"role\": \"driver\"}}}"));
+    Env env(server.origin());
+    Json bad = queuedReport("bad", 7);
+    bad.erase("key");
+    {
+        QFile file(OfflineQueue::fileIn(env.dir.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(Json::array({bad, queuedReport("a", 7)}).dump()));
+    }
+    VardeloApp root(*env.store);
+    root.resize(900, 600);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    RealtimeBridge* bridge = mountRealtimeBridge(root);
+    QTRY_VERIFY(bridge->hasStarted());
+    QVERIFY(env.ctx->offlineQueue().isLoaded());
+    QCOMPARE(root.findChild<QWidget*>("keptSubmissionsNotice"), nullptr); // nobody to tell yet
+
+    QCOMPARE(QCoro::waitFor(signIn(env.store.get())), QString());
+    QWidget* notice = nullptr;
+    QTRY_VERIFY((notice = root.findChild<QWidget*>("keptSubmissionsNotice")) && notice->isVisible());
+    const QStringList copies =
+        QDir(env.dir.path()).entryList({"offline_queue_v1.json.unreadable-*"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString text = QStringLiteral("1 条离线提交无法读取，已另存为 %1")
+                             .arg(QDir::toNativeSeparators(env.dir.filePath(copies.first())));
+    QCOMPARE(notice->accessibleName(), text);
+    QVERIFY(notice->findChild<QLabel*>() && notice->findChild<QLabel*>()->text() == text);
+
+    // It waits for the user: only "知道了" (or Esc) takes it away, for good.
+    QPointer<QWidget> shown(notice);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : notice->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("知道了"))
+            ok = b;
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!shown || !shown->isVisible());
+    QTest::qWait(0);
+    QCOMPARE(root.findChild<QWidget*>("keptSubmissionsNotice") && root.findChild<QWidget*>("keptSubmissionsNotice")->isVisible(),
+             false);
+    testsupport::finishRequests(*env.ctx);
 }
 
 VARDELO_TEST_MAIN(RootWiringTest)

@@ -1,6 +1,7 @@
 #include "support/fake_server/fake_server.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -208,6 +209,9 @@ struct FakeServer::Shared {
     QList<QStringList> webSocketOffers;
     QStringList webSocketTexts;
     int openWebSockets = 0;
+    FakeRawWebSocket rawMode = FakeRawWebSocket::None;
+    int rawLimit = 0;
+    qint64 rawFramesSent = 0;
 
     void notify() { changed.wakeAll(); }
 };
@@ -246,6 +250,13 @@ public:
 
     void stop()
     {
+        const auto raw = m_raw.keys();
+        m_raw.clear();
+        for (QTcpSocket* s : raw) {
+            s->disconnect(this);
+            s->abort();
+            delete s;
+        }
         for (QWebSocket* ws : std::as_const(m_openSockets))
             ws->abort();
         qDeleteAll(m_openSockets);
@@ -568,6 +579,10 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        if (rawMode() != FakeRawWebSocket::None) {
+            upgradeRaw(socket, req, consumed, offered);
+            return;
+        }
         if (!offered.isEmpty() && !m_webSockets->supportedSubprotocols().contains(offered.first()))
             m_webSockets->setSupportedSubprotocols(m_webSockets->supportedSubprotocols() << offered.first());
         // The WebSocket server reads the handshake itself: hand over the socket unread.
@@ -576,6 +591,104 @@ private:
         socket->disconnect(this);
         socket->setParent(nullptr);
         m_webSockets->handleConnection(socket);
+    }
+
+    // ---- raw WebSocket modes ----
+
+    FakeRawWebSocket rawMode() const
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        return m_shared->rawMode;
+    }
+
+    struct RawSocket {
+        FakeRawWebSocket mode = FakeRawWebSocket::None;
+        int limit = 0;
+        int sent = 0;
+    };
+
+    static QByteArray rawFrame(bool fin, int opcode, const QByteArray& payload)
+    {
+        QByteArray frame;
+        frame.append(char((fin ? 0x80 : 0) | opcode));
+        const quint64 n = quint64(payload.size());
+        if (n < 126) {
+            frame.append(char(n));
+        } else if (n < 65536) {
+            frame.append(char(126));
+            frame.append(char(n >> 8)).append(char(n & 0xff));
+        } else {
+            frame.append(char(127));
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame.append(char((n >> shift) & 0xff));
+        }
+        return frame + payload;
+    }
+
+    void upgradeRaw(QTcpSocket* socket, const FakeRequest& req, qsizetype consumed, const QStringList& offered)
+    {
+        socket->read(consumed);
+        const QByteArray key = headerOf(req.headers, "Sec-WebSocket-Key").trimmed();
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC11B85", QCryptographicHash::Sha1).toBase64();
+        QByteArray head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: "
+                          + accept + "\r\n";
+        if (!offered.isEmpty())
+            head += "Sec-WebSocket-Protocol: " + offered.first().toUtf8() + "\r\n";
+        socket->write(head + "\r\n");
+        if (m_connections.remove(socket))
+            closed();
+        socket->disconnect(this);
+        RawSocket raw;
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            raw.mode = m_shared->rawMode;
+            raw.limit = m_shared->rawLimit > 0 ? m_shared->rawLimit
+                                               : (raw.mode == FakeRawWebSocket::EndlessFragments ? 512 : 100000);
+            ++m_shared->openWebSockets;
+            m_shared->notify();
+        }
+        m_raw.insert(socket, raw);
+        // Whatever the client says is its close: the connection ends.
+        connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->abort(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (!m_raw.remove(socket))
+                return;
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                --m_shared->openWebSockets;
+                m_shared->notify();
+            }
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pumpRaw(socket); });
+        pumpRaw(socket);
+    }
+
+    // Keeps a few megabytes queued: as fast as the client reads, never more in memory here.
+    void pumpRaw(QTcpSocket* socket)
+    {
+        auto it = m_raw.find(socket);
+        if (it == m_raw.end() || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        static const QByteArray fragment(1024 * 1024, 'a');
+        qint64 written = 0;
+        while (it->sent < it->limit && socket->bytesToWrite() < 4 * 1024 * 1024) {
+            if (it->mode == FakeRawWebSocket::EndlessFragments) {
+                socket->write(rawFrame(false, it->sent == 0 ? 0x1 : 0x0, fragment));
+            } else {
+                socket->write(rawFrame(true, 0x1,
+                                       "{\"event\":\"order_updated\",\"data\":{\"orderId\":"
+                                           + QByteArray::number(it->sent % 1000) + "}}"));
+            }
+            ++it->sent;
+            ++written;
+        }
+        if (written) {
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->rawFramesSent += written;
+        }
     }
 
     void takeWebSockets()
@@ -613,6 +726,7 @@ private:
     quint16 m_port = 0;
     QWebSocketServer* m_webSockets = nullptr;
     QList<QWebSocket*> m_openSockets;
+    QHash<QTcpSocket*, RawSocket> m_raw;
     QHash<QTcpSocket*, Conn> m_connections;
     QSslCertificate m_cert;
     QSslKey m_key;
@@ -945,6 +1059,19 @@ void FakeServer::closeWebSockets(int code, const QString& reason)
 {
     QMetaObject::invokeMethod(m_worker, [this, code, reason] { m_worker->closeWebSockets(code, reason); },
                               Qt::BlockingQueuedConnection);
+}
+
+void FakeServer::setRawWebSocket(FakeRawWebSocket mode, int limit)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->rawMode = mode;
+    m_shared->rawLimit = limit;
+}
+
+qint64 FakeServer::rawFramesSent() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->rawFramesSent;
 }
 
 quint16 FakeServer::closedPort()

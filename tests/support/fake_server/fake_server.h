@@ -20,6 +20,14 @@
 
 using FakeHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// A WebSocket server that misbehaves on purpose: the handshake is answered by hand and frames
+// go straight onto the connection, written as fast as the client takes them.
+enum class FakeRawWebSocket {
+    None,             // the well-behaved server
+    EndlessFragments, // one text message that never ends, in 1 MiB fragments
+    EventFlood,       // small valid "order_updated" events, one after the other
+};
+
 // One request as it arrived.
 struct FakeRequest {
     QByteArray method;
@@ -159,6 +167,11 @@ public:
     // Any close code, the application's own (4000-4999) too: kept as a number, since Qt's
     // CloseCode names only the standard ones and holds no other value soundly.
     void closeWebSockets(int code, const QString& reason = {});
+    // Upgrades from now on are served raw; `limit` caps the frames written on one connection
+    // (0: 512 fragments, 100000 events), after which it stays open and silent. A raw
+    // connection ends when the client says anything (its close) or goes.
+    void setRawWebSocket(FakeRawWebSocket mode, int limit = 0);
+    qint64 rawFramesSent() const; // over all raw connections
 
     // Network down and up again: while unreachable nothing listens on the port (a connect is
     // refused) and every open connection is cut; reachable again listens on the same port.
