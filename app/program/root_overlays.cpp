@@ -22,12 +22,11 @@ namespace {
 // navigation that takes it away (the sign-in redirect) brings it back.
 class KeptSubmissionsNotice final : public ModalDialog {
 public:
-    explicit KeptSubmissionsNotice(const QString& text)
+    explicit KeptSubmissionsNotice(const QString& text) : ModalDialog(QStringLiteral("离线提交"))
     {
         setObjectName(QStringLiteral("keptSubmissionsNotice"));
-        addMessage(text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        addMessage(text);
         addButton(QStringLiteral("知道了"), QVariant(true), DialogButton::Filled);
-        setAccessibleName(text);
     }
 
 protected:

@@ -292,7 +292,9 @@ void QueueTest::damagedQueueKeptAndTold()
     } else {
         writeFile(env.queueFile(), stored);
     }
+    QVERIFY(QDir().mkpath(env.media().folder()));
     writeFile(env.media().folder() + "/kept_1.jpg", "photo");
+    writeFile(env.media().folder() + "/other.jpg", "photo");
     QSignalSpy kept(&env.queue(), &OfflineQueue::unreadableKept);
     const qint64 peakBefore = testsupport::peakResidentBytes();
 
@@ -336,6 +338,7 @@ void QueueTest::damagedQueueKeptAndTold()
         Clock::setNow(QDateTime::currentDateTime().addDays(30));
         QCoro::waitFor(env.media().cleanupOlderThan());
         QVERIFY(QFile::exists(env.media().folder() + "/kept_1.jpg"));
+        QVERIFY(!QFile::exists(env.media().folder() + "/other.jpg"));
     }
 }
 

@@ -204,8 +204,10 @@ void RootWiringTest::unreadableQueueToldAfterSignIn()
     QCOMPARE(copies.size(), 1);
     const QString text = QStringLiteral("1 条离线提交无法读取，已另存为 %1")
                              .arg(QDir::toNativeSeparators(env.dir.filePath(copies.first())));
-    QCOMPARE(notice->accessibleName(), text);
-    QVERIFY(notice->findChild<QLabel*>() && notice->findChild<QLabel*>()->text() == text);
+    QStringList shownTexts;
+    for (QLabel* label : notice->findChildren<QLabel*>())
+        shownTexts << label->text();
+    QVERIFY2(shownTexts.contains(text), qPrintable(shownTexts.join('|')));
 
     // It waits for the user: only "知道了" (or Esc) takes it away, for good.
     QPointer<QWidget> shown(notice);
