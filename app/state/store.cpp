@@ -1,9 +1,8 @@
 #include "state/store.h"
 
+#include "core/clock.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
-
-#include "core/clock.h"
 
 #include <QMetaObject>
 #include <QTimer>
