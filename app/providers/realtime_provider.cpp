@@ -72,7 +72,12 @@ void RealtimeController::syncAuth(bool isLoggedIn, const std::optional<QString>&
 void RealtimeController::onResume()
 {
     m_service->forceReconnect();
-    invalidatePartsData();
+    // The user's own return: its refresh is not held back like the server's events.
+    try {
+        m_store.hooks().dispatchRealtime(kPartsUpdated, Json::object(), m_store);
+    } catch (...) {
+    }
+    fetchUnreadCount();
 }
 
 void RealtimeController::handleEvent(const QString& event, const Json& data)
