@@ -5,6 +5,7 @@
 #include "services/api_response_parser.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
+#include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ QString exportFailureDetail(int status, const QByteArray& body)
     if (body.isEmpty())
         return detail;
     try {
-        const Json json = Json::parse(body.constBegin(), body.constEnd());
+        const Json json = jr::parse(body);
         if (json.is_object() && json.contains("msg") && !json["msg"].is_null()) {
             const Json& msg = json["msg"];
             detail = msg.is_string() ? QString::fromStdString(msg.get<std::string>())

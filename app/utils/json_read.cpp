@@ -85,17 +85,67 @@ std::optional<QStringList> arrayItemsOrText(const Json& value, QString* text)
 
 } // namespace
 
-Json parse(const QByteArray& bytes)
+int nestingDepth(std::string_view text, int limit)
 {
-    Json j = tryParse(bytes);
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character, a quote included
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
+
+Json parse(std::string_view text)
+{
+    Json j = tryParse(text);
     if (j.is_discarded())
         throw FormatError(QStringLiteral("数据格式错误"));
     return j;
 }
 
+Json parse(const QByteArray& bytes)
+{
+    return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+Json tryParse(std::string_view text)
+{
+    if (nestingDepth(text, maxDepth) > maxDepth)
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+}
+
 Json tryParse(const QByteArray& bytes)
 {
-    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    return tryParse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 QByteArray dump(const Json& value)
