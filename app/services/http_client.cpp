@@ -585,6 +585,10 @@ QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, Cancel
     r.path = std::move(path);
     r.query = std::move(query);
     r.cancel = std::move(cancel);
+    r.maxBytes = HttpLimits::downloadBytes;
+    HttpTimeouts t = m_connection->timeouts;
+    t.totalMs = t.streamedTotalMs;
+    r.timeouts = t;
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
     if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
         throw AppError(parseApiResponseBytes(answer.body).msgOr(QStringLiteral("下载失败(%1)").arg(answer.status)));

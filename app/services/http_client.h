@@ -42,7 +42,8 @@ struct HttpTimeouts {
 // The most an answer may bring; anything beyond is cut off as TransportKind::TooLarge.
 struct HttpLimits {
     static constexpr qint64 apiAnswerBytes = 16LL * 1024 * 1024;
-    static constexpr qint64 streamedAnswerBytes = 1024LL * 1024 * 1024; // downloads, exports, chat
+    static constexpr qint64 streamedAnswerBytes = 1024LL * 1024 * 1024; // handed on piece by piece
+    static constexpr qint64 downloadBytes = 256LL * 1024 * 1024;        // a file or export kept whole
     static constexpr qint64 photoBytes = 40LL * 1024 * 1024;
 };
 
@@ -196,7 +197,8 @@ public:
     QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
     QCoro::Task<ApiResponse> del(QString path, CancelToken cancel);
     // GET whose answer is returned as text without envelope parsing (CSV exports); an error
-    // status or an envelope whose code is not 200 throws AppError with the server's msg.
+    // status or an envelope whose code is not 200 throws AppError with the server's msg. An
+    // export's limits: HttpLimits::downloadBytes, and the streamed answers' overall deadline.
     QCoro::Task<QString> getText(QString path) { return getText(std::move(path), QueryParams(), CancelToken()); }
     QCoro::Task<QString> getText(QString path, QueryParams query)
     {
