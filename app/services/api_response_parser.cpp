@@ -68,7 +68,7 @@ ApiResponse parseApiResponseBytes(const QByteArray& body)
     const std::string_view text(body.constData(), std::size_t(body.size()));
     if (jr::nestingDepth(text) > jr::maxDepth)
         throw FormatError(QStringLiteral("数据格式错误"));
-    Json parsed = jr::tryParse(text);
+    Json parsed = jr::tryParse(body);
     if (parsed.is_discarded())
         return {};
     return parseApiResponse(std::move(parsed));

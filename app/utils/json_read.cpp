@@ -123,29 +123,20 @@ int nestingDepth(std::string_view text, int limit)
     return deepest;
 }
 
-Json parse(std::string_view text)
+Json parse(const QByteArray& bytes)
 {
-    Json j = tryParse(text);
+    Json j = tryParse(bytes);
     if (j.is_discarded())
         throw FormatError(QStringLiteral("数据格式错误"));
     return j;
 }
 
-Json parse(const QByteArray& bytes)
+Json tryParse(const QByteArray& bytes)
 {
-    return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
-Json tryParse(std::string_view text)
-{
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
     if (nestingDepth(text, maxDepth) > maxDepth)
         return Json(Json::value_t::discarded);
     return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
-}
-
-Json tryParse(const QByteArray& bytes)
-{
-    return tryParse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 QByteArray dump(const Json& value)

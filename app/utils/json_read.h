@@ -28,11 +28,9 @@ inline constexpr int maxDepth = 256;
 // Parses text into JSON; throws FormatError ("数据格式错误") when it is not JSON or nests
 // deeper than maxDepth.
 APP_EXPORT Json parse(const QByteArray& bytes);
-APP_EXPORT Json parse(std::string_view text);
 // Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON or
 // nests deeper than maxDepth.
 APP_EXPORT Json tryParse(const QByteArray& bytes);
-APP_EXPORT Json tryParse(std::string_view text);
 // The deepest nesting of arrays and objects in a JSON text, brackets inside strings not
 // counted; stops counting once past `limit`.
 APP_EXPORT int nestingDepth(std::string_view text, int limit = maxDepth);
