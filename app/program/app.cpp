@@ -5,6 +5,7 @@
 #include "navigation/guards.h"
 #include "program/routes.h"
 #include "services/app_context.h"
+#include "services/http_client.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
@@ -28,7 +29,7 @@ namespace {
 void refetchHotQuestionsAfterSignIn(Store* store, std::shared_ptr<std::optional<QString>> lastToken)
 {
     const AuthState& auth = store->read(authProvider).state();
-    const std::optional<QString> token = auth.isLoggedIn ? auth.token : std::nullopt;
+    const std::optional<QString> token = auth.isLoggedIn ? store->appContext().http().token() : std::nullopt;
     const bool signedInNow = token && token != *lastToken;
     *lastToken = token;
     if (!signedInNow)
@@ -44,7 +45,8 @@ const QueryDef<HotQuestionList> hotQuestionsProvider{
     "hotQuestionsProvider", [](Deps& deps) -> QCoro::Task<HotQuestionList> {
         Store* store = &deps.store();
         const AuthState& auth = store->read(authProvider).state();
-        auto lastToken = std::make_shared<std::optional<QString>>(auth.isLoggedIn ? auth.token : std::nullopt);
+        auto lastToken =
+            std::make_shared<std::optional<QString>>(auth.isLoggedIn ? deps.appContext().http().token() : std::nullopt);
         deps.listen(authProvider, [store, lastToken] { refetchHotQuestionsAfterSignIn(store, lastToken); });
         AiAssistantService service(deps.appContext().http());
         co_return co_await service.getHotQuestions();

@@ -2,6 +2,7 @@
 
 #include "program/app.h"
 #include "services/app_context.h"
+#include "services/http_client.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
 #include "program/realtime_bridge.h"
@@ -55,11 +56,11 @@ RealtimeBridge* createRealtimeBridge(Store& store, QObject* parent)
     OfflineQueue& queue = ctx.offlineQueue();
     LocalMediaStore& media = ctx.localMedia();
 
-    auto signIn = [&store] {
+    auto signIn = [&store, &ctx] {
         const AuthState& s = store.read(authProvider).state();
         RealtimeSignIn out;
         out.isLoggedIn = s.isLoggedIn;
-        out.token = s.token;
+        out.token = s.isLoggedIn ? ctx.http().token() : std::nullopt;
         if (s.user)
             out.userId = s.user->id;
         return out;

@@ -138,7 +138,7 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
     case TokenCheck::Accepted:
         stopRetry();
         ++m_generation;
-        setState(AuthState{false, true, *user, token, std::nullopt, {}});
+        setState(AuthState{false, true, *user, std::nullopt, {}});
         // At start nothing of a user is cached yet; a later retry signs in over the sign-in
         // page like a sign-in by hand.
         if (!first)
@@ -154,7 +154,7 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
             setState(m_state.copyWith(false));
         break;
     case TokenCheck::Unreachable:
-        http.sharedConnection().token.reset();
+        http.forgetToken();
         startRetry();
         if (first)
             setState(m_state.copyWith(false));
@@ -162,7 +162,7 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
     case TokenCheck::Unreadable:
         // The server answered, but not with a user we can read: keep the token for the next
         // start rather than asking again and again.
-        http.sharedConnection().token.reset();
+        http.forgetToken();
         stopRetry();
         if (first)
             setState(m_state.copyWith(false));
@@ -204,7 +204,7 @@ QCoro::Task<void> AuthNotifier::login(QString phone, QString password)
             co_return;
         stopRetry();
         ++m_generation;
-        setState(AuthState{false, true, result.user, result.token, std::nullopt, result.bindings});
+        setState(AuthState{false, true, result.user, std::nullopt, result.bindings});
         resetUserScoped();
         bindPush(result.user);
     } catch (...) {

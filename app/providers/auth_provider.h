@@ -26,8 +26,7 @@ class Store;
 struct APP_EXPORT AuthState {
     bool isLoading = true;
     bool isLoggedIn = false;
-    std::optional<User> user;
-    std::optional<QString> token;
+    std::optional<User> user; // the token itself is the transport's (HttpClient::token)
     std::optional<QString> error; // waiting to be shown by the sign-in page
     QList<UserBinding> bindings;
 

@@ -9,6 +9,11 @@ ApiResponse::ApiResponse(int code, std::optional<QString> msg, const Json& data)
 {
 }
 
+ApiResponse::ApiResponse(int code, std::optional<QString> msg, Json&& data)
+    : m_code(code), m_msg(std::move(msg)), m_data(std::make_shared<const Json>(std::move(data)))
+{
+}
+
 ApiResponse::ApiResponse(int code, std::optional<QString> msg) : m_code(code), m_msg(std::move(msg)) {}
 
 const Json& ApiResponse::data() const

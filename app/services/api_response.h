@@ -11,6 +11,7 @@ class APP_EXPORT ApiResponse {
 public:
     ApiResponse(); // code -1, no msg, no data
     ApiResponse(int code, std::optional<QString> msg, const Json& data);
+    ApiResponse(int code, std::optional<QString> msg, Json&& data);
     ApiResponse(int code, std::optional<QString> msg); // no data
 
     int code() const { return m_code; }

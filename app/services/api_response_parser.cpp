@@ -1,5 +1,6 @@
 #include "services/api_response_parser.h"
 
+#include "core/app_error.h"
 #include "utils/json_read.h"
 
 #include <algorithm>
@@ -50,12 +51,27 @@ ApiResponse parseApiResponse(const Json& body)
     return ApiResponse(code, std::move(msg), *data);
 }
 
+ApiResponse parseApiResponse(Json&& body)
+{
+    if (!body.is_object())
+        return {};
+    const int code = parseIntCode(jr::member(body, "code"));
+    auto msg = parseStringMsg(jr::member(body, "msg"));
+    const auto data = body.find("data");
+    if (data == body.end() || data->is_null())
+        return ApiResponse(code, std::move(msg));
+    return ApiResponse(code, std::move(msg), std::move(*data));
+}
+
 ApiResponse parseApiResponseBytes(const QByteArray& body)
 {
-    const Json parsed = jr::tryParse(body);
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    if (jr::nestingDepth(text) > jr::maxDepth)
+        throw FormatError(QStringLiteral("数据格式错误"));
+    Json parsed = jr::tryParse(body);
     if (parsed.is_discarded())
         return {};
-    return parseApiResponse(parsed);
+    return parseApiResponse(std::move(parsed));
 }
 
 std::optional<ApiResponse> envelopeRefusal(const QByteArray& body)

@@ -1,5 +1,6 @@
 #pragma once
-// Reading the answer envelope. Unparsable envelopes never fail: they give code -1.
+// Reading the answer envelope. Unparsable envelopes give code -1; only one nested deeper than
+// any answer has reason to be fails, as malformed (FormatError "数据格式错误").
 #include "app_export.h"
 #include "services/api_response.h"
 #include "utils/json.h"
@@ -8,6 +9,7 @@
 
 // An object is read as the envelope; any other value (text, list, null) as an empty one.
 APP_EXPORT ApiResponse parseApiResponse(const Json& body);
+APP_EXPORT ApiResponse parseApiResponse(Json&& body);
 // The same for an answer body that may not be JSON at all.
 APP_EXPORT ApiResponse parseApiResponseBytes(const QByteArray& body);
 // The server's refusal where a file or a text was asked for: the body is an envelope (an

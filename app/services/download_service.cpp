@@ -5,6 +5,7 @@
 #include "services/api_response_parser.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
+#include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,16 @@ QCoro::Task<> shareDetached(FileSaverIO* saver, QString path, QString fileName)
     }
 }
 
+// A file is larger and slower than an API answer: its own size limit, and the streamed
+// answers' overall deadline.
+void asDownload(HttpConnection::Request& request, const HttpConnection& connection)
+{
+    request.maxBytes = HttpLimits::downloadBytes;
+    HttpTimeouts timeouts = connection.timeouts;
+    timeouts.totalMs = timeouts.streamedTotalMs;
+    request.timeouts = timeouts;
+}
+
 // "服务器错误 <status>", or the server's msg when the body is a JSON object carrying one.
 QString exportFailureDetail(int status, const QByteArray& body)
 {
@@ -26,7 +37,7 @@ QString exportFailureDetail(int status, const QByteArray& body)
     if (body.isEmpty())
         return detail;
     try {
-        const Json json = Json::parse(body.constBegin(), body.constEnd());
+        const Json json = jr::parse(body);
         if (json.is_object() && json.contains("msg") && !json["msg"].is_null()) {
             const Json& msg = json["msg"];
             detail = msg.is_string() ? QString::fromStdString(msg.get<std::string>())
@@ -70,6 +81,7 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QStr
     request.path = path;
     request.body = QByteArray::fromStdString(body.dump());
     request.contentType = "application/json";
+    asDownload(request, connection);
     const HttpConnection::Answer answer = co_await connection.send(std::move(request));
     if (answer.status != 200)
         throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer.status, answer.body));
@@ -95,6 +107,7 @@ QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fi
     HttpConnection::Request request;
     request.method = "GET";
     request.path = path;
+    asDownload(request, connection);
     const HttpConnection::Answer answer = co_await connection.send(std::move(request));
     if (answer.status != 200)
         throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer.status));

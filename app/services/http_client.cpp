@@ -10,12 +10,14 @@
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -32,27 +34,36 @@ bool isGet(const QByteArray& method)
 namespace http_client_detail {
 
 // Watches one reply through its phases (connecting, sending, receiving), each with its own
-// time-out, so every failure can be told apart; also the caller's cancel and streamed data.
+// time-out, so every failure can be told apart; also the overall deadline, the answer's size
+// limit, the caller's cancel and streamed data. The answer is taken out of the reply as it
+// arrives (Qt's own buffer is kept small), so a limit holds however fast the server sends.
 class ReplyWatch {
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply* reply, qint64 bodySize, const HttpTimeouts& timeouts,
+    ReplyWatch(QNetworkReply* reply, qint64 bodySize, const HttpTimeouts& timeouts, int deadlineMs, qint64 maxBytes,
                std::function<void(const QByteArray&)> onData, const CancelToken& cancel)
-        : m_reply(reply), m_bodySize(bodySize), m_timeouts(timeouts), m_onData(std::move(onData))
+        : m_reply(reply), m_bodySize(bodySize), m_timeouts(timeouts), m_maxBytes(maxBytes), m_onData(std::move(onData))
     {
+        reply->setReadBufferSize(kReadBufferBytes);
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
-            m_timedOut = m_phase == Phase::Connecting ? TransportKind::ConnectionTimeout
-                : m_phase == Phase::Sending           ? TransportKind::SendTimeout
-                                                      : TransportKind::ReceiveTimeout;
-            if (m_reply)
-                m_reply->abort();
+            fail(m_phase == Phase::Connecting ? TransportKind::ConnectionTimeout
+                 : m_phase == Phase::Sending  ? TransportKind::SendTimeout
+                                              : TransportKind::ReceiveTimeout);
         });
+        m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_context, [this] { fail(TransportKind::Deadline); });
+        if (deadlineMs > 0)
+            m_deadline.start(deadlineMs);
         // The client may go (its replies with it) while this request waits: nothing may
         // touch the reply after that.
-        QObject::connect(reply, &QObject::destroyed, &m_context, [this] { m_timer.stop(); });
+        QObject::connect(reply, &QObject::destroyed, &m_context, [this] {
+            m_timer.stop();
+            m_deadline.stop();
+        });
         // Sending starts once the connection stands: a TLS handshake finished or the first
         // bytes went out (requestSent comes with the head, before the body). Receiving starts
         // once the whole body is out; the answer may then idle at most the receive time-out
@@ -71,18 +82,14 @@ public:
             m_phase = Phase::Sending;
             arm(); // progress: the send time-out counts from here
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { enter(Phase::Receiving); });
-        QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] {
-            m_phase = Phase::Receiving;
-            arm();
-            // A refusal's body is not the stream the caller asked for: it stays in the reply
-            // for the error handling, and the caller never sees a piece of it.
-            if (!m_onData || m_cancelled || !isStreamedStatus(m_reply))
-                return;
-            m_delivering = true;
-            m_onData(m_reply->readAll());
-            m_delivering = false;
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
+            enter(Phase::Receiving);
+            // A declared length beyond the limit is refused before a byte of it is read.
+            const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+            if (length.isValid() && length.toLongLong() > limit())
+                fail(TransportKind::TooLarge);
         });
+        QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] { take(); });
         QObject::connect(reply, &QNetworkReply::sslErrors, &m_context, [this] { m_certificateError = true; });
         QObject::connect(cancel.signal(), &CancelSignal::fired, &m_context, [this] {
             m_cancelled = true;
@@ -110,9 +117,73 @@ public:
     std::optional<TransportKind> timedOut() const { return m_timedOut; }
     bool cancelled() const { return m_cancelled; }
     bool certificateError() const { return m_certificateError; }
-    void stop() { m_timer.stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        m_deadline.stop();
+    }
+    // What the reply still holds is taken too; the answer's body (a streamed one's refusal
+    // included), empty for a streamed answer.
+    QByteArray takeBody()
+    {
+        if (m_reply && m_reply->isOpen() && !m_timedOut)
+            take();
+        stop();
+        return std::move(m_body);
+    }
 
 private:
+    // What Qt may hold of an answer before it is taken out: its network thread stops reading
+    // from the socket at this, so a flood waits in the kernel rather than in our memory.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+    qint64 limit() const
+    {
+        if (m_maxBytes > 0)
+            return m_maxBytes;
+        return m_onData && m_reply && isStreamedStatus(m_reply) ? HttpLimits::streamedAnswerBytes
+                                                                : HttpLimits::apiAnswerBytes;
+    }
+
+    void take()
+    {
+        if (!m_reply || m_timedOut)
+            return;
+        m_phase = Phase::Receiving;
+        arm();
+        const QByteArray piece = m_reply->readAll();
+        m_received += piece.size();
+        if (m_received > limit()) {
+            fail(TransportKind::TooLarge);
+            return;
+        }
+        // A refusal's body is not the stream the caller asked for: it is kept for the error
+        // handling, and the caller never sees a piece of it.
+        if (!m_onData || !isStreamedStatus(m_reply)) {
+            m_body += piece;
+            return;
+        }
+        if (m_cancelled || piece.isEmpty())
+            return;
+        m_delivering = true;
+        m_onData(piece);
+        m_delivering = false;
+    }
+
+    void fail(TransportKind kind)
+    {
+        if (m_timedOut)
+            return;
+        m_timedOut = kind;
+        m_body.clear();
+        stop();
+        // From inside the data handler the reply ends right after it returns (see cancel).
+        if (m_delivering)
+            QTimer::singleShot(0, &m_context, [this] { abortReply(); });
+        else
+            abortReply();
+    }
+
     void abortReply()
     {
         if (m_reply)
@@ -140,9 +211,13 @@ private:
     QPointer<QNetworkReply> m_reply;
     qint64 m_bodySize;
     HttpTimeouts m_timeouts;
+    qint64 m_maxBytes;
     std::function<void(const QByteArray&)> m_onData;
+    QByteArray m_body;
+    qint64 m_received = 0;
     QObject m_context;
     QTimer m_timer;
+    QTimer m_deadline;
     Phase m_phase = Phase::Connecting;
     std::optional<TransportKind> m_timedOut;
     bool m_cancelled = false;
@@ -282,23 +357,59 @@ QUrl HttpConnection::urlFor(const QString& path, const QueryParams& query) const
 
 QByteArray HttpConnection::authorization() const
 {
-    return token && !token->isEmpty() ? "Bearer " + token->toUtf8() : QByteArray();
+    return m_token && !m_token->isEmpty() ? "Bearer " + m_token->toUtf8() : QByteArray();
 }
 
-QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
+bool HttpConnection::isApiOrigin(const QUrl& url) const
+{
+    const QUrl api(m_baseUrl);
+    const auto defaultPort = [](const QUrl& u) { return u.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80; };
+    return url.isValid() && api.isValid() && url.scheme().compare(api.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(api.host(), Qt::CaseInsensitive) == 0
+        && url.port(defaultPort(url)) == api.port(defaultPort(api));
+}
+
+void HttpConnection::setDiskCache(const QString& directory, qint64 maxBytes)
+{
+    auto* cache = new QNetworkDiskCache(m_manager);
+    cache->setCacheDirectory(directory);
+    cache->setMaximumCacheSize(maxBytes);
+    m_manager->setCache(cache);
+}
+
+// How one request goes out: an API request (the token to the API's origin, no redirect), or a
+// file fetched from anywhere (no token at all).
+struct HttpConnection::Transmission {
+    Transmission() = default;
+    bool anonymous = false;
+    bool preferCache = false;
+    std::function<void(qint64, qint64)> onProgress;
+};
+
+QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r, Transmission how)
 {
     if (m_closed) {
         Attempt closed;
         closed.kind = TransportKind::Cancelled;
         co_return closed;
     }
-    QNetworkRequest req(urlFor(r.path, r.query));
+    const QUrl url = urlFor(r.path, r.query);
+    QNetworkRequest req(url);
     // HTTP/1.1 only: the phase signals the time-outs rely on are those of HTTP/1.1.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(0);
+    // An API request follows no redirect: a 3xx comes back as it is and fails, so neither the
+    // token nor a password is ever sent on to where it points. A file may move, but never
+    // from https to http.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     how.anonymous ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    if (how.preferCache)
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     if (!r.contentType.isEmpty())
         req.setRawHeader("Content-Type", r.contentType);
-    const QByteArray authorizationValue = r.authorization ? *r.authorization : authorization();
+    QByteArray authorizationValue;
+    if (!how.anonymous && isApiOrigin(url))
+        authorizationValue = r.authorization ? *r.authorization : authorization();
     if (!authorizationValue.isEmpty())
         req.setRawHeader("Authorization", authorizationValue);
     for (const auto& [name, value] : std::as_const(r.headers))
@@ -307,24 +418,23 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r)
     QNetworkReply* reply = (r.body.isEmpty() && isGet(r.method)) ? m_manager->get(req)
                                                                   : m_manager->sendCustomRequest(req, r.method, r.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* p) { p->deleteLater(); });
-    ReplyWatch watch(reply, r.body.size(), r.timeouts.value_or(timeouts), r.onData, r.cancel);
+    const HttpTimeouts limits = r.timeouts.value_or(timeouts);
+    ReplyWatch watch(reply, r.body.size(), limits, r.onData ? limits.streamedTotalMs : limits.totalMs, r.maxBytes,
+                     r.onData, r.cancel);
+    if (how.onProgress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [progress = how.onProgress](qint64 got, qint64 total) {
+            progress(got, total > 0 ? total : -1);
+        });
     if (!reply->isFinished()) {
         ++m_transmitting;
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
         --m_transmitting;
     }
-    watch.stop();
 
     Attempt a;
     a.authorization = authorizationValue;
     a.answer.headers = reply->rawHeaderPairs();
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray(); // closed once aborted
-    if (r.onData && ReplyWatch::isStreamedStatus(reply)) {
-        if (!rest.isEmpty() && !watch.cancelled())
-            r.onData(rest);
-    } else {
-        a.answer.body = rest;
-    }
+    a.answer.body = watch.takeBody();
     a.detail = reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (const auto kind = watch.timedOut()) {
@@ -364,7 +474,8 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::send(Request request)
 
 QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retryAttempt)
 {
-    Attempt a = co_await transmit(r);
+    const Transmission api;
+    Attempt a = co_await transmit(r, api);
     if (a.ok) {
         m_status->markSuccess();
         co_return std::move(a.answer);
@@ -392,8 +503,12 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     else if (a.hasAnswer && a.answer.status < 500)
         m_status->markSuccess();
 
-    const Json body = a.hasAnswer ? jr::tryParse(a.answer.body) : Json();
     const int status = a.answer.status;
+    // Followed by nobody: where it points may be anyone's.
+    if (a.hasAnswer && status >= 300 && status <= 399)
+        throw TransportError(TransportKind::BadResponse, QStringLiteral("服务器要求重定向(%1)，已拒绝").arg(status), status,
+                             a.answer.body, a.answer.headers);
+    const Json body = a.hasAnswer ? jr::tryParse(a.answer.body) : Json();
     // A refusal that carries the server's envelope is an ordinary answer for the caller.
     if (a.hasAnswer && status != 401 && body.is_object() && jr::has(body, "code"))
         co_return std::move(a.answer);
@@ -412,6 +527,26 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::execute(Request r, int retry
     throw TransportError(a.kind, std::move(message), statusOrNone, a.answer.body, a.answer.headers);
 }
 
+QCoro::Task<HttpConnection::Answer> HttpConnection::fetch(QString url, FetchOptions options)
+{
+    Request r;
+    r.path = std::move(url);
+    r.contentType.clear();
+    r.timeouts = options.timeouts;
+    r.maxBytes = options.maxBytes;
+    r.cancel = options.cancel;
+    Transmission how;
+    how.anonymous = true;
+    how.preferCache = options.preferCache;
+    how.onProgress = options.onProgress;
+    Attempt a = co_await transmit(std::move(r), how);
+    if (a.ok)
+        co_return std::move(a.answer);
+    const std::optional<int> status = a.hasAnswer ? std::optional<int>(a.answer.status) : std::nullopt;
+    throw TransportError(a.kind, TransportError::kindMessage(a.kind, status, a.detail), status, a.answer.body,
+                         a.answer.headers);
+}
+
 // ---- HttpClient ----
 
 HttpClient::HttpClient(Options options, NetworkStatus* status, SecureStorage* secureStorage, QObject* parent)
@@ -422,7 +557,14 @@ HttpClient::HttpClient(Options options, NetworkStatus* status, SecureStorage* se
     m_connection = new HttpConnection(m_options.baseUrl, status, this);
     m_connection->timeouts = m_options.timeouts;
     m_connection->retryDelayUnitMs = m_options.retryDelayUnitMs;
-    qInfo().noquote() << QStringLiteral("[HttpClient] 严格 TLS 校验已启用");
+    const QUrl base(m_options.baseUrl);
+    if (base.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        qInfo().noquote() << QStringLiteral("[HttpClient] 严格 TLS 校验已启用");
+    else if (ApiConfig::isLoopbackHost(base.host()))
+        qInfo().noquote() << QStringLiteral("[HttpClient] 使用明文 http 连接本机服务器，未使用 TLS");
+    else
+        qWarning().noquote() << QStringLiteral("[HttpClient] 使用明文 http 连接 %1，未使用 TLS：密码和登录凭据以明文传输")
+                                    .arg(base.host());
 }
 
 HttpClient::~HttpClient() = default;
@@ -443,6 +585,10 @@ QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, Cancel
     r.path = std::move(path);
     r.query = std::move(query);
     r.cancel = std::move(cancel);
+    r.maxBytes = HttpLimits::downloadBytes;
+    HttpTimeouts t = m_connection->timeouts;
+    t.totalMs = t.streamedTotalMs;
+    r.timeouts = t;
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
     if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
         throw AppError(parseApiResponseBytes(answer.body).msgOr(QStringLiteral("下载失败(%1)").arg(answer.status)));
@@ -456,7 +602,8 @@ QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data, CancelToken ca
 {
     const QByteArray authorization = m_connection->authorization();
     auto body = std::make_shared<Json>(std::move(data));
-    co_await resolveLocalMedia(body, authorization);
+    const SignInStamp signIn(authorization);
+    co_await resolveLocalMedia(body, signIn);
     HttpConnection::Request r;
     r.method = "PUT";
     r.path = std::move(path);
@@ -503,6 +650,7 @@ QCoro::Task<ApiResponse> HttpClient::upload(QByteArray bytes, QString filename, 
     HttpTimeouts t = m_connection->timeouts;
     t.sendMs = m_options.uploadTimeoutMs;
     t.receiveMs = m_options.uploadTimeoutMs;
+    t.totalMs = std::max(t.totalMs, 3 * m_options.uploadTimeoutMs);
     r.timeouts = t;
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
     co_return parseApiResponseBytes(answer.body);
@@ -529,7 +677,8 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     auto body = std::make_shared<Json>(std::move(data));
     std::optional<TransportError> failure;
     try {
-        co_await resolveLocalMedia(body, authorization);
+        const SignInStamp signIn(authorization);
+        co_await resolveLocalMedia(body, signIn);
         HttpConnection::Request r;
         r.method = "POST";
         r.path = path;
@@ -554,9 +703,9 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     throw *failure;
 }
 
-QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body, QByteArray authorization)
+QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body, SignInStamp signIn)
 {
-    co_await resolveLocalMediaIn(body.get(), authorization);
+    co_await resolveLocalMediaIn(body.get(), signIn.m_authorization);
 }
 
 QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node, QByteArray authorization)
@@ -566,7 +715,8 @@ QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node, QByteArray authori
     if (node->is_string()) {
         const QString text = jr::qstr(node->get_ref<const std::string&>());
         if (isLocalReference(text)) {
-            const QString url = co_await uploadLocal(text, authorization);
+            const SignInStamp signIn(authorization);
+            const QString url = co_await uploadLocal(text, signIn);
             *node = jr::utf8(url);
         }
     } else if (node->is_object() || node->is_array()) {
@@ -575,8 +725,9 @@ QCoro::Task<void> HttpClient::resolveLocalMediaIn(Json* node, QByteArray authori
     }
 }
 
-QCoro::Task<QString> HttpClient::uploadLocal(QString reference, QByteArray authorization)
+QCoro::Task<QString> HttpClient::uploadLocal(QString reference, SignInStamp signIn)
 {
+    const QByteArray authorization = signIn.m_authorization;
     QPointer<HttpClient> self(this);
     std::optional<QByteArray> bytes;
     if (m_localMedia)
@@ -603,7 +754,7 @@ QCoro::Task<QString> HttpClient::uploadLocal(QString reference, QByteArray autho
 
 QCoro::Task<void> HttpClient::initToken(QString token)
 {
-    m_connection->token = token;
+    m_connection->m_token = token;
     bool stored = false;
     if (m_secureStorage && m_secureStorage->available())
         stored = co_await m_secureStorage->write(QString::fromLatin1(tokenKey), token);
@@ -617,15 +768,24 @@ QCoro::Task<std::optional<QString>> HttpClient::loadToken()
     if (m_secureStorage && m_secureStorage->available())
         stored = co_await m_secureStorage->read(QString::fromLatin1(tokenKey));
     if (stored && !stored->isEmpty())
-        m_connection->token = *stored;
-    co_return m_connection->token;
+        m_connection->m_token = *stored;
+    co_return m_connection->m_token;
 }
 
 QCoro::Task<void> HttpClient::clearToken()
 {
-    m_connection->token.reset();
-    if (m_secureStorage && m_secureStorage->available())
-        co_await m_secureStorage->remove(QString::fromLatin1(tokenKey));
+    m_connection->m_token.reset();
+    // Tried even when the store said it was unavailable: that may have been a passing failure,
+    // and a token left behind would sign the next start in.
+    if (!m_secureStorage)
+        co_return;
+    bool removed = false;
+    try {
+        removed = co_await m_secureStorage->remove(QString::fromLatin1(tokenKey));
+    } catch (const std::exception&) {
+    }
+    if (!removed && m_secureStorage->available())
+        qWarning().noquote() << QStringLiteral("[HttpClient] 未能从安全存储中删除登录凭据");
 }
 
 #include "moc_http_client.cpp"

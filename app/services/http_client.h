@@ -4,6 +4,11 @@
 // TransportError with Chinese messages, keeps NetworkStatus up to date, reports an expired
 // sign-in, uploads "local://" photos before a submission and hands submissions that fail for
 // lack of network to the offline queue.
+//
+// It is also the program's only way to a server (photos, thumbnails and update checks take
+// HttpConnection::fetch), so its rules hold for everything: each answer has a size limit and
+// an overall deadline besides its idle time-outs, API requests follow no redirect, and the
+// token goes to the API's own origin only.
 #include "app_export.h"
 #include "services/api_response.h"
 #include "services/cancel_token.h"
@@ -28,6 +33,28 @@ struct HttpTimeouts {
     int connectMs = 20000; // until the connection stands (TLS handshake included)
     int sendMs = 45000;    // longest pause while the request is written
     int receiveMs = 45000; // longest wait for the answer or between two pieces of it
+    // The whole request, however steadily its answer trickles in. A streamed answer (onData)
+    // has streamedTotalMs instead.
+    int totalMs = 120000;
+    int streamedTotalMs = 1800000;
+};
+
+// The most an answer may bring; anything beyond is cut off as TransportKind::TooLarge.
+struct HttpLimits {
+    static constexpr qint64 apiAnswerBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 streamedAnswerBytes = 1024LL * 1024 * 1024; // handed on piece by piece
+    static constexpr qint64 downloadBytes = 256LL * 1024 * 1024;        // a file or export kept whole
+    static constexpr qint64 photoBytes = 40LL * 1024 * 1024;
+};
+
+// What fetch() needs besides the address. Build it as a named local before awaiting fetch.
+struct FetchOptions {
+    FetchOptions() = default;
+    HttpTimeouts timeouts;
+    qint64 maxBytes = HttpLimits::photoBytes;
+    bool preferCache = false; // a copy in the connection's disk cache is as good as the server's
+    std::function<void(qint64 received, qint64 total)> onProgress; // total -1 when unknown
+    CancelToken cancel;
 };
 
 // The underlying connection: base URL, time-outs and hooks. Callers that need raw bytes or
@@ -52,6 +79,8 @@ public:
         // no piece follows, even when it fires from inside the handler.
         std::function<void(const QByteArray&)> onData;
         CancelToken cancel;
+        // 0: HttpLimits::apiAnswerBytes, or streamedAnswerBytes for a streamed answer.
+        qint64 maxBytes = 0;
     };
     struct Answer {
         int status = 0;
@@ -68,35 +97,63 @@ public:
     // a code (401 excepted), else thrown as TransportError.
     QCoro::Task<Answer> send(Request request);
 
+    // A file from any address (photos, thumbnails, update checks): sent without the token,
+    // whoever serves it, never retried, and telling nothing to the network status or the
+    // sign-in. Redirects are followed unless they lead from https to http. Any failure, an
+    // error status included, throws TransportError with the API's texts.
+    QCoro::Task<Answer> fetch(QString url, FetchOptions options);
+
+    // Keeps fetched files in `directory` (up to maxBytes) for requests that prefer a copy.
+    void setDiskCache(const QString& directory, qint64 maxBytes);
+
     // For the program's end: aborts every request still running and lets the work awaiting
     // them go on at once (it sees a cancellation), so nothing stays suspended on an answer
     // that will never come. Requests made afterwards end the same way without being sent.
     void closeAll();
 
-    QNetworkAccessManager* manager() const { return m_manager; }
     const QString& baseUrl() const { return m_baseUrl; }
     QUrl urlFor(const QString& path, const QueryParams& query = {}) const;
-    // The Authorization value the token gives now; empty without a token.
-    QByteArray authorization() const;
+    // Whether `url` has the API's scheme, host and port: the only place the token goes.
+    bool isApiOrigin(const QUrl& url) const;
 
     HttpTimeouts timeouts;
     // A GET's n-th retry waits unit * n * n. A retry still waiting when the connection goes
     // never runs (as a request in flight ends with its reply).
     int retryDelayUnitMs = 300;
-    std::optional<QString> token;
     std::function<void()> onUnauthorized;
 
+    // Tests and the snapshot tool: how many requests are on their way now.
+    int requestsInFlight() const { return m_transmitting; }
+
 private:
+    friend class HttpClient;
+    // The Authorization value the token gives now; empty without a token.
+    QByteArray authorization() const;
+
     struct Attempt;
-    QCoro::Task<Attempt> transmit(Request request);
+    struct Transmission;
+    QCoro::Task<Attempt> transmit(Request request, Transmission how);
     QCoro::Task<Answer> execute(Request request, int retryAttempt);
     QCoro::Task<void> backOff(qint64 ms);
 
     QString m_baseUrl;
     NetworkStatus* m_status;
     QNetworkAccessManager* m_manager;
+    std::optional<QString> m_token; // only HttpClient sets it
     bool m_closed = false;
     int m_transmitting = 0; // requests between sending and their answer
+};
+
+// The sign-in a piece of work began under: its later requests go out as the same user, whoever
+// signs in or out meanwhile. Only the transport reads what it holds.
+class SignInStamp {
+public:
+    SignInStamp() = default; // none: requests go without a token
+
+private:
+    friend class HttpClient;
+    explicit SignInStamp(QByteArray authorization) : m_authorization(std::move(authorization)) {}
+    QByteArray m_authorization;
 };
 
 struct HttpClientOptions {
@@ -140,7 +197,8 @@ public:
     QCoro::Task<ApiResponse> del(QString path) { return del(std::move(path), CancelToken()); }
     QCoro::Task<ApiResponse> del(QString path, CancelToken cancel);
     // GET whose answer is returned as text without envelope parsing (CSV exports); an error
-    // status or an envelope whose code is not 200 throws AppError with the server's msg.
+    // status or an envelope whose code is not 200 throws AppError with the server's msg. An
+    // export's limits: HttpLimits::downloadBytes, and the streamed answers' overall deadline.
     QCoro::Task<QString> getText(QString path) { return getText(std::move(path), QueryParams(), CancelToken()); }
     QCoro::Task<QString> getText(QString path, QueryParams query)
     {
@@ -153,11 +211,16 @@ public:
     static bool isNetworkFailure(const std::exception& error) { return ::isNetworkFailure(error); }
     HttpConnection& sharedConnection() { return *m_connection; }
 
-    // The sign-in token, kept in secure storage under "jwt_token".
+    // The sign-in token, kept in secure storage under "jwt_token". The transport is its only
+    // holder: everyone else reads it here, and only these calls change it.
     QCoro::Task<void> initToken(QString token);
     QCoro::Task<std::optional<QString>> loadToken();
+    // Signing out: forgets the token and always asks the secure storage to remove it.
     QCoro::Task<void> clearToken();
-    const std::optional<QString>& token() const { return m_connection->token; }
+    // Forgets the token for this run only; the stored one stays for the next start.
+    void forgetToken() { m_connection->m_token.reset(); }
+    const std::optional<QString>& token() const { return m_connection->m_token; }
+    SignInStamp currentSignIn() const { return SignInStamp(m_connection->authorization()); }
     static constexpr const char* tokenKey = "jwt_token";
 
     // Called (not awaited) when the server rejects the sign-in on any path but "/auth/login".
@@ -171,14 +234,14 @@ public:
     // document order, and replaced by the address the server gives. After a failure the body
     // holds what was resolved so far. A reference whose file is gone throws
     // LocalMediaLostError; a refused upload throws AppError with the server's msg. The uploads
-    // carry `authorization` (the write's own, fixed when it started; empty: none), so a sign-in
-    // change while they run cannot send one user's photos as another.
-    QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body, QByteArray authorization);
+    // carry `signIn` (the write's own, fixed when it started), so a sign-in change while they
+    // run cannot send one user's photos as another.
+    QCoro::Task<void> resolveLocalMedia(std::shared_ptr<Json> body, SignInStamp signIn);
 
     // One "local://" reference's kept bytes uploaded (as resolveLocalMedia does for each); the
     // address the server gives. For a reference inside a longer text, which the resolver
     // leaves alone (e.g. several photos joined with commas).
-    QCoro::Task<QString> uploadLocal(QString reference, QByteArray authorization);
+    QCoro::Task<QString> uploadLocal(QString reference, SignInStamp signIn);
 
     const Options& options() const { return m_options; }
 

@@ -216,11 +216,11 @@ QCoro::Task<QString> MachineryService::submitApplication(MachineryApplicationReq
     // The client replaces only a text that is wholly a "local://" reference, and the files
     // travel as one joined text: each kept photo is uploaded here first, in its place, as the
     // user who submits.
-    const QByteArray authorization = m_client->sharedConnection().authorization();
+    const SignInStamp signIn = m_client->currentSignIn();
     QStringList files;
     for (const QString& ref : request.briefingFiles) {
         if (isLocalReference(ref)) {
-            const QString uploaded = co_await m_client->uploadLocal(ref, authorization);
+            const QString uploaded = co_await m_client->uploadLocal(ref, signIn);
             files << uploaded;
         } else {
             files << ref;

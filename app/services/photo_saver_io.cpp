@@ -2,16 +2,13 @@
 
 #include "core/app_error.h"
 #include "platform/photo_album.h"
-#include "services/reply_deadline.h"
+#include "services/http_client.h"
 #include "services/transport_error.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QCoro/QCoroNetworkReply>
 
 PhotoSaverIO::~PhotoSaverIO() = default;
 
@@ -56,66 +53,23 @@ void DesktopPhotoSaver::setTimeouts(int connectMs, int receiveMs)
     m_receiveMs = receiveMs;
 }
 
-QNetworkAccessManager* DesktopPhotoSaver::connection()
+HttpConnection* DesktopPhotoSaver::connection()
 {
     if (!m_connection)
-        m_connection = std::make_unique<QNetworkAccessManager>();
+        m_connection = std::make_unique<HttpConnection>(QString(), nullptr);
     return m_connection.get();
 }
 
-namespace {
-
-// The failure as the API client would word it (the photo saver shares its texts, not its hooks).
-TransportError failure(QNetworkReply* reply, ReplyDeadline::Expired timeout)
-{
-    if (timeout == ReplyDeadline::Expired::Connect)
-        return TransportError(TransportKind::ConnectionTimeout, TransportError::kindMessage(TransportKind::ConnectionTimeout));
-    if (timeout == ReplyDeadline::Expired::Receive)
-        return TransportError(TransportKind::ReceiveTimeout, TransportError::kindMessage(TransportKind::ReceiveTimeout));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        return TransportError(TransportKind::BadResponse,
-                              TransportError::kindMessage(TransportKind::BadResponse, status.toInt()),
-                              status.toInt(), reply->readAll());
-    TransportKind kind = TransportKind::Other;
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-        kind = TransportKind::ConnectionError;
-        break;
-    case QNetworkReply::SslHandshakeFailedError:
-        kind = TransportKind::BadCertificate;
-        break;
-    case QNetworkReply::OperationCanceledError:
-        kind = TransportKind::Cancelled;
-        break;
-    default:
-        break;
-    }
-    return TransportError(kind, TransportError::kindMessage(kind, std::nullopt, reply->errorString()));
-}
-
-} // namespace
-
 QCoro::Task<QString> DesktopPhotoSaver::savePhoto(QString url)
 {
-    QNetworkRequest request{QUrl(url)};
-    QPointer<QNetworkReply> reply = connection()->get(request);
-    ReplyDeadline deadline(reply, m_connectMs, m_receiveMs);
-
-    co_await reply.data();
-    deadline.stop();
-    if (!reply)
-        throw AppError(QStringLiteral("请求已取消"));
-    reply->deleteLater();
-    const ReplyDeadline::Expired expired = deadline.expired();
-    if (reply->error() != QNetworkReply::NoError || expired != ReplyDeadline::Expired::None)
-        throw failure(reply, expired);
-    const QByteArray bytes = reply->readAll();
+    FetchOptions options;
+    options.timeouts.connectMs = m_connectMs;
+    options.timeouts.sendMs = m_connectMs;
+    options.timeouts.receiveMs = m_receiveMs;
+    options.timeouts.totalMs = m_receiveMs > 0 ? 2 * m_receiveMs : options.timeouts.totalMs;
+    // Any failure is a TransportError worded as the API client words it.
+    const HttpConnection::Answer answer = co_await connection()->fetch(std::move(url), std::move(options));
+    const QByteArray bytes = answer.body;
     if (bytes.isEmpty())
         throw AppError(QStringLiteral("下载的文件为空"));
     if (!m_album)

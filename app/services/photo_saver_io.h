@@ -9,7 +9,7 @@
 #include <memory>
 
 class PhotoAlbum;
-class QNetworkAccessManager;
+class HttpConnection;
 
 class APP_EXPORT PhotoSaverIO {
 public:
@@ -34,8 +34,8 @@ private:
     std::unique_ptr<PhotoSaverIO> m_io;
 };
 
-// Downloads over a connection of its own: photos are public files, so no sign-in token goes
-// with them, and a slow photo must not hold up the API connection.
+// Downloads over a connection of its own (the transport's fetch): photos are public files, so
+// no sign-in token goes with them, and a slow photo must not hold up the API connection.
 class APP_EXPORT DesktopPhotoSaver : public PhotoSaverIO {
 public:
     explicit DesktopPhotoSaver(PhotoAlbum* album);
@@ -43,14 +43,15 @@ public:
 
     QCoro::Task<QString> savePhoto(QString url) override;
 
-    // Defaults 15 s to connect and 60 s without receiving anything; tests shorten them.
+    // Defaults 15 s to connect and 60 s without receiving anything; tests shorten them. The
+    // whole download may take at most twice the latter.
     void setTimeouts(int connectMs, int receiveMs);
     // Created on first use.
-    QNetworkAccessManager* connection();
+    HttpConnection* connection();
 
 private:
     PhotoAlbum* m_album;
-    std::unique_ptr<QNetworkAccessManager> m_connection;
+    std::unique_ptr<HttpConnection> m_connection;
     int m_connectMs = 15000;
     int m_receiveMs = 60000;
 };

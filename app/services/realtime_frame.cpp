@@ -1,10 +1,12 @@
 #include "services/realtime_frame.h"
 
+#include "utils/json_read.h"
+
 std::optional<RealtimeFrame> decodeRealtimeFrame(const QString& message)
 {
     try {
         const QByteArray utf8 = message.toUtf8();
-        Json frame = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+        Json frame = jr::tryParse(utf8);
         if (!frame.is_object())
             return std::nullopt;
         const auto event = frame.find("event");

@@ -27,10 +27,12 @@ bool TransportError::isNetworkKind(TransportKind kind)
     case TransportKind::BadCertificate:
     case TransportKind::ConnectionError:
     case TransportKind::Other:
+    case TransportKind::Deadline:
         return true;
     case TransportKind::BadResponse:
     case TransportKind::Cancelled:
     case TransportKind::DecodeTimeout:
+    case TransportKind::TooLarge:
         return false;
     }
     return false;
@@ -38,8 +40,9 @@ bool TransportError::isNetworkKind(TransportKind kind)
 
 bool TransportError::isRetriedKind(TransportKind kind)
 {
-    // The same kinds as the network ones.
-    return isNetworkKind(kind);
+    // The network kinds, except a request cut off at its deadline: one that ran its whole time
+    // would only run it again.
+    return isNetworkKind(kind) && kind != TransportKind::Deadline;
 }
 
 QString TransportError::kindMessage(TransportKind kind, std::optional<int> status, const QString& detail)
@@ -53,6 +56,8 @@ QString TransportError::kindMessage(TransportKind kind, std::optional<int> statu
         return QStringLiteral("服务器响应异常(%1)").arg(status ? QString::number(*status) : QStringLiteral("?"));
     case TransportKind::Cancelled: return QStringLiteral("请求已取消");
     case TransportKind::ConnectionError: return QStringLiteral("无法连接服务器，请检查网络或服务器状态");
+    case TransportKind::TooLarge: return QStringLiteral("服务器返回的数据过大");
+    case TransportKind::Deadline: return QStringLiteral("服务器响应时间过长，请求已中止");
     case TransportKind::Other:
     case TransportKind::DecodeTimeout:
         return detail.isEmpty() ? QStringLiteral("网络错误") : detail;

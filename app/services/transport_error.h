@@ -19,6 +19,8 @@ enum class TransportKind {
     ConnectionError, // refused, reset, unreachable
     Other,
     DecodeTimeout,
+    TooLarge, // the answer went beyond its size limit and was cut off
+    Deadline, // the whole request took longer than its overall limit and was cut off
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;

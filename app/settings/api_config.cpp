@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -47,19 +48,63 @@ QString ApiConfig::userConfigFile()
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("api.ini"));
 }
 
+bool ApiConfig::isLoopbackHost(const QString& host)
+{
+    QString name = host.trimmed().toLower();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QHostAddress address(name);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool ApiConfig::isAcceptedHost(const QString& host, bool allowInsecure)
+{
+    const QUrl url(host);
+    if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        return true;
+    return url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && (allowInsecure || isLoopbackHost(url.host()));
+}
+
+bool ApiConfig::allowInsecureHttp()
+{
+    const QString value = deploymentSetting(allowInsecureHttpVariable, QStringLiteral("api/allow_insecure_http"));
+    const QString v = value.toLower();
+    return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes");
+}
+
 QString ApiConfig::resolveHost()
 {
+    const bool insecureAllowed = allowInsecureHttp();
+    // A usable host from one source, or empty (with a warning for one that is refused).
+    const auto accepted = [insecureAllowed](const QString& value) {
+        const QString host = normalizeHost(value);
+        if (host.isEmpty() || isAcceptedHost(host, false))
+            return host;
+        if (insecureAllowed) {
+            qWarning().noquote() << QStringLiteral("[ApiConfig] 已按 allow_insecure_http 设置使用明文 http 连接 %1："
+                                                   "密码和登录凭据将以明文传输")
+                                        .arg(host);
+            return host;
+        }
+        qWarning().noquote() << QStringLiteral("[ApiConfig] 服务器地址 %1 使用明文 http，仅本机地址可以使用，已忽略"
+                                               "（确需使用时在 api.ini 的 [api] 中设置 allow_insecure_http = true）")
+                                    .arg(host);
+        return QString();
+    };
     const QString fromEnv = qEnvironmentVariable("VARDELO_API_HOST");
     if (!fromEnv.trimmed().isEmpty()) {
-        const QString host = normalizeHost(fromEnv);
-        if (!host.isEmpty())
+        if (normalizeHost(fromEnv).isEmpty()) {
+            qWarning().noquote() << "[ApiConfig] VARDELO_API_HOST 无效，已忽略:" << fromEnv;
+        } else if (const QString host = accepted(fromEnv); !host.isEmpty()) {
             return host;
-        qWarning().noquote() << "[ApiConfig] VARDELO_API_HOST 无效，已忽略:" << fromEnv;
+        }
     }
     const QString key = QStringLiteral("api/host");
-    QString host = normalizeHost(settingFromIni(userConfigFile(), key));
+    QString host = accepted(settingFromIni(userConfigFile(), key));
     if (host.isEmpty() && QCoreApplication::instance())
-        host = normalizeHost(settingFromIni(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")), key));
+        host = accepted(settingFromIni(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("api.ini")), key));
     return host.isEmpty() ? QString::fromLatin1(defaultHost) : host;
 }
 

@@ -31,8 +31,20 @@ public:
 
     static void setHost(const QString& host);
     // VARDELO_API_HOST, else "host" in the [api] section of api.ini in the user's
-    // configuration folder, else of api.ini beside the executable, else defaultHost.
+    // configuration folder, else of api.ini beside the executable, else defaultHost. A plain
+    // http host is taken only on this machine (loopback) or with allowInsecureHttp(); any
+    // other is skipped with a warning, and one taken by that setting is warned about.
     static QString resolveHost();
+    // VARDELO_ALLOW_INSECURE_HTTP=1 (or true), else "allow_insecure_http = true" in [api] of
+    // api.ini: plain http to a host other than this machine, which sends the password and
+    // the token in the clear.
+    static bool allowInsecureHttp();
+    static constexpr const char* allowInsecureHttpVariable = "VARDELO_ALLOW_INSECURE_HTTP";
+    // localhost, 127.0.0.0/8 and ::1.
+    static bool isLoopbackHost(const QString& host);
+    // Whether a (normalized) host may be used: https always, http for loopback or when
+    // `allowInsecure`.
+    static bool isAcceptedHost(const QString& host, bool allowInsecure);
     // A host setting cleaned up (blanks and trailing slashes removed); empty when it is
     // not an http(s) origin.
     static QString normalizeHost(const QString& value);

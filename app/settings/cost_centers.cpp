@@ -2,6 +2,7 @@
 
 #include "settings/api_config.h"
 #include "utils/json.h"
+#include "utils/json_read.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -54,11 +55,9 @@ QString CostCenters::resolvePath()
 QList<CostCenter> CostCenters::parse(const QByteArray& json, const QString& source)
 {
     const QString where = source.isEmpty() ? QStringLiteral("(data)") : source;
-    Json doc;
-    try {
-        doc = Json::parse(json.constData(), json.constData() + json.size());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[CostCenters] 无法解析" << where << ":" << e.what();
+    const Json doc = jr::tryParse(json);
+    if (doc.is_discarded()) {
+        qWarning().noquote() << "[CostCenters] 无法解析" << where << ": 数据格式错误";
         return {};
     }
     if (!doc.is_array()) {

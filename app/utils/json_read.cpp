@@ -85,6 +85,44 @@ std::optional<QStringList> arrayItemsOrText(const Json& value, QString* text)
 
 } // namespace
 
+int nestingDepth(std::string_view text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character, a quote included
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
+
 Json parse(const QByteArray& bytes)
 {
     Json j = tryParse(bytes);
@@ -95,7 +133,10 @@ Json parse(const QByteArray& bytes)
 
 Json tryParse(const QByteArray& bytes)
 {
-    return Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    if (nestingDepth(text, maxDepth) > maxDepth)
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
 }
 
 QByteArray dump(const Json& value)

@@ -21,10 +21,19 @@
 
 namespace jr {
 
-// Parses text into JSON; throws FormatError when it is not JSON.
+// Every document from outside (answers, frames, kept and imported files) is read by these
+// two: nesting deeper than this is refused as malformed, since reading, copying and writing
+// such a document would take as many stack frames as it has levels.
+inline constexpr int maxDepth = 256;
+// Parses text into JSON; throws FormatError ("数据格式错误") when it is not JSON or nests
+// deeper than maxDepth.
 APP_EXPORT Json parse(const QByteArray& bytes);
-// Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON.
+// Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON or
+// nests deeper than maxDepth.
 APP_EXPORT Json tryParse(const QByteArray& bytes);
+// The deepest nesting of arrays and objects in a JSON text, brackets inside strings not
+// counted; stops counting once past `limit`.
+APP_EXPORT int nestingDepth(std::string_view text, int limit = maxDepth);
 APP_EXPORT QByteArray dump(const Json& value);
 APP_EXPORT QString qstr(const std::string& s);
 APP_EXPORT std::string utf8(const QString& s);

@@ -20,8 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -29,7 +27,6 @@
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 
 namespace {
 
@@ -127,30 +124,35 @@ void fillPhotoTiles(QWidget* row, QLayout* flow, const MediaServices& services, 
     }
 }
 
-QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge)
+FetchOptions photoFetchOptions()
 {
-    return loadRemoteImage(network, QNetworkRequest(QUrl(url)), edge);
+    FetchOptions options;
+    options.timeouts.receiveMs = 30000;
+    options.timeouts.totalMs = 120000;
+    return options;
 }
 
-QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QNetworkRequest request, int edge)
+QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge)
 {
-    if (request.transferTimeout() == 0)
-        request.setTransferTimeout(30000);
-    QPointer<QNetworkReply> reply = network->get(request);
-    co_await reply.data();
-    if (!reply)
-        co_return QImage();
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        co_return QImage();
-    const QByteArray bytes = reply->readAll();
+    return loadRemoteImage(http, std::move(url), edge, photoFetchOptions());
+}
+
+QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge, FetchOptions options)
+{
+    QByteArray bytes;
+    try {
+        HttpConnection::Answer answer = co_await http->fetch(std::move(url), std::move(options));
+        bytes = std::move(answer.body);
+    } catch (const std::exception&) {
+        co_return QImage(); // shown as a broken photo
+    }
     co_return co_await QtConcurrent::run(decodeFor, bytes, edge);
 }
 
 MediaServices mediaServicesOf(AppContext& app)
 {
     Platform* platform = app.platform();
-    return MediaServices{&app.localMedia(), app.http().sharedConnection().manager(), app.photoSaver().get(),
+    return MediaServices{&app.localMedia(), &app.http().sharedConnection(), app.photoSaver().get(),
                          platform ? platform->urlLauncher : nullptr};
 }
 
@@ -247,12 +249,12 @@ void MediaThumbnail::startLoading()
               [this](QImage image) { setImage(std::move(image), Content::CloudOff); });
         return;
     }
-    QNetworkAccessManager* network = m_services.network;
-    if (!network) {
-        m_ownNetwork = new QNetworkAccessManager(this);
-        network = m_ownNetwork;
+    HttpConnection* http = m_services.http;
+    if (!http) {
+        m_ownConnection = new HttpConnection(QString(), nullptr, this);
+        http = m_ownConnection;
     }
-    spawn(this, loadRemoteImage(network, fullUrl(m_path), edge),
+    spawn(this, loadRemoteImage(http, fullUrl(m_path), edge),
           [this](QImage image) { setImage(std::move(image), Content::BrokenImage); });
 }
 
@@ -322,7 +324,7 @@ OverlayEntry* MediaThumbnail::open()
     if (isLocalReference(m_path))
         return showFullWindow(this, new LocalPhotoView(m_path, m_services.localMedia));
     const auto [urls, start] = viewerList(m_path, m_options.allPaths, m_options.index);
-    return showFullWindow(this, new PhotoViewer(urls, start, {}, m_services.photoSaver, m_services.network));
+    return showFullWindow(this, new PhotoViewer(urls, start, {}, m_services.photoSaver, m_services.http));
 }
 
 // ---- LocalPhotoView ------------------------------------------------------------------------

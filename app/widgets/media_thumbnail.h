@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -19,15 +18,16 @@ class AppContext;
 class LocalMediaSource;
 class OverlayEntry;
 class PhotoSaverIO;
+class HttpConnection;
 class Store;
-class QNetworkAccessManager;
+struct FetchOptions;
 class UrlLauncher;
 
 // What tiles and the views they open need from the program; any of them may be missing
 // (then that part stays empty: no local bytes, no saving, no browser).
 struct MediaServices {
     LocalMediaSource* localMedia = nullptr;
-    QNetworkAccessManager* network = nullptr; // null: each tile loads over its own connection
+    HttpConnection* http = nullptr; // null: each tile loads over its own connection
     PhotoSaverIO* photoSaver = nullptr;
     UrlLauncher* urlLauncher = nullptr;
 };
@@ -39,12 +39,14 @@ APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
 // then load over their own connection).
 APP_EXPORT MediaServices mediaServicesOf(const Store& store);
 
-// The image at `url`, decoded on a worker and, for `edge` above 0, scaled down to what a
-// square of that edge shows on a sharp screen; a null image when it cannot be had.
-APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QString url, int edge = 0);
-// The same for a request the caller prepared (cache policy, ...); 30 s without data fails it
-// unless the request sets its own limit.
-APP_EXPORT QCoro::Task<QImage> loadRemoteImage(QNetworkAccessManager* network, QNetworkRequest request, int edge);
+// The image at `url`, fetched through the transport (no token, the photo size limit), decoded
+// on a worker and, for `edge` above 0, scaled down to what a square of that edge shows on a
+// sharp screen; a null image when it cannot be had. 30 s without data fails it.
+APP_EXPORT QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge = 0);
+// The same with the caller's options (a cached copy preferred, other time-outs).
+APP_EXPORT QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge, FetchOptions options);
+// The time-outs of a photo: 20 s to connect, 30 s without data, 120 s in all.
+APP_EXPORT FetchOptions photoFetchOptions();
 
 // Empties a form's tile row before it is built again: the layout items go now, the tiles
 // (direct children of `row`) are hidden and deleted later, since the remove button of one of
@@ -111,7 +113,7 @@ private:
     Content m_content = Content::Loading;
     QImage m_image;
     bool m_pressed = false;
-    QNetworkAccessManager* m_ownNetwork = nullptr;
+    HttpConnection* m_ownConnection = nullptr;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -4,7 +4,9 @@
 #include "core/app_error.h"
 #include "core/failure_message.h"
 #include "core/spawn.h"
+#include "services/http_client.h"
 #include "services/photo_saver_io.h"
+#include "widgets/media_thumbnail.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"
 #include "widgets/ui/snack_bar.h"
@@ -17,8 +19,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,7 +28,6 @@
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <cmath>
 
 namespace {
@@ -254,12 +253,12 @@ private:
 using namespace photo_viewer_detail;
 
 PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions, PhotoSaverIO* saver,
-                         QNetworkAccessManager* network, QWidget* parent)
+                         HttpConnection* http, QWidget* parent)
     : QWidget(parent),
       m_urls(std::move(urls)),
       m_captions(std::move(captions)),
       m_saver(saver),
-      m_network(network ? network : new QNetworkAccessManager(this)),
+      m_http(http ? http : new HttpConnection(QString(), nullptr, this)),
       m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("photoViewer"));
@@ -435,24 +434,26 @@ bool PhotoViewer::anyLoadingVisible() const
 
 QCoro::Task<> PhotoViewer::loadPhoto(std::shared_ptr<bool> alive, PhotoViewer* self, int index)
 {
-    QNetworkRequest request{QUrl(self->m_urls[index])};
-    QPointer<QNetworkReply> reply = self->m_network->get(request);
+    FetchOptions options = photoFetchOptions();
     // The viewer going away ends its downloads.
-    QObject::connect(self, &QObject::destroyed, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, self, [self, alive, index](qint64 got, qint64 total) {
+    QObject::connect(self, &QObject::destroyed, options.cancel.signal(), [cancel = options.cancel] { cancel.cancel(); });
+    options.onProgress = [self, alive, index](qint64 got, qint64 total) {
         // Aborting in the viewer's destruction still reports progress, after its members are gone.
         if (!*alive)
             return;
         self->m_photos[index].received = got;
-        self->m_photos[index].total = total > 0 ? total : -1;
+        self->m_photos[index].total = total;
         self->update();
-    });
-    co_await reply.data();
-    if (!reply || !*alive)
+    };
+    QByteArray bytes;
+    try {
+        HttpConnection::Answer answer = co_await self->m_http->fetch(self->m_urls[index], std::move(options));
+        bytes = std::move(answer.body);
+    } catch (const std::exception&) {
+        // shown as a photo that failed
+    }
+    if (!*alive)
         co_return;
-    reply->deleteLater();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    const QByteArray bytes = ok ? reply->readAll() : QByteArray();
     QImage image;
     if (!bytes.isEmpty())
         image = co_await QtConcurrent::run(decodeImage, bytes);

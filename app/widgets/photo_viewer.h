@@ -13,7 +13,7 @@
 
 class PhotoSaverIO;
 class QLabel;
-class QNetworkAccessManager;
+class HttpConnection;
 class QVariantAnimation;
 
 namespace photo_viewer_detail {
@@ -32,7 +32,7 @@ public:
     // saver: the program's photo saver (PhotoSaver::get(); null fails at saving). network: loads the photos (null: a connection of the
     // viewer's own, without any sign-in token).
     PhotoViewer(QStringList urls, int startIndex, QStringList captions, PhotoSaverIO* saver,
-                QNetworkAccessManager* network = nullptr, QWidget* parent = nullptr);
+                HttpConnection* http = nullptr, QWidget* parent = nullptr);
     ~PhotoViewer() override;
 
     int currentIndex() const { return m_current; }
@@ -91,7 +91,7 @@ private:
     QStringList m_urls;
     QStringList m_captions;
     PhotoSaverIO* m_saver;
-    QNetworkAccessManager* m_network;
+    HttpConnection* m_http;
     QList<Photo> m_photos;
     int m_current = 0;
     double m_position = 0; // in pages; fractional while swiping or animating

@@ -1,6 +1,7 @@
-// The answer envelope {code, msg, data}: any body reads as an envelope, nothing throws, and
-// what is read agrees with the body.
+// The answer envelope {code, msg, data}: any body reads as an envelope, and what is read agrees
+// with the body; only a body nested beyond the limit fails, as malformed.
 #include "fuzz_target.h"
+#include "core/app_error.h"
 #include "services/api_response_parser.h"
 #include "utils/json_read.h"
 
@@ -12,6 +13,17 @@
 int fuzz::apiEnvelope(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (jr::nestingDepth(std::string_view(body.constData(), std::size_t(body.size()))) > jr::maxDepth) {
+        bool refused = false;
+        try {
+            (void)parseApiResponseBytes(body);
+        } catch (const FormatError&) {
+            refused = true;
+        }
+        check(refused, "a body nested beyond the limit is refused as malformed");
+        check(jr::tryParse(body).is_discarded(), "a document nested beyond the limit is not read");
+        return 0;
+    }
     const ApiResponse response = parseApiResponseBytes(body);
     const Json parsed = jr::tryParse(body);
     if (parsed.is_discarded() || !parsed.is_object()) {

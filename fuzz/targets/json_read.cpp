@@ -84,6 +84,8 @@ int jsonRead(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const Json parsed = jr::tryParse(bytes);
+    if (jr::nestingDepth(std::string_view(bytes.constData(), std::size_t(bytes.size()))) > jr::maxDepth)
+        check(parsed.is_discarded(), "a document nested beyond the limit is not read");
     Json viaParse;
     try {
         viaParse = jr::parse(bytes);

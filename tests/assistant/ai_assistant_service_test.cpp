@@ -202,7 +202,7 @@ void AiAssistantServiceTest::streamedEvents()
 void AiAssistantServiceTest::questionAndHistorySentOnce()
 {
     ServiceWorld w;
-    w.app->http().sharedConnection().token = QStringLiteral("tok-1");
+    QCoro::waitFor(w.app->http().initToken(QStringLiteral("tok-1")));
     w.server.on("POST", QStringLiteral("/api/kb/chat"), FakeResponse::stream(pieces({"event: done\ndata: {}\n\n"})));
     QVERIFY(!ask(w).error);
     const QList<FakeRequest> sent = w.server.requests("POST", QStringLiteral("/api/kb/chat"));
@@ -246,7 +246,7 @@ void AiAssistantServiceTest::refusalGivesFailureWithoutEvents()
 void AiAssistantServiceTest::unauthorizedChatEndsTheSignIn()
 {
     ServiceWorld w;
-    w.app->http().sharedConnection().token = QStringLiteral("old");
+    QCoro::waitFor(w.app->http().initToken(QStringLiteral("old")));
     int expired = 0;
     w.app->http().setOnUnauthorized([&expired] { ++expired; });
     w.server.on("POST", QStringLiteral("/api/kb/chat"), FakeResponse::json(R"({"code":401,"msg":"未登录"})", 401));

@@ -46,11 +46,11 @@ private Q_SLOTS:
 void AutoSignInTest::noStoredTokenSignsOutWithoutRequest()
 {
     const AuthState starting = AuthState::starting();
-    QVERIFY(starting.isLoading && !starting.isLoggedIn && !starting.user && !starting.token);
+    QVERIFY(starting.isLoading && !starting.isLoggedIn && !starting.user);
     World w;
     QVERIFY(w.start());
     const AuthState& s = w.auth().state();
-    QVERIFY(!s.isLoggedIn && !s.user && !s.token && !s.error);
+    QVERIFY(!s.isLoggedIn && !s.user && !s.error);
     QCOMPARE(w.server.requests().size(), 0);
     QVERIFY(!w.auth().isTokenRetryPending());
 }
@@ -67,7 +67,7 @@ void AutoSignInTest::validTokenSignsIn()
     const AuthState& s = w.auth().state();
     QVERIFY(s.isLoggedIn);
     QCOMPARE(s.user->name, QString("张师傅"));
-    QCOMPARE(s.token, std::optional<QString>("stored-1"));
+    QCOMPARE(w.http().token(), std::optional<QString>("stored-1"));
     QVERIFY(s.bindings.isEmpty());
     QVERIFY(!s.error);
     const QList<FakeRequest> sent = w.server.requests("GET", w.route("/auth/userinfo"));
@@ -185,7 +185,6 @@ void AutoSignInTest::retriesWhenNetworkReturns()
     QCOMPARE(w.server.count("GET", w.route("/auth/userinfo")), attempts + 1);
     QCOMPARE(w.server.requests("GET", w.route("/auth/userinfo")).last().header("Authorization"),
              QByteArray("Bearer keep-me"));
-    QCOMPARE(w.auth().state().token, std::optional<QString>("keep-me"));
     QCOMPARE(w.http().token(), std::optional<QString>("keep-me"));
     QVERIFY(!w.auth().isTokenRetryPending());
     QCOMPARE(w.push.calls, (QStringList{"resume", "setAlias:13800000007", "addTags:role_driver"}));

@@ -60,7 +60,7 @@ void SignInTest::loginSignsInAndStoresToken()
     QVERIFY(!s.isLoading);
     QVERIFY(!s.error);
     QCOMPARE(s.user->name, QString("张师傅"));
-    QCOMPARE(s.token, std::optional<QString>("tok-1"));
+    QCOMPARE(w.http().token(), std::optional<QString>("tok-1"));
     QCOMPARE(s.bindings.size(), 2);
     QCOMPARE(s.bindings[1].id, 2);
     QCOMPARE(s.bindings[1].vehicleType, std::optional<QString>("挖掘机"));
@@ -157,7 +157,7 @@ void SignInTest::refusedLoginKeepsSignedInUser()
     const AuthState& s = w.auth().state();
     QVERIFY(s.isLoggedIn);
     QCOMPARE(s.user->id, 7);
-    QCOMPARE(s.token, std::optional<QString>("t1"));
+    QCOMPARE(w.http().token(), std::optional<QString>("t1"));
     QCOMPARE(s.error, std::optional<QString>("密码错误"));
 }
 
@@ -202,7 +202,7 @@ void SignInTest::logoutClearsEverything()
 
     QCoro::waitFor(w.auth().logout());
     const AuthState& s = w.auth().state();
-    QVERIFY(!s.isLoggedIn && !s.isLoading && !s.user && !s.token && !s.error);
+    QVERIFY(!s.isLoggedIn && !s.isLoading && !s.user && !s.error);
     QVERIFY(s.bindings.isEmpty());
     QVERIFY(!w.storedToken());
     QVERIFY(!w.http().token());

@@ -391,12 +391,12 @@ void HttpClientTest::unauthorizedHook()
     FakeServer server;
     server.on("POST", "/api" + path, FakeResponse::json(body, 401));
     Env env(server);
-    env.http().sharedConnection().token = QStringLiteral("first");
+    QCoro::waitFor(env.http().initToken(QStringLiteral("first")));
     int calls = 0;
     env.http().setOnUnauthorized([&] { ++calls; });
     auto request = env.http().post(path, Json::object());
     if (signInChanges)
-        env.http().sharedConnection().token = QStringLiteral("second");
+        QCoro::waitFor(env.http().initToken(QStringLiteral("second")));
     auto out = run(std::move(request));
     // A 401 is always a failure, even with an envelope.
     QVERIFY(out.transport);

@@ -78,7 +78,7 @@ void DownloadServiceTest::xlsxSavedUnderGivenName()
     FakeServer server;
     server.on("POST", "/api/repair/export", FakeResponse::bytes(kXlsx, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
     Fixture f(server);
-    f.context->http().sharedConnection().token = QStringLiteral("tok-1");
+    QCoro::waitFor(f.context->http().initToken(QStringLiteral("tok-1")));
     const QString name = QStringLiteral("维修工单明细_2026-12-14.xlsx");
     const QString path = filestest::run(
         f.service().downloadXlsx("/repair/export", Json{{"status", "done"}, {"page", 1}}, name, false));
@@ -207,7 +207,7 @@ void DownloadServiceTest::binaryGetSavesAndShares()
     server.onSequence("GET", "/api/safety/assessment/17/pdf",
                       {FakeResponse::text("busy", 503), FakeResponse::bytes("%PDF-1.4 body", "application/pdf")});
     Fixture f(server);
-    f.context->http().sharedConnection().token = QStringLiteral("tok-2");
+    QCoro::waitFor(f.context->http().initToken(QStringLiteral("tok-2")));
     const QString path = filestest::run(
         f.service().downloadBinaryGet("/safety/assessment/17/pdf", QStringLiteral("考核通报_17.pdf")));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("考核通报_17.pdf"));

@@ -684,7 +684,7 @@ void QueueTest::signInChangeEndsThePass()
 {
     QFETCH(QString, change);
     Env env(closedOrigin());
-    env.http().sharedConnection().token = QStringLiteral("t1");
+    QCoro::waitFor(env.http().initToken(QStringLiteral("t1")));
     storeQueue(env.queueFile(), Json::array({entryJson("a", 1), entryJson("b", 1), entryJson("c", 1)}));
     env.queue().setCurrentUserId(1);
     QStringList sent;
@@ -695,7 +695,7 @@ void QueueTest::signInChangeEndsThePass()
         else if (change == u"another user")
             env.queue().setCurrentUserId(2);
         else
-            env.http().sharedConnection().token = QStringLiteral("t2");
+            co_await env.http().initToken(QStringLiteral("t2"));
         co_return OfflineSendResult::success();
     }));
     // The entry on its way is done; the others wait for their user's next pass.
@@ -747,12 +747,12 @@ void QueueTest::postKeepsItsSignInWhilePhotosUpload()
     Env env(server.origin());
     const std::optional<QString> ref = QCoro::waitFor(env.media().save("JPEGDATA", "a.jpg"));
     QVERIFY(ref);
-    env.http().sharedConnection().token = QStringLiteral("t1");
+    QCoro::waitFor(env.http().initToken(QStringLiteral("t1")));
     env.queue().setCurrentUserId(1);
     const Json body{{"photos", Json::array({ref->toStdString()})}};
     auto task = method == "PUT" ? env.http().put("/repair/report", body) : env.http().post("/repair/report", body);
     // Another user signs in while the photo is read from disk.
-    env.http().sharedConnection().token = QStringLiteral("t2");
+    QCoro::waitFor(env.http().initToken(QStringLiteral("t2")));
     env.queue().setCurrentUserId(2);
     auto out = testsupport::outcomeOf(std::move(task));
     QVERIFY(out.value);

@@ -29,8 +29,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTabBar>
 #include <QTest>
 #include <QThreadPool>
@@ -96,13 +94,10 @@ bool DemoSession::waitUntil(const std::function<bool()>& condition, int timeoutM
 
 bool DemoSession::waitSettled(int timeoutMs)
 {
-    QNetworkAccessManager* manager = store().appContext().http().sharedConnection().manager();
+    const HttpConnection* connection = &store().appContext().http().sharedConnection();
     // Image work on the workers (decoding, a PDF) counts as busy too.
-    const auto busy = [manager] {
-        for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
-            if (reply->isRunning())
-                return true;
-        return QThreadPool::globalInstance()->activeThreadCount() > 0;
+    const auto busy = [connection] {
+        return connection->requestsInFlight() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0;
     };
     // Quiet for several turns of the loop in a row: a finished answer often starts the next
     // request (a list, then its photos) only after a queued call.

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/spawn.h"
+#include "services/http_client.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_icons.h"
@@ -13,10 +14,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -36,26 +33,20 @@ constexpr qint64 kPhotoDiskCacheBytes = 200LL * 1024 * 1024;
 // ---- loader ------------------------------------------------------------------------------------
 
 PhotoImageLoader::PhotoImageLoader(const QString& cacheDir, QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_alive(std::make_shared<bool>(true))
+    : QObject(parent), m_connection(new HttpConnection(QString(), nullptr, this)), m_alive(std::make_shared<bool>(true))
 {
     m_images.setMaxCost(kPhotoCacheKb);
-    if (!cacheDir.isEmpty() && QDir().mkpath(cacheDir)) {
-        auto* cache = new QNetworkDiskCache(m_network);
-        cache->setCacheDirectory(cacheDir);
-        cache->setMaximumCacheSize(kPhotoDiskCacheBytes);
-        m_network->setCache(cache);
-    }
+    if (!cacheDir.isEmpty() && QDir().mkpath(cacheDir))
+        m_connection->setDiskCache(cacheDir, kPhotoDiskCacheBytes);
 }
 
 PhotoImageLoader::~PhotoImageLoader()
 {
     *m_alive = false;
-    // The network goes with the loader, and a reply deleted with it never says it finished: the
-    // load waiting on it would stay suspended for good, holding its memory. Aborting ends every
-    // load now; their continuations find the loader gone.
-    const QList<QNetworkReply*> replies = m_network->findChildren<QNetworkReply*>();
-    for (QNetworkReply* reply : replies)
-        reply->abort();
+    // The connection goes with the loader, and a request deleted with it never says it
+    // finished: the load waiting on it would stay suspended for good, holding its memory.
+    // Cancelling ends every load now; their continuations find the loader gone.
+    m_cancel.cancel();
 }
 
 PhotoImageLoader::Status PhotoImageLoader::request(const QString& url, int edge)
@@ -88,10 +79,11 @@ void PhotoImageLoader::startNext()
         const int edge = m_edges.take(url);
         m_underWay.insert(url);
         ++m_running;
-        QNetworkRequest request{QUrl(url)};
+        FetchOptions options = photoFetchOptions();
         // Stored files never change: a copy on disk is as good as the server's.
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-        spawn(this, loadRemoteImage(m_network, request, edge), [this, url, alive = m_alive](QImage image) {
+        options.preferCache = true;
+        options.cancel = m_cancel;
+        spawn(this, loadRemoteImage(m_connection, url, edge, std::move(options)), [this, url, alive = m_alive](QImage image) {
             if (!*alive)
                 return;
             --m_running;

@@ -1,10 +1,12 @@
 #pragma once
 // The photo history's grid: six columns of cards (picture above, two short lines below), one
 // progress cell at the end while a further page loads. Pictures come through the grid's own
-// loader: its own connection (no sign-in token), a disk cache in the program's folder, a few
+// loader: its own connection of the transport (no sign-in token, the photo limits), a disk
+// cache in the program's folder, a few
 // downloads at a time, decoding and scaling on a worker.
 #include "app_export.h"
 #include "models/photo_history.h"
+#include "services/cancel_token.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -15,7 +17,7 @@
 #include <QStringList>
 #include <memory>
 
-class QNetworkAccessManager;
+class HttpConnection;
 
 class APP_EXPORT PhotoImageLoader : public QObject {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     // neither held nor under way.
     Status request(const QString& url, int edge);
     QImage image(const QString& url) const;
-    QNetworkAccessManager* network() const { return m_network; }
+    HttpConnection* connection() const { return m_connection; }
     int running() const { return m_running; }
 
 Q_SIGNALS:
@@ -43,7 +45,8 @@ Q_SIGNALS:
 private:
     void startNext();
 
-    QNetworkAccessManager* m_network;
+    HttpConnection* m_connection;
+    CancelToken m_cancel; // fired when the loader goes
     QCache<QString, QImage> m_images; // cost: kilobytes
     QSet<QString> m_failed;
     QSet<QString> m_underWay;

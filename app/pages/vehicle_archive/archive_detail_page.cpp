@@ -20,7 +20,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -68,13 +67,13 @@ protected:
 
 // ---- photo box -----------------------------------------------------------------------------
 
-ArchivePhotoCarousel::ArchivePhotoCarousel(QNetworkAccessManager* network, QWidget* parent)
-    : QWidget(parent), m_network(network)
+ArchivePhotoCarousel::ArchivePhotoCarousel(HttpConnection* http, QWidget* parent)
+    : QWidget(parent), m_http(http)
 {
     setObjectName(QStringLiteral("archivePhotoCarousel"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+    if (!m_http)
+        m_http = new HttpConnection(QString(), nullptr, this);
     m_fadeAnimation = new QVariantAnimation(this);
     m_fadeAnimation->setStartValue(0.0);
     m_fadeAnimation->setEndValue(1.0);
@@ -157,7 +156,7 @@ void ArchivePhotoCarousel::loadPhoto(const QString& url)
     if (m_requested.contains(url))
         return;
     m_requested.insert(url);
-    spawn(this, loadRemoteImage(m_network, url), [this, url](QImage image) {
+    spawn(this, loadRemoteImage(m_http, url), [this, url](QImage image) {
         if (image.isNull())
             m_broken.insert(url);
         else
@@ -245,7 +244,7 @@ ArchiveDetailPage::ArchiveDetailPage(const PageContext& ctx, QWidget* parent)
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(14, 14, 14, 14);
     bodyColumn->setSpacing(0);
-    m_carousel = new ArchivePhotoCarousel(ctx.store ? mediaServicesOf(ctx.store->appContext()).network : nullptr, body);
+    m_carousel = new ArchivePhotoCarousel(ctx.store ? mediaServicesOf(ctx.store->appContext()).http : nullptr, body);
     bodyColumn->addWidget(m_carousel);
     bodyColumn->addSpacing(16);
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 class AsyncView;
-class QNetworkAccessManager;
+class HttpConnection;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -36,7 +36,7 @@ struct APP_EXPORT ArchiveInfoRow {
 class APP_EXPORT ArchivePhotoCarousel : public QWidget {
     Q_OBJECT
 public:
-    explicit ArchivePhotoCarousel(QNetworkAccessManager* network, QWidget* parent = nullptr);
+    explicit ArchivePhotoCarousel(HttpConnection* http, QWidget* parent = nullptr);
 
     // Stored paths; the shown photo stays unless the list got too short for it.
     void setPhotos(const QStringList& paths);
@@ -65,7 +65,7 @@ private:
     void loadPhoto(const QString& url);
     void placeArrows();
 
-    QNetworkAccessManager* m_network;
+    HttpConnection* m_http;
     QStringList m_urls;
     int m_index = 0;
     QHash<QString, QImage> m_images;

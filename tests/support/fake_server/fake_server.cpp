@@ -505,7 +505,42 @@ private:
             writeChunk(socket, r, 0, closeAtEnd);
             return;
         }
+        case FakeResponse::Kind::Raw:
+            deliverRaw(socket, r);
+            return;
         }
+    }
+
+    // A raw answer: its bytes, then its piece for as long as the client reads (never faster
+    // than it reads, so the server's own memory stays small).
+    void deliverRaw(QTcpSocket* socket, const FakeResponse& r)
+    {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        it->hung = true; // nothing more is read from this connection
+        socket->write(r.body);
+        if (r.rawPiece.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray piece = r.rawPiece;
+        if (r.rawIntervalMs > 0) {
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, piece] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->write(piece);
+            });
+            timer->start(r.rawIntervalMs);
+            return;
+        }
+        constexpr qint64 kBacklog = 256 * 1024;
+        auto topUp = [socket, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kBacklog)
+                socket->write(piece);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+        topUp();
     }
 
     void writeChunk(QTcpSocket* socket, const FakeResponse& r, qsizetype index, bool close)
@@ -795,6 +830,40 @@ FakeResponse FakeResponse::hang()
     FakeResponse r;
     r.kind = Kind::Hang;
     return r;
+}
+
+FakeResponse FakeResponse::raw(const QByteArray& bytes, const QByteArray& endlessPiece, int intervalMs)
+{
+    FakeResponse r;
+    r.kind = Kind::Raw;
+    r.body = bytes;
+    r.rawPiece = endlessPiece;
+    r.rawIntervalMs = intervalMs;
+    return r;
+}
+
+FakeResponse FakeResponse::hugeContentLength(qint64 declaredLength)
+{
+    return raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(declaredLength)
+                   + "\r\n\r\n",
+               QByteArray(64 * 1024, ' '));
+}
+
+FakeResponse FakeResponse::endlessChunked()
+{
+    const QByteArray data(64 * 1024, ' ');
+    return raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+               QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
+}
+
+FakeResponse FakeResponse::drip(int intervalMs)
+{
+    return raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n", " ", intervalMs);
+}
+
+FakeResponse FakeResponse::redirect(int status, const QByteArray& location)
+{
+    return empty(status).withHeader("Location", location);
 }
 
 FakeResponse FakeResponse::stream(QList<FakeChunk> chunks, const QByteArray& contentType, int status)

@@ -82,6 +82,7 @@ struct FakeResponse {
         Drop,   // close the connection without answering
         Hang,   // keep the connection open, never answer
         Stream, // chunked body written piece by piece (server-sent events)
+        Raw,    // bytes written exactly as given (a hostile or broken server), see raw()
     };
     Kind kind = Kind::Answer;
     int status = 200;
@@ -91,6 +92,10 @@ struct FakeResponse {
     QList<FakeChunk> chunks;
     bool closeAfterStream = false; // end a stream by closing instead of the last empty chunk
     std::shared_ptr<FakeGate> gate; // when set, nothing is written before it opens (then delayMs)
+    // Raw: after `body`, this piece again and again for as long as the client stays (none:
+    // the connection closes after `body`), every rawIntervalMs or, at 0, as fast as it reads.
+    QByteArray rawPiece;
+    int rawIntervalMs = 0;
 
     static FakeResponse json(const QByteArray& body, int status = 200);
     static FakeResponse text(const QByteArray& body, int status = 200,
@@ -101,6 +106,17 @@ struct FakeResponse {
     static FakeResponse hang();
     static FakeResponse stream(QList<FakeChunk> chunks, const QByteArray& contentType = "text/event-stream",
                                int status = 200);
+    // A hostile or broken server: `bytes` as they are (status line and headers included), then
+    // `endlessPiece` for ever (see rawPiece).
+    static FakeResponse raw(const QByteArray& bytes, const QByteArray& endlessPiece = {}, int intervalMs = 0);
+    // An answer that declares `declaredLength` bytes and sends blanks for as long as it is read.
+    static FakeResponse hugeContentLength(qint64 declaredLength);
+    // A chunked answer that never ends: 64 KiB chunks as fast as they are read.
+    static FakeResponse endlessChunked();
+    // An answer that declares a large body and sends one byte of it every `intervalMs`.
+    static FakeResponse drip(int intervalMs);
+    // A redirect (302, 307, ...) to `location`.
+    static FakeResponse redirect(int status, const QByteArray& location);
     FakeResponse withHeader(const QByteArray& name, const QByteArray& value) const;
     FakeResponse withDelay(int ms) const;
     FakeResponse heldBy(std::shared_ptr<FakeGate> gate) const;

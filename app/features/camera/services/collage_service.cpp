@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "features/camera/services/collage_painter.h"
 #include "utils/durable_file.h"
+#include "utils/json_read.h"
 #include "utils/photo_watermark.h"
 
 #include <QBuffer>
@@ -188,7 +189,7 @@ std::optional<CollageDraft> CollageService::readDraft(const QString& file)
     if (!in.exists() || !in.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = in.readAll();
-    const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const Json json = jr::tryParse(bytes);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     return CollageDraft::fromJson(json);

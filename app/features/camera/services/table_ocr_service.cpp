@@ -106,6 +106,7 @@ QCoro::Task<TableOcrResult> TableOcrService::recognizePage(AppContext* app, QByt
     HttpTimeouts timeouts = connection.timeouts;
     timeouts.sendMs = app->options().recognitionTimeoutMs;
     timeouts.receiveMs = app->options().recognitionTimeoutMs;
+    timeouts.totalMs = std::max(timeouts.totalMs, 3 * app->options().recognitionTimeoutMs);
     request.timeouts = timeouts;
     request.cancel = cancel;
 
@@ -115,7 +116,8 @@ QCoro::Task<TableOcrResult> TableOcrService::recognizePage(AppContext* app, QByt
     } catch (const TransportError& failure) {
         if (failure.kind() == TransportKind::Cancelled)
             throw TableOcrCancelled();
-        if (failure.kind() == TransportKind::SendTimeout || failure.kind() == TransportKind::ReceiveTimeout)
+        if (failure.kind() == TransportKind::SendTimeout || failure.kind() == TransportKind::ReceiveTimeout
+            || failure.kind() == TransportKind::Deadline)
             throw AppError(QStringLiteral("识别超时，请重试"));
         throw AppError(failure.message().isEmpty() ? QStringLiteral("网络异常，识别失败") : failure.message());
     }
