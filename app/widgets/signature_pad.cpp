@@ -351,7 +351,7 @@ private:
     QImage image_;
 };
 
-QImage decodeImage(QByteArray bytes)
+QImage decodeSavedSignature(QByteArray bytes)
 {
     return QImage::fromData(bytes);
 }
@@ -359,7 +359,7 @@ QImage decodeImage(QByteArray bytes)
 // The saved signature comes from the server: decoded on a worker, shown when it is done.
 QCoro::Task<void> showSavedSignature(QPointer<SavedSignatureView> view, QByteArray bytes)
 {
-    const QImage image = co_await QtConcurrent::run(&decodeImage, bytes);
+    const QImage image = co_await QtConcurrent::run(&decodeSavedSignature, bytes);
     if (view)
         view->setImage(image);
 }

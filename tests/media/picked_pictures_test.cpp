@@ -22,7 +22,7 @@
 
 namespace {
 
-quint32 crc32(const QByteArray& data)
+quint32 pngCrc(const QByteArray& data)
 {
     quint32 crc = 0xFFFFFFFFu;
     for (const char c : data) {
@@ -33,30 +33,30 @@ quint32 crc32(const QByteArray& data)
     return ~crc;
 }
 
-QByteArray bigEndian(quint32 value)
+QByteArray beBytes(quint32 value)
 {
     QByteArray out(4, '\0');
     qToBigEndian(value, out.data());
     return out;
 }
 
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+QByteArray pngChunkOf(const QByteArray& type, const QByteArray& data)
 {
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+    return beBytes(quint32(data.size())) + type + data + beBytes(pngCrc(type + data));
 }
 
 // A valid PNG of `edge` × `edge` black pixels (one bit each): about a hundred kilobytes on disk.
-QByteArray bombPng(int edge)
+QByteArray bombPngOf(int edge)
 {
-    QByteArray header = bigEndian(quint32(edge)) + bigEndian(quint32(edge));
+    QByteArray header = beBytes(quint32(edge)) + beBytes(quint32(edge));
     header += QByteArray("\x01\x00\x00\x00\x00", 5); // 1 bit, grey, deflate, no filter, no interlace
     const QByteArray rows(qsizetype(edge) * (1 + (edge + 7) / 8), '\0');
     const QByteArray zlib = qCompress(rows, 9).mid(4); // without Qt's length prefix
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
-           + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunkOf("IHDR", header) + pngChunkOf("IDAT", zlib)
+           + pngChunkOf("IEND", {});
 }
 
-QByteArray noisyJpeg()
+QByteArray noisyJpegBytes()
 {
     QImage image(400, 300, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -70,15 +70,15 @@ QByteArray noisyJpeg()
     return out;
 }
 
-FakeResponse uploadAnswer(const FakeRequest& request)
+FakeResponse answerPickedUpload(const FakeRequest& request)
 {
     return FakeResponse::json(
         QStringLiteral("{\"code\":200,\"msg\":\"ok\",\"data\":{\"url\":\"/uploads/%1\"}}").arg(request.uploadFileName()).toUtf8());
 }
 
-using WriteFile = std::function<void(const QString& path)>;
+using WritePicture = std::function<void(const QString& path)>;
 
-WriteFile bytes(const QByteArray& content)
+WritePicture pictureBytes(const QByteArray& content)
 {
     return [content](const QString& path) {
         QFile f(path);
@@ -89,7 +89,7 @@ WriteFile bytes(const QByteArray& content)
 
 } // namespace
 
-Q_DECLARE_METATYPE(WriteFile)
+Q_DECLARE_METATYPE(WritePicture)
 
 class PickedPicturesTest : public QObject {
     Q_OBJECT
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         server.clearRoutes();
         server.clearRequests();
-        server.onHandler("POST", QStringLiteral("/api/upload/single"), uploadAnswer);
+        server.onHandler("POST", QStringLiteral("/api/upload/single"), answerPickedUpload);
         AppContext::Options options;
         options.apiHost = server.origin();
         options.dataDir = data.path();
@@ -128,36 +128,36 @@ private Q_SLOTS:
     void pickedFiles_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<WriteFile>("write");
+        QTest::addColumn<WritePicture>("write");
         QTest::addColumn<QString>("refusal"); // empty: accepted and uploaded
 
         const QString invalid = QStringLiteral("不是有效的图片");
-        const QByteArray jpeg = noisyJpeg();
+        const QByteArray jpeg = noisyJpegBytes();
         const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
                                "<rect width=\"64\" height=\"64\" fill=\"red\"/></svg>";
         for (const bool several : {true, false}) {
             const char* way = several ? "several" : "one";
-            QTest::addRow("0 bytes, %s", way) << QStringLiteral("empty.jpg") << bytes({}) << invalid;
+            QTest::addRow("0 bytes, %s", way) << QStringLiteral("empty.jpg") << pictureBytes({}) << invalid;
             QTest::addRow("over the limit, %s", way)
                 << QStringLiteral("huge.jpg")
-                << WriteFile([](const QString& path) {
+                << WritePicture([](const QString& path) {
                        QFile f(path);
                        QVERIFY(f.open(QIODevice::WriteOnly));
                        QVERIFY(f.resize(MediaPicker::kMaxBytes + 1));
                    })
                 << QStringLiteral("照片 huge.jpg 超过50MB，已跳过");
-            QTest::addRow("truncated, %s", way) << QStringLiteral("cut.jpg") << bytes(jpeg.left(jpeg.size() * 3 / 5))
+            QTest::addRow("truncated, %s", way) << QStringLiteral("cut.jpg") << pictureBytes(jpeg.left(jpeg.size() * 3 / 5))
                                                 << invalid;
-            QTest::addRow("decompression bomb, %s", way) << QStringLiteral("bomb.png") << bytes(bombPng(30000))
+            QTest::addRow("decompression bomb, %s", way) << QStringLiteral("bomb.png") << pictureBytes(bombPngOf(30000))
                                                          << invalid;
-            QTest::addRow("svg, %s", way) << QStringLiteral("drawing.svg") << bytes(svg) << invalid;
-            QTest::addRow("good jpeg, %s", way) << QStringLiteral("good.jpg") << bytes(jpeg) << QString();
+            QTest::addRow("svg, %s", way) << QStringLiteral("drawing.svg") << pictureBytes(svg) << invalid;
+            QTest::addRow("good jpeg, %s", way) << QStringLiteral("good.jpg") << pictureBytes(jpeg) << QString();
         }
     }
     void pickedFiles()
     {
         QFETCH(QString, name);
-        QFETCH(WriteFile, write);
+        QFETCH(WritePicture, write);
         QFETCH(QString, refusal);
         const QString path = dir.filePath(name);
         write(path);

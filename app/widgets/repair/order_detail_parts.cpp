@@ -114,14 +114,15 @@ protected:
         p.drawImage(target, m_image);
     }
 
+private:
+    QImage m_image;
+
+public:
     void setImage(QImage image)
     {
         m_image = std::move(image);
         update();
     }
-
-private:
-    QImage m_image;
 };
 
 // A signature comes from the server: it is decoded on a worker, and a row whose text is no
