@@ -116,6 +116,10 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
     // machinery, safety and vehicle archive subsystems, at least.
     QVERIFY2(forms.size() >= 12, qPrintable(QString::number(forms.size())));
 
+    QStringList found;
+    for (const Form& f : std::as_const(forms))
+        found << f.location;
+    qInfo().noquote() << "forms with photos:" << found.join(u' ');
     int posted = 0;
     for (const Form& f : std::as_const(forms)) {
         const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
@@ -170,6 +174,7 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
     }
     // The forms that need nothing typed (the staff check-in, a rectification needs its text) send
     // at once; the others stop at their first empty field, which the check above leaves alone.
+    qInfo().noquote() << "forms that sent:" << posted;
     QVERIFY(posted >= 1);
 }
 
