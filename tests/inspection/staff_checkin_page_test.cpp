@@ -226,8 +226,11 @@ private Q_SLOTS:
         QCoro::waitFor(media->addPhotosFromDisk());
         QCOMPARE(media->failed(), 1);
         QVERIFY(media->photos().isEmpty());
-        QWidget* tile = find<QWidget>(media, "failedUploadTile");
-        QVERIFY(tile && tile->isVisible());
+        QWidget* tile = nullptr;
+        for (QWidget* shown : media->findChildren<QWidget*>(QStringLiteral("failedUploadTile")))
+            if (shown->isVisible())
+                tile = shown;
+        QVERIFY(tile);
         QVERIFY(snacks.contains(QStringLiteral("上传失败: 存储已满")));
 
         submitNow(page);
