@@ -5,6 +5,7 @@
 #include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "widgets/media_picker.h"
 #include "providers/admin_provider.h"
 #include "providers/digital_staff_provider.h"
 #include "providers/dispatch_provider.h"
@@ -46,6 +47,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QImageReader>
 #include <QTranslator>
 #include <memory>
 
@@ -114,6 +116,9 @@ void startApp(AppHost& host)
 {
     // 1. The toolkit: the host made the application object; locale, Qt's Chinese texts, fonts.
     applyChineseLocaleAndFonts();
+    // Pictures come from outside (picked files, server photos, signatures): no decode may
+    // take more memory than this, whatever Qt's own default is in the version at hand.
+    QImageReader::setAllocationLimit(MediaPicker::kImageAllocationLimitMb);
     // Enter works on a focused button as Space does, in every window.
     installKeyboardActivation();
     // Screen readers: the kit's interfaces, among them checkable buttons whose actions click.

@@ -7,7 +7,7 @@ QString csvSafe(const QVariant& value)
     QString text = value.isNull() ? QString() : value.toString();
     if (!text.isEmpty()) {
         const QChar first = text.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t')
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
             text.prepend(u'\'');
     }
     text.replace(u'"', QStringLiteral("\"\""));

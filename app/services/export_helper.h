@@ -9,7 +9,7 @@
 
 class FileSaverIO;
 
-// One CSV cell's text: a leading =, +, -, @ or tab gets a "'" in front so spreadsheet programs
+// One CSV cell's text: a leading =, +, -, @, tab or carriage return gets a "'" in front so spreadsheet programs
 // do not run it as a formula; quotes are doubled. Callers add the surrounding quotes.
 APP_EXPORT QString csvSafe(const QVariant& value);
 

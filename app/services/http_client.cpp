@@ -668,7 +668,14 @@ QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data)
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions options)
 {
-    const QString key = options.idempotencyKey.isEmpty() ? newIdempotencyKey() : options.idempotencyKey;
+    // A form's submission keeps its key over the user's resends (see SubmitAttempt).
+    const std::shared_ptr<SubmitAttempt> attempt =
+        options.idempotencyKey.isEmpty() ? SubmitAttemptScope::current() : nullptr;
+    const QString key = !options.idempotencyKey.isEmpty() ? options.idempotencyKey
+                        : attempt                         ? attempt->key
+                                                          : newIdempotencyKey();
+    if (attempt)
+        attempt->posted = true;
     // The post and its photo uploads go out as the user who made it, and only that user's
     // queue keeps it, whoever signs in or out while it runs.
     const QByteArray authorization = m_connection->authorization();
@@ -688,14 +695,20 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
         r.headers.append({QByteArray("Idempotency-Key"), key.toUtf8()});
         r.cancel = options.cancel;
         const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
+        if (attempt)
+            attempt->answered = true;
         co_return parseApiResponseBytes(answer.body);
     } catch (const TransportError& e) {
+        if (attempt && !e.isNetwork())
+            attempt->answered = true;
         failure = e;
     }
 
     if (options.queueOnFailure && failure->isNetwork() && isOfflineQueuedPath(path) && body->is_object() && m_offline) {
         if (userId) {
             const bool queued = co_await m_offline->enqueue(*body, key, path, *userId);
+            if (queued && attempt)
+                attempt->answered = true; // the queue resends it under the same key
             if (queued)
                 co_return ApiResponse(202, ApiResponse::queuedText(), Json{{"queued", true}});
         }

@@ -42,3 +42,22 @@ QString newIdempotencyKey()
     const quint32 random = QRandomGenerator::system()->bounded(2147483647u);
     return QString::number(micros) + QLatin1Char('-') + QString::number(random);
 }
+
+namespace {
+thread_local std::shared_ptr<SubmitAttempt> currentAttempt;
+} // namespace
+
+SubmitAttemptScope::SubmitAttemptScope(std::shared_ptr<SubmitAttempt> attempt) : m_outer(std::move(currentAttempt))
+{
+    currentAttempt = std::move(attempt);
+}
+
+SubmitAttemptScope::~SubmitAttemptScope()
+{
+    currentAttempt = std::move(m_outer);
+}
+
+std::shared_ptr<SubmitAttempt> SubmitAttemptScope::current()
+{
+    return currentAttempt;
+}

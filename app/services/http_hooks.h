@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Photos kept on disk while offline, referenced as "local://<name>".
@@ -44,3 +45,26 @@ APP_EXPORT const QStringList& offlineQueuedPaths();
 APP_EXPORT bool isLocalReference(const QString& text);
 // Microseconds since the epoch, "-", and a secure random integer in [0, 2147483647).
 APP_EXPORT QString newIdempotencyKey();
+
+// One submission of a form, as the user makes it: every post started while it is current
+// goes out under its key, so a resend after an answer that never came is the same submission
+// to the server. The form keeps it until the server has answered one of those posts.
+struct SubmitAttempt {
+    QString key = newIdempotencyKey();
+    bool posted = false;   // a post went out under the key
+    bool answered = false; // the server answered it (or the offline queue took it over)
+};
+
+// Makes `attempt` current while it lives (on this thread). A post reads it when it starts, so
+// it reaches the posts a form's submission starts before its first wait.
+class APP_EXPORT SubmitAttemptScope {
+public:
+    explicit SubmitAttemptScope(std::shared_ptr<SubmitAttempt> attempt);
+    ~SubmitAttemptScope();
+    SubmitAttemptScope(const SubmitAttemptScope&) = delete;
+    SubmitAttemptScope& operator=(const SubmitAttemptScope&) = delete;
+    static std::shared_ptr<SubmitAttempt> current();
+
+private:
+    std::shared_ptr<SubmitAttempt> m_outer;
+};

@@ -14,6 +14,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -206,9 +207,11 @@ QString displayName(const FilePicker::Picked& file)
 
 struct MediaPicker::State {
     QPointer<QWidget> page;
+    QPointer<FormSubmit> form; // the form the page is part of: it waits for these uploads
     MediaPickerEnv env;
     PickedCallback onPicked;
     std::function<void(int)> onPending;
+    std::function<void(QByteArray, QString, bool)> onFailed;
     int currentCount = 0;
     int maximum = kDefaultMaximum;
     bool photosOnly = false;
@@ -216,6 +219,8 @@ struct MediaPicker::State {
     int remaining() const { return maximum - currentCount; }
     void pending(int count) const
     {
+        if (form)
+            form->setUploads(this, count);
         if (onPending)
             onPending(count);
     }
@@ -231,6 +236,7 @@ MediaPicker::MediaPicker(QWidget* page, MediaPickerEnv env, PickedCallback onPic
     : m_state(std::make_shared<State>())
 {
     m_state->page = page;
+    m_state->form = FormSubmit::of(page);
     m_state->env = env;
     m_state->onPicked = std::move(onPicked);
     m_state->currentCount = currentCount;
@@ -248,9 +254,28 @@ void MediaPicker::setOnPending(std::function<void(int pending)> onPending)
     m_state->onPending = std::move(onPending);
 }
 
+void MediaPicker::setOnFailed(std::function<void(QByteArray bytes, QString name, bool video)> onFailed)
+{
+    m_state->onFailed = std::move(onFailed);
+}
+
 QCoro::Task<void> MediaPicker::openGallery()
 {
     return run(m_state);
+}
+
+QCoro::Task<void> MediaPicker::openPhotos()
+{
+    return runPhotos(m_state);
+}
+
+QCoro::Task<void> MediaPicker::runPhotos(std::shared_ptr<State> state)
+{
+    if (state->remaining() <= 0) {
+        state->message(QStringLiteral("最多只能上传%1个照片/视频").arg(state->maximum));
+        co_return;
+    }
+    co_await pickPhotos(state);
 }
 
 QCoro::Task<void> MediaPicker::run(std::shared_ptr<State> state)
@@ -270,15 +295,51 @@ QCoro::Task<void> MediaPicker::run(std::shared_ptr<State> state)
         co_await pickVideo(state);
 }
 
+bool MediaPicker::isPhotoFormat(const QByteArray& format)
+{
+    static const QList<QByteArray> formats{"jpeg", "jpg", "png", "gif", "bmp", "webp"};
+    return formats.contains(format.toLower());
+}
+
+namespace {
+
+// The file holds the whole picture: the decoders fill a cut-off JPEG or PNG up with grey and
+// report success, so their end markers are looked for.
+bool isWhole(const QByteArray& bytes, const QByteArray& format)
+{
+    if (format == "jpeg" || format == "jpg") {
+        qsizetype end = bytes.size();
+        while (end > 0 && (bytes[end - 1] == '\0' || bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+            --end;
+        return end >= 2 && uchar(bytes[end - 2]) == 0xFF && uchar(bytes[end - 1]) == 0xD9;
+    }
+    if (format == "png")
+        return bytes.lastIndexOf("IEND") >= 0;
+    return true;
+}
+
+QString notAPicture()
+{
+    return QStringLiteral("不是有效的图片");
+}
+
+} // namespace
+
 MediaPicker::PreparedPhoto MediaPicker::preparePhotoFile(QString path, QString name, int maxWidth, int quality)
 {
     PreparedPhoto out;
+    out.name = name;
     const std::optional<QByteArray> read = readWholeFileNow(path);
-    if (!read)
+    if (!read) {
+        out.error = QStringLiteral("无法读取文件 %1").arg(name);
         return out;
+    }
     bool reencoded = false;
     out.bytes = preparePhoto(*read, maxWidth, quality, &reencoded);
-    out.name = name;
+    if (out.bytes.isEmpty()) {
+        out.error = notAPicture();
+        return out;
+    }
     if (reencoded) {
         const QString suffix = QFileInfo(name).suffix().toLower();
         if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
@@ -295,11 +356,18 @@ QByteArray MediaPicker::preparePhoto(QByteArray bytes, int maxWidth, int quality
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
+    const QByteArray format = reader.format().toLower();
+    if (!isPhotoFormat(format) || !isWhole(bytes, format))
+        return {};
+    // The size from the header, before anything is decoded: a small file may claim a huge picture.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPixels)
+        return {};
     QImage image = reader.read();
     if (image.isNull())
-        return bytes;
+        return {};
     if (image.width() > maxWidth)
         image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
     else if (format != "jpeg" && format != "jpg")
@@ -310,10 +378,29 @@ QByteArray MediaPicker::preparePhoto(QByteArray bytes, int maxWidth, int quality
     QImageWriter writer(&target, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image))
-        return bytes;
+        return {};
     if (reencoded)
         *reencoded = true;
     return out;
+}
+
+QCoro::Task<MediaPicker::PreparedPhoto> MediaPicker::preparePicked(QString path, qint64 size, QString name,
+                                                                   int maxWidth, int quality)
+{
+    if (size <= 0)
+        size = QFileInfo(path).size();
+    if (size > kMaxBytes) {
+        PreparedPhoto refused;
+        refused.name = name;
+        refused.error = QStringLiteral("照片 %1 超过50MB，已跳过").arg(name);
+        co_return refused;
+    }
+    PreparedPhoto prepared = co_await QtConcurrent::run(&preparePhotoFile, path, name, maxWidth, quality);
+    if (prepared.ok && prepared.bytes.size() > kMaxBytes) {
+        prepared.ok = false;
+        prepared.error = QStringLiteral("照片 %1 超过50MB，已跳过").arg(name);
+    }
+    co_return prepared;
 }
 
 QCoro::Task<std::optional<MediaPicker::PreparedPhoto>> MediaPicker::pickImageFile(FilePicker* picker, int maxWidth,
@@ -333,9 +420,7 @@ QCoro::Task<std::optional<MediaPicker::PreparedPhoto>> MediaPicker::pickImageFil
     const FilePicker::Picked file = files.first();
     // The name is the file's own, without any folder, whatever separator the path uses.
     const QString name = uploadName(file.name.isEmpty() ? file.path : file.name, QString());
-    PreparedPhoto prepared = co_await QtConcurrent::run(&preparePhotoFile, file.path, name, maxWidth, quality);
-    if (!prepared.ok)
-        prepared.name = name;
+    PreparedPhoto prepared = co_await preparePicked(file.path, file.size, name, maxWidth, quality);
     co_return prepared;
 }
 
@@ -360,20 +445,14 @@ QCoro::Task<void> MediaPicker::pickPhotos(std::shared_ptr<State> state)
     QStringList results;
     for (const FilePicker::Picked& file : files) {
         try {
-            if (fileSize(file) > kMaxBytes) {
-                state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
-                continue;
-            }
-            const PreparedPhoto prepared = co_await QtConcurrent::run(
-                &preparePhotoFile, file.path, uploadName(displayName(file), QStringLiteral(".jpg")), kPhotoMaxWidth,
+            const PreparedPhoto prepared = co_await preparePicked(
+                file.path, fileSize(file), uploadName(displayName(file), QStringLiteral(".jpg")), kPhotoMaxWidth,
                 kPhotoQuality);
-            if (!prepared.ok)
-                throw AppError(QStringLiteral("无法读取文件"));
-            if (prepared.bytes.size() > kMaxBytes) {
-                state->message(QStringLiteral("照片 %1 超过50MB，已跳过").arg(displayName(file)));
+            if (!prepared.ok) {
+                state->message(prepared.error);
                 continue;
             }
-            const std::optional<QString> reference = co_await upload(state, prepared.bytes, prepared.name);
+            const std::optional<QString> reference = co_await upload(state, prepared.bytes, prepared.name, false);
             if (reference)
                 results << *reference;
         } catch (const std::exception& e) {
@@ -418,7 +497,7 @@ QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
             if (!read)
                 throw AppError(QStringLiteral("无法读取文件"));
             const std::optional<QString> reference =
-                co_await upload(state, *read, uploadName(displayName(file), QStringLiteral(".mp4")));
+                co_await upload(state, *read, uploadName(displayName(file), QStringLiteral(".mp4")), true);
             if (reference)
                 results << *reference;
         }
@@ -433,7 +512,8 @@ QCoro::Task<void> MediaPicker::pickVideo(std::shared_ptr<State> state)
     state->pending(0);
 }
 
-QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> state, QByteArray bytes, QString name)
+QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> state, QByteArray bytes, QString name,
+                                                        bool video)
 {
     QString failure;
     try {
@@ -448,5 +528,7 @@ QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> s
         failure = errorText(e);
     }
     state->message(AsyncView::prefixed(QStringLiteral("上传失败: "), failure));
+    if (state->onFailed)
+        state->onFailed(bytes, name, video);
     co_return std::nullopt;
 }

@@ -73,28 +73,49 @@ public:
     // appended when the name holds no ".".
     static QString uploadName(const QString& pathOrName, const QString& extension);
 
+    // Pictures from outside: no larger than this decoded (also Qt's allocation limit for
+    // every image the program reads, set at start-up), and only these formats (no SVG: a
+    // drawing is not a photo and may pull in anything).
+    static constexpr int kImageAllocationLimitMb = 256;
+    static constexpr qint64 kMaxPixels = 50'000'000;
+    static bool isPhotoFormat(const QByteArray& format);
+
     // A picked photo as it is uploaded: read from `path`, at most `maxWidth` wide, JPEG
-    // re-encoded at `quality` (then `name` ends in ".jpg"); bytes that are no image pass
-    // unchanged. Blocking: run it on a worker.
+    // re-encoded at `quality` (then `name` ends in ".jpg"); a small PNG, GIF, BMP or WebP
+    // stays as it is. A file that is not a whole picture of a photo format is refused.
+    // Blocking: run it on a worker.
     struct PreparedPhoto {
-        bool ok = false; // false: the file could not be read
+        bool ok = false;
         QByteArray bytes;
         QString name;
+        QString error; // when not ok: the text to show ("不是有效的图片", ...)
     };
     static PreparedPhoto preparePhotoFile(QString path, QString name, int maxWidth = kPhotoMaxWidth,
                                           int quality = kPhotoQuality);
+    // The bytes to upload; empty when they are not a decodable picture of a photo format.
     static QByteArray preparePhoto(QByteArray bytes, int maxWidth, int quality, bool* reencoded = nullptr);
-    // One image file from disk for a form, prepared on a worker as preparePhotoFile does:
-    // nothing when no file was picked (or no picker is there; logged); not ok, with the
-    // file's name, when it cannot be read.
+    // Every picked picture goes through here: over kMaxBytes it is refused before it is read
+    // ("照片 <name> 超过50MB，已跳过"), else read and prepared on a worker as preparePhotoFile
+    // does. `name` is the upload name.
+    static QCoro::Task<PreparedPhoto> preparePicked(QString path, qint64 size, QString name, int maxWidth,
+                                                    int quality);
+    // One image file from disk for a form, through preparePicked: nothing when no file was
+    // picked (or no picker is there; logged); not ok, with the text to show, when refused.
     static QCoro::Task<std::optional<PreparedPhoto>> pickImageFile(FilePicker* picker, int maxWidth, int quality);
+    // The photos of a form, picked from disk without the source sheet (what "选择照片" does).
+    QCoro::Task<void> openPhotos();
+    // A file whose upload failed (refused, or offline and not stored): the form shows it as
+    // failed, to be retried. Without it the file is dropped after its message.
+    void setOnFailed(std::function<void(QByteArray bytes, QString name, bool video)> onFailed);
 
 private:
     struct State;
     static QCoro::Task<void> run(std::shared_ptr<State> state);
+    static QCoro::Task<void> runPhotos(std::shared_ptr<State> state);
     static QCoro::Task<void> pickPhotos(std::shared_ptr<State> state);
     static QCoro::Task<void> pickVideo(std::shared_ptr<State> state);
-    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<State> state, QByteArray bytes, QString name);
+    static QCoro::Task<std::optional<QString>> upload(std::shared_ptr<State> state, QByteArray bytes, QString name,
+                                                      bool video);
 
     std::shared_ptr<State> m_state;
 };

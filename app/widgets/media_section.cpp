@@ -3,6 +3,9 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "services/app_context.h"
+#include "services/local_media_store.h"
+#include "services/upload_service.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "widgets/media_picker.h"
@@ -11,6 +14,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -18,6 +22,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
@@ -49,6 +55,50 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(AppColors::border(), 1));
+        p.setBrush(AppColors::surface2());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+// The place of a chosen file whose upload failed: "上传失败", "重试" and a corner button that
+// drops it.
+class FailedTile : public QWidget {
+public:
+    FailedTile(const QString& name, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("failedUploadTile"));
+        setAccessibleName(QStringLiteral("上传失败 %1").arg(name));
+        setToolTip(name);
+        setFixedSize(80, 80);
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(4, 8, 4, 6);
+        box->setSpacing(4);
+        auto* label = new QLabel(QStringLiteral("上传失败"), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(appFont(12));
+        label->setProperty("fg", AppPalette::roleName(ColorRole::Danger));
+        box->addWidget(label, 0, Qt::AlignCenter);
+        retry = new QPushButton(QStringLiteral("重试"), this);
+        retry->setObjectName(QStringLiteral("retryUpload"));
+        retry->setAccessibleName(QStringLiteral("重试上传 %1").arg(name));
+        retry->setFont(appFont(12));
+        box->addWidget(retry, 0, Qt::AlignCenter);
+        remove = new QToolButton(this);
+        remove->setObjectName(QStringLiteral("removeFailedUpload"));
+        remove->setText(QStringLiteral("×"));
+        remove->setAccessibleName(QStringLiteral("删除 %1").arg(name));
+        remove->setAutoRaise(true);
+        remove->setGeometry(58, 0, 22, 22);
+    }
+
+    QPushButton* retry;
+    QToolButton* remove;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppColors::danger(), 1));
         p.setBrush(AppColors::surface2());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
@@ -92,6 +142,7 @@ MediaSection::MediaSection(AppContext& app, const MediaSectionOptions& options, 
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, m_options.addTileSize);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
+    new UploadSource(gallery, [this] { return addPhotosFromDisk(); });
     m_addTile = gallery;
     column->addWidget(m_row);
     render();
@@ -140,25 +191,35 @@ void MediaSection::render()
     }
     for (QWidget* tile : std::as_const(m_uploadTiles))
         m_flow->addWidget(tile);
+    // Later: a tile's own button may be what asked for this.
+    for (QWidget* tile : std::as_const(m_failedTiles)) {
+        tile->hide();
+        m_flow->removeWidget(tile);
+        tile->deleteLater();
+    }
+    m_failedTiles.clear();
+    for (int i = 0; i < m_failed.size(); ++i) {
+        auto* tile = new FailedTile(m_failed[i].name, m_row);
+        connect(tile->retry, &QAbstractButton::clicked, this, [this, i] { spawn(this, retry(i)); });
+        connect(tile->remove, &QAbstractButton::clicked, this, [this, i] {
+            if (i < m_failed.size())
+                m_failed.removeAt(i);
+            reportFailed();
+            render();
+        });
+        m_flow->addWidget(tile);
+        tile->show();
+        m_failedTiles << tile;
+    }
     m_flow->addWidget(m_addTile);
-    m_addTile->setVisible(m_options.addTileWhenFull || count + m_uploading < m_options.maximum);
+    m_addTile->setVisible(m_options.addTileWhenFull || count + m_uploading + failed() < m_options.maximum);
     m_row->updateGeometry();
     if (m_tabRoot)
         orderTabByLayout(m_tabRoot);
 }
 
-bool MediaSection::checkNotUploading()
+MediaPicker MediaSection::makePicker()
 {
-    if (m_uploading == 0)
-        return true;
-    showSnackBar(this, QStringLiteral("照片上传中，请稍候"));
-    return false;
-}
-
-QCoro::Task<void> MediaSection::addMedia()
-{
-    if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
-        focused->clearFocus();
     QPointer<MediaSection> self(this);
     Platform* platform = m_app.platform();
     MediaPicker picker(this, MediaPickerEnv{&m_app, platform ? platform->filePicker : nullptr},
@@ -170,7 +231,7 @@ QCoro::Task<void> MediaSection::addMedia()
                            self->render();
                            Q_EMIT self->changed();
                        },
-                       int(m_photos.size() + m_videos.size()) + m_uploading, m_options.maximum,
+                       int(m_photos.size() + m_videos.size()) + m_uploading + failed(), m_options.maximum,
                        m_options.photosOnly);
     // This pick's share of the running uploads.
     auto share = std::make_shared<int>(0);
@@ -181,7 +242,74 @@ QCoro::Task<void> MediaSection::addMedia()
         *share = pending;
         self->render();
     });
+    picker.setOnFailed([self](QByteArray bytes, QString name, bool video) {
+        if (self)
+            self->addFailed(FailedUpload{std::move(bytes), std::move(name), video});
+    });
+    return picker;
+}
+
+QCoro::Task<void> MediaSection::addMedia()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
+        focused->clearFocus();
+    MediaPicker picker = makePicker();
     co_await picker.openGallery();
+}
+
+QCoro::Task<void> MediaSection::addPhotosFromDisk()
+{
+    MediaPicker picker = makePicker();
+    co_await picker.openPhotos();
+}
+
+void MediaSection::addFailed(FailedUpload item)
+{
+    m_failed << std::move(item);
+    reportFailed();
+    render();
+}
+
+void MediaSection::reportFailed()
+{
+    if (FormSubmit* form = FormSubmit::of(this))
+        form->setFailed(this, failed());
+}
+
+QCoro::Task<void> MediaSection::retry(int index)
+{
+    if (index < 0 || index >= m_failed.size())
+        co_return;
+    QPointer<MediaSection> self(this);
+    const FailedUpload item = m_failed.takeAt(index);
+    reportFailed();
+    ++m_uploading;
+    render();
+    QString reference;
+    QString failure;
+    {
+        FormUpload running(this);
+        try {
+            reference = co_await m_app.uploads().uploadImage(item.bytes, item.name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+    }
+    if (!self)
+        co_return;
+    --m_uploading;
+    if (reference.isEmpty()) {
+        showSnackBar(this, QStringLiteral("上传失败: ") + failure);
+        m_failed.insert(std::min(index, int(m_failed.size())), item);
+        reportFailed();
+        render();
+        co_return;
+    }
+    if (LocalMediaStore::isLocal(reference))
+        showSnackBar(this, QStringLiteral("网络不稳，照片已暂存；提交后联网自动补传"));
+    (item.video ? m_videos : m_photos) << reference;
+    render();
+    Q_EMIT changed();
 }
 
 #include "moc_media_section.cpp"

@@ -3,15 +3,19 @@
 // per item (a photo opens the viewer on all photos, each tile can be removed) and the "相册"
 // tile while fewer than the maximum are attached. Picked media are uploaded by the picker, or
 // kept as "local://" copies while offline; while they upload each has a tile with a progress
-// ring, they count against the maximum, and the form must not send (checkNotUploading()).
+// ring, they count against the maximum, and the form they belong to (FormSubmit) does not send.
+// A file whose upload failed keeps a tile marked "上传失败" with "重试" until it is retried or
+// removed; the form does not send while one is shown.
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
 class AppContext;
+class MediaPicker;
 class FlowLayout;
 class QLabel;
 
@@ -44,15 +48,26 @@ public:
     QCoro::Task<void> addMedia();
     // Chosen files still being prepared or uploaded.
     int uploading() const { return m_uploading; }
-    // For a form's submit: false, with "照片上传中，请稍候", while anything uploads.
-    bool checkNotUploading();
+    // Files whose upload failed, shown for a retry.
+    int failed() const { return int(m_failed.size()); }
+    // Picks photos from disk without the source sheet ("选择照片").
+    QCoro::Task<void> addPhotosFromDisk();
 
 Q_SIGNALS:
     // The user added or removed an item.
     void changed();
 
 private:
+    struct FailedUpload {
+        QByteArray bytes;
+        QString name;
+        bool video = false;
+    };
     void render();
+    MediaPicker makePicker();
+    void addFailed(FailedUpload item);
+    QCoro::Task<void> retry(int index);
+    void reportFailed();
 
     AppContext& m_app;
     MediaSectionOptions m_options;
@@ -63,6 +78,8 @@ private:
     FlowLayout* m_flow;
     QWidget* m_addTile;
     QList<QWidget*> m_uploadTiles;
+    QList<FailedUpload> m_failed;
+    QList<QWidget*> m_failedTiles;
     QWidget* m_tabRoot = nullptr;
     int m_uploading = 0;
 };

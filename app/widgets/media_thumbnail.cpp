@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QBuffer>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
@@ -35,13 +37,16 @@ const QColor kTileBackground(0x2A, 0x2E, 0x38);
 // A tile needs no more pixels than it shows (twice, for sharp screens).
 QImage decodeFor(QByteArray bytes, int edge)
 {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const int target = edge * 2;
-    if (edge > 0 && std::min(image.width(), image.height()) > target)
-        image = image.scaled(target, target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return image;
+    // Decoded at that size, not decoded whole and then shrunk: a large photo never sits in
+    // memory at full size for a tile.
+    const QSize size = reader.size();
+    if (edge > 0 && size.isValid() && std::min(size.width(), size.height()) > target)
+        reader.setScaledSize(size.scaled(target, target, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
 }
 
 QImage decodeFull(QByteArray bytes)

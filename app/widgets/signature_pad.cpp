@@ -21,6 +21,9 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -321,6 +324,12 @@ public:
         setFixedHeight(160);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(QStringLiteral("历史签名"));
+        setObjectName(QStringLiteral("savedSignature"));
+    }
+    void setImage(QImage image)
+    {
+        image_ = std::move(image);
+        update();
     }
 
 protected:
@@ -341,6 +350,19 @@ protected:
 private:
     QImage image_;
 };
+
+QImage decodeSavedSignature(QByteArray bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+// The saved signature comes from the server: decoded on a worker, shown when it is done.
+QCoro::Task<void> showSavedSignature(QPointer<SavedSignatureView> view, QByteArray bytes)
+{
+    const QImage image = co_await QtConcurrent::run(&decodeSavedSignature, bytes);
+    if (view)
+        view->setImage(image);
+}
 
 // The drawing surface is a canvas for assistive tools, not a generic client area.
 class SurfaceAccessible : public QAccessibleWidget {
@@ -587,7 +609,9 @@ void SignaturePad::offerLast()
     const auto decoded = QByteArray::fromBase64Encoding(last_.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return;
-    savedFace_ = buildSavedFace(QImage::fromData(*decoded));
+    savedFace_ = buildSavedFace(QImage());
+    auto* view = static_cast<SavedSignatureView*>(savedFace_->findChild<QWidget*>(QStringLiteral("savedSignature")));
+    spawn(view, showSavedSignature(view, *decoded));
     layout()->addWidget(savedFace_);
     // Ink means the user chose to draw: their drawing stays in view.
     showSaved_ = !controller_->hasInk();

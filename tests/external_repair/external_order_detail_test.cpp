@@ -291,11 +291,14 @@ void ExternalOrderDetailTest::brokenPartsPhotoAndSignatureStayInPlace()
     QCOMPARE(textOf(quote, "partsCost"), QString("配件费用：¥500.00"));
     QVERIFY(textsOf(quote, "partName").isEmpty());
     QCOMPARE(textOf(quote, "labourCost"), QString("人工工时费：¥400.00"));
-    // The broken signature drops its own row.
-    QStringList labels;
-    for (QWidget* row : World::card(page, "signatureCard")->findChildren<QWidget*>(QStringLiteral("signatureRow")))
-        labels << row->accessibleName();
-    QCOMPARE(labels, QStringList{"调度员审批"});
+    // The broken signature drops its own row (once the worker has tried it).
+    const auto rowLabels = [page] {
+        QStringList out;
+        for (QWidget* row : World::card(page, "signatureCard")->findChildren<QWidget*>(QStringLiteral("signatureRow")))
+            out << row->accessibleName();
+        return out;
+    };
+    QTRY_COMPARE(rowLabels(), QStringList{"调度员审批"});
     // The photo that does not decode shows the broken-image tile, 80 square.
     auto* tile = World::card(page, "faultCard")->findChild<MediaThumbnail*>();
     QVERIFY(tile);
@@ -317,9 +320,10 @@ void ExternalOrderDetailTest::signatures()
     QWidget* card = World::card(page, "signatureCard");
     QCOMPARE(card->accessibleName(), QString("审批签字"));
     const auto centre = [](const QImage& shown) { return QColor(shown.pixel(shown.width() / 2, shown.height() / 2)); };
-    QCOMPARE(centre(signatureShown(card, "调度员审批")), dispatcher);
-    QCOMPARE(centre(signatureShown(card, "科级审批")), leader);
-    QCOMPARE(centre(signatureShown(card, "处室审批")), dept);
+    // Decoded on a worker: shown once it is done.
+    QTRY_COMPARE(centre(signatureShown(card, "调度员审批")), dispatcher);
+    QTRY_COMPARE(centre(signatureShown(card, "科级审批")), leader);
+    QTRY_COMPARE(centre(signatureShown(card, "处室审批")), dept);
     QStringList labels;
     for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("signatureRow")))
         labels << row->accessibleName();

@@ -56,6 +56,7 @@ void FileSaverTest::csvSafeCells_data()
     QTest::newRow("negative number") << QVariant(-3) << "'-3";
     QTest::newRow("at") << QVariant("@cmd") << "'@cmd";
     QTest::newRow("tab") << QVariant("\tx") << "'\tx";
+    QTest::newRow("carriage return") << QVariant("\r=1+1") << "'\r=1+1";
     QTest::newRow("one quote") << QVariant("12\" 轮胎") << "12\"\" 轮胎";
     QTest::newRow("formula with quotes") << QVariant("=\"a\"") << "'=\"\"a\"\"";
     QTest::newRow("empty") << QVariant("") << "";

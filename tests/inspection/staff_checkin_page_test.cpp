@@ -12,11 +12,15 @@
 #include "widgets/ui/add_photo_tile.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/pill.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -196,6 +200,51 @@ private Q_SLOTS:
         QCOMPARE(find<QLineEdit>(page, "highField")->text(), QStringLiteral("120"));
         QVERIFY(find<FilledActionButton>(page, "submitButton")->isEnabled());
         QCOMPARE(find<FilledActionButton>(page, "submitButton")->text(), QStringLiteral("提交打卡"));
+    }
+
+    // A photo the server refused stays on the form as failed, with "重试": the check-in is not
+    // sent without it, and once the retry is in, it carries the photo.
+    void failedPhotoIsRetriedBeforeSending()
+    {
+        auto refuse = std::make_shared<std::atomic<bool>>(true);
+        server.onHandler("POST", QStringLiteral("/api/upload/single"), [refuse](const FakeRequest& r) {
+            if (*refuse)
+                return FakeResponse::json(R"({"code":500,"msg":"存储已满"})");
+            return FakeResponse::json(
+                QStringLiteral(R"({"code":200,"data":{"url":"/uploads/%1"}})").arg(r.uploadFileName()).toUtf8());
+        });
+        startApp();
+        StaffCheckinPage* page = openPage();
+        QVERIFY(page);
+        QTemporaryDir pictures;
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString path = pictures.filePath(QStringLiteral("face.jpg"));
+        QVERIFY(picture.save(path, "JPEG"));
+        platform.filePicker.answers << QList<FilePicker::Picked>{FilePicker::Picked{path, QStringLiteral("face.jpg"), 0}};
+        auto* media = find<MediaSection>(page, "mediaSection");
+        QCoro::waitFor(media->addPhotosFromDisk());
+        QCOMPARE(media->failed(), 1);
+        QVERIFY(media->photos().isEmpty());
+        QWidget* tile = nullptr;
+        for (QWidget* shown : media->findChildren<QWidget*>(QStringLiteral("failedUploadTile")))
+            if (shown->isVisible())
+                tile = shown;
+        QVERIFY(tile);
+        QVERIFY(snacks.contains(QStringLiteral("上传失败: 存储已满")));
+
+        submitNow(page);
+        QCOMPARE(server.count("POST", kCheckinSubmitPath), 0);
+        QVERIFY(snackReads(FormSubmit::failedText()));
+        QVERIFY(pageOpen());
+
+        *refuse = false;
+        QTest::mouseClick(find<QPushButton>(tile, "retryUpload"), Qt::LeftButton);
+        QTRY_COMPARE(media->photos(), QStringList{QStringLiteral("/uploads/face.jpg")});
+        QCOMPARE(media->failed(), 0);
+        submitNow(page);
+        const Json sent = jr::parse(server.requests("POST", kCheckinSubmitPath).value(0).body);
+        QCOMPARE(jr::textListOr(sent, "photos"), QStringList{QStringLiteral("/uploads/face.jpg")});
     }
 
     void queuedSubmitCloses()

@@ -262,18 +262,24 @@ private Q_SLOTS:
 
     void sizeLimit()
     {
+        // A photo of exactly the limit (a JPEG with padding after its end) is taken.
+        const QString limit = writeImage(dir, QStringLiteral("limit.jpg"), QSize(100, 100));
+        {
+            QFile f(limit);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(MediaPicker::kMaxBytes));
+        }
         platform.filePicker.answers << QList<FilePicker::Picked>{
-            picked(writeBlob(dir, QStringLiteral("limit.bin"), MediaPicker::kMaxBytes)),
-            picked(writeBlob(dir, QStringLiteral("over.bin"), MediaPicker::kMaxBytes + 1))};
+            picked(limit), picked(writeBlob(dir, QStringLiteral("over.jpg"), MediaPicker::kMaxBytes + 1))};
         Picks picks;
         MediaPicker picker(page.get(), env(), picks.callback(), 0);
         pick(picker);
         const QList<FakeRequest> sent = server.requests("POST", QStringLiteral("/api/upload/single"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].uploadFileName(), QStringLiteral("limit.bin"));
-        QCOMPARE(sent[0].uploadFileBytes().size(), MediaPicker::kMaxBytes);
-        QCOMPARE(snacks()->currentText(), QStringLiteral("照片 over.bin 超过50MB，已跳过"));
-        QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/limit.bin")});
+        QCOMPARE(sent[0].uploadFileName(), QStringLiteral("limit.jpg"));
+        QVERIFY(!QImage::fromData(sent[0].uploadFileBytes()).isNull());
+        QCOMPARE(snacks()->currentText(), QStringLiteral("照片 over.jpg 超过50MB，已跳过"));
+        QCOMPARE(picks.photos, QStringList{QStringLiteral("/uploads/limit.jpg")});
     }
 
     void offlineKeepsLocalCopies()

@@ -8,6 +8,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/filled_action_button.h"
 
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void reviewResultNotes_data();
     void reviewResultNotes();
     void failedSendingKeepsTheAnswers();
+    void aSheetResentAfterALostAnswerIsGradedOnce();
     void emptySetsAndFailedLoadRetry_data();
     void emptySetsAndFailedLoadRetry();
     void closingWhileBusyChangesNothing_data();
@@ -370,6 +372,59 @@ void QuizFlowPageTest::failedSendingKeepsTheAnswers()
     clickOn(page->nextButton());
     QVERIFY(w.waitUntil([&] { return page->currentPart() == page->resultPart(); }));
     QCOMPARE(w.posts(QStringLiteral("/api/quiz/practice/submit")), 2);
+}
+
+// The server records the sheet but its answer never arrives; the user's second 交卷 carries the
+// same key, so the server grades it once. The next sheet is a new one.
+void QuizFlowPageTest::aSheetResentAfterALostAnswerIsGradedOnce()
+{
+    FlowWorld w;
+    w.server.on("GET", QStringLiteral("/api/quiz/practice"),
+                FakeResponse::json(practiceSet(Json::array({question(1, 3, "A"), question(2, 3, "B")}))));
+    // A server that grades each key once and answers a repeat from what it recorded.
+    struct Ledger {
+        QMutex mutex;
+        QList<QByteArray> graded;
+        bool dropping = true;
+    };
+    auto ledger = std::make_shared<Ledger>();
+    w.server.onHandler("POST", QStringLiteral("/api/quiz/practice/submit"), [ledger](const FakeRequest& r) {
+        QMutexLocker lock(&ledger->mutex);
+        const QByteArray key = r.header("Idempotency-Key");
+        if (!ledger->graded.contains(key))
+            ledger->graded << key;
+        if (ledger->dropping)
+            return FakeResponse::drop();
+        return FakeResponse::json(graded(1, 2));
+    });
+    const auto gradedKeys = [ledger] {
+        QMutexLocker lock(&ledger->mutex);
+        return ledger->graded;
+    };
+    QuizFlowPage* page = w.openFlow();
+    QVERIFY(page);
+    w.answerAll(page, "A");
+    QVERIFY(w.waitUntil([&] { return w.posts(QStringLiteral("/api/quiz/practice/submit")) >= 1 && !page->isSubmitting(); }));
+    QCOMPARE(page->currentPart(), page->questionPart());
+    QCOMPARE(page->nextButton()->text(), QString("交卷"));
+
+    {
+        QMutexLocker lock(&ledger->mutex);
+        ledger->dropping = false;
+    }
+    clickOn(page->nextButton());
+    QVERIFY(w.waitUntil([&] { return page->currentPart() == page->resultPart(); }));
+    QCOMPARE(gradedKeys().size(), 1);
+    QVERIFY(!gradedKeys().first().isEmpty());
+    for (const FakeRequest& r : w.server.requests("POST", QStringLiteral("/api/quiz/practice/submit")))
+        QCOMPARE(r.header("Idempotency-Key"), gradedKeys().first());
+
+    // Answered: "再来一组" is another sheet under another key.
+    clickOn(page->resultPart()->findChild<QPushButton*>(QStringLiteral("quizAgain")));
+    QVERIFY(w.waitUntil([&] { return page->currentPart() == page->questionPart(); }));
+    w.answerAll(page, "B");
+    QVERIFY(w.waitUntil([&] { return page->currentPart() == page->resultPart(); }));
+    QCOMPARE(gradedKeys().size(), 2);
 }
 
 void QuizFlowPageTest::emptySetsAndFailedLoadRetry_data()

@@ -384,9 +384,10 @@ void OrderDetailTest::signaturesDecodedFromBase64()
     for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("signatureRow")))
         labels << row->accessibleName();
     QCOMPARE(labels, (QStringList{"调度员审批", "科级审批", "处室审批"}));
-    QVERIFY(showsInk(signatureShown(card, "调度员审批"), kDispatcherInk));
-    QVERIFY(showsInk(signatureShown(card, "科级审批"), kLeaderInk));
-    QVERIFY(showsInk(signatureShown(card, "处室审批"), kDeptInk));
+    // Decoded on a worker: shown once it is done.
+    QTRY_VERIFY(showsInk(signatureShown(card, "调度员审批"), kDispatcherInk));
+    QTRY_VERIFY(showsInk(signatureShown(card, "科级审批"), kLeaderInk));
+    QTRY_VERIFY(showsInk(signatureShown(card, "处室审批"), kDeptInk));
     QCOMPARE(card->findChild<QWidget*>(QStringLiteral("signatureImage"))->height(), 110);
 
     // Text that is not base64 drops its own row only; an empty one is no signature.
@@ -398,10 +399,13 @@ void OrderDetailTest::signaturesDecodedFromBase64()
     page = world.open(600);
     QVERIFY(page);
     card = PageWorld::card(page, "signatureCard");
-    labels.clear();
-    for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("signatureRow")))
-        labels << row->accessibleName();
-    QCOMPARE(labels, QStringList{"调度员审批"});
+    const auto rowLabels = [&card] {
+        QStringList out;
+        for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("signatureRow")))
+            out << row->accessibleName();
+        return out;
+    };
+    QTRY_COMPARE(rowLabels(), QStringList{"调度员审批"});
 
     // Only empty texts: no card at all.
     detail["order"]["dispatcher_signature"] = "";

@@ -23,6 +23,7 @@
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/painted_text.h"
@@ -318,7 +319,8 @@ void DispatchReportPage::buildForm(QWidget* form)
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
     auto* add = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
     add->setObjectName(QStringLiteral("galleryButton"));
-    connect(add, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhotos()); });
+    connect(add, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhotos(true)); });
+    new UploadSource(add, [this] { return pickPhotos(false); });
     m_addPhoto = add;
     col->addWidget(m_photoRow);
 
@@ -345,7 +347,8 @@ void DispatchReportPage::buildForm(QWidget* form)
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setMinimumHeight(46);
     m_submit->setCursor(Qt::PointingHandCursor);
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 }
@@ -436,7 +439,7 @@ void DispatchReportPage::renderSubmit()
     m_submit->setAccessibleName(m_submit->text());
 }
 
-QCoro::Task<void> DispatchReportPage::pickPhotos()
+QCoro::Task<void> DispatchReportPage::pickPhotos(bool sheet)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
@@ -449,10 +452,18 @@ QCoro::Task<void> DispatchReportPage::pickPhotos()
                                self->addPhotos(photos);
                        },
                        int(m_photos.size()), kMaxPhotos, true);
-    co_await picker.openGallery();
+    if (sheet)
+        co_await picker.openGallery();
+    else
+        co_await picker.openPhotos();
 }
 
 QCoro::Task<void> DispatchReportPage::submit()
+{
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> DispatchReportPage::send()
 {
     if (m_submitting)
         co_return;

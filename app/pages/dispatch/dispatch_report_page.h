@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 
+class FormSubmit;
 template<class T>
 class ListQueryView;
 class AsyncView;
@@ -72,13 +73,14 @@ public:
     void addPhotos(const QStringList& paths);
     void selectCategory(const QString& code);
     // The user's actions, as the buttons start them; each completes when its work is over.
-    QCoro::Task<void> pickPhotos();
+    QCoro::Task<void> pickPhotos(bool sheet = true);
     QCoro::Task<void> submit();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     void buildForm(QWidget* form);
     void buildMine(QWidget* mine);
     void renderCategory();
@@ -116,4 +118,5 @@ private:
     QWidget* m_mineList;
     QVBoxLayout* m_mineColumn;
     std::shared_ptr<ListQueryView<DispatchReport>> m_mineQuery;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
@@ -164,6 +165,7 @@ void ReportExternalPage::buildSkeleton()
     m_addTile = new AddPhotoTile(kAddPhotoIcon, QStringLiteral("添加照片"), m_photoRow);
     m_addTile->setObjectName(QStringLiteral("addPhotoTile"));
     connect(m_addTile, &QAbstractButton::clicked, this, [this] { spawn(this, addPhoto()); });
+    new UploadSource(m_addTile, [this] { return addPhoto(); });
     photoCard->body()->addWidget(m_photoRow);
     col->addWidget(photoCard);
 
@@ -174,7 +176,8 @@ void ReportExternalPage::buildSkeleton()
     m_submit->setAccessibleName(QStringLiteral("提交报修"));
     m_submit->setSpinningText(QStringLiteral("提交中..."));
     m_submit->setTextColor(ColorRole::Bg);
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 }
@@ -262,7 +265,7 @@ QCoro::Task<void> ReportExternalPage::addPhoto()
     if (!self || !prepared)
         co_return;
     if (!prepared->ok) {
-        message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(prepared->name));
+        message(prepared->error);
         co_return;
     }
     co_await upload(prepared->bytes, prepared->name);
@@ -277,12 +280,15 @@ QCoro::Task<void> ReportExternalPage::upload(QByteArray bytes, QString name)
     Q_EMIT uploadsChanged(m_uploads);
     std::optional<QString> reference;
     QString failure;
-    try {
-        // After a network failure the service keeps the photo and answers a "local://"
-        // reference, uploaded when the request is posted.
-        reference = co_await uploads.uploadImage(bytes, name);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+    {
+        FormUpload running(this);
+        try {
+            // After a network failure the service keeps the photo and answers a "local://"
+            // reference, uploaded when the request is posted.
+            reference = co_await uploads.uploadImage(bytes, name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
     }
     if (!self)
         co_return;
@@ -302,6 +308,11 @@ QCoro::Task<void> ReportExternalPage::upload(QByteArray bytes, QString name)
 
 QCoro::Task<void> ReportExternalPage::submit()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> ReportExternalPage::send()
+{
     if (m_submitting)
         co_return;
     const QString vehicle = m_vehicle->text().trimmed();
@@ -316,11 +327,6 @@ QCoro::Task<void> ReportExternalPage::submit()
     }
     if (description.isEmpty()) {
         message(QStringLiteral("请填写故障描述"));
-        co_return;
-    }
-    // A photo still uploading would otherwise be left out without a word.
-    if (m_uploads > 0) {
-        message(QStringLiteral("照片上传中，请稍候"));
         co_return;
     }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class AddPhotoTile;
 class Card;
 class CostCenterPicker;
@@ -50,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     void buildSkeleton();
     void renderShops();
     void renderPhotos();
@@ -82,4 +84,5 @@ private:
     FlowLayout* m_photoFlow;
     AddPhotoTile* m_addTile;
     FilledActionButton* m_submit;
+    FormSubmit* m_formSubmit = nullptr;
 };

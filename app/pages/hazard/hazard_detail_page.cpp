@@ -20,6 +20,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
@@ -200,7 +201,8 @@ void HazardDetailPage::buildSkeleton()
     auto* submit = new FilledActionButton(QStringLiteral("提交整改"), ColorRole::Success, 46, rectify);
     submit->setObjectName(QStringLiteral("rectifySubmit"));
     submit->setAccessibleName(QStringLiteral("提交整改"));
-    connect(submit, &QPushButton::clicked, this, [this] { spawn(this, submitRectification()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(submit);
     rectify->body()->addWidget(submit);
     m_rectifyCard = rectify;
     m_column->addWidget(rectify);
@@ -375,13 +377,16 @@ QCoro::Task<void> HazardDetailPage::assign()
 
 QCoro::Task<void> HazardDetailPage::submitRectification()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> HazardDetailPage::send()
+{
     const QString text = m_rectifyText->toPlainText().trimmed();
     if (text.isEmpty()) {
         showSnackBar(this, QStringLiteral("请填写整改说明"));
         co_return;
     }
-    if (!m_rectifyPhotos->checkNotUploading())
-        co_return;
     co_await m_store.read(hazardActionsProvider).rectifyHazard(m_id, m_rectifyPhotos->photos(), text);
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class AsyncView;
 class FilledActionButton;
 class MediaSection;
@@ -42,6 +43,7 @@ public:
     QCoro::Task<void> reject();
 
 private:
+    QCoro::Task<void> send();
     void buildSkeleton();
     void render();
     void renderHazard(const Hazard& hazard);
@@ -62,4 +64,5 @@ private:
     bool m_waitingForPersons = false; // 指定整改人 was pressed while the person list loads
     FilledActionButton* m_verifyButton;
     FilledActionButton* m_rejectButton;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/scroll_column.h"
@@ -269,7 +270,8 @@ void HazardReportPage::buildSkeleton()
     m_submit = new FilledActionButton(QStringLiteral("提交上报"), ColorRole::Gold, 48, body);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setAccessibleName(QStringLiteral("提交上报"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 }
@@ -373,6 +375,11 @@ void HazardReportPage::restoreDraft()
 
 QCoro::Task<void> HazardReportPage::submit()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> HazardReportPage::send()
+{
     HazardActionsNotifier& actions = m_store.read(hazardActionsProvider);
     if (actions.state().loading)
         co_return;
@@ -381,8 +388,6 @@ QCoro::Task<void> HazardReportPage::submit()
         showSnackBar(this, QStringLiteral("请填写隐患描述"));
         co_return;
     }
-    if (!m_media->checkNotUploading())
-        co_return;
     // What is stored now is what this report was made from; a draft saved after it (a form
     // opened again meanwhile) is another report's and stays.
     const FormDraft::SubmitMark mark = m_draft->beginSubmit();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class FilledActionButton;
 class FormDraft;
 class HazardDeadlineField;
@@ -48,6 +49,7 @@ Q_SIGNALS:
     void draftSaved();
 
 private:
+    QCoro::Task<void> send();
     void buildSkeleton();
     void renderPersons();
     void renderSubmit();
@@ -73,4 +75,5 @@ private:
     QPlainTextEdit* m_description;
     MediaSection* m_media;
     FilledActionButton* m_submit;
+    FormSubmit* m_formSubmit = nullptr;
 };

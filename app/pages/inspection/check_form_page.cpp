@@ -14,6 +14,7 @@
 #include "widgets/media_section.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QDebug>
@@ -25,6 +26,12 @@
 CheckFormPage::CheckFormPage(const PageContext& ctx, QString name, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_name(std::move(name))
 {
+    m_form = new FormSubmit(this, [this] { return send(); });
+}
+
+QCoro::Task<void> CheckFormPage::submit()
+{
+    return m_form->submit();
 }
 
 bool CheckFormPage::isDraftSavePending() const
@@ -77,7 +84,7 @@ void CheckFormPage::finishFrame(const CheckFormFrame& frame, bool vehiclesView)
     body->addSpacing(4);
     m_submit = new FilledActionButton(QStringLiteral("提交") + m_name, ColorRole::Gold, 48, content);
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_form->bind(m_submit);
     body->addWidget(m_submit);
     body->addStretch(1);
 

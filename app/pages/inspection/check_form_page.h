@@ -17,6 +17,7 @@ class AsyncView;
 class QComboBox;
 class FilledActionButton;
 class FormDraft;
+class FormSubmit;
 class MediaSection;
 class Store;
 
@@ -30,8 +31,10 @@ public:
     bool isKmVehicle() const;
     MediaSection* media() const { return m_media; }
 
-    // Checks the form and sends it; completes when the answer is in.
-    virtual QCoro::Task<void> submit() = 0;
+    // Checks the form and sends it through the form's submit path; completes when the answer
+    // is in.
+    QCoro::Task<void> submit();
+    FormSubmit* form() const { return m_form; }
 
 Q_SIGNALS:
     // The draft was written (tests count saves).
@@ -42,6 +45,8 @@ protected:
     CheckFormPage(const PageContext& ctx, QString name, QWidget* parent);
 
     void paintEvent(QPaintEvent*) override;
+    // The check's own checks and post, run by the form's submit path.
+    virtual QCoro::Task<void> send() = 0;
 
     // Keeps the form as the draft `draftKeyOf(signed-in user id)`, written `delayMs` after a
     // change. The draft belongs to the user the page was opened for, also when it closes on
@@ -84,6 +89,7 @@ protected:
     AsyncView* m_view = nullptr;
     MediaSection* m_media = nullptr;
     FilledActionButton* m_submit = nullptr;
+    FormSubmit* m_form = nullptr;
 
 private:
     QString m_name;

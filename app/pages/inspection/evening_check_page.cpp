@@ -26,6 +26,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/pressable.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -539,7 +540,7 @@ bool EveningCheckPage::restoreDraft()
 
 // ---- submitting -----------------------------------------------------------------------------
 
-QCoro::Task<void> EveningCheckPage::submit()
+QCoro::Task<void> EveningCheckPage::send()
 {
     if (!mayStartSubmit())
         co_return;
@@ -653,7 +654,10 @@ QCoro::Task<void> EveningCheckPage::submit()
     try {
         if (!actions)
             throw AppError(QStringLiteral("晚检提交失败"));
-        done = co_await actions->submitEveningCheck(std::move(check));
+        // After the sheet: the post goes out under the form's attempt by hand.
+        QCoro::Task<QString> posting =
+            m_form->underAttempt([&] { return actions->submitEveningCheck(std::move(check)); });
+        done = co_await std::move(posting);
     } catch (const std::exception& e) {
         failure = checkFailureText(e);
     }

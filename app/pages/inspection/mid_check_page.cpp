@@ -219,7 +219,7 @@ void MidCheckPage::renderVehicles()
 
 // ---- submitting -----------------------------------------------------------------------------
 
-QCoro::Task<void> MidCheckPage::submit()
+QCoro::Task<void> MidCheckPage::send()
 {
     if (!mayStartSubmit())
         co_return;

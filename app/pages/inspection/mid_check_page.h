@@ -34,7 +34,9 @@ public:
     QCoro::Task<void> loadVehicles();
     QCoro::Task<void> loadTodayVehicle();
     void chooseVehicle(qint64 vehicleId);
-    QCoro::Task<void> submit() override;
+
+protected:
+    QCoro::Task<void> send() override;
 
 private:
     void buildSkeleton();

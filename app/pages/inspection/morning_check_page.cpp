@@ -30,6 +30,7 @@
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
@@ -402,7 +403,7 @@ void MorningCheckPage::restoreDraft()
 
 // ---- submitting -----------------------------------------------------------------------------
 
-QCoro::Task<void> MorningCheckPage::submit()
+QCoro::Task<void> MorningCheckPage::send()
 {
     if (!mayStartSubmit())
         co_return;
@@ -487,7 +488,10 @@ QCoro::Task<void> MorningCheckPage::submit()
     try {
         if (!actions)
             throw AppError(QStringLiteral("早检提交失败"));
-        result = co_await actions->submitMorningCheck(std::move(check));
+        // After the sheet: the post goes out under the form's attempt by hand.
+        QCoro::Task<CheckSubmitResult> posting =
+            m_form->underAttempt([&] { return actions->submitMorningCheck(std::move(check)); });
+        result = co_await std::move(posting);
     } catch (const std::exception& e) {
         failure = checkFailureText(e);
     }

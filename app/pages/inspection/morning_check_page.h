@@ -45,7 +45,9 @@ public:
     // What the controls start; each completes when its work is over.
     QCoro::Task<void> chooseVehicle(qint64 vehicleId);
     QCoro::Task<void> refreshVehicleData(qint64 vehicleId, bool force);
-    QCoro::Task<void> submit() override;
+
+protected:
+    QCoro::Task<void> send() override;
 
 private:
     void buildSkeleton();

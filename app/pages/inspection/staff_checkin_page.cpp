@@ -15,6 +15,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -63,7 +64,8 @@ StaffCheckinPage::StaffCheckinPage(const PageContext& ctx, QWidget* parent)
     m_submit = new FilledActionButton(QStringLiteral("提交打卡"), ColorRole::Gold, 48, content);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setAccessibleName(QStringLiteral("提交打卡"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     body->addWidget(m_submit);
     body->addSpacing(8);
     body->addWidget(buildHistorySection(content));
@@ -231,6 +233,11 @@ QCoro::Task<void> StaffCheckinPage::prefill()
 }
 
 QCoro::Task<void> StaffCheckinPage::submit()
+{
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> StaffCheckinPage::send()
 {
     if (m_submitting)
         co_return;

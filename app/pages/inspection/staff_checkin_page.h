@@ -11,6 +11,7 @@
 #include <QList>
 #include <QWidget>
 
+class FormSubmit;
 class AttendanceHistory;
 class MediaSection;
 class FilledActionButton;
@@ -43,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     QWidget* buildForm(QWidget* parent);
     QWidget* buildHistorySection(QWidget* parent);
     QLineEdit* addNumberField(QHBoxLayout* into, const QString& label, const QString& hint, QWidget* parent);
@@ -63,4 +65,5 @@ private:
     MediaSection* m_media = nullptr;
     FilledActionButton* m_submit = nullptr;
     AttendanceHistory* m_history = nullptr;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "widgets/cost_center_picker.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/section_header.h"
@@ -66,7 +67,8 @@ ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent)
 
     col->addSpacing(12);
     m_submit = machinerySubmitButton(body);
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 
@@ -109,8 +111,6 @@ void ApplyPage::updateSubmitButton()
 
 std::optional<QString> ApplyPage::firstMissing() const
 {
-    if (m_sections->uploadsInProgress() > 0)
-        return QStringLiteral("照片上传中，请稍候");
     if (m_dept->text().trimmed().isEmpty())
         return QStringLiteral("请填写申请部门");
     if (m_name->text().trimmed().isEmpty())
@@ -129,6 +129,11 @@ std::optional<QString> ApplyPage::firstMissing() const
 }
 
 QCoro::Task<void> ApplyPage::submit()
+{
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> ApplyPage::send()
 {
     if (m_submitting)
         co_return;

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class FormSubmit;
 class AppBar;
 class CostCenterPicker;
 class FilledActionButton;
@@ -39,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     void prefillUser();
     void renderVehicleTypes();
     void updateSubmitButton();
@@ -59,4 +61,5 @@ private:
 
     QString m_costCenter;
     bool m_submitting = false;
+    FormSubmit* m_formSubmit = nullptr;
 };

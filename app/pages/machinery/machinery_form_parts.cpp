@@ -20,6 +20,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/section_header.h"
 #include "widgets/ui/snack_bar.h"
@@ -408,6 +409,7 @@ MachineryFormSections::MachineryFormSections(AppContext& app, const QString& fee
     gallery->setObjectName(QStringLiteral("galleryTile"));
     gallery->setAccessibleName(QStringLiteral("相册"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
+    new UploadSource(gallery, [this] { return addFromGallery(); });
     m_cameraTile = camera;
     m_galleryTile = gallery;
     col->addWidget(m_photoArea);
@@ -563,7 +565,7 @@ QCoro::Task<void> MachineryFormSections::addFromGallery()
     if (!self || !prepared)
         co_return;
     if (!prepared->ok) {
-        showMessage(QStringLiteral("上传失败: 无法读取文件 %1").arg(prepared->name));
+        showMessage(prepared->error);
         co_return;
     }
     co_await upload(prepared->bytes, prepared->name);
@@ -577,11 +579,14 @@ QCoro::Task<void> MachineryFormSections::upload(QByteArray bytes, QString name)
     Q_EMIT uploadsChanged(m_uploads);
     std::optional<QString> reference;
     QString failure;
-    try {
-        // After a network failure the service keeps the photo and answers a "local://" reference.
-        reference = co_await uploads.uploadImage(bytes, name);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+    {
+        FormUpload running(this);
+        try {
+            // After a network failure the service keeps the photo and answers a "local://" reference.
+            reference = co_await uploads.uploadImage(bytes, name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
     }
     if (!self)
         co_return;

@@ -14,6 +14,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/section_header.h"
@@ -57,7 +58,8 @@ PublicApplyPage::PublicApplyPage(const PageContext& ctx, QWidget* parent)
 
     col->addSpacing(12);
     m_submit = machinerySubmitButton(body);
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 
@@ -93,8 +95,6 @@ void PublicApplyPage::updateSubmitButton()
 
 std::optional<QString> PublicApplyPage::firstMissing() const
 {
-    if (m_sections->uploadsInProgress() > 0)
-        return QStringLiteral("照片上传中，请稍候");
     if (m_name->text().trimmed().isEmpty())
         return QStringLiteral("请填写申请人姓名");
     if (m_phone->text().trimmed().isEmpty())
@@ -141,6 +141,11 @@ Json PublicApplyPage::requestBody() const
 }
 
 QCoro::Task<void> PublicApplyPage::submit()
+{
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> PublicApplyPage::send()
 {
     if (m_submitting)
         co_return;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class AppBar;
 class CostCenterPicker;
 class FilledActionButton;
@@ -37,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     QCoro::Task<void> loadVehicleTypes();
     QCoro::Task<void> showSubmitted(std::optional<QString> number);
     void updateSubmitButton();
@@ -56,4 +58,5 @@ private:
 
     QString m_costCenter;
     bool m_submitting = false;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -43,6 +44,9 @@ QuizFlowPage::QuizFlowPage(const PageContext& ctx, QuizFlowMode mode, std::optio
     : QWidget(parent), m_ctx(ctx), m_mode(mode), m_category(std::move(category)), m_handedOver(std::move(questions))
 {
     setObjectName(QStringLiteral("quizFlowPage"));
+    // The sheet keeps its key until the server has graded or refused it: a 交卷 pressed again
+    // after a lost answer is graded once.
+    m_formSubmit = new FormSubmit(this, [this] { return sendSheet(); });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -352,9 +356,14 @@ void QuizFlowPage::next()
         render();
         return;
     }
+    spawn(this, m_formSubmit->submit());
+}
+
+QCoro::Task<> QuizFlowPage::sendSheet()
+{
     m_submitting = true;
     render();
-    spawn(this, submitSteps(this, m_ctx.store, m_mode, quizAnswerSheet(m_questions, m_answers)));
+    return submitSteps(this, m_ctx.store, m_mode, quizAnswerSheet(m_questions, m_answers));
 }
 
 QCoro::Task<> QuizFlowPage::submitSteps(QPointer<QuizFlowPage> self, QPointer<Store> store, QuizFlowMode mode,

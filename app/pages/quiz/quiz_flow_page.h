@@ -16,6 +16,7 @@
 
 class AppBar;
 class FilledActionButton;
+class FormSubmit;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -64,6 +65,7 @@ public:
     void load();
 
 private:
+    QCoro::Task<> sendSheet();
     void render();
     void renderQuestion();
     void renderFeedback(const QuizQuestion& q);
@@ -111,4 +113,5 @@ private:
     FilledActionButton* m_next;
     QWidget* m_resultPart;
     QVBoxLayout* m_resultColumn;
+    FormSubmit* m_formSubmit = nullptr;
 };

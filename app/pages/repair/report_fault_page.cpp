@@ -24,6 +24,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
@@ -276,6 +277,7 @@ void ReportFaultPage::buildSkeleton()
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
+    new UploadSource(gallery, [this] { return addFromGallery(); });
     m_cameraButton = camera;
     m_galleryButton = gallery;
     col->addWidget(m_photoRow);
@@ -286,7 +288,8 @@ void ReportFaultPage::buildSkeleton()
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setAccessibleName(QStringLiteral("提交报修"));
     m_submit->setMinimumHeight(46);
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     auto* spinnerRow = new QHBoxLayout(m_submit);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     m_submitSpinner = new BusyIndicator(20, m_submit);
@@ -495,12 +498,12 @@ QCoro::Task<void> ReportFaultPage::addFromGallery()
             co_return;
         // The name is the file's own, without any folder, whatever separator the path uses.
         const QString name = MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, QString());
-        const MediaPicker::PreparedPhoto prepared = co_await QtConcurrent::run(
-            &MediaPicker::preparePhotoFile, file.path, name, kGalleryMaxWidth, kGalleryQuality);
+        const MediaPicker::PreparedPhoto prepared =
+            co_await MediaPicker::preparePicked(file.path, file.size, name, kGalleryMaxWidth, kGalleryQuality);
         if (!self)
             co_return;
         if (!prepared.ok) {
-            message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(name));
+            message(prepared.error);
             continue;
         }
         co_await uploadPhoto(prepared.bytes, prepared.name);
@@ -515,11 +518,14 @@ QCoro::Task<void> ReportFaultPage::uploadPhoto(QByteArray bytes, QString name)
     updateSubmitButton();
     QString failure;
     std::optional<QString> reference;
-    try {
-        // A network failure comes back as a "local://" reference, sent with the report.
-        reference = co_await uploads.uploadImage(bytes, name);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+    {
+        FormUpload running(this);
+        try {
+            // A network failure comes back as a "local://" reference, sent with the report.
+            reference = co_await uploads.uploadImage(bytes, name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
     }
     if (!self)
         co_return;
@@ -538,6 +544,11 @@ QCoro::Task<void> ReportFaultPage::uploadPhoto(QByteArray bytes, QString name)
 
 QCoro::Task<void> ReportFaultPage::submit()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> ReportFaultPage::send()
+{
     if (m_submitting)
         co_return;
     if (!m_selected) {
@@ -551,10 +562,6 @@ QCoro::Task<void> ReportFaultPage::submit()
     const QString description = m_description->toPlainText().trimmed();
     if (description.isEmpty()) {
         message(QStringLiteral("请填写故障描述"));
-        co_return;
-    }
-    if (m_uploads > 0) {
-        message(QStringLiteral("照片上传中，请稍候"));
         co_return;
     }
 

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class BusyIndicator;
 class FlowLayout;
 class QComboBox;
@@ -54,6 +55,7 @@ Q_SIGNALS:
     void draftSaved();
 
 private:
+    QCoro::Task<void> send();
     void buildSkeleton();
     void renderVehicles();
     void renderShops();
@@ -100,4 +102,5 @@ private:
     QWidget* m_galleryButton;
     QPushButton* m_submit;
     BusyIndicator* m_submitSpinner;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -315,6 +316,7 @@ SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
     m_galleryTile = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), photoArea);
     m_galleryTile->setObjectName(QStringLiteral("galleryTile"));
     connect(static_cast<QAbstractButton*>(m_galleryTile), &QAbstractButton::clicked, this, [this] { pickPhotos(); });
+    new UploadSource(m_galleryTile, [this] { return galleryPhotos(); });
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     photoCard->body()->addWidget(photoArea);
@@ -340,7 +342,8 @@ SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
     m_submit->setFont(appFont(16, QFont::DemiBold));
     m_submit->setFixedHeight(48);
     m_submit->setCursor(Qt::PointingHandCursor);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    m_formSubmit = new FormSubmit(this, [this] { return checkAndSend(); });
+    m_formSubmit->bind(m_submit);
     auto* spinnerRow = new QHBoxLayout(m_submit);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     m_spinner = new BusyIndicator(22, m_submit);
@@ -536,7 +539,11 @@ QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
     bool failed = false;
     try {
         UploadService& uploads = m_store->appContext().uploads();
-        const QString reference = co_await uploads.uploadImage(bytes, name);
+        QString reference;
+        {
+            FormUpload running(this);
+            reference = co_await uploads.uploadImage(bytes, name);
+        }
         if (!self)
             co_return;
         if (!reference.isEmpty()) {
@@ -585,16 +592,19 @@ QCoro::Task<void> SubmitQuotePage::galleryPhotos()
     // two of its photos.
     ++m_uploads;
     refresh();
+    // Held for the whole batch: the form waits until every photo of it is in.
+    FormUpload batch(this);
     for (const FilePicker::Picked& file : files) {
         const QString name = MediaPicker::uploadName(file.path, {});
-        const std::optional<QByteArray> read = co_await readWholeFile(file.path);
+        const MediaPicker::PreparedPhoto prepared = co_await MediaPicker::preparePicked(
+            file.path, file.size, name, MediaPicker::kCameraMaxWidth, MediaPicker::kCameraQuality);
         if (!self)
             co_return;
-        if (!read) {
-            message(QStringLiteral("上传照片失败: 无法读取文件 %1").arg(name));
+        if (!prepared.ok) {
+            message(prepared.error);
             continue;
         }
-        co_await uploadPhoto(*read, name);
+        co_await uploadPhoto(prepared.bytes, prepared.name);
         if (!self)
             co_return;
     }
@@ -604,26 +614,27 @@ QCoro::Task<void> SubmitQuotePage::galleryPhotos()
 
 void SubmitQuotePage::submit()
 {
+    spawn(this, m_formSubmit->submit());
+}
+
+QCoro::Task<void> SubmitQuotePage::checkAndSend()
+{
     if (m_submitting)
-        return;
-    if (m_uploads > 0) {
-        message(QStringLiteral("照片上传中，请稍候"));
-        return;
-    }
+        co_return;
     const std::optional<qint64> days = readWhole(m_days->text());
     if (!days) {
         message(QStringLiteral("请填写维修天数"));
-        return;
+        co_return;
     }
     if (*days < 1 || *days > 90) {
         message(QStringLiteral("维修天数须为1~90天"));
-        return;
+        co_return;
     }
     const double parts = partsCost();
     const double labor = laborCost();
     if (parts < 0 || labor < 0) {
         message(QStringLiteral("费用不能为负数"));
-        return;
+        co_return;
     }
     QList<QuotePart> list;
     for (const PartRow& row : std::as_const(m_rows)) {
@@ -634,7 +645,7 @@ void SubmitQuotePage::submit()
         const double price = readDecimal(row.price->text()).value_or(-1);
         if (qty <= 0 || price < 0) {
             message(QStringLiteral("配件「%1」的数量或单价不正确").arg(name));
-            return;
+            co_return;
         }
         list.append(QuotePart{name, qty, price});
     }
@@ -642,12 +653,12 @@ void SubmitQuotePage::submit()
     if (!list.isEmpty() && std::abs(detail - parts) > 0.01) {
         message(QStringLiteral("配件明细合计 ¥%1 与配件总费用 ¥%2 不一致，请先按明细汇总")
                     .arg(twoDecimals(detail), twoDecimals(parts)));
-        return;
+        co_return;
     }
     const double total = parts + labor;
     if (!(total > 0)) {
         message(QStringLiteral("请填写费用"));
-        return;
+        co_return;
     }
     RepairQuote quote;
     quote.quoteAmount = total;
@@ -659,7 +670,7 @@ void SubmitQuotePage::submit()
     quote.damagePhotos = m_photos;
     m_submitting = true;
     refresh();
-    spawn(this, send(std::move(quote)));
+    co_await send(std::move(quote));
 }
 
 QCoro::Task<void> SubmitQuotePage::send(RepairQuote quote)

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class FormSubmit;
 class BusyIndicator;
 class FlowLayout;
 class QLabel;
@@ -69,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> checkAndSend();
     PartRow& addRow(const QString& name = {}, const QString& qty = {}, const QString& price = {});
     void clearRows();
     void prefillFromPreviousQuote();
@@ -106,4 +108,5 @@ private:
     QPlainTextEdit* m_detail;
     QPushButton* m_submit;
     BusyIndicator* m_spinner;
+    FormSubmit* m_formSubmit = nullptr;
 };

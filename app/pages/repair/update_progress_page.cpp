@@ -19,6 +19,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/snack_bar.h"
@@ -105,7 +106,8 @@ UpdateProgressPage::UpdateProgressPage(const PageContext& ctx, QWidget* parent)
     m_submit = new FilledActionButton(title, m_completion ? PaletteColor(ColorRole::Success) : PaletteColor(ColorRole::Gold),
                                       48, content);
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     body->addWidget(m_submit);
     body->addStretch(1);
 
@@ -159,6 +161,7 @@ void UpdateProgressPage::renderPhotos()
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoBox);
     gallery->setObjectName(QStringLiteral("galleryTile"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhoto()); });
+    new UploadSource(gallery, [this] { return pickPhoto(); });
     m_photoFlow->addWidget(gallery);
     orderTabByLayout(this);
     Q_EMIT photosChanged();
@@ -197,14 +200,16 @@ QCoro::Task<void> UpdateProgressPage::pickPhoto()
     if (!self || files.isEmpty())
         co_return;
     const FilePicker::Picked file = files.first();
-    const std::optional<QByteArray> bytes = co_await readWholeFile(file.path);
+    const MediaPicker::PreparedPhoto prepared =
+        co_await MediaPicker::preparePicked(file.path, file.size, MediaPicker::uploadName(file.name.isEmpty() ? file.path : file.name, {}),
+                                            MediaPicker::kCameraMaxWidth, MediaPicker::kCameraQuality);
     if (!self)
         co_return;
-    if (!bytes || bytes->isEmpty()) {
-        showSnackBar(this, QStringLiteral("上传照片失败: 无法读取照片 %1").arg(file.name));
+    if (!prepared.ok) {
+        showSnackBar(this, prepared.error);
         co_return;
     }
-    co_await upload(*bytes, file.name);
+    co_await upload(prepared.bytes, prepared.name);
 }
 
 QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
@@ -215,10 +220,13 @@ QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
     updateButton();
     QString reference;
     std::exception_ptr failure;
-    try {
-        reference = co_await uploads.uploadImage(std::move(bytes), std::move(name));
-    } catch (...) {
-        failure = std::current_exception();
+    {
+        FormUpload running(this);
+        try {
+            reference = co_await uploads.uploadImage(std::move(bytes), std::move(name));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!self)
         co_return;
@@ -234,12 +242,13 @@ QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
 
 QCoro::Task<void> UpdateProgressPage::submit()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> UpdateProgressPage::send()
+{
     if (m_submitting)
         co_return;
-    if (m_uploads > 0) {
-        showSnackBar(this, QStringLiteral("照片上传中，请稍候"));
-        co_return;
-    }
     const QString description = m_description->toPlainText().trimmed();
     if (description.isEmpty()) {
         showSnackBar(this, m_completion ? QStringLiteral("请填写完工说明") : QStringLiteral("请填写进度内容"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class FormSubmit;
 class FilledActionButton;
 class FlowLayout;
 class QAbstractButton;
@@ -39,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     void renderPhotos();
     void updateButton();
     QCoro::Task<void> takePhoto();
@@ -57,4 +59,5 @@ private:
     QWidget* m_photoBox;
     FlowLayout* m_photoFlow;
     FilledActionButton* m_submit;
+    FormSubmit* m_formSubmit = nullptr;
 };

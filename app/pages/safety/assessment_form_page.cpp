@@ -17,6 +17,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -257,7 +258,8 @@ QWidget* AssessmentFormPage::buildForm()
     m_submit->setObjectName(QStringLiteral("assessmentSubmit"));
     m_submit->setFont(appFont(16, QFont::DemiBold));
     m_submit->setAccessibleName(m_submit->text());
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     col->addWidget(m_submit);
     col->addStretch(1);
 
@@ -356,6 +358,11 @@ QCoro::Task<void> AssessmentFormPage::pickDate()
 
 QCoro::Task<void> AssessmentFormPage::submit()
 {
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> AssessmentFormPage::send()
+{
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
         showSnackBar(this, QStringLiteral("请填写标题"));
@@ -365,8 +372,6 @@ QCoro::Task<void> AssessmentFormPage::submit()
         showSnackBar(this, QStringLiteral("请选择被考核人"));
         co_return;
     }
-    if (!m_media->checkNotUploading())
-        co_return;
     QPointer<AssessmentFormPage> self(this);
     SafetyActionsNotifier& actions = m_ctx.store->read(safetyActionsProvider);
     const QString content = m_content->toPlainText().trimmed();

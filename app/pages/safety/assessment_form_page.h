@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class FilledActionButton;
 class MediaSection;
 class QAbstractButton;
@@ -67,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QCoro::Task<void> send();
     QWidget* buildForm();
     void renderPeople();
     void renderSubmit();
@@ -91,4 +93,5 @@ private:
     QPlainTextEdit* m_content;
     MediaSection* m_media;
     FilledActionButton* m_submit;
+    FormSubmit* m_formSubmit = nullptr;
 };

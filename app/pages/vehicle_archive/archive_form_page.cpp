@@ -24,6 +24,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/flow_layout.h"
+#include "widgets/ui/form_submit.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
@@ -217,12 +218,14 @@ ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
     m_galleryTile->setObjectName(QStringLiteral("galleryTile"));
     m_galleryTile->setAccessibleName(QStringLiteral("相册"));
     connect(m_galleryTile, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
+    new UploadSource(m_galleryTile, [this] { return addFromGallery(); });
     photos->body()->addWidget(m_photoArea);
     form->addWidget(photos);
 
     m_submit = new FilledActionButton(QString(), ColorRole::Gold, 48, body);
     m_submit->setObjectName(QStringLiteral("archiveSubmitButton"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { spawn(this, submit()); });
+    m_formSubmit = new FormSubmit(this, [this] { return send(); });
+    m_formSubmit->bind(m_submit);
     form->addWidget(m_submit);
     form->addStretch(1);
 
@@ -500,7 +503,7 @@ QCoro::Task<void> ArchiveFormPage::addFromGallery()
     if (!self || !prepared)
         co_return;
     if (!prepared->ok) {
-        showSnackBar(this, QStringLiteral("上传失败: 无法读取文件 %1").arg(prepared->name));
+        showSnackBar(this, prepared->error);
         co_return;
     }
     co_await upload(prepared->bytes, prepared->name);
@@ -512,12 +515,15 @@ QCoro::Task<void> ArchiveFormPage::upload(QByteArray bytes, QString name)
     UploadService& uploads = m_ctx.store->appContext().uploads();
     QString reference;
     QString failure;
-    try {
-        // Without a network the service keeps the photo and answers a "local://" reference,
-        // which a save uploads first.
-        reference = co_await uploads.uploadImage(bytes, name);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+    {
+        FormUpload running(this);
+        try {
+            // Without a network the service keeps the photo and answers a "local://" reference,
+            // which a save uploads first.
+            reference = co_await uploads.uploadImage(bytes, name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
     }
     if (!self)
         co_return;
@@ -579,6 +585,11 @@ void ArchiveFormPage::renderSubmit()
 }
 
 QCoro::Task<void> ArchiveFormPage::submit()
+{
+    return m_formSubmit->submit();
+}
+
+QCoro::Task<void> ArchiveFormPage::send()
 {
     if (m_submitting || (isEdit() && !m_loaded))
         co_return;

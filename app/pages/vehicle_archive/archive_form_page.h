@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <optional>
 
+class FormSubmit;
 class AddPhotoTile;
 class AsyncView;
 class FilledActionButton;
@@ -66,6 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QCoro::Task<void> send();
     QLineEdit* addField(QWidget* section, const QString& label, const QString& hint, bool numeric = false);
     QLineEdit* addDateField(QWidget* section, const QString& label);
     void renderRecordState();
@@ -107,4 +109,5 @@ private:
     AddPhotoTile* m_galleryTile = nullptr;
     FilledActionButton* m_submit = nullptr;
     AsyncView* m_view = nullptr;
+    FormSubmit* m_formSubmit = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
+#include "core/spawn.h"
 #include "widgets/repair/quote_card.h"
 #include "widgets/signature_pad.h"
 #include "widgets/ui/app_icons.h"
@@ -14,7 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 
 namespace {
@@ -112,7 +116,29 @@ protected:
 
 private:
     QImage m_image;
+
+public:
+    void setImage(QImage image)
+    {
+        m_image = std::move(image);
+        update();
+    }
 };
+
+// A signature comes from the server: it is decoded on a worker, and a row whose text is no
+// picture goes again.
+QCoro::Task<void> showSignature(QPointer<QWidget> row, QPointer<SignatureImage> view, QString base64, QString logTag)
+{
+    const QImage image = co_await QtConcurrent::run(&orderdetail::decodeSignature, base64, logTag);
+    if (!row || !view)
+        co_return;
+    if (image.isNull()) {
+        row->hide();
+        row->deleteLater();
+        co_return;
+    }
+    view->setImage(image);
+}
 
 bool filled(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
@@ -235,9 +261,6 @@ Card* buildSignaturesCard(const QList<SignatureShown>& signatures, int boxHeight
     for (const SignatureShown& signature : signatures) {
         if (!filled(signature.base64))
             continue;
-        const QImage image = orderdetail::decodeSignature(*signature.base64, logTag);
-        if (image.isNull())
-            continue;
         auto* row = new QWidget(card);
         row->setObjectName(QStringLiteral("signatureRow"));
         row->setAccessibleName(signature.label);
@@ -245,8 +268,10 @@ Card* buildSignaturesCard(const QList<SignatureShown>& signatures, int boxHeight
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(6);
         column->addWidget(detailLabel(signature.label, 13, "text2", row));
-        column->addWidget(new SignatureImage(image, boxHeight, row));
+        auto* view = new SignatureImage(QImage(), boxHeight, row);
+        column->addWidget(view);
         card->body()->addWidget(row);
+        spawn(row, showSignature(row, view, *signature.base64, logTag));
     }
     return card;
 }

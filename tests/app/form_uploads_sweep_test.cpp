@@ -1,0 +1,182 @@
+// Every page of the route table that adds photos to a form, found by what it registers with
+// the kit (an UploadSource under a FormSubmit), not by a list kept here: while a photo still
+// uploads, the form's submit sends nothing and says "照片上传中，请稍候"; once the photo is
+// in, a form that sends carries it.
+#include "support/page_world.h"
+#include "support/test_main.h"
+
+#include "core/spawn.h"
+#include "program/routes.h"
+#include "widgets/ui/form_submit.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using testsupport::PageWorld;
+
+namespace {
+
+void collectLocations(const QList<RouteDef>& routes, QStringList* out)
+{
+    static const QRegularExpression param(QStringLiteral(":[A-Za-z_]+"));
+    for (const RouteDef& route : routes) {
+        collectLocations(route.children, out);
+        // The camera section takes its pictures from the device, for no form.
+        if (route.pattern.isEmpty() || route.pattern.startsWith(QLatin1String("/camera")))
+            continue;
+        QString location = route.pattern;
+        location.replace(param, QStringLiteral("1"));
+        if (!out->contains(location))
+            out->append(location);
+    }
+}
+
+QString writeJpeg(const QTemporaryDir& dir, const QString& name)
+{
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    const QString path = dir.filePath(name);
+    image.save(path, "JPEG", 90);
+    return path;
+}
+
+// The writes a form sent (everything but the photo uploads) from request `from` on.
+QList<FakeRequest> writesSince(const FakeServer& server, qsizetype from)
+{
+    QList<FakeRequest> out;
+    const QList<FakeRequest> all = server.requests();
+    for (qsizetype i = from; i < all.size(); ++i)
+        if ((all[i].method == "POST" || all[i].method == "PUT") && all[i].path != u"/api/upload/single")
+            out << all[i];
+    return out;
+}
+
+struct Form {
+    QString location;
+    int source = 0; // which of the page's upload sources
+};
+
+} // namespace
+
+class FormUploadsSweepTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyFormWaitsForItsPhotos();
+};
+
+void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
+{
+    QTemporaryDir pictures;
+    PageWorld w;
+    auto gate = std::make_shared<std::shared_ptr<FakeGate>>(FakeGate::create());
+    auto gateMutex = std::make_shared<QMutex>();
+    w.server.onHandler("POST", QStringLiteral("/api/upload/single"), [gate, gateMutex](const FakeRequest& r) {
+        QMutexLocker lock(gateMutex.get());
+        return FakeResponse::json(QStringLiteral(R"({"code":200,"msg":"ok","data":{"url":"/uploads/%1"}})")
+                                      .arg(r.uploadFileName())
+                                      .toUtf8())
+            .heldBy(*gate);
+    });
+    // Every write is taken; every read finds nothing.
+    w.server.setFallback([](const FakeRequest& r) {
+        if (r.method == "GET")
+            return FakeResponse::json(R"({"code":200,"msg":"ok","data":null})");
+        return FakeResponse::json(R"({"code":200,"msg":"ok","data":{"id":1}})");
+    });
+    testsupport::WorldOptions options;
+    options.role = QStringLiteral("admin");
+    options.routes = appRoutes();
+    options.size = QSize(1100, 900);
+    QVERIFY(w.start(options));
+
+    QStringList locations;
+    collectLocations(appRoutes(), &locations);
+    QList<Form> forms;
+    for (const QString& location : std::as_const(locations)) {
+        w.router->go(location);
+        w.settle();
+        QWidget* page = w.router->currentPage();
+        if (!page)
+            continue;
+        const QList<UploadSource*> sources = page->findChildren<UploadSource*>();
+        for (int i = 0; i < sources.size(); ++i) {
+            // An upload nobody waits for would be sent after its form.
+            FormSubmit* form = FormSubmit::of(sources[i]);
+            QVERIFY2(form, qPrintable(location + QStringLiteral(": photos added outside any form")));
+            QVERIFY2(form->button(), qPrintable(location + QStringLiteral(": the form's button does not submit through it")));
+            forms << Form{location, i};
+        }
+    }
+    // The photo forms of the repair orders, inspections, hazards, dispatch, external repair,
+    // machinery, safety and vehicle archive subsystems, at least.
+    QVERIFY2(forms.size() >= 12, qPrintable(QString::number(forms.size())));
+
+    QStringList found;
+    for (const Form& f : std::as_const(forms))
+        found << f.location;
+    qInfo().noquote() << "forms with photos:" << found.join(u' ');
+    int posted = 0;
+    for (const Form& f : std::as_const(forms)) {
+        const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
+        w.router->go(f.location);
+        w.settle();
+        QWidget* page = w.router->currentPage();
+        QVERIFY2(page, qPrintable(where));
+        UploadSource* source = page->findChildren<UploadSource*>().value(f.source);
+        QVERIFY2(source, qPrintable(where));
+        FormSubmit* form = FormSubmit::of(source);
+        w.dropSnacks();
+        {
+            QMutexLocker lock(gateMutex.get());
+            *gate = FakeGate::create();
+        }
+        const QString name = QStringLiteral("sweep%1.jpg").arg(f.source);
+        w.platform.filePicker.answers << QList<FilePicker::Picked>{
+            FilePicker::Picked{writeJpeg(pictures, name), name, 0}};
+        const int uploadsBefore = w.server.count("POST", QStringLiteral("/api/upload/single"));
+        QCoro::Task<void> picking = source->pickFromDisk();
+        QVERIFY2(w.server.waitFor([&] {
+            return w.server.count("POST", QStringLiteral("/api/upload/single")) > uploadsBefore;
+        }), qPrintable(where));
+        QVERIFY2(form->uploads() > 0, qPrintable(where));
+
+        // Held: the form refuses and sends nothing.
+        const qsizetype before = w.server.requests().size();
+        QCoro::waitFor(form->submit());
+        QVERIFY2(w.snackReads(FormSubmit::uploadingText()), qPrintable(where));
+        w.settle();
+        QVERIFY2(writesSince(w.server, before).isEmpty(), qPrintable(where));
+
+        // Released: the photo is in, and whatever the form sends carries it.
+        {
+            QMutexLocker lock(gateMutex.get());
+            (*gate)->open();
+        }
+        QCoro::waitFor(std::move(picking));
+        QVERIFY2(w.waitUntil([&] { return form->uploads() == 0; }), qPrintable(where));
+        const qsizetype released = w.server.requests().size();
+        // Not waited for: a form may ask for a confirmation first (left open, closed by the next go()).
+        spawn(page, form->submit());
+        QVERIFY2(w.waitUntil([&] { return !form->isSending() || w.topEntry(); }), qPrintable(where));
+        w.settle();
+        const QList<FakeRequest> writes = writesSince(w.server, released);
+        if (!writes.isEmpty()) {
+            ++posted;
+            QVERIFY2(writes.first().body.contains(("/uploads/" + name).toUtf8()),
+                     qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(writes.first().body)));
+        }
+        w.platform.filePicker.answers.clear();
+    }
+    // The forms that need nothing typed (the staff check-in, a rectification needs its text) send
+    // at once; the others stop at their first empty field, which the check above leaves alone.
+    qInfo().noquote() << "forms that sent:" << posted;
+    QVERIFY(posted >= 1);
+}
+
+VARDELO_TEST_MAIN(FormUploadsSweepTest)
+#include "form_uploads_sweep_test.moc"
