@@ -671,6 +671,38 @@ QList<StackEntry*> Router::presentedEntries() const
     return list;
 }
 
+namespace {
+constexpr char kStartsWithFocus[] = "vardeloStartsWithFocus";
+}
+
+void setStartsWithFocus(QWidget* control)
+{
+    control->setProperty(kStartsWithFocus, true);
+}
+
+void Router::focusTopEntry()
+{
+    QWidget* top = nullptr;
+    for (qsizetype i = m_entries.size() - 1; i >= 0 && !top; --i)
+        top = m_entries[i].widget;
+    if (!top)
+        return;
+    if (auto* overlay = dynamic_cast<StackEntry*>(top)) {
+        overlay->takeFocus();
+        return;
+    }
+    // The page's first control, as Tab would reach it from the top.
+    QWidget* start = window();
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (top->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    top->setFocus(Qt::OtherFocusReason);
+}
+
 void Router::rememberFocus()
 {
     if (m_entries.isEmpty())
@@ -726,6 +758,12 @@ void Router::restack()
     if (auto* overlay = dynamic_cast<StackEntry*>(focusTarget)) {
         overlay->takeFocus();
         return;
+    }
+    for (QWidget* w : focusTarget->findChildren<QWidget*>()) {
+        if (w->property(kStartsWithFocus).toBool() && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     // The page's frame takes the keys: a screen reader says the page's title there.
     if (const auto* title = focusTarget->findChild<QLabel*>(QStringLiteral("appBarTitle")); title && !title->text().isEmpty())

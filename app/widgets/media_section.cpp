@@ -157,8 +157,10 @@ bool MediaSection::checkNotUploading()
 
 QCoro::Task<void> MediaSection::addMedia()
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
-        focused->clearFocus();
+    // The keys leave the text field for the tile that opened the gallery, and find it again
+    // when the picker closes.
+    if (m_addTile->isVisible())
+        m_addTile->setFocus(Qt::OtherFocusReason);
     QPointer<MediaSection> self(this);
     Platform* platform = m_app.platform();
     MediaPicker picker(this, MediaPickerEnv{&m_app, platform ? platform->filePicker : nullptr},
