@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QTabletEvent>

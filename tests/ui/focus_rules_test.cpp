@@ -28,9 +28,9 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
-namespace {
+namespace focusrules {
 
-bool showActive(QWidget* w)
+bool activeShown(QWidget* w)
 {
     w->show();
     QApplication::setActiveWindow(w);
@@ -133,7 +133,9 @@ struct RoutedWindow {
     }
 };
 
-} // namespace
+} // namespace focusrules
+
+using namespace focusrules;
 
 class FocusRulesTest : public QObject {
     Q_OBJECT
@@ -171,7 +173,7 @@ void FocusRulesTest::kitControlsShowTheFocus()
     QWidget* control = buildControl(kind, &window);
     col->addWidget(control, 0, Qt::AlignLeft);
     window.resize(400, 320);
-    QVERIFY(showActive(&window));
+    QVERIFY(activeShown(&window));
     field->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(field->hasFocus());
     QVERIFY(!shownFocusRing());
@@ -223,7 +225,7 @@ void FocusRulesTest::dialogStartsWhereItsPurposeIs()
     auto* opener = new QPushButton(QStringLiteral("打开"), &window);
     col->addWidget(opener);
     window.resize(640, 480);
-    QVERIFY(showActive(&window));
+    QVERIFY(activeShown(&window));
     opener->setFocus(Qt::TabFocusReason);
 
     OverlayEntry* dialog = nullptr;
@@ -261,7 +263,7 @@ void FocusRulesTest::dialogStartsWhereItsPurposeIs()
 void FocusRulesTest::assistantIsTheLastTabStop()
 {
     RoutedWindow w;
-    QVERIFY(showActive(&w.window));
+    QVERIFY(activeShown(&w.window));
     w.router->go(QStringLiteral("/page"));
     QVERIFY(w.last);
     w.first->setFocus(Qt::TabFocusReason);
@@ -287,7 +289,7 @@ void FocusRulesTest::keysStayInThePageWhenTheirControlGoes()
 {
     QFETCH(QString, how);
     RoutedWindow w;
-    QVERIFY(showActive(&w.window));
+    QVERIFY(activeShown(&w.window));
     w.router->push(QStringLiteral("/page"));
     w.last->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(w.last->hasFocus());
@@ -308,7 +310,7 @@ void FocusRulesTest::keysStayInThePageWhenTheirControlGoes()
 void FocusRulesTest::escapeOnTheAssistantGoesBack()
 {
     RoutedWindow w;
-    QVERIFY(showActive(&w.window));
+    QVERIFY(activeShown(&w.window));
     w.router->push(QStringLiteral("/page"));
     w.last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w.last, Qt::Key_Tab);
@@ -321,7 +323,7 @@ void FocusRulesTest::pageNamesTheControlThatStartsWithTheKeys()
 {
     // As the sign-in page starts in its phone field.
     RoutedWindow w;
-    QVERIFY(showActive(&w.window));
+    QVERIFY(activeShown(&w.window));
     w.router->go(QStringLiteral("/field"));
     QTRY_COMPARE(focusName(), QStringLiteral("QLineEdit \"phoneField\""));
 }
@@ -346,7 +348,7 @@ void FocusRulesTest::tabEntersAGroupAtItsChoice()
     }
     col->addWidget(row);
     OverlayHost::of(&window); // the window's keeper of the keys
-    QVERIFY(showActive(&window));
+    QVERIFY(activeShown(&window));
     before->setFocus(Qt::TabFocusReason);
     QTest::keyClick(before, Qt::Key_Tab);
     QTRY_VERIFY2(choices[1]->hasFocus(), qPrintable(focusName()));
@@ -374,7 +376,7 @@ void FocusRulesTest::openedDropDownShowsWhereItStands()
     combo->setCurrentIndex(chosen);
     col->addWidget(combo);
     window.resize(300, 200);
-    QVERIFY(showActive(&window));
+    QVERIFY(activeShown(&window));
     combo->setFocus();
     combo->showPopup();
     QTRY_VERIFY(combo->view()->isVisible());

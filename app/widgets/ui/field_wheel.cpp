@@ -26,9 +26,12 @@ QWidget* valueField(QObject* watched)
 // turn of the wheel, meant for the page, would change it.
 bool inScrollingPage(const QWidget* field)
 {
-    for (const QWidget* w = field->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+    for (const QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea*>(w))
             return true;
+        if (w->isWindow())
+            break;
+    }
     return false;
 }
 
