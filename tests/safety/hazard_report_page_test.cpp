@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         auto* gallery = child<QAbstractButton>(page, "galleryButton");
         location(page)->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(location(page), QStringLiteral("3号坑"));
+        QTest::keyClicks(location(page), QStringLiteral("Pit 3"));
         for (int round = 1; round <= 2; ++round) {
             platform.filePicker.answers
                 << QList<FilePicker::Picked>{FilePicker::Picked{writeImage(QStringLiteral("k%1.jpg").arg(round)),
@@ -281,7 +281,8 @@ private Q_SLOTS:
             auto* photos = topEntry()->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"));
             photos->setFocus(Qt::TabFocusReason);
             QTest::keyClick(photos, Qt::Key_Space);
-            QTRY_COMPARE(page->photos().size(), round);
+            QTRY_COMPARE(platform.filePicker.asked.size(), round);
+            QTRY_COMPARE(page->media()->uploading(), 0);
         }
         QTRY_VERIFY(gallery->hasFocus());
         // The sheet closed by Esc gives the keys back too.
