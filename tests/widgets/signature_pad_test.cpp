@@ -607,6 +607,7 @@ void SignaturePadTest::signByKeyboard()
     for (const Stroke& stroke : pad->controller()->strokes())
         for (const QPointF& p : stroke)
             QVERIFY(QRectF(surface->rect()).contains(p));
+    QVERIFY(window.grab().save(testsupport::outputDir() + QStringLiteral("/signature_typed.png")));
     surface->clearFocus();
     QVERIFY(darkPixels(surface->grab().toImage()) > 300);
     surface->setFocus(Qt::OtherFocusReason);
