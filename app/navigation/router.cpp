@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/crash_view.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
@@ -691,15 +692,20 @@ void Router::focusTopEntry()
         overlay->takeFocus();
         return;
     }
-    // The page's first control, as Tab would reach it from the top.
+    // The page's first control, as Tab would reach it from the top; a scrolling panel is no
+    // control (a screen reader would name nothing), the page itself says its title.
     QWidget* start = window();
     for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
         if (top->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
-            && (w->focusPolicy() & Qt::TabFocus)) {
+            && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractScrollArea*>(w)) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    if (const auto* title = top->findChild<QLabel*>(QStringLiteral("appBarTitle")); title && !title->text().isEmpty())
+        top->setAccessibleName(title->text());
+    else if (top->accessibleName().isEmpty())
+        top->setAccessibleName(QStringLiteral("当前页面"));
     top->setFocus(Qt::OtherFocusReason);
 }
 
