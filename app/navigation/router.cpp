@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/crash_view.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
@@ -671,6 +672,43 @@ QList<StackEntry*> Router::presentedEntries() const
     return list;
 }
 
+namespace {
+constexpr char kStartsWithFocus[] = "vardeloStartsWithFocus";
+}
+
+void setStartsWithFocus(QWidget* control)
+{
+    control->setProperty(kStartsWithFocus, true);
+}
+
+void Router::focusTopEntry()
+{
+    QWidget* top = nullptr;
+    for (qsizetype i = m_entries.size() - 1; i >= 0 && !top; --i)
+        top = m_entries[i].widget;
+    if (!top)
+        return;
+    if (auto* overlay = dynamic_cast<StackEntry*>(top)) {
+        overlay->takeFocus();
+        return;
+    }
+    // The page's first control, as Tab would reach it from the top; a scrolling panel is no
+    // control (a screen reader would name nothing), the page itself says its title.
+    QWidget* start = window();
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (top->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractScrollArea*>(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (const auto* title = top->findChild<QLabel*>(QStringLiteral("appBarTitle")); title && !title->text().isEmpty())
+        top->setAccessibleName(title->text());
+    else if (top->accessibleName().isEmpty())
+        top->setAccessibleName(QStringLiteral("当前页面"));
+    top->setFocus(Qt::OtherFocusReason);
+}
+
 void Router::rememberFocus()
 {
     if (m_entries.isEmpty())
@@ -726,6 +764,12 @@ void Router::restack()
     if (auto* overlay = dynamic_cast<StackEntry*>(focusTarget)) {
         overlay->takeFocus();
         return;
+    }
+    for (QWidget* w : focusTarget->findChildren<QWidget*>()) {
+        if (w->property(kStartsWithFocus).toBool() && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     // The page's frame takes the keys: a screen reader says the page's title there.
     if (const auto* title = focusTarget->findChild<QLabel*>(QStringLiteral("appBarTitle")); title && !title->text().isEmpty())

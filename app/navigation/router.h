@@ -49,6 +49,10 @@ class QStackedWidget;
 class Router;
 class Store;
 
+// The control of a page that takes the keys when the page shows (the sign-in page's phone
+// field); without one the page itself takes them and a screen reader says its title.
+APP_EXPORT void setStartsWithFocus(QWidget* control);
+
 // What a page is given when the router builds it.
 class APP_EXPORT PageContext {
 public:
@@ -248,6 +252,8 @@ public:
     // EntryPresenter: dialogs, sheets and drawers become translucent entries.
     void present(StackEntry* entry) override;
     QList<StackEntry*> presentedEntries() const override;
+    void focusTopEntry() override;
+    bool goBack() override { return back(); }
 
 Q_SIGNALS:
     void locationChanged(const QString& location);

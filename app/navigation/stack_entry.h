@@ -33,6 +33,12 @@ public:
     virtual void present(StackEntry* entry) = 0;
     // Bottom to top.
     virtual QList<StackEntry*> presentedEntries() const = 0;
+    // The keys lost their control (it went away or was disabled): back into the top entry, a
+    // dialog's first control or the page's.
+    virtual void focusTopEntry() {}
+    // Esc where nothing else takes it: the back action; false when there is nothing to go
+    // back to.
+    virtual bool goBack() { return false; }
 };
 
 // A window's entry layer, which hands its entries to a presenter once one takes them over.

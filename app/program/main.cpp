@@ -38,6 +38,8 @@
 #include "widgets/ai_assistant_button.h"
 #include "widgets/offline_banner.h"
 #include "widgets/ui/field_wheel.h"
+#include "widgets/ui/combo_list.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/update_dialog.h"
 #include "widgets/video_preview_page.h"
@@ -125,6 +127,10 @@ void startApp(AppHost& host)
     installKitAccessibility();
     // The wheel scrolls the page unless the user has chosen the field under it.
     installFieldWheelGuard();
+    // Wherever the keyboard focus is, a ring shows it.
+    installFocusRings();
+    // An opened drop-down highlights its chosen or first entry.
+    installComboListStart();
     // The application's title belongs to the root; a display name would be appended to the
     // main window's title ("Darvenor").
     QApplication::setApplicationDisplayName(QString());

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/crash_view.h"
 #include "core/spawn.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/interface_timer.h"
 
 #include <QApplication>
@@ -236,6 +237,7 @@ AiAssistantButton::AiAssistantButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab; a click leaves the keys where they were (in a dialog's field).
     setFocusPolicy(Qt::TabFocus);
+    setDrawsOwnFocusRing(this); // round the mascot
     m_canvas = new AssistantMascotCanvas(this);
 
     // The three idle swings are painted on the interface's frame clock, each frame when the

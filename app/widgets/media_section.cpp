@@ -251,8 +251,10 @@ MediaPicker MediaSection::makePicker()
 
 QCoro::Task<void> MediaSection::addMedia()
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && m_tabRoot && m_tabRoot->isAncestorOf(focused))
-        focused->clearFocus();
+    // The keys leave the text field for the tile that opened the gallery, and find it again
+    // when the picker closes.
+    if (m_addTile->isVisible())
+        m_addTile->setFocus(Qt::OtherFocusReason);
     MediaPicker picker = makePicker();
     co_await picker.openGallery();
 }

@@ -5,6 +5,7 @@
 #include "core/spawn.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/dialogs.h"
+#include "widgets/ui/focus_ring.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -13,9 +14,12 @@
 #include <QBuffer>
 #include <QGestureEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QTabletEvent>
@@ -123,6 +127,54 @@ QImage renderSignature(const QList<Stroke>& strokes)
     return image;
 }
 
+QList<Stroke> handwrittenStrokes(const QString& name, const QRectF& box)
+{
+    const QString text = name.simplified();
+    if (text.isEmpty() || box.isEmpty())
+        return {};
+    // A brush face where the system has one (楷体 on Windows); else the serif CJK face, whose
+    // strokes end in the wedges of a brush more than the sans face's do.
+    QFont font;
+    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"), QStringLiteral("AR PL UKai CN"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("serif")});
+    font.setPixelSize(96);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    // Leaning forwards and a little uphill, as a hand writes.
+    QTransform lean;
+    lean.rotate(-3);
+    lean.shear(-0.22, 0);
+    path = lean.map(path);
+    const QRectF bounds = path.boundingRect();
+    const QRectF room = box.adjusted(box.width() * 0.08, box.height() * 0.15, -box.width() * 0.08, -box.height() * 0.15);
+    if (bounds.isEmpty() || room.isEmpty())
+        return {};
+    const qreal s = std::min(room.width() / bounds.width(), room.height() / bounds.height());
+    QTransform fit;
+    fit.translate(room.center().x(), room.center().y());
+    fit.scale(s, s);
+    fit.translate(-bounds.center().x(), -bounds.center().y());
+
+    QList<Stroke> strokes;
+    for (const QPolygonF& outline : path.toSubpathPolygons(fit)) {
+        if (outline.size() < 2)
+            continue;
+        // Long straight edges broken into steps of about 12: the pen thins on them as on a
+        // quick line, and thickens in the curves, where the outline's points lie close.
+        Stroke stroke{outline.first()};
+        for (qsizetype i = 1; i < outline.size(); ++i) {
+            const QPointF from = outline[i - 1];
+            const QPointF to = outline[i];
+            const int steps = std::max(1, int(distance(from, to) / 12));
+            for (int k = 1; k <= steps; ++k)
+                stroke.append(from + (to - from) * (qreal(k) / steps));
+        }
+        strokes.append(stroke);
+    }
+    return strokes;
+}
+
 std::optional<QString> encodeSignature(const QList<Stroke>& strokes)
 {
     const QImage image = renderSignature(strokes);
@@ -155,6 +207,25 @@ void SignatureController::begin(QPointF point)
     live_.clear();
     strokes_.append(signature::Stroke{point});
     setHasInk(true);
+    Q_EMIT changed();
+}
+
+void SignatureController::setStrokes(const QList<signature::Stroke>& strokes)
+{
+    strokes_ = strokes;
+    live_.clear();
+    const QList<signature::Seg> segs = signature::buildSegments(strokes_);
+    if (segs.isEmpty()) {
+        baked_.reset();
+    } else {
+        auto picture = std::make_unique<QPicture>();
+        {
+            QPainter painter(picture.get());
+            signature::drawSegs(painter, segs);
+        }
+        baked_ = std::move(picture);
+    }
+    setHasInk(!strokes_.isEmpty());
     Q_EMIT changed();
 }
 
@@ -288,12 +359,6 @@ protected:
             painter.setBrush(veil);
             painter.drawRoundedRect(box, 8, 8);
         }
-        if (hasFocus()) {
-            const QColor ring = kind_ == Kind::Filled ? AppColors::text() : AppColors::gold();
-            painter.setPen(QPen(ring, 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
-        }
 
         const QFont font = labelFont();
         const QFontMetrics fm(font);
@@ -364,16 +429,35 @@ QCoro::Task<void> showSavedSignature(QPointer<SavedSignatureView> view, QByteArr
         view->setImage(image);
 }
 
-// The drawing surface is a canvas for assistive tools, not a generic client area.
+QString inkState(bool hasInk)
+{
+    return hasInk ? QStringLiteral("已签名") : QStringLiteral("未签名");
+}
+
+// The drawing surface is a canvas for assistive tools, not a generic client area; its value
+// says whether it holds a signature.
 class SurfaceAccessible : public QAccessibleWidget {
 public:
-    explicit SurfaceAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Canvas) {}
+    SurfaceAccessible(QWidget* w, SignatureController* controller)
+        : QAccessibleWidget(w, QAccessible::Canvas), controller_(controller)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value && controller_)
+            return inkState(controller_->hasInk());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QPointer<SignatureController> controller_;
 };
 
 QAccessibleInterface* surfaceAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("SignatureSurface") && object && object->isWidgetType())
-        return new SurfaceAccessible(static_cast<QWidget*>(object));
+        if (auto* surface = qobject_cast<SignatureSurface*>(object))
+            return new SurfaceAccessible(surface, surface->controller());
     return nullptr;
 }
 
@@ -390,7 +474,12 @@ SignatureSurface::SignatureSurface(SignatureController* controller, QWidget* par
     }();
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("signatureSurface"));
-    setAccessibleName(QStringLiteral("签名区域"));
+    setAccessibleName(QStringLiteral("签名板"));
+    setAccessibleDescription(
+        QStringLiteral("用鼠标、手写笔或手指在框内签名；也可以用键盘输入姓名，按回车确认签名"));
+    setFocusPolicy(Qt::StrongFocus);
+    setDrawsOwnFocusRing(this); // inside its rounded box
+    setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFixedHeight(200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -399,6 +488,84 @@ SignatureSurface::SignatureSurface(SignatureController* controller, QWidget* par
     grabGesture(Qt::PanGesture);
     grabGesture(Qt::SwipeGesture);
     connect(controller_, &SignatureController::changed, this, qOverload<>(&QWidget::update));
+    connect(controller_, &SignatureController::hasInkChanged, this, [this](bool hasInk) {
+        // Cleared, the typed name goes with the ink.
+        if (!hasInk && !writing_)
+            typed_.clear();
+        announceInk();
+    });
+}
+
+void SignatureSurface::announceInk()
+{
+    QAccessibleValueChangeEvent changed(this, inkState(controller_->hasInk()));
+    QAccessible::updateAccessibility(&changed);
+}
+
+void SignatureSurface::setTypedName(const QString& name)
+{
+    typed_ = name;
+    writing_ = true;
+    controller_->setStrokes(signature::handwrittenStrokes(name, QRectF(rect())));
+    writing_ = false;
+}
+
+void SignatureSurface::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier && controller_->hasInk()) {
+            if (!event->isAutoRepeat())
+                Q_EMIT confirmRequested();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (mods == Qt::NoModifier && !typed_.isEmpty()) {
+            setTypedName(typed_.chopped(1));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        break; // the page's back
+    default: {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty()
+                               && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+        if (mods == Qt::NoModifier && printable) {
+            setTypedName(typed_ + text);
+            event->accept();
+            return;
+        }
+        break;
+    }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SignatureSurface::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        setTypedName(typed_ + event->commitString());
+    event->accept();
+}
+
+QVariant SignatureSurface::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return QRect(width() / 2, height() / 2, 1, 20);
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText);
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
 }
 
 QSize SignatureSurface::sizeHint() const
@@ -435,6 +602,10 @@ bool SignatureSurface::event(QEvent* event)
     case QEvent::Gesture:
         static_cast<QGestureEvent*>(event)->accept();
         return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update(); // the ring
+        break;
     case QEvent::Hide:
         if (active_)
             pointerUp(*active_);
@@ -507,6 +678,7 @@ void SignatureSurface::pointerDown(PointerId id, QPointF pos)
     if (active_)
         return;
     active_ = id;
+    typed_.clear(); // the hand takes over from the keys
     controller_->begin(pos);
 }
 
@@ -563,6 +735,10 @@ void SignatureSurface::paintEvent(QPaintEvent*)
     if (const QPicture* baked = controller_->bakedPicture())
         painter.drawPicture(0, 0, *baked);
     signature::drawSegs(painter, controller_->liveSegments());
+    if (hasFocus()) {
+        painter.setClipping(false);
+        paintFocusRing(painter, QRectF(rect()), 8, 1);
+    }
 }
 
 // ---- pad ---------------------------------------------------------------------------------
@@ -653,7 +829,8 @@ QWidget* SignaturePad::buildDrawingFace()
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new SignatureSurface(controller_, face));
+    auto* surface = new SignatureSurface(controller_, face);
+    column->addWidget(surface);
     auto* row = new QHBoxLayout;
     auto* clear = new PadButton(PadButton::Kind::Text, QStringLiteral("undo"),
                                 QStringLiteral("清除"), {16, 14, {12, 8}}, face);
@@ -672,6 +849,7 @@ QWidget* SignaturePad::buildDrawingFace()
     connect(controller_, &SignatureController::hasInkChanged, confirm, &QWidget::setEnabled);
     connect(clear, &QAbstractButton::clicked, controller_, &SignatureController::clear);
     connect(confirm, &QAbstractButton::clicked, this, &SignaturePad::confirmDrawn);
+    connect(surface, &SignatureSurface::confirmRequested, this, &SignaturePad::confirmDrawn);
     return face;
 }
 

@@ -36,6 +36,11 @@ APP_EXPORT QList<Seg> buildSegments(const QList<Stroke>& strokes);
 // Black, round caps, the segment's width, anti-aliased.
 APP_EXPORT void drawSegs(QPainter& painter, const QList<Seg>& segs);
 
+// The strokes that write `name` in a slanted, pen-like hand inside `box`: the outlines of its
+// letters in a brush-like face, bent a little and broken into short steps so the pen's width
+// varies as in a drawn signature. Empty for a blank name.
+APP_EXPORT QList<Stroke> handwrittenStrokes(const QString& name, const QRectF& box);
+
 // The export image: the strokes' bounding box plus a margin of 16, scaled to touch 900 by 600,
 // on white. Null when the strokes hold no segment.
 APP_EXPORT QImage renderSignature(const QList<Stroke>& strokes);
@@ -52,6 +57,8 @@ public:
     using QObject::QObject;
 
     void begin(QPointF point);
+    // Replaces the ink with these finished strokes (a name typed on the keyboard).
+    void setStrokes(const QList<signature::Stroke>& strokes);
     void move(QPointF point);
     void end();
     void clear();
@@ -75,6 +82,8 @@ private:
 };
 
 // The white box the user signs in. Takes mouse, pen and touch; one pointer draws at a time.
+// It also takes the keyboard: a name typed into it (letters or an input method's characters)
+// is written as a signature, Backspace takes a character back, Enter confirms.
 class APP_EXPORT SignatureSurface : public QWidget {
     Q_OBJECT
 public:
@@ -82,11 +91,21 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    SignatureController* controller() const { return controller_; }
+    // The name typed so far; empty once the ink is cleared or drawn by hand.
+    QString typedName() const { return typed_; }
+
+Q_SIGNALS:
+    // Enter while the surface holds ink.
+    void confirmRequested();
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     struct PointerId {
@@ -99,8 +118,12 @@ private:
     void pointerMove(PointerId id, QPointF pos);
     void pointerUp(PointerId id);
     void watchScrollingAncestors();
+    void setTypedName(const QString& name);
+    void announceInk();
 
     SignatureController* controller_;
+    QString typed_;
+    bool writing_ = false; // the strokes being set come from typed_
     std::optional<PointerId> active_;
     QList<QPointer<QObject>> watched_;
 };

@@ -6,6 +6,8 @@
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QAccessible>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void signatureRequiredFirst_data();
     void signatureRequiredFirst();
     void eachSignedStepNeedsItsOwnSignature();
+    void signByKeyboardAndPassTheQuote();
     void dialogsRefuseOrStaySilent();
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
@@ -262,6 +265,55 @@ void ExternalOrderActionsTest::eachSignedStepNeedsItsOwnSignature()
     QVERIFY(world.waitUntil([&] { return world.posts().size() == 2; }));
     QCOMPARE(sentForm(world.posts()[1].body),
              sentForm(QStringLiteral(R"({"approved":true,"signature":"%1"})").arg(second).toUtf8()));
+}
+
+void ExternalOrderActionsTest::signByKeyboardAndPassTheQuote()
+{
+    World world(QStringLiteral("dispatcher"));
+    ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, "pending_dispatcher_review"));
+    QVERIFY(page);
+    world.window->show();
+    QApplication::setActiveWindow(world.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(world.window.get()));
+    // Tab, Tab, ... as a keyboard user does, until `target` has the keys.
+    auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 80 && !target->hasFocus(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : world.window.get(), Qt::Key_Tab);
+        }
+        return target->hasFocus();
+    };
+    auto* surface = page->signaturePad()->findChild<SignatureSurface*>(QStringLiteral("signatureSurface"));
+    QVERIFY(surface);
+    QVERIFY(tabTo(surface));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(surface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("签名板"));
+    QVERIFY(iface->text(QAccessible::Description).contains(QStringLiteral("输入姓名")));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("未签名"));
+
+    QTest::keyClicks(surface, QStringLiteral("Wang"));
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("伟"));
+    QApplication::sendEvent(surface, &typed);
+    QCOMPARE(surface->typedName(), QStringLiteral("Wang伟"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("已签名"));
+    const std::optional<QString> image = signature::encodeSignature(page->signaturePad()->controller()->strokes());
+    QVERIFY(image);
+    QTest::keyClick(surface, Qt::Key_Return);
+    QVERIFY(world.waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("signatureConfirmed")); }));
+    QCOMPARE(page->currentSignature(), image);
+
+    QPushButton* pass = World::barButton(page, QStringLiteral("审核通过"));
+    QVERIFY(tabTo(pass));
+    QTest::keyClick(pass, Qt::Key_Return);
+    QVERIFY(world.snackReads(QStringLiteral("审核通过，已流转至科级审批"), ColorRole::Success));
+    const QList<FakeRequest> posts = world.posts();
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].path, QStringLiteral("/api/external-repair/dispatcher-review-quote/5"));
+    QCOMPARE(sentForm(posts[0].body),
+             sentForm(QStringLiteral(R"({"approved":true,"signature":"%1","inquiry_price":0.0,"inquiry_notes":""})")
+                          .arg(*image)
+                          .toUtf8()));
 }
 
 void ExternalOrderActionsTest::dialogsRefuseOrStaySilent()

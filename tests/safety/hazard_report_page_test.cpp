@@ -275,6 +275,43 @@ private Q_SLOTS:
         QVERIFY(!page->photos().contains(QStringLiteral("/uploads/h3.jpg")));
     }
 
+    // A keyboard user picks photos twice in a row: the keys come back to "相册" from the sheet
+    // and from the file picker, so Space opens the sheet again.
+    void keysComeBackToTheGalleryTile()
+    {
+        QVERIFY(begin(QStringLiteral("safety_officer")));
+        HazardReportPage* page = openForm();
+        QVERIFY(page);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* gallery = child<QAbstractButton>(page, "galleryButton");
+        location(page)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(location(page), QStringLiteral("Pit 3"));
+        for (int round = 1; round <= 2; ++round) {
+            platform.filePicker.answers
+                << QList<FilePicker::Picked>{FilePicker::Picked{writeImage(QStringLiteral("k%1.jpg").arg(round)),
+                                                                QStringLiteral("k%1.jpg").arg(round), 0}};
+            if (round == 1)
+                gallery->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY2(gallery->hasFocus(), qPrintable(round == 1 ? QString() : QStringLiteral("after the picker")));
+            QTest::keyClick(gallery, Qt::Key_Space);
+            QTRY_VERIFY(topEntry());
+            auto* photos = topEntry()->findChild<QAbstractButton*>(QStringLiteral("pickPhotos"));
+            photos->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(photos, Qt::Key_Space);
+            QTRY_COMPARE(platform.filePicker.asked.size(), round);
+            QTRY_COMPARE(page->media()->uploading(), 0);
+        }
+        QTRY_VERIFY(gallery->hasFocus());
+        // The sheet closed by Esc gives the keys back too.
+        QTest::keyClick(gallery, Qt::Key_Space);
+        QTRY_VERIFY(topEntry());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!topEntry());
+        QTRY_VERIFY(gallery->hasFocus());
+    }
+
     // Keystrokes within half a second give one save, half a second after the last.
     void keystrokesSaveOnce()
     {

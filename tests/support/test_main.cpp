@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 
 #include "app_host.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/kit_accessibility.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ void prepareApplication()
     applyChineseLocaleAndFonts();
     // The keys work as in the program.
     installKeyboardActivation();
+    installFocusRings();
 }
 
 QString outputDir()

@@ -1,6 +1,6 @@
 // The wheel over a drop-down or a number field in a scrolling page: it scrolls the page and
-// leaves the value while the field has not been clicked or tabbed into, and turns the value
-// once it has.
+// leaves the value while the field has not been clicked or tabbed into; a number field turns
+// its value once it has, a drop-down never does.
 #include "support/test_main.h"
 
 #include "widgets/ui/field_wheel.h"
@@ -99,14 +99,26 @@ void FieldWheelTest::wheelScrollsThePageUntilTheFieldIsChosen()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     else
         QTest::keyClick(before, Qt::Key_Tab);
-    if (field == u"combo" && chosenBy == u"click") // the click opened its list
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    if (field == u"combo" && chosenBy == u"click") { // the click opened its list: a choice made there
+        auto* combo = static_cast<QComboBox*>(box);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(value(), 1);
+    }
     QTRY_VERIFY(box->hasFocus());
     const int scrolled = bar->value();
     const int was = value();
     wheelDown(box);
-    QVERIFY(value() != was);
-    QCOMPARE(bar->value(), scrolled);
+    if (field == u"combo") {
+        // Even chosen, a drop-down in a scrolling page leaves the wheel to the page.
+        QCOMPARE(value(), was);
+        QVERIFY(bar->value() > scrolled);
+    } else {
+        QVERIFY(value() != was);
+        QCOMPARE(bar->value(), scrolled);
+    }
 }
 
 VARDELO_TEST_MAIN(FieldWheelTest)

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void dragOnSurfaceDoesNotScroll_data();
     void dragOnSurfaceDoesNotScroll();
     void accessibleControls();
+    void signByKeyboard();
     void renderSnapshot();
 };
 
@@ -553,7 +555,7 @@ void SignaturePadTest::accessibleControls()
     auto* surface = pad.findChild<QWidget*>(QStringLiteral("signatureSurface"));
     QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(surface);
     QCOMPARE(canvas->role(), QAccessible::Canvas);
-    QCOMPARE(canvas->text(QAccessible::Name), QStringLiteral("签名区域"));
+    QCOMPARE(canvas->text(QAccessible::Name), QStringLiteral("签名板"));
     const QList<std::pair<const char*, QString>> buttons{
         {"reuseButton", QStringLiteral("使用历史签名")},
         {"clearButton", QStringLiteral("清除")},
@@ -563,6 +565,71 @@ void SignaturePadTest::accessibleControls()
         QCOMPARE(iface->role(), QAccessible::Button);
         QCOMPARE(iface->text(QAccessible::Name), label);
     }
+}
+
+void SignaturePadTest::signByKeyboard()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("上一个"), &window);
+    column->addWidget(before);
+    auto* pad = new SignaturePad;
+    column->addWidget(pad);
+    window.resize(420, 360);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* surface = pad->findChild<SignatureSurface*>(QStringLiteral("signatureSurface"));
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(surface);
+    QVERIFY(!canvas->text(QAccessible::Description).isEmpty());
+    QCOMPARE(canvas->text(QAccessible::Value), QStringLiteral("未签名"));
+
+    // The pad is a Tab stop, and shows that it has the keys.
+    before->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = surface->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(surface->hasFocus());
+    QVERIFY(surface->grab().toImage() != unfocused);
+
+    QSignalSpy saved(pad, &SignaturePad::saved);
+    QTest::keyClick(surface, Qt::Key_Return); // nothing to confirm yet
+    QCOMPARE(saved.size(), 0);
+    QTest::keyClicks(surface, QStringLiteral("Lin Ke"));
+    QTest::keyClick(surface, Qt::Key_Backspace);
+    QInputMethodEvent typed; // an input method's characters
+    typed.setCommitString(QStringLiteral("明"));
+    QApplication::sendEvent(surface, &typed);
+    QCOMPARE(surface->typedName(), QStringLiteral("Lin K明"));
+    QVERIFY(pad->controller()->hasInk());
+    QCOMPARE(canvas->text(QAccessible::Value), QStringLiteral("已签名"));
+    // Written in strokes, as a hand would: inside the box, with ink to see.
+    QVERIFY(pad->controller()->strokes().size() > 5);
+    for (const Stroke& stroke : pad->controller()->strokes())
+        for (const QPointF& p : stroke)
+            QVERIFY(QRectF(surface->rect()).contains(p));
+    QVERIFY(window.grab().save(testsupport::outputDir() + QStringLiteral("/signature_typed.png")));
+    surface->clearFocus();
+    QVERIFY(darkPixels(surface->grab().toImage()) > 300);
+    surface->setFocus(Qt::OtherFocusReason);
+
+    // Its buttons follow by Tab, and Enter in the pad confirms what it shows.
+    QTest::keyClick(surface, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), button(pad, "clearButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), button(pad, "confirmButton"));
+    surface->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(surface, Qt::Key_Return);
+    QCOMPARE(saved.size(), 1);
+    const QString png = saved.first().first().toString();
+    QCOMPARE(png, *signature::encodeSignature(pad->controller()->strokes()));
+    QVERIFY(darkPixels(decodePng(png)) > 1000);
+
+    // 清除 takes the name with the ink; what is typed next starts afresh.
+    QTest::mouseClick(button(pad, "clearButton"), Qt::LeftButton);
+    QCOMPARE(surface->typedName(), QString());
+    QCOMPARE(canvas->text(QAccessible::Value), QStringLiteral("未签名"));
+    QTest::keyClicks(surface, QStringLiteral("Li"));
+    QCOMPARE(surface->typedName(), QStringLiteral("Li"));
 }
 
 void SignaturePadTest::renderSnapshot()

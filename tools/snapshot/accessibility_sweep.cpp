@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -905,6 +906,57 @@ QList<AccessibilityFinding> mascotCoverings(QWidget* root)
             }
         }
     }
+    return out;
+}
+
+namespace {
+
+bool tabStop(const QWidget* w)
+{
+    return !w->isWindow() && w->isVisible() && w->isEnabled() && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus)
+           && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// The window around `w` as it shows now, the layouts a change of the keys asked for done.
+QImage windowAround(QWidget* w)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect shown = shownPart(w);
+    if (shown.isEmpty())
+        return {};
+    const QRect box = shown.adjusted(-4, -4, 4, 4) & w->window()->rect();
+    return w->window()->grab(box).toImage();
+}
+
+} // namespace
+
+QList<AccessibilityFinding> unseenFocus(QWidget* scope, QWidget* rest)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !rest || !scope->isVisible())
+        return out;
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    QList<QWidget*> candidates{scope};
+    candidates += scope->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(candidates)) {
+        const QPointer<QWidget> control = w;
+        if (!tabStop(w) || w == rest || shownPart(w).isEmpty())
+            continue;
+        rest->setFocus(Qt::OtherFocusReason);
+        const QImage without = windowAround(w);
+        if (!control || without.isNull())
+            continue;
+        control->setFocus(Qt::TabFocusReason);
+        if (!control || !control->hasFocus())
+            continue;
+        const QImage with = windowAround(control);
+        if (control && with == without)
+            out << keyboardFinding(control, QStringLiteral("looks the same with the keys as without"));
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        rest->setFocus(Qt::OtherFocusReason);
     return out;
 }
 

@@ -88,6 +88,12 @@ QList<AccessibilityFinding> itemViewsWithoutActions(QWidget* root);
 // The control that has the keys, when it has no name a screen reader could say (a panel that
 // took the focus instead of its first control).
 QList<AccessibilityFinding> unnamedFocus(QWidget* root);
+// The controls under `scope` (and `scope` itself) that Tab reaches and that look the same with
+// the keys as without: each is grabbed as the window shows it around the control, once with
+// the keys on `rest` and once with them on the control, and the two pictures compared. The keys
+// end where they were.
+QList<AccessibilityFinding> unseenFocus(QWidget* scope, QWidget* rest);
+
 // What the AI assistant's mascot, floating over every page, lies on: visible enabled controls
 // and visible text (a label's, an item's) of the page beneath its square. A click meant for
 // them would open the chat instead, and the text cannot be read.

@@ -114,7 +114,7 @@ QWidget* topEntry(Router& router)
 {
     const QObjectList& children = router.children();
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (auto* w = qobject_cast<QWidget*>(*it); w && w->isVisible())
+        if (auto* w = qobject_cast<QWidget*>(*it); w && w->isVisible() && w->objectName() != u"focusRing")
             return w;
     return &router;
 }
@@ -145,6 +145,7 @@ public:
         findings += unreachableButtons(topEntry(session.router()));
         findings += returnUnlikeSpace(topEntry(session.router()));
         // The dialog a click opened is tried too, before Esc closes it.
+        findings += focusShown(session);
         findings += checkableActions(session);
         findings += focusReturn(session, opening);
         if (findings.isEmpty())
@@ -187,6 +188,24 @@ private:
             QTest::keyClick(focused && entry->isAncestorOf(focused) ? focused : entry, Qt::Key_Escape);
             session.waitSettled();
         });
+    }
+
+    // Puts the keys on every control of the top page or dialog, and on the assistant, and looks
+    // whether that shows. Held writes as below: losing the keys may save a field.
+    static QList<AccessibilityFinding> focusShown(DemoSession& session)
+    {
+        if (session.backend())
+            session.backend()->core().holdWrites(true);
+        QWidget* top = topEntry(session.router());
+        QList<AccessibilityFinding> findings = unseenFocus(top, top);
+        if (auto* mascot = session.window().findChild<QWidget*>(QStringLiteral("aiAssistantButton")))
+            findings += unseenFocus(mascot, top);
+        session.waitSettled();
+        if (session.backend())
+            session.backend()->core().holdWrites(false);
+        for (SnackBarQueue* bars : session.window().findChildren<SnackBarQueue*>())
+            bars->clear();
+        return findings;
     }
 
     // Tries every checkable control of the top page or dialog by its accessibility action and

@@ -441,8 +441,9 @@ void DispatchReportPage::renderSubmit()
 
 QCoro::Task<void> DispatchReportPage::pickPhotos(bool sheet)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // Out of the text fields, onto the tile that opened the gallery, where the picker leaves it.
+    if (m_addPhoto->isVisible())
+        m_addPhoto->setFocus(Qt::OtherFocusReason);
     QPointer<DispatchReportPage> self(this);
     AppContext& app = m_store.appContext();
     Platform* platform = app.platform();

@@ -5,6 +5,7 @@
 #include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
+#include "navigation/router.h"
 #include "providers/auth_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
@@ -272,6 +273,7 @@ LoginPage::LoginPage(const PageContext& ctx, QWidget* parent) : QWidget(parent),
     // 3-4. Phone and password.
     m_phone = makeField(QStringLiteral("请输入手机号"), QStringLiteral("phone"), QStringLiteral("手机号"), column);
     m_phone->setObjectName(QStringLiteral("phoneField"));
+    setStartsWithFocus(m_phone);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     v->addWidget(m_phone);
     v->addSpacing(14);

@@ -142,6 +142,7 @@ QuizOptionTile::QuizOptionTile(const QString& letter, const QString& text, QuizO
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setDrawsOwnFocusRing(this); // round the answer's box, not the whole row
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_onTap)
                 m_onTap();

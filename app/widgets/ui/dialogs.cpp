@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 QLabel* titleLabel(const QString& title, QWidget* parent)
 {
@@ -97,6 +99,22 @@ QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> o
     if (kind == DialogButton::Filled && !defaultButton())
         setDefaultButton(b);
     return b;
+}
+
+QWidget* ModalDialog::initialFocus() const
+{
+    QWidget* first = OverlayEntry::initialFocus();
+    if (first && isInputField(first))
+        return first;
+    const QList<QPushButton*> buttons = panel()->findChildren<QPushButton*>();
+    const bool destructive = std::any_of(buttons.cbegin(), buttons.cend(), [this](const QPushButton* b) {
+        return b->property("fg").toString() == u"danger" && b->isVisibleTo(this) && b->isEnabled();
+    });
+    if (destructive)
+        for (QPushButton* b : buttons)
+            if (b->text() == u"取消" && b->isVisibleTo(this) && b->isEnabled())
+                return b;
+    return first;
 }
 
 QRect ModalDialog::panelGeometry(const QRect& area) const

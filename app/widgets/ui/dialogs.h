@@ -39,6 +39,8 @@ public:
 
 protected:
     QRect panelGeometry(const QRect& area) const override;
+    // A destructive dialog (a danger button) starts on its "取消".
+    QWidget* initialFocus() const override;
 
 private:
     QLabel* m_title;

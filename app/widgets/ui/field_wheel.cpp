@@ -1,5 +1,6 @@
 #include "widgets/ui/field_wheel.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,19 @@ QWidget* valueField(QObject* watched)
     return nullptr;
 }
 
+// A drop-down inside something that scrolls: a choice made there stays focused, and the next
+// turn of the wheel, meant for the page, would change it.
+bool inScrollingPage(const QWidget* field)
+{
+    for (const QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 class FieldWheelGuard : public QObject {
 public:
     using QObject::QObject;
@@ -38,7 +52,10 @@ protected:
         if (event->type() != QEvent::Wheel)
             return false;
         QWidget* field = valueField(watched);
-        if (!field || field->hasFocus())
+        if (!field)
+            return false;
+        const bool combo = qobject_cast<QComboBox*>(field) != nullptr;
+        if (field->hasFocus() && !(combo && inScrollingPage(field)))
             return false;
         // Ignored, the event goes on to the parents: the scroll area around the field scrolls.
         event->ignore();

@@ -1,9 +1,22 @@
 #include "widgets/ui/focus_ring.h"
 
+#include "navigation/stack_entry.h"
 #include "theme/color_constants.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPen>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,4 +35,212 @@ void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, qreal inset)
     p.setPen(QPen(AppColors::text(), 2));
     p.drawRoundedRect(ring, r, r);
     p.restore();
+}
+
+namespace {
+
+constexpr char kOwnRing[] = "vardeloOwnFocusRing";
+
+// Drawn over the focused control, as its sibling (or over a list's current row, as a child of
+// the list's viewport), so it scrolls and is clipped with it; clicks go through.
+class FocusRingView : public QWidget {
+public:
+    explicit FocusRingView(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setRadius(qreal radius)
+    {
+        if (qFuzzyCompare(radius, m_radius))
+            return;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(rect()), m_radius, 0);
+    }
+
+private:
+    qreal m_radius = 8;
+};
+
+bool showsFocusItself(const QWidget* w)
+{
+    if (w->property(kOwnRing).toBool())
+        return true;
+    // Fields: the theme's gold border and the caret.
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+bool wantsRing(const QWidget* w)
+{
+    if (!w || w->isWindow() || !w->parentWidget() || showsFocusItself(w))
+        return false;
+    // A page or dialog that holds the keys for its controls is no control of its own.
+    if (!(w->focusPolicy() & Qt::TabFocus) || dynamic_cast<const StackEntry*>(w))
+        return false;
+    // A drop-down's open list shows its current entry by its highlight.
+    if (w->window()->windowType() == Qt::Popup)
+        return false;
+    return true;
+}
+
+class FocusRings : public QObject {
+public:
+    explicit FocusRings(QObject* parent) : QObject(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+    }
+
+    QWidget* shown() const { return m_ring && m_ring->isVisible() && m_target ? m_ring.data() : nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::EnabledChange:
+            schedulePlace();
+            break;
+        case QEvent::Paint:
+            // A list's rows move and change height without telling their view's children.
+            if (m_view && watched == m_view->viewport())
+                schedulePlace();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow(QWidget* now)
+    {
+        if (m_target)
+            m_target->removeEventFilter(this);
+        if (m_view) {
+            m_view->viewport()->removeEventFilter(this);
+            if (m_view->selectionModel())
+                disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+        }
+        m_target = wantsRing(now) ? now : nullptr;
+        m_view = qobject_cast<QAbstractItemView*>(m_target.data());
+        if (!m_target) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        m_target->installEventFilter(this);
+        if (m_view) {
+            m_view->viewport()->installEventFilter(this);
+            if (QItemSelectionModel* selection = m_view->selectionModel()) {
+                // A list that gets the keys shows where they are at once, not after an arrow.
+                if (!selection->currentIndex().isValid() && m_view->model()) {
+                    const QModelIndex first = m_view->model()->index(0, 0, m_view->rootIndex());
+                    if (first.isValid())
+                        selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+                }
+                connect(selection, &QItemSelectionModel::currentChanged, this, [this] { schedulePlace(); });
+            }
+        }
+        place();
+    }
+
+    void schedulePlace()
+    {
+        if (m_placePending)
+            return;
+        m_placePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placePending = false;
+            place();
+        });
+    }
+
+    void place()
+    {
+        QWidget* target = m_target;
+        if (!target || !target->isVisible() || !target->hasFocus()) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        QWidget* parent = target->parentWidget();
+        QRect box = target->geometry();
+        qreal radius = 8;
+        if (m_view && m_view->currentIndex().isValid()) {
+            parent = m_view->viewport();
+            const QRect item = m_view->visualRect(m_view->currentIndex());
+            // A list's item is its row; a table's or tree's row runs across the view.
+            box = qobject_cast<QListView*>(m_view.data()) ? item : QRect(0, item.top(), parent->width(), item.height());
+            box &= parent->rect();
+            radius = 6;
+        } else if (box.width() <= 56 && std::abs(box.width() - box.height()) <= 4) {
+            radius = box.height() / 2.0; // a round icon button
+        } else {
+            radius = std::min<qreal>(8, box.height() / 2.0);
+        }
+        if (box.isEmpty()) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        if (!m_ring)
+            m_ring = new FocusRingView(parent);
+        else if (m_ring->parentWidget() != parent)
+            m_ring->setParent(parent);
+        m_ring->setRadius(radius);
+        if (m_ring->geometry() != box)
+            m_ring->setGeometry(box);
+        // Above what was added to the parent since; raising it when it is on top already
+        // would repaint the list under it, which places it again.
+        const QList<QWidget*> siblings = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (siblings.isEmpty() || siblings.last() != m_ring)
+            m_ring->raise();
+        if (!m_ring->isVisible())
+            m_ring->show();
+    }
+
+    QPointer<QWidget> m_target;
+    QPointer<QAbstractItemView> m_view;
+    QPointer<FocusRingView> m_ring;
+    bool m_placePending = false;
+};
+
+QPointer<FocusRings> g_rings;
+
+} // namespace
+
+void installFocusRings()
+{
+    if (g_rings || !qApp)
+        return;
+    g_rings = new FocusRings(qApp);
+}
+
+void setDrawsOwnFocusRing(QWidget* w, bool own)
+{
+    w->setProperty(kOwnRing, own);
+}
+
+QWidget* shownFocusRing()
+{
+    return g_rings ? g_rings->shown() : nullptr;
 }

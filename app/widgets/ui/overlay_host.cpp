@@ -2,12 +2,18 @@
 
 #include "theme/app_styles.h"
 #include "theme/color_constants.h"
+#include "widgets/ui/focus_keeper.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -60,18 +66,46 @@ void OverlayEntry::whenClosed(QObject* context, std::function<void()> closed)
 
 void OverlayEntry::takeFocus()
 {
-    QWidget* w = nextInFocusChain();
-    while (w && w != this) {
-        // A scrolling panel is no control: a screen reader would name nothing until Tab.
-        const bool panel = qobject_cast<QScrollArea*>(w) != nullptr;
-        if (!panel && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
-            && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::PopupFocusReason);
-            return;
-        }
-        w = w->nextInFocusChain();
-    }
-    setFocus(Qt::PopupFocusReason);
+    if (QWidget* w = initialFocus())
+        w->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+}
+
+QList<QWidget*> OverlayEntry::tabStops() const
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus) && !stops.contains(w))
+            stops << w;
+    return stops;
+}
+
+bool OverlayEntry::isInputField(const QWidget* w)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+QWidget* OverlayEntry::initialFocus() const
+{
+    const QList<QWidget*> stops = tabStops();
+    for (QWidget* w : stops)
+        if (isInputField(w))
+            return w;
+    if (m_defaultButton && stops.contains(m_defaultButton.data()))
+        return m_defaultButton;
+    // A scrolling panel is no control: a screen reader would name nothing until Tab.
+    for (QWidget* w : stops)
+        if (!qobject_cast<QScrollArea*>(w))
+            return w;
+    return nullptr;
 }
 
 void OverlayEntry::setScopedTheme(std::shared_ptr<const ScopedTheme> theme)
@@ -215,6 +249,7 @@ OverlayHost::OverlayHost(QWidget* window) : QObject(window), m_window(window)
     setObjectName(QStringLiteral("overlayHost"));
     m_snackBars = new SnackBarQueue(window, this);
     window->installEventFilter(this);
+    new FocusKeeper(this);
 }
 
 OverlayHost::~OverlayHost() = default;

@@ -110,6 +110,13 @@ Q_SIGNALS:
 protected:
     // Where the panel sits inside the entry's rectangle.
     virtual QRect panelGeometry(const QRect& area) const = 0;
+    // Where the keys start when the entry opens: its first field, else its default button,
+    // else its first control; null: the entry itself.
+    virtual QWidget* initialFocus() const;
+    // The controls Tab reaches inside the entry, in order.
+    QList<QWidget*> tabStops() const;
+    // A field the user types or chooses in (not a button).
+    static bool isInputField(const QWidget* w);
     // Esc or a click on the scrim: dismiss() unless a subclass answers otherwise.
     virtual void cancelRequested() { dismiss(); }
     virtual bool hasScrim() const { return true; }
@@ -170,6 +177,7 @@ public:
     // Dismisses every entry, top first.
     void clear();
     void setEntryPresenter(EntryPresenter* presenter) override;
+    EntryPresenter* entryPresenter() const { return m_presenter; }
 
     SnackBarQueue* snackBars() const { return m_snackBars; }
     // A non-modal widget along the top edge (12 px in from the sides, 6 from the top), its

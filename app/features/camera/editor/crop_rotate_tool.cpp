@@ -39,6 +39,7 @@ CropFrameView::CropFrameView(QWidget* parent) : QWidget(parent)
     setMinimumSize(200, 200);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setDrawsOwnFocusRing(this); // round the frame, not the whole picture
     setAccessibleName(QStringLiteral("裁剪框"));
     setAccessibleDescription(QStringLiteral("方向键移动，Shift 加方向键调整大小"));
 }

@@ -461,6 +461,7 @@ MediaGrid::MediaGrid(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setDrawsOwnFocusRing(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QListView#mediaGrid { background: transparent; border: none; }"));
     m_longPress->setSingleShot(true);

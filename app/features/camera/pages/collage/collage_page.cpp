@@ -63,6 +63,7 @@ QString collageFileName(const QString& path) { return QFileInfo(path).fileName()
 CollageCellSlot::CollageCellSlot(int index, QWidget* parent) : QAbstractButton(parent), m_index(index)
 {
     setCursor(Qt::PointingHandCursor);
+    setDrawsOwnFocusRing(this);
     setState(State::Idle);
 }
 
@@ -109,6 +110,7 @@ CollagePreviewCard::CollagePreviewCard(QWidget* parent) : QWidget(parent), Press
     setAccessibleName(QStringLiteral("拼图预览，点按放大"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setDrawsOwnFocusRing(this);
     setFixedWidth(kWidth);
 }
 

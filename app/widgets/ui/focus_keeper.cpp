@@ -1,0 +1,169 @@
+#include "widgets/ui/focus_keeper.h"
+
+#include "navigation/stack_entry.h"
+#include "widgets/ui/overlay_host.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+FocusKeeper::FocusKeeper(OverlayHost* host) : QObject(host), m_host(host)
+{
+    setObjectName(QStringLiteral("focusKeeper"));
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::focusChanged);
+}
+
+bool FocusKeeper::inWindow(const QObject* o) const
+{
+    return o && o->isWidgetType() && static_cast<const QWidget*>(o)->window() == m_host->window();
+}
+
+bool FocusKeeper::onAssistant(const QWidget* w) const
+{
+    const QWidget* assistant = m_host->topmost();
+    return w && assistant && (w == assistant || assistant->isAncestorOf(w));
+}
+
+namespace {
+
+// The other choices of the one-of-many group `button` belongs to.
+QList<QAbstractButton*> groupOf(const QAbstractButton* button)
+{
+    if (!button->isCheckable())
+        return {};
+    if (button->group() && button->group()->exclusive())
+        return button->group()->buttons();
+    if (button->autoExclusive() && button->parentWidget())
+        return button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    return {};
+}
+
+} // namespace
+
+void FocusKeeper::focusChanged(QWidget* old, QWidget* now)
+{
+    m_current = now;
+    if (now || !old || old->window() != m_host->window())
+        return;
+    // Checked once things settle: a dialog that opens or a page that returns takes the keys
+    // itself, and a window that was left keeps its focus for when it comes back.
+    m_lost = old;
+    if (m_checkPending)
+        return;
+    m_checkPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_checkPending = false;
+        checkLost();
+    });
+}
+
+void FocusKeeper::checkLost()
+{
+    if (QApplication::focusWidget() || QApplication::activeWindow() != m_host->window())
+        return;
+    // Taken by the program from a control still there: Tab goes on from it (see below).
+    if (m_lost && m_lost->isVisible() && m_lost->isEnabled())
+        return;
+    refocus();
+}
+
+void FocusKeeper::refocus()
+{
+    if (EntryPresenter* presenter = m_host->entryPresenter())
+        presenter->focusTopEntry();
+    else if (OverlayEntry* top = m_host->top())
+        top->takeFocus();
+}
+
+QWidget* FocusKeeper::stopAfter(QWidget* from, bool next) const
+{
+    // The top dialog's controls, else the page's: everything in the window but the assistant.
+    QWidget* scope = m_host->top();
+    auto reachable = [&](QWidget* w) {
+        return w != from && w->isVisible() && w->isEnabled() && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus)
+               && !onAssistant(w) && (!scope || scope->isAncestorOf(w));
+    };
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+        if (reachable(w))
+            return w;
+    return nullptr;
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!inWindow(watched))
+            break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focused = QApplication::focusWidget();
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                break;
+            if (!focused && m_lost && inWindow(m_lost)) {
+                const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                if (QWidget* target = stopAfter(m_lost, next)) {
+                    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+            }
+            // The focus the user moves lands where Tab sends it, the assistant included.
+            m_tabbing = true;
+            QTimer::singleShot(0, this, [this] { m_tabbing = false; });
+            break;
+        }
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && (!focused || onAssistant(focused))
+            && watched == (focused ? focused : m_host->window())) {
+            if (OverlayEntry* top = m_host->top()) {
+                if (!top->blocksBack())
+                    top->dismiss();
+                return true;
+            }
+            if (EntryPresenter* presenter = m_host->entryPresenter(); presenter && presenter->goBack())
+                return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        const auto tabReason = static_cast<QFocusEvent*>(event)->reason();
+        auto* choice = qobject_cast<QAbstractButton*>(watched);
+        if (choice && m_tabbing && (tabReason == Qt::TabFocusReason || tabReason == Qt::BacktabFocusReason)
+            && !choice->isChecked()) {
+            const QList<QAbstractButton*> group = groupOf(choice);
+            if (!group.contains(qobject_cast<QAbstractButton*>(m_current.data()))) {
+                for (QAbstractButton* chosen : group) {
+                    if (chosen != choice && chosen->isCheckable() && chosen->isChecked() && chosen->isVisible()
+                        && chosen->isEnabled()) {
+                        QPointer<QAbstractButton> from(choice), to(chosen);
+                        QTimer::singleShot(0, this, [from, to, tabReason] {
+                            if (from && to && from->hasFocus())
+                                to->setFocus(tabReason);
+                        });
+                        break;
+                    }
+                }
+            }
+        }
+        // Qt hands the keys of a control that hid or was disabled to the next one in the
+        // window's chain: when that is the assistant, they go back into the page instead.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!m_tabbing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && inWindow(watched)
+            && onAssistant(static_cast<QWidget*>(watched)))
+            QTimer::singleShot(0, this, [this] {
+                if (onAssistant(QApplication::focusWidget()))
+                    refocus();
+            });
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+#include "moc_focus_keeper.cpp"

@@ -1,0 +1,42 @@
+#pragma once
+// Keeps the keyboard focus where the user can use it, for one window's overlay host:
+// - the control that had the keys went away or was disabled, and the keys fell on the
+//   assistant button or on nothing: they go back into the top page or dialog (its first
+//   control);
+// - the program took the keys from a control that is still there (a field after a choice):
+//   Tab and Shift+Tab go on from that control, not from the top of the window;
+// - Esc on the assistant button or where no control has the keys goes back as on a page.
+// - Tab into a group of choices of which one is chosen (a QButtonGroup or auto-exclusive
+//   buttons) lands on the chosen one, as it does in Qt's radio groups.
+// The assistant keeps itself last in the Tab order.
+#include "app_export.h"
+
+#include <QObject>
+#include <QPointer>
+
+class OverlayHost;
+class QWidget;
+
+class APP_EXPORT FocusKeeper : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusKeeper(OverlayHost* host);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void focusChanged(QWidget* old, QWidget* now);
+    void checkLost();
+    void refocus();
+    bool onAssistant(const QWidget* w) const;
+    bool inWindow(const QObject* o) const;
+    // The next (or previous) control Tab would reach from `from` in the top page or dialog.
+    QWidget* stopAfter(QWidget* from, bool next) const;
+
+    OverlayHost* m_host;
+    QPointer<QWidget> m_lost;     // the control that had the keys before nothing had them
+    QPointer<QWidget> m_current;  // the control that has the keys, until focusChanged says otherwise
+    bool m_tabbing = false;       // a Tab key of the user's is being handled
+    bool m_checkPending = false;
+};
