@@ -30,13 +30,16 @@ void removeOwnerlessLock(const QString& settingsPath)
         lock.removeStaleLockFile();
 }
 // Form drafts live in the preferences: the file is the user's alone. QSettings replaces the
-// file keeping its permissions, so it is made (or narrowed to) 0600 before the first write.
-void keepPrivate(const QString& settingsPath)
+// file keeping its permissions, so it is made (or narrowed to) 0600 before a write; reading
+// alone creates nothing.
+void keepPrivate(const QString& settingsPath, bool create)
 {
     constexpr QFileDevice::Permissions owner =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     QFile file(settingsPath);
     if (!file.exists()) {
+        if (!create)
+            return;
         if (!QFileInfo(settingsPath).dir().exists())
             makePrivateFolder(QFileInfo(settingsPath).absolutePath());
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner);
@@ -53,7 +56,7 @@ Preferences::Preferences(const QString& filePath)
                                              QSettings::IniFormat))
 {
     removeOwnerlessLock(m_settings->fileName());
-    keepPrivate(m_settings->fileName());
+    keepPrivate(m_settings->fileName(), false);
 }
 
 Preferences::~Preferences() = default;
@@ -73,6 +76,7 @@ QString Preferences::stringOr(const QString& key, const QString& def) const
 
 void Preferences::setString(const QString& key, const QString& value)
 {
+    keepPrivate(m_settings->fileName(), true);
     m_settings->setValue(key, value);
 }
 

@@ -406,7 +406,11 @@ bool AiAssistantButton::eventFilter(QObject* watched, QEvent* event)
 void AiAssistantButton::keepLastInTabOrder()
 {
     QWidget* top = window();
+    // The last control Tab can reach: helpers that take no keys (the focus ring moves along the
+    // chain as the focus moves) are passed over.
     QWidget* last = top->previousInFocusChain();
+    while (last && last != top && last != this && !(last->focusPolicy() & Qt::TabFocus))
+        last = last->previousInFocusChain();
     if (top != this && last && last != this && last != top)
         QWidget::setTabOrder(last, this);
 }

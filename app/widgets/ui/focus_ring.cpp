@@ -151,9 +151,18 @@ private:
         if (m_view) {
             m_view->viewport()->installEventFilter(this);
             if (QItemSelectionModel* selection = m_view->selectionModel()) {
-                // A list that gets the keys shows where they are at once, not after an arrow.
+                // A list that gets the keys shows where they are at once, not after an arrow: on
+                // the first row in view, so the list does not scroll (a mouse press that gave the
+                // focus would otherwise land on another row than the one under the pointer).
                 if (!selection->currentIndex().isValid() && m_view->model()) {
-                    const QModelIndex first = m_view->model()->index(0, 0, m_view->rootIndex());
+                    QModelIndex first = m_view->indexAt(QPoint(1, 1));
+                    if (first.isValid() && m_view->visualRect(first).top() < 0) {
+                        const QModelIndex below = m_view->indexAt(QPoint(1, m_view->visualRect(first).bottom() + 2));
+                        if (below.isValid())
+                            first = below;
+                    }
+                    if (!first.isValid())
+                        first = m_view->model()->index(0, 0, m_view->rootIndex());
                     if (first.isValid())
                         selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
                 }
