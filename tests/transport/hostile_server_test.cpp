@@ -10,28 +10,32 @@
 #include "services/photo_saver_io.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/peak_memory.h"
 #include "support/wait.h"
 #include "utils/json_read.h"
 #include "widgets/media_thumbnail.h"
 
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 
 namespace {
 
 // The peak resident size so far, in MiB: it only grows, so a case that ballooned even for a
-// moment shows in it afterwards.
+// moment shows.
 qint64 peakResidentMiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024; // KiB on Linux
+    return testsupport::peakResidentBytes() / (1024 * 1024);
 }
 
 // What a case may add to the peak: the API limit is 16 MiB, a photo's 40 MiB; without limits
 // these servers took the program to gigabytes within seconds.
+// Under the address sanitizer freed memory waits in its quarantine (256 MiB by default) before
+// it is used again, so the peak grows by that much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kGrowthLimitMiB = 160 + 256;
+#else
 constexpr qint64 kGrowthLimitMiB = 160;
+#endif
 
 struct Env {
     FakeServer& server;
