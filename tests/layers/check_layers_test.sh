@@ -2,16 +2,9 @@
 # The layer check: quiet on the program's own tree; on a small tree with one include that runs
 # up a layer and two folders that include each other, it fails and names both.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../support/check_script.sh"
 check="$root/scripts/check-layers"
-failed=0
-expect() { # description, condition
-  if eval "$2"; then echo "PASS   : $1"; else echo "FAIL!  : $1"; failed=1; fi
-}
-
-out=$(python3 "$check" "$root"); rc=$?
-expect "the program's tree passes" '[ $rc -eq 0 ]'
-[ $rc -eq 0 ] || echo "$out"
+check_tree check-layers "the program's tree passes"
 
 out=$(python3 "$check" "$root/tests/fixtures/layers"); rc=$?
 expect "the fixture fails" '[ $rc -eq 1 ]'

@@ -3,16 +3,9 @@
 # names each delayed answer, sleep and fixed wait by file and line, and leaves alone zero-time
 # turns, outcome waits, gates, text in strings and comments, and lines marked as the subject.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../support/check_script.sh"
 check="$root/scripts/check-test-waits"
-failed=0
-expect() { # description, condition
-  if eval "$2"; then echo "PASS   : $1"; else echo "FAIL!  : $1"; failed=1; fi
-}
-
-out=$(python3 "$check" "$root"); rc=$?
-expect "the program's tests pass" '[ $rc -eq 0 ]'
-[ $rc -eq 0 ] || echo "$out"
+check_tree check-test-waits "the program's tests pass"
 
 out=$(python3 "$check" "$root/tests/fixtures/test_waits"); rc=$?
 f="tests/area/waits_test.cpp"
