@@ -58,6 +58,8 @@ bool SuggestionKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_field || !listShown())
         return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // Esc closes the list before it goes back a page or closes a dialog.
