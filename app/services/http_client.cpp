@@ -9,6 +9,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -22,6 +23,9 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+
+// How many unanswered posts keep their keys for a resend.
+constexpr qsizetype kUnansweredKept = 64;
 
 bool isGet(const QByteArray& method)
 {
@@ -304,7 +308,14 @@ HttpConnection::HttpConnection(QString baseUrl, NetworkStatus* status, QObject* 
         m_status = new NetworkStatus(this);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    // A request still waiting now is never resumed: deleting the replies says nothing to those
+    // awaiting them, so they wait for good and hold their memory. Owners end their requests
+    // with closeAll() while they are whole, before the connection goes.
+    if (m_transmitting > 0)
+        qWarning().noquote() << QStringLiteral("[HttpClient] 连接销毁时仍有 %1 个请求未结束").arg(m_transmitting);
+}
 
 void HttpConnection::closeAll()
 {
@@ -671,14 +682,26 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
     // A form's submission keeps its key over the user's resends (see SubmitAttempt).
     const std::shared_ptr<SubmitAttempt> attempt =
         options.idempotencyKey.isEmpty() ? SubmitAttemptScope::current() : nullptr;
-    const QString key = !options.idempotencyKey.isEmpty() ? options.idempotencyKey
-                        : attempt                         ? attempt->key
-                                                          : newIdempotencyKey();
-    if (attempt)
-        attempt->posted = true;
     // The post and its photo uploads go out as the user who made it, and only that user's
     // queue keeps it, whoever signs in or out while it runs.
     const QByteArray authorization = m_connection->authorization();
+    // Any other post is known by what it sends, so that the user's resend of one whose answer
+    // never came goes under its key.
+    QByteArray sent;
+    if (options.idempotencyKey.isEmpty() && !attempt) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(path.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(authorization);
+        hash.addData(QByteArrayView("\n"));
+        hash.addData(jr::dump(data));
+        sent = hash.result();
+    }
+    const QString key = !options.idempotencyKey.isEmpty() ? options.idempotencyKey
+                        : attempt                         ? attempt->key
+                                                          : m_unanswered.value(sent, newIdempotencyKey());
+    if (attempt)
+        attempt->posted = true;
     const std::optional<qint64> userId = m_offline ? m_offline->currentUserId() : std::nullopt;
     // Shared so that a failure can queue the body as far as it was resolved.
     auto body = std::make_shared<Json>(std::move(data));
@@ -697,10 +720,12 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
         const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
         if (attempt)
             attempt->answered = true;
+        settleUnanswered(sent, key, true);
         co_return parseApiResponseBytes(answer.body);
     } catch (const TransportError& e) {
         if (attempt && !e.isNetwork())
             attempt->answered = true;
+        settleUnanswered(sent, key, !e.isNetwork());
         failure = e;
     }
 
@@ -710,10 +735,27 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
             if (queued && attempt)
                 attempt->answered = true; // the queue resends it under the same key
             if (queued)
+                settleUnanswered(sent, key, true);
+            if (queued)
                 co_return ApiResponse(202, ApiResponse::queuedText(), Json{{"queued", true}});
         }
     }
     throw *failure;
+}
+
+// Whether the server answered a post known by what it sent (or the queue took it over): its
+// key is then done with; unanswered, a resend goes under it.
+void HttpClient::settleUnanswered(const QByteArray& sent, const QString& key, bool answered)
+{
+    if (sent.isEmpty())
+        return;
+    if (answered) {
+        m_unanswered.remove(sent);
+        return;
+    }
+    if (m_unanswered.size() >= kUnansweredKept && !m_unanswered.contains(sent))
+        m_unanswered.clear(); // a bound; forgetting only costs a resend its old key
+    m_unanswered.insert(sent, key);
 }
 
 QCoro::Task<void> HttpClient::resolveLocalMedia(std::shared_ptr<Json> body, SignInStamp signIn)

@@ -17,6 +17,7 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -106,9 +107,11 @@ public:
     // Keeps fetched files in `directory` (up to maxBytes) for requests that prefer a copy.
     void setDiskCache(const QString& directory, qint64 maxBytes);
 
-    // For the program's end: aborts every request still running and lets the work awaiting
-    // them go on at once (it sees a cancellation), so nothing stays suspended on an answer
-    // that will never come. Requests made afterwards end the same way without being sent.
+    // For the program's end, and for an owner's destructor while the owner is still whole:
+    // aborts every request still running and lets the work awaiting them go on at once (it
+    // sees a cancellation), so nothing stays suspended on an answer that will never come.
+    // Requests made afterwards end the same way without being sent. A connection destroyed
+    // with requests waiting leaves them suspended for good (and says so in the log).
     void closeAll();
 
     const QString& baseUrl() const { return m_baseUrl; }
@@ -187,7 +190,10 @@ public:
     }
     QCoro::Task<ApiResponse> get(QString path, QueryParams query, CancelToken cancel);
     // Resolves "local://" references in data (uploading them one by one), then posts it with
-    // an Idempotency-Key. A JSON null sends no body.
+    // an Idempotency-Key. A JSON null sends no body. Outside a form's attempt and without a key
+    // of the caller's, a post the user repeats after an answer that never came (the same data
+    // to the same place, signed in as the same user) goes under the unanswered post's key: a
+    // resent approval or signature is one to the server.
     QCoro::Task<ApiResponse> post(QString path, Json data);
     QCoro::Task<ApiResponse> post(QString path, Json data, PostOptions options);
     // Resolves "local://" references as post does, then puts the data; both go out under the
@@ -248,10 +254,13 @@ public:
 private:
     QCoro::Task<ApiResponse> upload(QByteArray bytes, QString filename, std::optional<QByteArray> authorization);
     QCoro::Task<void> resolveLocalMediaIn(Json* node, QByteArray authorization);
+    void settleUnanswered(const QByteArray& sent, const QString& key, bool answered);
 
     Options m_options;
     HttpConnection* m_connection;
     SecureStorage* m_secureStorage;
     LocalMediaSource* m_localMedia = nullptr;
     OfflineSubmissionSink* m_offline = nullptr;
+    // Keys of posts that went out and got no answer, by what they sent (see post()).
+    QHash<QByteArray, QString> m_unanswered;
 };

@@ -46,18 +46,19 @@ std::optional<OfflineRequest> OfflineRequest::fromJson(const Json& value)
     const Json* path = jr::member(value, "path");
     const Json* data = jr::member(value, "data");
     const Json* key = jr::member(value, "key");
-    const Json* userId = jr::member(value, "userId");
     const Json* createdAt = jr::member(value, "createdAt");
     const Json* id = jr::member(value, "id");
-    if (!path || !path->is_string() || !data || !data->is_object() || !key || !key->is_string() || !userId
-        || !userId->is_number_integer() || !createdAt || !createdAt->is_string())
+    // A user id beyond qint64 (18446744073709551615) would come back as another user's.
+    const std::optional<qint64> user = jr::intOrNone(value, "userId");
+    if (!path || !path->is_string() || !data || !data->is_object() || !key || !key->is_string() || !user
+        || !createdAt || !createdAt->is_string())
         return std::nullopt;
     // An id of another type marks a damaged entry: skipped like any other unreadable one.
     if (id && !id->is_null() && !id->is_string())
         return std::nullopt;
     const QString keyText = jr::qstr(key->get<std::string>());
     const QString idText = id && id->is_string() ? jr::qstr(id->get<std::string>()) : keyText;
-    return OfflineRequest(idText, jr::qstr(path->get<std::string>()), *data, keyText, userId->get<qint64>(),
+    return OfflineRequest(idText, jr::qstr(path->get<std::string>()), *data, keyText, *user,
                           jr::qstr(createdAt->get<std::string>()));
 }
 

@@ -198,6 +198,10 @@ MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbn
 MediaThumbnail::~MediaThumbnail()
 {
     *m_alive = false;
+    // A fetch still waiting on the tile's own connection is ended here, while the tile is
+    // whole: deleted with the connection it would never resume and never free its memory.
+    if (m_ownConnection)
+        m_ownConnection->closeAll();
 }
 
 QString MediaThumbnail::fullUrl(const QString& path)
@@ -259,8 +263,10 @@ void MediaThumbnail::startLoading()
         m_ownConnection = new HttpConnection(QString(), nullptr, this);
         http = m_ownConnection;
     }
-    spawn(this, loadRemoteImage(http, fullUrl(m_path), edge),
-          [this](QImage image) { setImage(std::move(image), Content::BrokenImage); });
+    spawn(this, loadRemoteImage(http, fullUrl(m_path), edge), [this, alive = m_alive](QImage image) {
+        if (*alive) // not when the tile's own connection ends its fetch on the way out
+            setImage(std::move(image), Content::BrokenImage);
+    });
 }
 
 void MediaThumbnail::paintEvent(QPaintEvent*)

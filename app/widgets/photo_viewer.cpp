@@ -259,6 +259,7 @@ PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions,
       m_captions(std::move(captions)),
       m_saver(saver),
       m_http(http ? http : new HttpConnection(QString(), nullptr, this)),
+      m_ownsConnection(!http),
       m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("photoViewer"));
@@ -322,6 +323,10 @@ PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions,
 PhotoViewer::~PhotoViewer()
 {
     *m_alive = false;
+    // Loads still waiting on the viewer's own connection end here, while the viewer is whole
+    // (they find it gone and stop): deleted with the connection they would never resume.
+    if (m_ownsConnection)
+        m_http->closeAll();
 }
 
 bool PhotoViewer::isAnimating() const

@@ -92,6 +92,7 @@ private:
     QStringList m_captions;
     PhotoSaverIO* m_saver;
     HttpConnection* m_http;
+    bool m_ownsConnection; // m_http is the viewer's own
     QList<Photo> m_photos;
     int m_current = 0;
     double m_position = 0; // in pages; fractional while swiping or animating

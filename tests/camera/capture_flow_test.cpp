@@ -124,6 +124,10 @@ private Q_SLOTS:
         QVERIFY(QDir(flow.scanDir()).exists());
         QVERIFY(QDir(data + u"/photos"_s).removeRecursively());
         QVERIFY(QDir(flow.collageDir()).exists());
+        // Photos, captures and scans are the user's: no one else may list or open them.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& folder : {data + u"/photos"_s, flow.collageDir(), flow.captureDir(), flow.scanDir()})
+            QVERIFY2((QFileInfo(folder).permissions() & others) == QFile::Permissions(), qPrintable(folder));
         // Unset, the temporary folder is the program's own one, never the shared folder itself.
         QCOMPARE(AppContext::defaultTempDir(), QDir::tempPath() + u"/"_s + QCoreApplication::applicationName());
     }

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void unauthorizedHook();
     void onlineFollowsOutcomes();
     void idempotencyKeys();
+    void unansweredPostResentUnderItsKey();
     void offlineFallback_data();
     void offlineFallback();
     void localReferencesUploadedDepthFirst_data();
@@ -323,6 +324,38 @@ void HttpClientTest::postIsNeverRetried()
     QVERIFY(run(env.http().del("/a")).transport);
     QCOMPARE(server.count("PUT", "/api/a"), 1);
     QCOMPARE(server.count("DELETE", "/api/a"), 1);
+}
+
+// An approval the user sends again after its answer was lost is the same approval to the
+// server; once answered, the same press is a new one.
+void HttpClientTest::unansweredPostResentUnderItsKey()
+{
+    FakeServer server;
+    server.on("POST", "/api/approve", FakeResponse::drop());
+    Env env(server);
+    const auto keyOf = [&](const Json& body) {
+        const qsizetype before = server.requests("POST", "/api/approve").size();
+        run(env.http().post("/approve", body));
+        const auto reqs = server.requests("POST", "/api/approve");
+        return reqs.size() > before ? reqs.last().header("Idempotency-Key") : QByteArray();
+    };
+    const QByteArray lost = keyOf(Json{{"id", 7}, {"ok", true}});
+    QVERIFY(!lost.isEmpty());
+    QCOMPARE(keyOf(Json{{"id", 7}, {"ok", true}}), lost);
+    const QByteArray other = keyOf(Json{{"id", 7}, {"ok", false}}); // another decision
+    QVERIFY(other != lost);
+    server.on("POST", "/api/approve", FakeResponse::json(R"({"code":200})"));
+    QCOMPARE(keyOf(Json{{"id", 7}, {"ok", true}}), lost);
+    const QByteArray again = keyOf(Json{{"id", 7}, {"ok", true}});
+    QVERIFY(again != lost);
+    QCOMPARE(keyOf(Json{{"id", 7}, {"ok", false}}), other); // still unanswered until now
+    QVERIFY(keyOf(Json{{"id", 7}, {"ok", false}}) != other);
+    // Signed in as someone else, the same data is another user's submission.
+    server.on("POST", "/api/approve", FakeResponse::drop());
+    QCoro::waitFor(env.http().initToken(QStringLiteral("first")));
+    const QByteArray mine = keyOf(Json{{"id", 8}});
+    QCoro::waitFor(env.http().initToken(QStringLiteral("second")));
+    QVERIFY(keyOf(Json{{"id", 8}}) != mine);
 }
 
 void HttpClientTest::refusalsWithAndWithoutEnvelope_data()

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <limits>
 
 using namespace offlinetest;
 
@@ -272,6 +273,11 @@ void QueueTest::damagedQueueKeptAndTold_data()
                                               << QStringList{} << 1 << "damaged";
     QTest::newRow("one bad entry") << "[" + good + "," + badBytes + "]" << qint64(0) << QStringList{"good"} << 1
                                    << "unreadable";
+    Json foreignUser = entryJson("bad", 1);
+    foreignUser["data"]["photos"] = Json::array({"local://kept_1.jpg"});
+    foreignUser["userId"] = std::numeric_limits<std::uint64_t>::max(); // read as -1 it would be no one's
+    QTest::newRow("a user id out of range") << "[" + good + "," + QByteArray::fromStdString(foreignUser.dump()) + "]"
+                                            << qint64(0) << QStringList{"good"} << 1 << "unreadable";
     QTest::newRow("far too large") << QByteArray() << qint64(300) * 1024 * 1024 << QStringList{} << 0 << "damaged";
 }
 

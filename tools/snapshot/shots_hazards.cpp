@@ -18,7 +18,7 @@ QList<Shot> hazardsShots(const DemoBackend&)
     }
     // 1031 waits for assignment; 1032 for acceptance, the demo driver responsible.
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1031"});
-    shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1031", .click = "assignButton,assignButton"});
+    shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1031", .click = "assignButton"});
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1032", .size = QSize(1280, 1000)});
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1032", .click = "rejectButton"});
     shots.append(Shot{.role = "driver", .route = "/hazard/detail/1032", .size = QSize(1280, 1000)});

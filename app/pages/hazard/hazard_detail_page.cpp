@@ -335,6 +335,10 @@ QCoro::Task<void> HazardDetailPage::assign()
     m_waitingForPersons = false;
     m_assignButton->setText(QStringLiteral("指定整改人"));
     m_assignButton->setEnabled(true);
+    // Disabled while the list loaded, the button passed the keys on: they come back to it, so
+    // the dialog opens from it and the keys return to it when the dialog closes.
+    if (m_assignButton->isVisible())
+        m_assignButton->setFocus(Qt::OtherFocusReason);
     if (failure) {
         dangerSnack(this, AsyncView::prefixed(QStringLiteral("加载失败: "), *failure));
         co_return;

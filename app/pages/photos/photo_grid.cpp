@@ -47,6 +47,7 @@ PhotoImageLoader::~PhotoImageLoader()
     // finished: the load waiting on it would stay suspended for good, holding its memory.
     // Cancelling ends every load now; their continuations find the loader gone.
     m_cancel.cancel();
+    m_connection->closeAll();
 }
 
 PhotoImageLoader::Status PhotoImageLoader::request(const QString& url, int edge)

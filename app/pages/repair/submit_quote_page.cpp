@@ -686,6 +686,13 @@ QCoro::Task<void> SubmitQuotePage::send(RepairQuote quote)
         failed = true;
         failure = errorText(e);
     }
+    // What the quote changed is refreshed whether or not the page is still there.
+    if (!failed) {
+        store->invalidate(orderDetailProvider(id));
+        store->invalidate(shopOrdersProvider);
+        store->invalidate(pendingAcceptProvider);
+        store->invalidate(adminDashboardProvider);
+    }
     if (!self)
         co_return;
     if (failed) {
@@ -698,10 +705,6 @@ QCoro::Task<void> SubmitQuotePage::send(RepairQuote quote)
         showSnackBar(this, m_reQuote ? QStringLiteral("重新报价已提交，等待调度员审核")
                                      : QStringLiteral("报价已提交，等待调度员审核"),
                      options);
-        store->invalidate(orderDetailProvider(id));
-        store->invalidate(shopOrdersProvider);
-        store->invalidate(pendingAcceptProvider);
-        store->invalidate(adminDashboardProvider);
         if (m_ctx.router)
             m_ctx.router->pop();
     }

@@ -271,11 +271,13 @@ QCoro::Task<void> UpdateProgressPage::send()
     } catch (...) {
         failure = std::current_exception();
     }
+    // What the update changed is refreshed whether or not the page is still there.
+    if (!failure)
+        store->invalidate(orderDetailProvider(id));
     if (!self)
         co_return;
     if (!failure) {
         showSnackBar(this, completion ? QStringLiteral("完工通知已发送") : QStringLiteral("进度更新成功"));
-        store->invalidate(orderDetailProvider(id));
         if (router)
             router->pop();
     } else {

@@ -73,7 +73,7 @@ ArchivePhotoCarousel::ArchivePhotoCarousel(HttpConnection* http, QWidget* parent
     setObjectName(QStringLiteral("archivePhotoCarousel"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (!m_http)
-        m_http = new HttpConnection(QString(), nullptr, this);
+        m_http = m_ownConnection = new HttpConnection(QString(), nullptr, this);
     m_fadeAnimation = new QVariantAnimation(this);
     m_fadeAnimation->setStartValue(0.0);
     m_fadeAnimation->setEndValue(1.0);
@@ -151,12 +151,23 @@ void ArchivePhotoCarousel::setIndex(int index)
     update();
 }
 
+ArchivePhotoCarousel::~ArchivePhotoCarousel()
+{
+    *m_alive = false;
+    // Photos still loading on the box's own connection end here, while the box is whole:
+    // deleted with the connection they would never resume and never free their memory.
+    if (m_ownConnection)
+        m_ownConnection->closeAll();
+}
+
 void ArchivePhotoCarousel::loadPhoto(const QString& url)
 {
     if (m_requested.contains(url))
         return;
     m_requested.insert(url);
-    spawn(this, loadRemoteImage(m_http, url), [this, url](QImage image) {
+    spawn(this, loadRemoteImage(m_http, url), [this, url, alive = m_alive](QImage image) {
+        if (!*alive)
+            return;
         if (image.isNull())
             m_broken.insert(url);
         else

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSet>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class AsyncView;
@@ -37,6 +38,7 @@ class APP_EXPORT ArchivePhotoCarousel : public QWidget {
     Q_OBJECT
 public:
     explicit ArchivePhotoCarousel(HttpConnection* http, QWidget* parent = nullptr);
+    ~ArchivePhotoCarousel() override;
 
     // Stored paths; the shown photo stays unless the list got too short for it.
     void setPhotos(const QStringList& paths);
@@ -66,6 +68,8 @@ private:
     void placeArrows();
 
     HttpConnection* m_http;
+    HttpConnection* m_ownConnection = nullptr; // when no connection was given
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QStringList m_urls;
     int m_index = 0;
     QHash<QString, QImage> m_images;

@@ -15,6 +15,7 @@
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
+#include "widgets/ui/picker_field.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
@@ -255,7 +256,8 @@ ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
 
 ArchiveFormPage::~ArchiveFormPage() = default;
 
-QLineEdit* ArchiveFormPage::addField(QWidget* section, const QString& label, const QString& hint, bool numeric)
+QLineEdit* ArchiveFormPage::addField(QWidget* section, const QString& label, const QString& hint, bool numeric,
+                                     QLineEdit* edit)
 {
     QString name = label;
     if (name.endsWith(QStringLiteral(" *")))
@@ -263,7 +265,8 @@ QLineEdit* ArchiveFormPage::addField(QWidget* section, const QString& label, con
     auto* card = qobject_cast<Card*>(section);
     QLayout* layout = card ? card->body() : section->layout();
     layout->addWidget(roleLabel(label, 13, "text2", section));
-    auto* edit = new QLineEdit(section);
+    if (!edit)
+        edit = new QLineEdit(section);
     edit->setAccessibleName(name);
     edit->setPlaceholderText(hint);
     edit->setMinimumHeight(40);
@@ -276,18 +279,16 @@ QLineEdit* ArchiveFormPage::addField(QWidget* section, const QString& label, con
 
 QLineEdit* ArchiveFormPage::addDateField(QWidget* section, const QString& label)
 {
-    QLineEdit* edit = addField(section, label, QStringLiteral("YYYY-MM-DD"));
-    edit->setReadOnly(true);
-    edit->setCursor(Qt::PointingHandCursor);
+    auto* edit = new PickerField(section);
+    addField(section, label, QStringLiteral("YYYY-MM-DD"), false, edit);
+    edit->onOpen = [this, edit] { spawn(this, pickDate(edit)); };
     QAction* calendar = edit->addAction(AppIcons::icon(QStringLiteral("calendar_today"), 18, AppColors::text2()),
                                         QLineEdit::TrailingPosition);
     calendar->setToolTip(QStringLiteral("选择日期"));
     for (QToolButton* button : edit->findChildren<QToolButton*>())
         if (button->accessibleName().isEmpty())
             button->setAccessibleName(label + QStringLiteral(" 选择日期"));
-    connect(calendar, &QAction::triggered, this, [this, edit] { spawn(this, pickDate(edit)); });
-    edit->installEventFilter(this);
-    m_dateFields << edit;
+    connect(calendar, &QAction::triggered, this, [edit] { edit->press(); });
     return edit;
 }
 
@@ -303,24 +304,6 @@ bool ArchiveFormPage::isFieldShown(const QString& label) const
 {
     QLineEdit* edit = field(label);
     return edit && edit->isVisibleTo(const_cast<ArchiveFormPage*>(this));
-}
-
-bool ArchiveFormPage::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && m_dateFields.contains(edit)) {
-        const bool click = event->type() == QEvent::MouseButtonRelease;
-        bool key = false;
-        if (event->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(event)->key();
-            key = k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter;
-        }
-        if (click || key) {
-            spawn(this, pickDate(edit));
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ArchiveFormPage::pickDate(QLineEdit* edit)

@@ -63,12 +63,11 @@ public:
     // Whether a field is shown (the mode's fields, the kilometre field).
     bool isFieldShown(const QString& label) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QCoro::Task<void> send();
-    QLineEdit* addField(QWidget* section, const QString& label, const QString& hint, bool numeric = false);
+    // `edit` is the field to place, when not a plain line edit.
+    QLineEdit* addField(QWidget* section, const QString& label, const QString& hint, bool numeric = false,
+                        QLineEdit* edit = nullptr);
     QLineEdit* addDateField(QWidget* section, const QString& label);
     void renderRecordState();
     void fill(const VehicleArchive& archive);
@@ -94,7 +93,6 @@ private:
     QString m_department;
     QStringList m_photos;
     QList<QPair<QString, QLineEdit*>> m_fields;
-    QList<QLineEdit*> m_dateFields;
     QComboBox* m_departmentBox = nullptr;
     QPushButton* m_hoursButton = nullptr;
     QPushButton* m_dateButton = nullptr;

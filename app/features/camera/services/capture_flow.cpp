@@ -16,10 +16,11 @@
 
 namespace {
 
-// The folder, created with its parents.
+// The folder, created with its parents; what it creates only the user may open (photos,
+// captures and scans waiting to be kept are the user's own).
 QString ensureFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
+    if (!makePrivateFolder(path))
         throw AppError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(path)));
     return path;
 }
