@@ -8,6 +8,7 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
@@ -59,50 +60,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
-// The place of a chosen file whose upload failed: "上传失败", "重试" and a corner button that
-// drops it.
-class FailedTile : public QWidget {
-public:
-    FailedTile(const QString& name, QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("failedUploadTile"));
-        setAccessibleName(QStringLiteral("上传失败 %1").arg(name));
-        setToolTip(name);
-        setFixedSize(80, 80);
-        auto* box = new QVBoxLayout(this);
-        box->setContentsMargins(4, 8, 4, 6);
-        box->setSpacing(4);
-        auto* label = new QLabel(QStringLiteral("上传失败"), this);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(appFont(12));
-        label->setProperty("fg", AppPalette::roleName(ColorRole::Danger));
-        box->addWidget(label, 0, Qt::AlignCenter);
-        retry = new QPushButton(QStringLiteral("重试"), this);
-        retry->setObjectName(QStringLiteral("retryUpload"));
-        retry->setAccessibleName(QStringLiteral("重试上传 %1").arg(name));
-        retry->setFont(appFont(12));
-        box->addWidget(retry, 0, Qt::AlignCenter);
-        remove = new QToolButton(this);
-        remove->setObjectName(QStringLiteral("removeFailedUpload"));
-        remove->setText(QStringLiteral("×"));
-        remove->setAccessibleName(QStringLiteral("删除 %1").arg(name));
-        remove->setAutoRaise(true);
-        remove->setGeometry(58, 0, 22, 22);
-    }
-
-    QPushButton* retry;
-    QToolButton* remove;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppColors::danger(), 1));
-        p.setBrush(AppColors::surface2());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 } // namespace
 
 MediaSection::MediaSection(AppContext& app, QWidget* parent, int addTileSize)
@@ -139,6 +96,8 @@ MediaSection::MediaSection(AppContext& app, const MediaSectionOptions& options, 
     m_row->setObjectName(QStringLiteral("mediaRow"));
     m_flow = new FlowLayout(m_row, 8, 8);
     m_flow->setContentsMargins(0, 0, 0, 0);
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, retry(std::move(item))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { render(); });
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, m_options.addTileSize);
     gallery->setObjectName(QStringLiteral("galleryButton"));
     connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
@@ -191,26 +150,7 @@ void MediaSection::render()
     }
     for (QWidget* tile : std::as_const(m_uploadTiles))
         m_flow->addWidget(tile);
-    // Later: a tile's own button may be what asked for this.
-    for (QWidget* tile : std::as_const(m_failedTiles)) {
-        tile->hide();
-        m_flow->removeWidget(tile);
-        tile->deleteLater();
-    }
-    m_failedTiles.clear();
-    for (int i = 0; i < m_failed.size(); ++i) {
-        auto* tile = new FailedTile(m_failed[i].name, m_row);
-        connect(tile->retry, &QAbstractButton::clicked, this, [this, i] { spawn(this, retry(i)); });
-        connect(tile->remove, &QAbstractButton::clicked, this, [this, i] {
-            if (i < m_failed.size())
-                m_failed.removeAt(i);
-            reportFailed();
-            render();
-        });
-        m_flow->addWidget(tile);
-        tile->show();
-        m_failedTiles << tile;
-    }
+    m_failedUploads->placeTiles(m_row, m_flow);
     m_flow->addWidget(m_addTile);
     m_addTile->setVisible(m_options.addTileWhenFull || count + m_uploading + failed() < m_options.maximum);
     m_row->updateGeometry();
@@ -244,7 +184,7 @@ MediaPicker MediaSection::makePicker()
     });
     picker.setOnFailed([self](QByteArray bytes, QString name, bool video) {
         if (self)
-            self->addFailed(FailedUpload{std::move(bytes), std::move(name), video});
+            self->m_failedUploads->add(FailedUpload{std::move(bytes), std::move(name), video});
     });
     return picker;
 }
@@ -265,26 +205,14 @@ QCoro::Task<void> MediaSection::addPhotosFromDisk()
     co_await picker.openPhotos();
 }
 
-void MediaSection::addFailed(FailedUpload item)
+int MediaSection::failed() const
 {
-    m_failed << std::move(item);
-    reportFailed();
-    render();
+    return m_failedUploads->count();
 }
 
-void MediaSection::reportFailed()
+QCoro::Task<void> MediaSection::retry(FailedUpload item)
 {
-    if (FormSubmit* form = FormSubmit::of(this))
-        form->setFailed(this, failed());
-}
-
-QCoro::Task<void> MediaSection::retry(int index)
-{
-    if (index < 0 || index >= m_failed.size())
-        co_return;
     QPointer<MediaSection> self(this);
-    const FailedUpload item = m_failed.takeAt(index);
-    reportFailed();
     ++m_uploading;
     render();
     QString reference;
@@ -302,9 +230,7 @@ QCoro::Task<void> MediaSection::retry(int index)
     --m_uploading;
     if (reference.isEmpty()) {
         showSnackBar(this, QStringLiteral("上传失败: ") + failure);
-        m_failed.insert(std::min(index, int(m_failed.size())), item);
-        reportFailed();
-        render();
+        m_failedUploads->add(item);
         co_return;
     }
     if (LocalMediaStore::isLocal(reference))

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 class AppContext;
+class FailedUploads;
+struct FailedUpload;
 class MediaPicker;
 class FlowLayout;
 class QLabel;
@@ -49,7 +51,7 @@ public:
     // Chosen files still being prepared or uploaded.
     int uploading() const { return m_uploading; }
     // Files whose upload failed, shown for a retry.
-    int failed() const { return int(m_failed.size()); }
+    int failed() const;
     // Picks photos from disk without the source sheet ("选择照片").
     QCoro::Task<void> addPhotosFromDisk();
 
@@ -58,16 +60,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct FailedUpload {
-        QByteArray bytes;
-        QString name;
-        bool video = false;
-    };
     void render();
     MediaPicker makePicker();
-    void addFailed(FailedUpload item);
-    QCoro::Task<void> retry(int index);
-    void reportFailed();
+    QCoro::Task<void> retry(FailedUpload item);
 
     AppContext& m_app;
     MediaSectionOptions m_options;
@@ -78,8 +73,7 @@ private:
     FlowLayout* m_flow;
     QWidget* m_addTile;
     QList<QWidget*> m_uploadTiles;
-    QList<FailedUpload> m_failed;
-    QList<QWidget*> m_failedTiles;
+    FailedUploads* m_failedUploads;
     QWidget* m_tabRoot = nullptr;
     int m_uploading = 0;
 };

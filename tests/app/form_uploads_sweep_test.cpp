@@ -1,7 +1,8 @@
 // Every page of the route table that adds photos to a form, found by what it registers with
 // the kit (an UploadSource under a FormSubmit), not by a list kept here: while a photo still
 // uploads, the form's submit sends nothing and says "照片上传中，请稍候"; once the photo is
-// in, a form that sends carries it.
+// in, a form that sends carries it. A photo the server refuses stays as a tile with 重试: the
+// form does not send past it, and a retry that succeeds puts the photo in.
 #include "support/page_world.h"
 #include "support/test_main.h"
 
@@ -11,6 +12,7 @@
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QAtomicInt>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QMutex>
@@ -61,12 +63,51 @@ struct Form {
     int source = 0; // which of the page's upload sources
 };
 
+// The forms of every page in the route table that add photos (found by their UploadSource).
+QList<Form> formsWithPhotos(PageWorld& w)
+{
+    QStringList locations;
+    collectLocations(appRoutes(), &locations);
+    QList<Form> forms;
+    for (const QString& location : std::as_const(locations)) {
+        w.router->go(location);
+        w.settle();
+        QWidget* page = w.router->currentPage();
+        if (!page)
+            continue;
+        const QList<UploadSource*> sources = page->findChildren<UploadSource*>();
+        for (int i = 0; i < sources.size(); ++i)
+            forms << Form{location, i};
+    }
+    return forms;
+}
+
+// Takes every write; every read finds nothing.
+void answerEverything(FakeServer& server)
+{
+    server.setFallback([](const FakeRequest& r) {
+        if (r.method == "GET")
+            return FakeResponse::json(R"({"code":200,"msg":"ok","data":null})");
+        return FakeResponse::json(R"({"code":200,"msg":"ok","data":{"id":1}})");
+    });
+}
+
+testsupport::WorldOptions adminWorld()
+{
+    testsupport::WorldOptions options;
+    options.role = QStringLiteral("admin");
+    options.routes = appRoutes();
+    options.size = QSize(1100, 900);
+    return options;
+}
+
 } // namespace
 
 class FormUploadsSweepTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void everyFormWaitsForItsPhotos();
+    void everyRefusedPhotoStaysForARetry();
 };
 
 void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
@@ -82,35 +123,18 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
                                       .toUtf8())
             .heldBy(*gate);
     });
-    // Every write is taken; every read finds nothing.
-    w.server.setFallback([](const FakeRequest& r) {
-        if (r.method == "GET")
-            return FakeResponse::json(R"({"code":200,"msg":"ok","data":null})");
-        return FakeResponse::json(R"({"code":200,"msg":"ok","data":{"id":1}})");
-    });
-    testsupport::WorldOptions options;
-    options.role = QStringLiteral("admin");
-    options.routes = appRoutes();
-    options.size = QSize(1100, 900);
-    QVERIFY(w.start(options));
+    answerEverything(w.server);
+    QVERIFY(w.start(adminWorld()));
 
-    QStringList locations;
-    collectLocations(appRoutes(), &locations);
-    QList<Form> forms;
-    for (const QString& location : std::as_const(locations)) {
-        w.router->go(location);
+    const QList<Form> forms = formsWithPhotos(w);
+    for (const Form& f : forms) {
+        w.router->go(f.location);
         w.settle();
-        QWidget* page = w.router->currentPage();
-        if (!page)
-            continue;
-        const QList<UploadSource*> sources = page->findChildren<UploadSource*>();
-        for (int i = 0; i < sources.size(); ++i) {
-            // An upload nobody waits for would be sent after its form.
-            FormSubmit* form = FormSubmit::of(sources[i]);
-            QVERIFY2(form, qPrintable(location + QStringLiteral(": photos added outside any form")));
-            QVERIFY2(form->button(), qPrintable(location + QStringLiteral(": the form's button does not submit through it")));
-            forms << Form{location, i};
-        }
+        UploadSource* source = w.router->currentPage()->findChildren<UploadSource*>().value(f.source);
+        // An upload nobody waits for would be sent after its form.
+        FormSubmit* form = FormSubmit::of(source);
+        QVERIFY2(form, qPrintable(f.location + QStringLiteral(": photos added outside any form")));
+        QVERIFY2(form->button(), qPrintable(f.location + QStringLiteral(": the form's button does not submit through it")));
     }
     // The photo forms of the repair orders, inspections, hazards, dispatch, external repair,
     // machinery, safety and vehicle archive subsystems, at least.
@@ -176,6 +200,71 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
     // at once; the others stop at their first empty field, which the check above leaves alone.
     qInfo().noquote() << "forms that sent:" << posted;
     QVERIFY(posted >= 1);
+}
+
+void FormUploadsSweepTest::everyRefusedPhotoStaysForARetry()
+{
+    QTemporaryDir pictures;
+    PageWorld w;
+    auto refuse = std::make_shared<QAtomicInt>(1);
+    w.server.onHandler("POST", QStringLiteral("/api/upload/single"), [refuse](const FakeRequest& r) {
+        if (refuse->loadRelaxed())
+            return FakeResponse::json(R"({"code":500,"msg":"存储空间不足"})");
+        return FakeResponse::json(QStringLiteral(R"({"code":200,"msg":"ok","data":{"url":"/uploads/%1"}})")
+                                      .arg(r.uploadFileName())
+                                      .toUtf8());
+    });
+    answerEverything(w.server);
+    QVERIFY(w.start(adminWorld()));
+
+    const QList<Form> forms = formsWithPhotos(w);
+    QVERIFY2(forms.size() >= 12, qPrintable(QString::number(forms.size())));
+    for (const Form& f : forms) {
+        const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
+        w.router->go(f.location);
+        w.settle();
+        QWidget* page = w.router->currentPage();
+        UploadSource* source = page->findChildren<UploadSource*>().value(f.source);
+        QVERIFY2(source, qPrintable(where));
+        FormSubmit* form = FormSubmit::of(source);
+        QVERIFY2(form, qPrintable(where));
+        refuse->storeRelaxed(1);
+        const QString name = QStringLiteral("refused%1.jpg").arg(f.source);
+        w.platform.filePicker.answers << QList<FilePicker::Picked>{
+            FilePicker::Picked{writeJpeg(pictures, name), name, 0}};
+        QCoro::waitFor(source->pickFromDisk());
+        QVERIFY2(w.waitUntil([&] { return form->uploads() == 0; }), qPrintable(where));
+
+        // Refused: the photo stays as a failed tile, and the form does not send past it.
+        QVERIFY2(form->failedUploads() == 1, qPrintable(where));
+        QAbstractButton* retry = nullptr;
+        QVERIFY2(w.waitUntil([&] {
+            // Shown in the form (a page whose record did not load keeps its form out of view).
+            for (QAbstractButton* b : page->findChildren<QAbstractButton*>(QStringLiteral("retryUpload")))
+                if (!b->isHidden())
+                    retry = b;
+            return retry != nullptr;
+        }), qPrintable(where + QStringLiteral(": no 重试 shown")));
+        w.dropSnacks();
+        const qsizetype before = w.server.requests().size();
+        QCoro::waitFor(form->submit());
+        QVERIFY2(w.snackReads(FormSubmit::failedText()), qPrintable(where));
+        w.settle();
+        QVERIFY2(writesSince(w.server, before).isEmpty(), qPrintable(where));
+
+        // Retried against a server that takes it: the photo is in and the form may send.
+        refuse->storeRelaxed(0);
+        const int uploadsBefore = w.server.count("POST", QStringLiteral("/api/upload/single"));
+        retry->click();
+        QVERIFY2(w.waitUntil([&] {
+            return form->failedUploads() == 0 && form->uploads() == 0
+                && w.server.count("POST", QStringLiteral("/api/upload/single")) == uploadsBefore + 1;
+        }), qPrintable(where));
+        w.settle();
+        for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("failedUploadTile")))
+            QVERIFY2(tile->isHidden(), qPrintable(where));
+        w.platform.filePicker.answers.clear();
+    }
 }
 
 VARDELO_TEST_MAIN(FormUploadsSweepTest)

@@ -7,9 +7,11 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/dispatch_provider.h"
+#include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/list_query_view.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -214,6 +216,9 @@ void DispatchMineDialog::renderRecord(QVBoxLayout* column)
 DispatchReportPage::DispatchReportPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, retryUpload(std::move(item))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("dispatchReportPage"));
     PageHead head = addPageHead(this, QStringLiteral("调度上报"), ctx.router,
                                 [this] { m_store.invalidate(myDispatchReportsProvider); });
@@ -426,6 +431,7 @@ void DispatchReportPage::renderPhotos()
 {
     m_photoCaption->setText(QStringLiteral("拍照/相册（最多6张，已选%1张）").arg(m_photos.size()));
     fillPhotoTiles(m_photoRow, m_photoFlow, mediaServicesOf(m_store.appContext()), &m_photos, [this] { renderPhotos(); });
+    m_failedUploads->placeTiles(m_photoRow, m_photoFlow);
     m_photoFlow->addWidget(m_addPhoto);
     m_addPhoto->setVisible(m_photos.size() < kMaxPhotos);
     m_photoRow->updateGeometry();
@@ -453,10 +459,37 @@ QCoro::Task<void> DispatchReportPage::pickPhotos(bool sheet)
                                self->addPhotos(photos);
                        },
                        int(m_photos.size()), kMaxPhotos, true);
+    picker.setOnFailed([self](QByteArray bytes, QString name, bool) {
+        if (self)
+            self->m_failedUploads->add(FailedUpload{std::move(bytes), std::move(name)});
+    });
     if (sheet)
         co_await picker.openGallery();
     else
         co_await picker.openPhotos();
+}
+
+QCoro::Task<void> DispatchReportPage::retryUpload(FailedUpload item)
+{
+    QPointer<DispatchReportPage> self(this);
+    QString reference;
+    QString failure;
+    {
+        FormUpload running(this);
+        try {
+            reference = co_await m_store.appContext().uploads().uploadImage(item.bytes, item.name);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+    }
+    if (!self)
+        co_return;
+    if (reference.isEmpty()) {
+        showSnackBar(this, QStringLiteral("上传失败: ") + failure);
+        m_failedUploads->add(std::move(item));
+        co_return;
+    }
+    addPhotos({reference});
 }
 
 QCoro::Task<void> DispatchReportPage::submit()

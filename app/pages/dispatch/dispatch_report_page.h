@@ -14,6 +14,9 @@
 #include <QWidget>
 #include <memory>
 
+class FailedUploads;
+struct FailedUpload;
+
 class FormSubmit;
 template<class T>
 class ListQueryView;
@@ -74,6 +77,7 @@ public:
     void selectCategory(const QString& code);
     // The user's actions, as the buttons start them; each completes when its work is over.
     QCoro::Task<void> pickPhotos(bool sheet = true);
+    QCoro::Task<void> retryUpload(FailedUpload item);
     QCoro::Task<void> submit();
 
 protected:
@@ -95,6 +99,7 @@ private:
 
     QString m_category = QStringLiteral("coordination");
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     bool m_submitting = false;
     bool m_mineWatched = false;
 

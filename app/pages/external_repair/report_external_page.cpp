@@ -11,6 +11,7 @@
 #include "services/network_status.h"
 #include "services/upload_service.h"
 #include "state/store.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/cost_center_picker.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -78,6 +79,9 @@ QLineEdit* labelledField(Card* card, const QString& label, const QString& hint, 
 ReportExternalPage::ReportExternalPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("reportExternalPage"));
     buildSkeleton();
     m_store.watch(externalShopsProvider, this, [this] { renderShops(); });
@@ -222,6 +226,7 @@ void ReportExternalPage::renderPhotos()
         m_photoFlow->addWidget(tile);
         tile->show();
     }
+    m_failedUploads->placeTiles(m_photoRow, m_photoFlow);
     m_photoFlow->addWidget(m_addTile);
     m_photoRow->updateGeometry();
     orderTabByLayout(this);
@@ -298,6 +303,7 @@ QCoro::Task<void> ReportExternalPage::upload(QByteArray bytes, QString name)
     } else if (!failure.isNull()) {
         qDebug().noquote() << QStringLiteral("[ExternalRepair] 照片上传失败: %1").arg(failure);
         message(AsyncView::prefixed(QStringLiteral("上传照片失败: "), failureMessage(failure)));
+        m_failedUploads->add(FailedUpload{bytes, name});
     }
     m_uploads = std::max(0, m_uploads - 1);
     renderUploading();

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <optional>
 
+class FailedUploads;
+
 class FormSubmit;
 class AddPhotoTile;
 class Card;
@@ -68,6 +70,7 @@ private:
     QString m_costCenter;
     std::optional<qint64> m_shopId;
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     int m_uploads = 0; // a second pick may start while the first still uploads
     bool m_submitting = false;
 

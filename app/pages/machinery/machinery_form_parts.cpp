@@ -12,6 +12,7 @@
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
 #include "state/store.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -330,6 +331,9 @@ QCheckBox* machineryFormSwitch(const QString& text, QWidget* parent)
 MachineryFormSections::MachineryFormSections(AppContext& app, const QString& feeProvider, QWidget* parent)
     : QWidget(parent), m_app(app)
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
@@ -539,6 +543,7 @@ void MachineryFormSections::renderPhotos()
         m_photoFlow->addWidget(tile);
         tile->show();
     }
+    m_failedUploads->placeTiles(m_photoArea, m_photoFlow);
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     m_photoArea->updateGeometry();
@@ -595,6 +600,7 @@ QCoro::Task<void> MachineryFormSections::upload(QByteArray bytes, QString name)
         renderPhotos();
     } else if (!failure.isNull()) {
         showMessage(QStringLiteral("上传失败: ") + failure);
+        m_failedUploads->add(FailedUpload{bytes, name});
     }
     m_uploads = std::max(0, m_uploads - 1);
     Q_EMIT uploadsChanged(m_uploads);

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <optional>
 
+class FailedUploads;
+
 class AppBar;
 class AppContext;
 class FilledActionButton;
@@ -204,5 +206,6 @@ private:
     QTime m_startTime{8, 0};
     QTime m_endTime{18, 0};
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     int m_uploads = 0;
 };

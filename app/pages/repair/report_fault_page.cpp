@@ -16,6 +16,7 @@
 #include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/repair/shop_choices.h"
@@ -76,6 +77,9 @@ Json idOrNull(const std::optional<qint64>& id)
 ReportFaultPage::ReportFaultPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new QTimer(this))
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, uploadPhoto(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("reportFaultPage"));
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(kDraftDelayMs);
@@ -380,6 +384,7 @@ void ReportFaultPage::renderPhotos()
         renderPhotos();
         scheduleDraftSave();
     });
+    m_failedUploads->placeTiles(m_photoRow, m_photoFlow);
     m_photoFlow->addWidget(m_cameraButton);
     m_photoFlow->addWidget(m_galleryButton);
     m_photoRow->updateGeometry();
@@ -535,6 +540,7 @@ QCoro::Task<void> ReportFaultPage::uploadPhoto(QByteArray bytes, QString name)
         scheduleDraftSave();
     } else if (!failure.isNull()) {
         message(QStringLiteral("上传照片失败: ") + failure);
+        m_failedUploads->add(FailedUpload{bytes, name});
     }
     --m_uploads;
     updateSubmitButton();

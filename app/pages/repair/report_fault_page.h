@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <optional>
 
+class FailedUploads;
+
 class FormSubmit;
 class BusyIndicator;
 class FlowLayout;
@@ -81,6 +83,7 @@ private:
     std::optional<qint64> m_draftVehicleId;
     std::optional<qint64> m_shopId;
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     QList<Vehicle> m_offered; // the normal vehicles, in the combo's order
     bool m_submitting = false;
     int m_uploads = 0;

@@ -15,6 +15,7 @@
 #include "state/store.h"
 #include "utils/file_read.h"
 #include "utils/json_read.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
@@ -208,6 +209,9 @@ SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
       m_orderId(ctx.intParam(QStringLiteral("orderId"))),
       m_reQuote(ctx.flag(QStringLiteral("reQuote")))
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, uploadPhoto(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { refreshPhotos(); });
     setObjectName(QStringLiteral("submitQuotePage"));
     if (!m_store)
         throw std::logic_error("SubmitQuotePage needs a store");
@@ -510,6 +514,7 @@ void SubmitQuotePage::refreshPhotos()
         m_photoFlow->addWidget(thumb);
         thumb->show();
     }
+    m_failedUploads->placeTiles(m_cameraTile->parentWidget(), m_photoFlow);
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     orderTabByLayout(this);
@@ -556,8 +561,10 @@ QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
     }
     if (!self)
         co_return;
-    if (failed)
+    if (failed) {
         message(QStringLiteral("上传照片失败: ") + failure);
+        m_failedUploads->add(FailedUpload{bytes, name});
+    }
     --m_uploads;
     refresh();
 }

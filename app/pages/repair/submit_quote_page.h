@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class FailedUploads;
+
 class FormSubmit;
 class BusyIndicator;
 class FlowLayout;
@@ -91,6 +93,7 @@ private:
 
     QList<PartRow> m_rows;
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     int m_uploads = 0;
     bool m_submitting = false;
 

@@ -12,6 +12,7 @@
 #include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/file_read.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/add_photo_tile.h"
@@ -41,6 +42,9 @@ UpdateProgressPage::UpdateProgressPage(const PageContext& ctx, QWidget* parent)
       m_orderId(ctx.intParam(QStringLiteral("orderId"))),
       m_completion(ctx.flag(QStringLiteral("complete")))
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("updateProgressPage"));
     if (!m_store)
         throw std::logic_error("UpdateProgressPage needs a store");
@@ -154,6 +158,7 @@ void UpdateProgressPage::renderPhotos()
         thumb->setObjectName(QStringLiteral("photoThumb"));
         m_photoFlow->addWidget(thumb);
     }
+    m_failedUploads->placeTiles(m_photoBox, m_photoFlow);
     auto* camera = new AddPhotoTile(QStringLiteral("camera_alt"), QStringLiteral("拍照"), m_photoBox);
     camera->setObjectName(QStringLiteral("cameraTile"));
     connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, takePhoto()); });
@@ -223,7 +228,7 @@ QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
     {
         FormUpload running(this);
         try {
-            reference = co_await uploads.uploadImage(std::move(bytes), std::move(name));
+            reference = co_await uploads.uploadImage(bytes, name);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -234,8 +239,10 @@ QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
         m_photos.append(reference);
         renderPhotos();
     }
-    if (failure)
+    if (failure) {
         showSnackBar(this, QStringLiteral("上传照片失败: ") + errorText(failure));
+        m_failedUploads->add(FailedUpload{bytes, name});
+    }
     --m_uploads;
     updateButton();
 }

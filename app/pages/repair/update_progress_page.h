@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class FailedUploads;
+
 class FormSubmit;
 class FilledActionButton;
 class FlowLayout;
@@ -53,6 +55,7 @@ private:
     qint64 m_orderId;
     bool m_completion;
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     int m_uploads = 0;
     bool m_submitting = false;
     QPlainTextEdit* m_description;

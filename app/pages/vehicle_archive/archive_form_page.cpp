@@ -14,6 +14,7 @@
 #include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
+#include "widgets/failed_uploads.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/picker_field.h"
 #include "widgets/media_picker.h"
@@ -106,6 +107,9 @@ const QStringList& ArchiveFormPage::departments()
 ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_department(departments().first())
 {
+    // A photo whose upload failed stays, with 重试, until it is retried or dropped.
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("archiveFormPage"));
     setProperty("bg", QStringLiteral("bg"));
     setAttribute(Qt::WA_StyledBackground);
@@ -447,6 +451,7 @@ void ArchiveFormPage::renderPhotos()
         m_photoFlow->addWidget(tile);
         tile->show();
     }
+    m_failedUploads->placeTiles(m_photoArea, m_photoFlow);
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     m_photoArea->updateGeometry();
@@ -515,6 +520,7 @@ QCoro::Task<void> ArchiveFormPage::upload(QByteArray bytes, QString name)
         renderPhotos();
     } else if (!failure.isNull()) {
         showSnackBar(this, AsyncView::prefixed(QStringLiteral("上传失败: "), failure));
+        m_failedUploads->add(FailedUpload{bytes, name});
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <optional>
 
+class FailedUploads;
+
 class FormSubmit;
 class AddPhotoTile;
 class AsyncView;
@@ -92,6 +94,7 @@ private:
     bool m_submitting = false;
     QString m_department;
     QStringList m_photos;
+    FailedUploads* m_failedUploads = nullptr;
     QList<QPair<QString, QLineEdit*>> m_fields;
     QComboBox* m_departmentBox = nullptr;
     QPushButton* m_hoursButton = nullptr;
