@@ -7,6 +7,9 @@
 #include "services/http_client.h"
 #include "utils/json_read.h"
 
+#include <QDir>
+#include <QTemporaryFile>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -20,15 +23,60 @@ QCoro::Task<> shareDetached(FileSaverIO* saver, QString path, QString fileName)
     }
 }
 
-// A file is larger and slower than an API answer: its own size limit, and the streamed
-// answers' overall deadline.
-void asDownload(HttpConnection::Request& request, const HttpConnection& connection)
+} // namespace
+
+// Named, not anonymous: coroutine frames hold it (GCC's -Wsubobject-linkage in a batch).
+namespace download_detail {
+
+// Where a download's answer goes as it arrives: a private temporary file, so a large file
+// never sits whole in memory. What the checks need of it (its first bytes, a small answer
+// whole) is read back from there.
+struct Sink {
+    QTemporaryFile file{QDir::tempPath() + QStringLiteral("/vardelo-download-XXXXXX")};
+    CancelToken cancel;
+    bool writeFailed = false;
+
+    bool open() { return file.open(); } // readable by the user alone
+    qint64 size() const { return file.size(); }
+    // The first `count` bytes, or all of a file no larger than that.
+    QByteArray head(qint64 count)
+    {
+        file.flush();
+        if (!file.seek(0))
+            return {};
+        return file.read(count);
+    }
+};
+
+// A file is larger and slower than an API answer: streamed to `sink` with its own size limit,
+// under the streamed answers' overall deadline. A write that fails stops the download.
+void asDownload(HttpConnection::Request& request, const HttpConnection& connection, const std::shared_ptr<Sink>& sink)
 {
-    request.maxBytes = HttpLimits::downloadBytes;
+    request.maxBytes = HttpLimits::savedFileBytes;
     HttpTimeouts timeouts = connection.timeouts;
     timeouts.totalMs = timeouts.streamedTotalMs;
     request.timeouts = timeouts;
+    request.cancel = sink->cancel;
+    request.onAttempt = [sink] {
+        sink->file.resize(0);
+        sink->file.seek(0);
+    };
+    request.onData = [sink](const QByteArray& piece) {
+        if (sink->file.write(piece) != piece.size()) {
+            sink->writeFailed = true;
+            sink->cancel.cancel();
+        }
+    };
 }
+
+} // namespace download_detail
+
+using download_detail::Sink;
+
+namespace {
+
+// An answer no larger than this is read back whole for the checks (a refusal envelope).
+constexpr qint64 kSmallAnswerBytes = 64 * 1024;
 
 // "服务器错误 <status>", or the server's msg when the body is a JSON object carrying one.
 QString exportFailureDetail(int status, const QByteArray& body)
@@ -81,19 +129,31 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QStr
     request.path = path;
     request.body = QByteArray::fromStdString(body.dump());
     request.contentType = "application/json";
-    asDownload(request, connection);
-    const HttpConnection::Answer answer = co_await connection.send(std::move(request));
-    if (answer.status != 200)
-        throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer.status, answer.body));
-    if (answer.body.isEmpty())
+    const auto sink = std::make_shared<Sink>();
+    if (!sink->open())
+        throw AppError(QStringLiteral("导出失败：文件保存失败"));
+    asDownload(request, connection, sink);
+    std::optional<HttpConnection::Answer> answer;
+    try {
+        answer = co_await connection.send(std::move(request));
+    } catch (const TransportError&) {
+        if (sink->writeFailed)
+            throw AppError(QStringLiteral("导出失败：文件保存失败"));
+        throw;
+    }
+    if (answer->status != 200)
+        throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer->status, answer->body));
+    if (sink->size() == 0)
         throw AppError(QStringLiteral("导出失败：服务器无数据返回"));
-    refuseEnvelope(answer.body, QStringLiteral("导出失败："));
+    const QByteArray head = sink->head(kSmallAnswerBytes);
+    if (sink->size() <= kSmallAnswerBytes)
+        refuseEnvelope(head, QStringLiteral("导出失败："));
     // A workbook is a ZIP archive: anything else (an error page, a proxy's notice) is not saved
     // under a spreadsheet's name.
-    if (!answer.body.startsWith(QByteArrayLiteral("PK\x03\x04")))
+    if (!head.startsWith(QByteArrayLiteral("PK\x03\x04")))
         throw AppError(QStringLiteral("导出失败：服务器返回的不是表格文件"));
     FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
-    const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
+    const std::optional<QString> saved = co_await saver.saveFile(sink->file.fileName(), fileName);
     if (!saved)
         throw AppError(QStringLiteral("导出失败：文件保存失败"));
     if (shareAfterSave)
@@ -107,15 +167,26 @@ QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fi
     HttpConnection::Request request;
     request.method = "GET";
     request.path = path;
-    asDownload(request, connection);
-    const HttpConnection::Answer answer = co_await connection.send(std::move(request));
-    if (answer.status != 200)
-        throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer.status));
-    if (answer.body.isEmpty())
+    const auto sink = std::make_shared<Sink>();
+    if (!sink->open())
+        throw AppError(QStringLiteral("下载失败：文件保存失败"));
+    asDownload(request, connection, sink);
+    std::optional<HttpConnection::Answer> answer;
+    try {
+        answer = co_await connection.send(std::move(request));
+    } catch (const TransportError&) {
+        if (sink->writeFailed)
+            throw AppError(QStringLiteral("下载失败：文件保存失败"));
+        throw;
+    }
+    if (answer->status != 200)
+        throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer->status));
+    if (sink->size() == 0)
         throw AppError(QStringLiteral("下载失败：服务器无数据返回"));
-    refuseEnvelope(answer.body, QStringLiteral("下载失败："));
+    if (sink->size() <= kSmallAnswerBytes)
+        refuseEnvelope(sink->head(kSmallAnswerBytes), QStringLiteral("下载失败："));
     FileSaverIO& saver = m_fileSaver ? m_fileSaver->instance() : FileSaver::require(nullptr);
-    const std::optional<QString> saved = co_await saver.saveBytes(answer.body, fileName);
+    const std::optional<QString> saved = co_await saver.saveFile(sink->file.fileName(), fileName);
     if (!saved)
         throw AppError(QStringLiteral("下载失败：文件保存失败"));
     spawn(nullptr, shareDetached(&saver, *saved, fileName));

@@ -2,7 +2,19 @@
 
 #include "core/app_error.h"
 
+#include <QFile>
+
 FileSaverIO::~FileSaverIO() = default;
+
+QCoro::Task<std::optional<QString>> FileSaverIO::saveFile(QString sourcePath, QString fileName)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    QByteArray bytes = source.readAll();
+    source.close();
+    co_return co_await saveBytes(std::move(bytes), std::move(fileName));
+}
 
 void FileSaver::init(std::unique_ptr<FileSaverIO> io)
 {

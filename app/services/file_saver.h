@@ -15,6 +15,9 @@ public:
     // shows it in the file manager. The saved path, or nullopt when the file could not be written;
     // a file manager that cannot be opened does not make a written file a failure.
     virtual QCoro::Task<std::optional<QString>> saveBytes(QByteArray bytes, QString fileName) = 0;
+    // The same for a file already on disk (a download streamed there): copied into the folder
+    // piece by piece, never whole in memory. Here: read whole and handed to saveBytes.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString sourcePath, QString fileName);
     // Offers a saved file with a text to the system share sheet; false, quietly, where there is none.
     virtual QCoro::Task<bool> shareFile(QString path, QString text) = 0;
 };

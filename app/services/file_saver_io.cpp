@@ -128,19 +128,19 @@ QString DesktopFileSaver::folder() const
     return m_folder.isEmpty() ? defaultDownloadsFolder() : m_folder;
 }
 
-QCoro::Task<std::optional<QString>> DesktopFileSaver::saveBytes(QByteArray bytes, QString fileName)
+std::optional<QString> DesktopFileSaver::targetFor(const QString& fileName) const
 {
     const QDir dir(folder());
     if (!QDir().mkpath(dir.absolutePath()))
-        co_return std::nullopt;
+        return std::nullopt;
     const QString path = dir.absoluteFilePath(safeFileName(fileName));
     if (QFileInfo(path).absolutePath() != dir.absolutePath())
-        co_return std::nullopt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "[FileSaver] 写入失败:" << path << file.errorString();
-        co_return std::nullopt;
-    }
+        return std::nullopt;
+    return path;
+}
+
+QCoro::Task<QString> DesktopFileSaver::reveal(QString path)
+{
     // The file is saved whether or not a file manager can be shown.
     std::shared_ptr<FileRevealer> revealer = m_revealer;
     bool revealed = false;
@@ -152,6 +152,39 @@ QCoro::Task<std::optional<QString>> DesktopFileSaver::saveBytes(QByteArray bytes
     if (!revealed)
         qInfo().noquote() << "[FileSaver] 已保存，但无法打开文件管理器:" << path;
     co_return path;
+}
+
+QCoro::Task<std::optional<QString>> DesktopFileSaver::saveBytes(QByteArray bytes, QString fileName)
+{
+    const std::optional<QString> path = targetFor(fileName);
+    if (!path)
+        co_return std::nullopt;
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning().noquote() << "[FileSaver] 写入失败:" << *path << file.errorString();
+        co_return std::nullopt;
+    }
+    co_return co_await reveal(*path);
+}
+
+QCoro::Task<std::optional<QString>> DesktopFileSaver::saveFile(QString sourcePath, QString fileName)
+{
+    const std::optional<QString> path = targetFor(fileName);
+    if (!path)
+        co_return std::nullopt;
+    QFile source(sourcePath);
+    QSaveFile file(*path);
+    bool written = source.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly);
+    // Piece by piece: a large download never sits whole in memory.
+    while (written && !source.atEnd()) {
+        const QByteArray piece = source.read(1024 * 1024);
+        written = !piece.isEmpty() && file.write(piece) == piece.size();
+    }
+    if (!written || !file.commit()) {
+        qWarning().noquote() << "[FileSaver] 写入失败:" << *path << file.errorString();
+        co_return std::nullopt;
+    }
+    co_return co_await reveal(*path);
 }
 
 QCoro::Task<bool> DesktopFileSaver::shareFile(QString path, QString text)

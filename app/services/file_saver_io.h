@@ -27,10 +27,16 @@ public:
     explicit DesktopFileSaver(ShareSheet* shareSheet = nullptr, QString folder = {},
                               std::shared_ptr<FileRevealer> revealer = {});
     QCoro::Task<std::optional<QString>> saveBytes(QByteArray bytes, QString fileName) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString sourcePath, QString fileName) override;
     QCoro::Task<bool> shareFile(QString path, QString text) override;
     QString folder() const;
 
 private:
+    // Where fileName goes in the folder (made when missing); none when it cannot be.
+    std::optional<QString> targetFor(const QString& fileName) const;
+    // Shows the saved file; a file manager that cannot be reached is only logged.
+    QCoro::Task<QString> reveal(QString path);
+
     ShareSheet* m_shareSheet;
     QString m_folder;
     std::shared_ptr<FileRevealer> m_revealer;

@@ -143,6 +143,9 @@ private:
 
     qint64 limit() const
     {
+        // A refusal that comes instead of the stream is an API answer, and kept in memory.
+        if (m_onData && m_reply && !isStreamedStatus(m_reply))
+            return m_maxBytes > 0 ? std::min(m_maxBytes, HttpLimits::apiAnswerBytes) : HttpLimits::apiAnswerBytes;
         if (m_maxBytes > 0)
             return m_maxBytes;
         return m_onData && m_reply && isStreamedStatus(m_reply) ? HttpLimits::streamedAnswerBytes
@@ -426,6 +429,8 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r, Transmi
     for (const auto& [name, value] : std::as_const(r.headers))
         req.setRawHeader(name, value);
 
+    if (r.onAttempt)
+        r.onAttempt();
     QNetworkReply* reply = (r.body.isEmpty() && isGet(r.method)) ? m_manager->get(req)
                                                                   : m_manager->sendCustomRequest(req, r.method, r.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* p) { p->deleteLater(); });

@@ -45,6 +45,7 @@ struct HttpLimits {
     static constexpr qint64 apiAnswerBytes = 16LL * 1024 * 1024;
     static constexpr qint64 streamedAnswerBytes = 1024LL * 1024 * 1024; // handed on piece by piece
     static constexpr qint64 downloadBytes = 256LL * 1024 * 1024;        // a file or export kept whole
+    static constexpr qint64 savedFileBytes = 2048LL * 1024 * 1024;      // a file streamed to disk
     static constexpr qint64 photoBytes = 40LL * 1024 * 1024;
 };
 
@@ -79,6 +80,8 @@ public:
         // answer or the failure, and the handler never sees a piece of it. Once `cancel` fires
         // no piece follows, even when it fires from inside the handler.
         std::function<void(const QByteArray&)> onData;
+        // Called as each attempt goes out: a retried GET streams its answer again from the start.
+        std::function<void()> onAttempt;
         CancelToken cancel;
         // 0: HttpLimits::apiAnswerBytes, or streamedAnswerBytes for a streamed answer.
         qint64 maxBytes = 0;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -88,16 +89,51 @@ OfflineQueue::OfflineQueue(QString filePath, HttpClient* http, QObject* parent)
 
 OfflineQueue::~OfflineQueue() = default;
 
+QString OfflineQueue::untoldPath() const
+{
+    return m_filePath + QStringLiteral(".untold");
+}
+
+// The copies nobody has heard of yet, kept on disk: a program closed before anyone signed in
+// still tells the next user.
+void OfflineQueue::rememberUntold()
+{
+    if (m_kept.isEmpty()) {
+        QFile::remove(untoldPath());
+        return;
+    }
+    Json list = Json::array();
+    for (const KeptCopy& kept : std::as_const(m_kept))
+        list.push_back(Json{{"count", kept.count}, {"path", jr::utf8(kept.path)}});
+    if (!writeFileDurably(untoldPath(), jr::dump(list), FileAccess::OwnerOnly))
+        qWarning().noquote() << QStringLiteral("[OfflineQueue] 另存提示未能记下");
+}
+
 void OfflineQueue::load()
 {
     if (m_loaded)
         return;
+    // Copies set aside in an earlier run whose notice nobody has seen yet.
+    QFile untold(untoldPath());
+    if (untold.size() <= 64 * 1024 && untold.open(QIODevice::ReadOnly)) {
+        const Json stored = jr::tryParse(untold.readAll());
+        untold.close();
+        if (stored.is_array())
+            for (const Json& item : stored) {
+                const std::optional<qint64> count = jr::intOrNone(item, "count");
+                const QString path = jr::textOr(item, "path");
+                if (count && *count >= 0 && *count <= std::numeric_limits<int>::max() && !path.isEmpty()
+                    && QFile::exists(path))
+                    m_kept.append({int(*count), path});
+            }
+    }
     QFile file(m_filePath);
     if (file.exists()) {
         if (file.size() > maxFileBytes) {
             // Read whole it would take the memory of the program: no queue of ours is this big.
             setAside(0);
             m_loaded = true;
+            rememberUntold();
             recount();
             deliverNotices();
             return;
@@ -142,6 +178,7 @@ void OfflineQueue::load()
         }
     }
     m_loaded = true;
+    rememberUntold();
     recount();
     deliverNotices();
 }
@@ -379,8 +416,11 @@ void OfflineQueue::deliverNotices()
     if (!m_currentUserId)
         return;
     // Whose a damaged copy held is unknown: the first user to sign in hears of it.
-    for (const KeptCopy& kept : std::exchange(m_kept, {}))
-        Q_EMIT unreadableKept(kept.count, kept.path);
+    const QList<KeptCopy> kept = std::exchange(m_kept, {});
+    if (!kept.isEmpty())
+        QFile::remove(untoldPath());
+    for (const KeptCopy& copy : kept)
+        Q_EMIT unreadableKept(copy.count, copy.path);
     QList<Notice> mine;
     for (qsizetype i = 0; i < m_notices.size();) {
         if (m_notices[i].userId == *m_currentUserId)

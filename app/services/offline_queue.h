@@ -153,6 +153,8 @@ private:
     void removeKey(const QString& key);
     void report(const OfflineRequest& entry, const QString& message);
     void deliverNotices();
+    QString untoldPath() const;
+    void rememberUntold();
 
     QString m_filePath;
     HttpClient* m_http;

@@ -1,5 +1,6 @@
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/peak_memory.h"
 #include "support/test_main.h"
 
 #include "services/app_context.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void binaryGetFailures_data();
     void binaryGetFailures();
     void unsafeServerNameStaysInDownloads();
+    void largeFileGoesToDiskNotMemory();
+    void retriedDownloadStartsTheFileOver();
     void missingFileSaverIsStartupFault();
 };
 
@@ -252,6 +255,41 @@ void DownloadServiceTest::unsafeServerNameStaysInDownloads()
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(f.downloadsFolder).absolutePath());
     QCOMPARE(f.savedFiles().size(), 1);
     QVERIFY(!f.savedFiles().first().contains(QStringLiteral("..")));
+}
+
+// A file far larger than any answer kept in memory is saved whole, while the program's memory
+// grows by a fraction of it: the answer goes to disk as it arrives.
+void DownloadServiceTest::largeFileGoesToDiskNotMemory()
+{
+    constexpr qint64 size = 384LL * 1024 * 1024;
+    // Under the address sanitizer freed memory waits in its quarantine (256 MiB by default).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 growthLimit = (96LL + 256) * 1024 * 1024;
+#else
+    constexpr qint64 growthLimit = 96LL * 1024 * 1024;
+#endif
+    FakeServer server;
+    server.on("GET", "/api/big", FakeResponse::hugeContentLength(size));
+    Fixture f(server);
+    const qint64 peakBefore = testsupport::peakResidentBytes();
+    const QString path = filestest::run(f.service().downloadBinaryGet("/big", QStringLiteral("big.bin")));
+    QCOMPARE(QFileInfo(path).size(), size);
+    QVERIFY2(testsupport::peakResidentBytes() - peakBefore < growthLimit,
+             qPrintable(QString::number((testsupport::peakResidentBytes() - peakBefore) / (1024 * 1024))));
+}
+
+// A download cut off part way is fetched again; the saved file is the second answer alone.
+void DownloadServiceTest::retriedDownloadStartsTheFileOver()
+{
+    FakeServer server;
+    server.onSequence("GET", "/api/f",
+                      {FakeResponse::raw("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 100\r\n\r\n"
+                                         "%PDF-first half"),
+                       FakeResponse::bytes("%PDF-1.4 whole", "application/pdf")});
+    Fixture f(server);
+    const QString path = filestest::run(f.service().downloadBinaryGet("/f", QStringLiteral("a.pdf")));
+    QCOMPARE(server.count("GET", "/api/f"), 2);
+    QCOMPARE(filestest::readAll(path), QByteArray("%PDF-1.4 whole"));
 }
 
 void DownloadServiceTest::missingFileSaverIsStartupFault()

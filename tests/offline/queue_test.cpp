@@ -308,10 +308,15 @@ void QueueTest::damagedQueueKeptAndTold()
     QVERIFY(testsupport::peakResidentBytes() - peakBefore < 64 * 1024 * 1024);
     QCOMPARE(keysOf(env.queue().entries()), queued);
     QCOMPARE(kept.size(), 0);
+    // Closed before anyone signed in: the next run still tells the first user who does.
+    env.open(closedOrigin());
+    QSignalSpy told(&env.queue(), &OfflineQueue::unreadableKept);
+    env.queue().load();
+    QCOMPARE(keysOf(env.queue().entries()), queued);
     env.queue().setCurrentUserId(5);
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept[0][0].toInt(), count);
-    const QString copyPath = kept[0][1].toString();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][0].toInt(), count);
+    const QString copyPath = told[0][1].toString();
     QVERIFY(QFileInfo(copyPath).fileName().startsWith("offline_queue_v1.json." + copyKind + "-"));
     QFile copy(copyPath);
     QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -329,7 +334,7 @@ void QueueTest::damagedQueueKeptAndTold()
              count ? QStringLiteral("%1 条离线提交无法读取，已另存为 %2").arg(count).arg(copyPath)
                    : QStringLiteral("离线提交无法读取，已另存为 %1").arg(copyPath));
     env.queue().setCurrentUserId(6);
-    QCOMPARE(kept.size(), 1); // told once
+    QCOMPARE(told.size(), 1); // told once
 
     // The live queue holds what could be read; the next start finds nothing more to copy.
     QCOMPARE(QFile::exists(env.queueFile()), !queued.isEmpty());
