@@ -69,8 +69,26 @@ void asDownload(HttpConnection::Request& request, const HttpConnection& connecti
     };
 }
 
+// Sends `request` with its answer streamed into `sink`; a file that cannot be written fails
+// with prefix + "文件保存失败", anything else as the connection reports it.
+QCoro::Task<HttpConnection::Answer> fetchToDisk(HttpConnection* connection, HttpConnection::Request request,
+                                                std::shared_ptr<Sink> sink, QString prefix)
+{
+    if (!sink->open())
+        throw AppError(prefix + QStringLiteral("文件保存失败"));
+    asDownload(request, *connection, sink);
+    try {
+        co_return co_await connection->send(std::move(request));
+    } catch (const TransportError&) {
+        if (sink->writeFailed)
+            throw AppError(prefix + QStringLiteral("文件保存失败"));
+        throw;
+    }
+}
+
 } // namespace download_detail
 
+using download_detail::fetchToDisk;
 using download_detail::Sink;
 
 namespace {
@@ -130,19 +148,10 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QStr
     request.body = QByteArray::fromStdString(body.dump());
     request.contentType = "application/json";
     const auto sink = std::make_shared<Sink>();
-    if (!sink->open())
-        throw AppError(QStringLiteral("导出失败：文件保存失败"));
-    asDownload(request, connection, sink);
-    std::optional<HttpConnection::Answer> answer;
-    try {
-        answer = co_await connection.send(std::move(request));
-    } catch (const TransportError&) {
-        if (sink->writeFailed)
-            throw AppError(QStringLiteral("导出失败：文件保存失败"));
-        throw;
-    }
-    if (answer->status != 200)
-        throw AppError(QStringLiteral("导出失败：") + exportFailureDetail(answer->status, answer->body));
+    const QString prefix = QStringLiteral("导出失败：");
+    const HttpConnection::Answer answer = co_await fetchToDisk(&connection, std::move(request), sink, prefix);
+    if (answer.status != 200)
+        throw AppError(prefix + exportFailureDetail(answer.status, answer.body));
     if (sink->size() == 0)
         throw AppError(QStringLiteral("导出失败：服务器无数据返回"));
     const QByteArray head = sink->head(kSmallAnswerBytes);
@@ -168,19 +177,10 @@ QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fi
     request.method = "GET";
     request.path = path;
     const auto sink = std::make_shared<Sink>();
-    if (!sink->open())
-        throw AppError(QStringLiteral("下载失败：文件保存失败"));
-    asDownload(request, connection, sink);
-    std::optional<HttpConnection::Answer> answer;
-    try {
-        answer = co_await connection.send(std::move(request));
-    } catch (const TransportError&) {
-        if (sink->writeFailed)
-            throw AppError(QStringLiteral("下载失败：文件保存失败"));
-        throw;
-    }
-    if (answer->status != 200)
-        throw AppError(QStringLiteral("下载失败：服务器错误 %1").arg(answer->status));
+    const QString prefix = QStringLiteral("下载失败：");
+    const HttpConnection::Answer answer = co_await fetchToDisk(&connection, std::move(request), sink, prefix);
+    if (answer.status != 200)
+        throw AppError(prefix + QStringLiteral("服务器错误 %1").arg(answer.status));
     if (sink->size() == 0)
         throw AppError(QStringLiteral("下载失败：服务器无数据返回"));
     if (sink->size() <= kSmallAnswerBytes)
