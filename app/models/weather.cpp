@@ -264,23 +264,6 @@ QString WeatherWords::typeLabel(const QString& type)
     return labels.value(type, type);
 }
 
-const QStringList& WeatherWords::warningTypes()
-{
-    static const QStringList types{QStringLiteral("rainstorm"),  QStringLiteral("thunderstorm"),
-                                   QStringLiteral("strong_wind"), QStringLiteral("snowstorm"),
-                                   QStringLiteral("sandstorm"),   QStringLiteral("low_visibility")};
-    return types;
-}
-
-const QStringList& WeatherWords::readingTypes()
-{
-    static const QStringList types{QStringLiteral("temperature"), QStringLiteral("humidity"),
-                                   QStringLiteral("wind_speed"),  QStringLiteral("rainfall"),
-                                   QStringLiteral("snowfall"),    QStringLiteral("pressure"),
-                                   QStringLiteral("visibility"),  QStringLiteral("cloud_cover")};
-    return types;
-}
-
 QString WeatherWords::windLabel(double speedKmh)
 {
     if (speedKmh > 24)

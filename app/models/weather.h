@@ -162,10 +162,6 @@ public:
     static QString statusLabel(const QString& status);
     // A warning type's label; a type not in the table is shown unchanged.
     static QString typeLabel(const QString& type);
-    // The six warning types, in the table's order.
-    static const QStringList& warningTypes();
-    // The reading types the screens know, in the table's order.
-    static const QStringList& readingTypes();
     // The wind-strength label of a speed in km/h: "暴风", "大风" or "微风".
     static QString windLabel(double speedKmh);
 };

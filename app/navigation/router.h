@@ -1,6 +1,6 @@
 #pragma once
 // Navigation's mechanism: locations, route matching, the page context and the Router that
-// shows the stack of entries. The app's route table and redirect rules are in config/routes.
+// shows the stack of entries. The app's route table and redirect rules are in program/routes.
 //
 //   ctx.router->push(QStringLiteral("/repair/detail/%1").arg(id));
 //   ctx.router->go(QStringLiteral("/home"));                      // replaces the stack

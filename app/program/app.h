@@ -1,6 +1,7 @@
 #pragma once
-// The root of the window: the router with every page, the theme and locale, and above every
-// page the overlay slots (realtime bridge, offline banner, assistant button).
+// VardeloApp is the root widget of the window: the router with every page, the theme and
+// locale, and above every page the overlay slots (realtime bridge, offline banner, assistant
+// button). VardeloApplication, below, is the application object (QApplication) beside it.
 #include "app_export.h"
 #include "navigation/router.h"
 #include "navigation/sign_in_access.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The app's route table and redirect rules: the one place that names every page. Pages
-// include config/router.h, never this file. Each feature lists its routes in its own function
+// include navigation/router.h, never this file. Each feature lists its routes in its own function
 // in routes.cpp; appRoutes() only joins them, in the app's order.
 #include "app_export.h"
 #include "navigation/router.h"

@@ -1,6 +1,8 @@
 #pragma once
-// REST client of "/notifications". Stateless: a copy over the shared HttpClient is as good as
-// the original.
+// The notification feature's REST client (what other features call their XService): the
+// "/notifications" list, counts and read marks. NotificationService (services/
+// notification_service.h) is something else: the local, on-device notifications, a stub on this
+// platform. Stateless: a copy over the shared HttpClient is as good as the original.
 #include "app_export.h"
 #include "models/notification.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Local (on-device) notifications. This platform has no implementation yet: the stub only
-// says so on the debug console.
+// says so on the debug console. The server's notification list is another thing: its REST
+// client is NotificationApi (services/notification_api.h).
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>

@@ -13,11 +13,6 @@ TransportError::TransportError(TransportKind kind, QString message, std::optiona
 
 TransportError::~TransportError() = default;
 
-Json TransportError::bodyJson() const
-{
-    return jr::tryParse(m_body);
-}
-
 bool TransportError::isNetworkKind(TransportKind kind)
 {
     switch (kind) {

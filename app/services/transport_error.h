@@ -35,8 +35,6 @@ public:
     std::optional<int> status() const { return m_status; }
     const QByteArray& body() const { return m_body; }
     const HttpHeaders& headers() const { return m_headers; }
-    // The body decoded as JSON; a discarded value when it is not JSON.
-    Json bodyJson() const;
     // Failures for lack of a working network path (the offline queue and the upload
     // fallback act on these).
     bool isNetwork() const { return isNetworkKind(m_kind); }

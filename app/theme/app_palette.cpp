@@ -124,10 +124,3 @@ QString AppPalette::roleName(ColorRole role)
     return QString::fromLatin1(kRoleNames[static_cast<int>(role)]);
 }
 
-std::optional<ColorRole> AppPalette::roleFromName(const QString& name)
-{
-    for (int i = 0; i < kColorRoleCount; ++i)
-        if (name == QLatin1String(kRoleNames[i]))
-            return static_cast<ColorRole>(i);
-    return std::nullopt;
-}

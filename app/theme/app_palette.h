@@ -16,7 +16,7 @@ enum class ColorRole {
 inline constexpr int kColorRoleCount = 20;
 
 // Immutable; the app's palettes are built in app_palette.cpp (a themed section builds its own
-// from lightBase(): config/theme_scope).
+// from lightBase(): theme/theme_scope).
 class APP_EXPORT AppPalette {
 public:
     enum class Brightness { Dark, Light };
@@ -50,7 +50,6 @@ public:
 
     // Role names as the accessors spell them ("bg", "surface2", "partsStatsStart" ...).
     static QString roleName(ColorRole role);
-    static std::optional<ColorRole> roleFromName(const QString& name);
 };
 
 namespace palette_math {

@@ -36,7 +36,7 @@ APP_EXPORT QFont appFont(int pixelSize, int weight = QFont::Normal);
 
 // Built from the palette active at the call.
 APP_EXPORT AppTheme appDarkTheme();
-// Built from `palette` (a themed scope's palette: config/theme_scope).
+// Built from `palette` (a themed scope's palette: theme/theme_scope).
 APP_EXPORT AppTheme appThemeFor(const AppPalette& palette);
 // A new instance of the application's proxy style (over Fusion).
 APP_EXPORT QStyle* createAppStyle();

@@ -1,6 +1,6 @@
 #pragma once
 // The active palette, read by every screen when it paints or is polished. Never cache a colour
-// taken from here: a palette change restyles open windows in place (config/app_theme).
+// taken from here: a palette change restyles open windows in place (theme/app_theme).
 #include "app_export.h"
 #include "theme/app_palette.h"
 

@@ -279,13 +279,6 @@ qint64 requireIntTruncating(const Json& obj, std::string_view key)
     missing(key);
 }
 
-double requireReal(const Json& obj, std::string_view key)
-{
-    if (auto v = readReal(obj, key))
-        return *v;
-    missing(key);
-}
-
 QString requireText(const Json& obj, std::string_view key)
 {
     if (auto v = readText(obj, key))

@@ -65,7 +65,6 @@ APP_EXPORT std::optional<qint64> readIntTruncating(const Json& obj, std::string_
 
 APP_EXPORT qint64 requireInt(const Json& obj, std::string_view key);
 APP_EXPORT qint64 requireIntTruncating(const Json& obj, std::string_view key);
-APP_EXPORT double requireReal(const Json& obj, std::string_view key);
 APP_EXPORT QString requireText(const Json& obj, std::string_view key);
 
 // lenient

@@ -1,5 +1,6 @@
 #pragma once
-// The full-screen chat with the AI assistant: the bar titled "缇波" with its back arrow, and
+// pages/common/ holds this page alone, the AI chat that every role reaches from the assistant
+// button. The full-screen chat with the AI assistant: the bar titled "缇波" with its back arrow, and
 // the conversation. Every opening starts a new conversation.
 #include "app_export.h"
 #include "navigation/router.h"

@@ -169,7 +169,6 @@ QCoro::Task<void> DispatchDetailDialog::fetchDetail(qint64 id)
         m_shown = std::move(*fetched);
     if (!isClosed())
         rerender();
-    Q_EMIT detailSettled();
 }
 
 #include "moc_dispatch_detail_dialog.cpp"

@@ -29,10 +29,6 @@ public:
     const DispatchReport& shown() const { return m_shown; }
     bool isFetchingDetail() const { return m_fetching; }
 
-Q_SIGNALS:
-    // The detail request ended, with or without a record; tests wait for it.
-    void detailSettled();
-
 protected:
     // Starts the detail request and lays the card's record out; the subclass calls it last
     // in its constructor.

@@ -538,7 +538,6 @@ QCoro::Task<void> DispatchWorkspaceDialog::fetchAssignees()
     for (const Json& person : people)
         m_assignee->addItem(jr::textOr(person, "name"), QVariant::fromValue(jr::intOr(person, "id")));
     m_assignee->setCurrentIndex(-1);
-    Q_EMIT assigneesSettled();
 }
 
 void DispatchWorkspaceDialog::submitProgress()
@@ -578,7 +577,6 @@ QCoro::Task<void> DispatchWorkspaceDialog::act(ActionCall call, bool closes)
         m_progressField->clear();
         rerender();
     }
-    Q_EMIT actionSettled();
 }
 
 // ---- the page -------------------------------------------------------------------------------

@@ -48,12 +48,6 @@ public:
     QPushButton* sendBackButton() const { return m_sendBack; }
     bool isBusy() const { return m_busy; }
 
-Q_SIGNALS:
-    // The assignee request ended; tests wait for it.
-    void assigneesSettled();
-    // A request of the dialog ended (success or failure).
-    void actionSettled();
-
 protected:
     void renderRecord(QVBoxLayout* column) override;
 

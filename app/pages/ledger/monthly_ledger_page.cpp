@@ -566,14 +566,6 @@ void MonthlyLedgerPage::startGenerate()
         spawn(this, generate(m_month));
 }
 
-void MonthlyLedgerPage::startExport()
-{
-    if (m_view == View::Annual)
-        spawn(this, exportCsv(true, m_year));
-    else
-        spawn(this, exportCsv(false, m_month));
-}
-
 namespace {
 
 QCoro::Task<QString> generatedLedgerMessage(QCoro::Task<GenerateLedgerResult> generate)

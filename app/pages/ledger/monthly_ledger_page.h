@@ -53,7 +53,6 @@ public:
 
     // Each starts a new request; the page shows the outcome in a snack bar.
     void startGenerate();
-    void startExport();
 
     AppBar* appBar() const { return m_bar; }
     ChipRow* viewChips() const { return m_viewChips; }

@@ -425,11 +425,6 @@ QAbstractButton* MachineryFormSections::dateButton(bool start) const
     return start ? m_startDateButton : m_endDateButton;
 }
 
-QAbstractButton* MachineryFormSections::timeButton(bool start) const
-{
-    return start ? m_startTimeButton : m_endTimeButton;
-}
-
 QString MachineryFormSections::partyBName() const { return m_partyB->text().trimmed(); }
 QString MachineryFormSections::workPurpose() const { return m_purpose->text().trimmed(); }
 QString MachineryFormSections::workLocation() const { return m_location->text().trimmed(); }

@@ -162,7 +162,6 @@ public:
     MachineryChoiceField* feeProviderField() const { return m_feeProvider; }
     MachineryTextField* partyBField() const { return m_partyB; }
     QAbstractButton* dateButton(bool start) const;
-    QAbstractButton* timeButton(bool start) const;
     QCheckBox* hazardousSwitch() const { return m_hazardous; }
     QCheckBox* onSiteSwitch() const { return m_onSite; }
     QWidget* photoArea() const { return m_photoArea; }

@@ -173,7 +173,6 @@ void ArchivePhotoCarousel::loadPhoto(const QString& url)
         else
             m_images.insert(url, std::move(image));
         update();
-        Q_EMIT photoSettled();
     });
 }
 

@@ -21,13 +21,6 @@ void FlowLayout::addItem(QLayoutItem* item)
     invalidate();
 }
 
-void FlowLayout::setSpacings(int horizontal, int vertical)
-{
-    m_hSpace = horizontal;
-    m_vSpace = vertical;
-    invalidate();
-}
-
 void FlowLayout::clear()
 {
     while (QLayoutItem* item = takeAt(0)) {

@@ -14,7 +14,6 @@ public:
     void addItem(QLayoutItem* item) override;
     int horizontalSpacing() const { return m_hSpace; }
     int verticalSpacing() const { return m_vSpace; }
-    void setSpacings(int horizontal, int vertical);
     // Removes and deletes every item and its widget.
     void clear();
 

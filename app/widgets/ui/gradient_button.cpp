@@ -16,14 +16,6 @@ GradientButton::GradientButton(const QString& text, QWidget* parent) : QPushButt
     setCursor(Qt::PointingHandCursor);
 }
 
-void GradientButton::setColors(PaletteColor from, PaletteColor to, PaletteColor foreground)
-{
-    m_from = from;
-    m_to = to;
-    m_foreground = foreground;
-    update();
-}
-
 void GradientButton::setIconName(const QString& icon)
 {
     m_icon = icon;

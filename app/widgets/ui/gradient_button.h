@@ -9,7 +9,6 @@ class APP_EXPORT GradientButton : public QPushButton {
     Q_OBJECT
 public:
     explicit GradientButton(const QString& text, QWidget* parent = nullptr);
-    void setColors(PaletteColor from, PaletteColor to, PaletteColor foreground = ColorRole::Bg);
     void setIconName(const QString& icon); // drawn before the text
     void setRadius(qreal radius);
     void setFontPixelSize(int px);

@@ -913,6 +913,21 @@ void FakeGate::open()
             QMetaObject::invokeMethod(context.data(), std::move(release), Qt::QueuedConnection);
 }
 
+void FakeGate::dropGone()
+{
+    QList<QPair<QPointer<QObject>, std::function<void()>>> gone;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (qsizetype i = 0; i < m_waiting.size();) {
+            if (m_waiting[i].first)
+                ++i;
+            else
+                gone.append(m_waiting.takeAt(i));
+        }
+    }
+    // Released here, outside the lock: what they hold may be the last hold on other gates.
+}
+
 bool FakeGate::isOpen() const
 {
     QMutexLocker lock(&m_mutex);
@@ -925,6 +940,12 @@ void FakeGate::whenOpen(QObject* context, std::function<void()> release)
         QMutexLocker lock(&m_mutex);
         if (!m_open) {
             m_waiting.append(qMakePair(QPointer<QObject>(context), std::move(release)));
+            // A release whose context goes first is dropped: it may hold this very gate (the
+            // later pieces of a streamed answer do), and the two would keep each other for good.
+            QObject::connect(context, &QObject::destroyed, [self = weak_from_this()] {
+                if (const std::shared_ptr<FakeGate> gate = self.lock())
+                    gate->dropGone();
+            });
             return;
         }
     }

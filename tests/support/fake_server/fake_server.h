@@ -62,7 +62,7 @@ struct FakeChunk {
 // request is on its way gives the answer `heldBy(gate)` and opens the gate when it has looked,
 // instead of delaying the answer by a time it hopes is long enough. Opening is for good; an
 // answer picked after that goes out at once. Safe to open from any thread.
-class FakeGate {
+class FakeGate : public std::enable_shared_from_this<FakeGate> {
 public:
     static std::shared_ptr<FakeGate> create() { return std::make_shared<FakeGate>(); }
     void open();
@@ -71,6 +71,8 @@ public:
     void whenOpen(QObject* context, std::function<void()> release);
 
 private:
+    void dropGone();
+
     mutable QMutex m_mutex;
     bool m_open = false;
     QList<QPair<QPointer<QObject>, std::function<void()>>> m_waiting;
