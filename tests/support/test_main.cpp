@@ -56,6 +56,14 @@ QString fixturePath(const QString& relative)
     return fixturesDir() + QLatin1Char('/') + relative;
 }
 
+QString sourceDir()
+{
+    QString dir = qEnvironmentVariable("VARDELO_SOURCE_DIR");
+    if (dir.isEmpty()) // run by hand from build/tests
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    return QDir(dir).absolutePath();
+}
+
 namespace {
 
 struct RegisteredTest {

@@ -12,6 +12,8 @@ QString outputDir();
 // tests/fixtures of the source tree.
 QString fixturesDir();
 QString fixturePath(const QString& relative);
+// The root of the source tree, for tests that check the code against what ran.
+QString sourceDir();
 
 // Registers a test class. The tests of one area are built into one executable; CTest runs it
 // once per class with the class name as the first argument (see runRegisteredTests).

@@ -3,9 +3,15 @@
 #include "core/failure_message.h"
 #include "widgets/ui/snack_bar.h"
 
-bool dialogStillOpen(const OverlayEntry* entry) { return entry && !entry->isClosed(); }
+namespace {
 
-QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request)
+QHash<QString, int>& sites()
+{
+    static QHash<QString, int> counted;
+    return counted;
+}
+
+QCoro::Task<std::optional<QString>> runBusy(OverlayEntry* entry, QCoro::Task<void> request)
 {
     QPointer<OverlayEntry> open(entry);
     // A navigation may take the entry away meanwhile; its window still shows the outcome.
@@ -23,4 +29,17 @@ QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro:
     if (failure && !dialogStillOpen(open) && window)
         showDangerSnackBar(window, *failure);
     co_return failure;
+}
+
+} // namespace
+
+bool dialogStillOpen(const OverlayEntry* entry) { return entry && !entry->isClosed(); }
+
+QHash<QString, int> dialogRequestSites() { return sites(); }
+
+QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request,
+                                                     std::source_location where)
+{
+    ++sites()[QString::fromUtf8(where.file_name())];
+    return runBusy(entry, std::move(request));
 }

@@ -13,18 +13,29 @@
 //         co_return;
 //     if (failure) { showDangerSnackBar(this, *failure); co_return; } // the typed form stays
 //     finish(true);
+//
+// Each call counts where it came from (dialogRequestSites), so a test can walk every dialog
+// that sends a request by the code's own calls rather than by a list of its own.
 #include "app_export.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <source_location>
 
 // Awaits `request` with `entry` busy. Nothing on success; the failure's message otherwise.
-APP_EXPORT QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request);
+// Not a coroutine itself: `where` is counted when called, and no coroutine frame holds a
+// defaulted parameter (see the coroutine rules).
+APP_EXPORT QCoro::Task<std::optional<QString>> runDialogRequest(
+    OverlayEntry* entry, QCoro::Task<void> request, std::source_location where = std::source_location::current());
 // Whether `entry` still shows (a failure is then the caller's to show).
 APP_EXPORT bool dialogStillOpen(const OverlayEntry* entry);
+// How many requests each source file (as its compiler named it) sent through the runner since
+// the program started. Read by tests; counted on the interface thread.
+APP_EXPORT QHash<QString, int> dialogRequestSites();
 
 namespace dialog_request_detail {
 template <typename T>
@@ -39,7 +50,8 @@ QCoro::Task<void> keepAnswer(QCoro::Task<T> request, T* answer)
 // A request with an answer: `answer` (when given) receives it on success. It lives in the
 // caller's frame, which awaits this.
 template <typename T>
-QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<T> request, T* answer = nullptr)
+QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<T> request, T* answer = nullptr,
+                                                     std::source_location where = std::source_location::current())
 {
-    return runDialogRequest(entry, dialog_request_detail::keepAnswer(std::move(request), answer));
+    return runDialogRequest(entry, dialog_request_detail::keepAnswer(std::move(request), answer), where);
 }
