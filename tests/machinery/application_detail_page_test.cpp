@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace machinerytest;
@@ -147,6 +149,7 @@ private Q_SLOTS:
     void earlyEnd_data();
     void earlyEnd();
     void closingTheRatingSheetFetchesAgain();
+    void keysComeBackToTheRatingButton();
     void snapshots();
 };
 
@@ -454,6 +457,34 @@ void ApplicationDetailPageTest::closingTheRatingSheetFetchesAgain()
     QVERIFY(w.waitUntil([&] { return w.detailGets() == gets + 1; }));
     QVERIFY(w.waitUntil([&] { return page->body()->state() == AsyncView::State::Data && !page->rateAsDriverButton(); }));
     QCOMPARE(w.server.count("POST", w.route("/ratings")), 0);
+    QVERIFY(w.ratingsSettled());
+}
+
+// The page shows its loading state and is drawn again once the sheet closes: the keys find the
+// rating button, made anew, and not the page's scroll area.
+void ApplicationDetailPageTest::keysComeBackToTheRatingButton()
+{
+    DetailWorld w("driver");
+    w.serveDetail(detailJson(R"({"status":"completed","assigned_driver_id":7})"));
+    w.server.on("GET", w.route("/ratings/todo"), FakeResponse::json(todoJson({{"dispatch_applicant", 40}})));
+    ApplicationDetailPage* page = w.open();
+    QVERIFY(page);
+    QVERIFY(w.waitUntil([&] { return page->rateAsDriverButton() != nullptr; }));
+    const int gets = w.detailGets();
+    QPointer<QPushButton> opener = page->rateAsDriverButton();
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    RatingSheet* sheet = nullptr;
+    QVERIFY(w.waitUntil([&] {
+        sheet = qobject_cast<RatingSheet*>(w.dialog());
+        return sheet != nullptr;
+    }));
+    sheet->dismiss();
+    QVERIFY(w.waitUntil([&] { return w.detailGets() == gets + 1; }));
+    QVERIFY(w.waitUntil([&] {
+        return page->body()->state() == AsyncView::State::Data && page->rateAsDriverButton()
+            && QApplication::focusWidget() == page->rateAsDriverButton();
+    }));
     QVERIFY(w.ratingsSettled());
 }
 

@@ -4,10 +4,44 @@
 #include "core/failure_message.h"
 #include "widgets/ui/busy_indicator.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// While the view shows its loading or error page, the control of the content that had the keys
+// is remembered by name; when the content is back (most often drawn anew), its successor takes
+// them, instead of the keys staying wherever they fell when the content left the screen.
+constexpr char kKeysName[] = "vardeloKeysName";
+
+void rememberKeys(QWidget* view, QWidget* content)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (content && focused && content->isAncestorOf(focused) && !focused->objectName().isEmpty())
+        view->setProperty(kKeysName, focused->objectName());
+}
+
+void giveKeysBack(QWidget* view, QWidget* content)
+{
+    const QString name = view->property(kKeysName).toString();
+    if (name.isEmpty())
+        return;
+    view->setProperty(kKeysName, QVariant());
+    QWidget* now = QApplication::focusWidget();
+    // Only keys that drifted while the content was away, not a control the user went to.
+    if (!content || (now && now != view && !now->isAncestorOf(view) && !view->isAncestorOf(now)))
+        return;
+    for (QWidget* w : content->findChildren<QWidget*>(name))
+        if (w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+} // namespace
 
 AsyncView::AsyncView(QWidget* content, QWidget* parent) : QWidget(parent)
 {
@@ -66,6 +100,8 @@ void AsyncView::setContent(QWidget* content)
 
 void AsyncView::showLoading()
 {
+    if (m_state == State::Data)
+        rememberKeys(this, m_content);
     m_state = State::Loading;
     m_stack->setCurrentWidget(m_loadingPage);
 }
@@ -74,10 +110,13 @@ void AsyncView::showData()
 {
     m_state = State::Data;
     m_stack->setCurrentWidget(m_content ? m_content : m_placeholder);
+    giveKeysBack(this, m_content);
 }
 
 void AsyncView::showError(const QString& text, bool withRetry, ColorRole color)
 {
+    if (m_state == State::Data)
+        rememberKeys(this, m_content);
     m_state = State::Error;
     m_errorLabel->setText(text);
     m_errorLabel->setProperty("fg", AppPalette::roleName(color));
