@@ -376,14 +376,16 @@ QCoro::Task<void> ApplicationDetailPage::earlyEnd(MachineryApplication a)
 QCoro::Task<void> ApplicationDetailPage::rate(QString bizType)
 {
     QPointer<ApplicationDetailPage> self(this);
-    Store* store = m_ctx.store;
+    // The sheet also closes when the program ends, after the store has gone.
+    QPointer<Store> store = m_ctx.store;
     try {
-        co_await showRatingSheet(this, store, m_appId, bizType);
+        co_await showRatingSheet(this, store.data(), m_appId, bizType);
     } catch (...) {
         qWarning().noquote() << "[Machinery] 打开评价失败: " + errorText(std::current_exception());
     }
     // Rated or not: the owed ratings are asked again, also when the page has gone.
-    store->invalidate(myRatingTodosProvider);
+    if (store)
+        store->invalidate(myRatingTodosProvider);
     if (self)
         fetch();
 }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -238,6 +239,7 @@ QWidget* OrderDetailPage::buildRepairRatingEntry()
 QCoro::Task<void> OrderDetailPage::openRatingSheet()
 {
     Store* store = m_store;
+    const QPointer<Store> storeAlive(store);
     const qint64 id = m_orderId;
     const std::optional<RepairRatingEntry> entry = store->read(repairRatingEntryProvider);
     if (!entry)
@@ -250,7 +252,10 @@ QCoro::Task<void> OrderDetailPage::openRatingSheet()
     } catch (...) {
         qWarning().noquote() << "[RepairOrder] 打开评价失败: " + errorText(std::current_exception());
     }
-    // However the sheet closed: a rated order loses its button.
+    // However the sheet closed (also when the program ends, after the store has gone): a rated
+    // order loses its button.
+    if (!storeAlive)
+        co_return;
     if (entry->invalidateOwed)
         entry->invalidateOwed(*store);
     store->invalidate(orderDetailProvider(id));
