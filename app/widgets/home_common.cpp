@@ -1058,14 +1058,6 @@ QWidget* VehicleTable::vehicleRow(const Vehicle& vehicle)
     return row;
 }
 
-void showDashboardSnack(QWidget* context, const QString& text, ColorRole background)
-{
-    SnackBarOptions options;
-    options.background = PaletteColor(background);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, options);
-}
-
 // ---- Frame of the management-side dashboards ----
 
 std::optional<int> dashCount(qint64 n)

@@ -399,8 +399,6 @@ private:
     bool m_band;
 };
 
-// A dashboard's snack bar: white text on the colour (success or danger).
-APP_EXPORT void showDashboardSnack(QWidget* context, const QString& text, ColorRole background);
 
 // ---- Frame of the management-side dashboards ----
 

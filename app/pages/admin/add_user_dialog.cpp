@@ -201,7 +201,7 @@ void AddUserDialog::submit()
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        showAdminSnack(this, QStringLiteral("请输入姓名"), ColorRole::Danger);
+        showColoredSnackBar(this, QStringLiteral("请输入姓名"), ColorRole::Danger);
         return;
     }
     const QString role = m_role->currentData().toString();
@@ -210,7 +210,7 @@ void AddUserDialog::submit()
         const QVariant shop = m_shopSection->isVisible() && m_shopStack->currentIndex() == 1 ? m_shop->currentData()
                                                                                              : QVariant();
         if (!shop.isValid()) {
-            showAdminSnack(this, QStringLiteral("请选择修理厂"), ColorRole::Danger);
+            showColoredSnackBar(this, QStringLiteral("请选择修理厂"), ColorRole::Danger);
             return;
         }
         shopId = shop.toLongLong();
@@ -243,7 +243,7 @@ QCoro::Task<void> AddUserDialog::save(QString name, QString phone, QString role,
         co_return;
     setSaving(false);
     if (failure)
-        showAdminSnack(this, *failure, ColorRole::Danger);
+        showColoredSnackBar(this, *failure, ColorRole::Danger);
     else
         finish(true);
 }

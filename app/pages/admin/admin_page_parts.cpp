@@ -14,14 +14,6 @@ QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* route
     return addActionPageHead(page, title, router, action);
 }
 
-void showAdminSnack(QWidget* page, const QString& text, ColorRole background)
-{
-    SnackBarOptions o;
-    o.background = PaletteColor(background);
-    o.textColor = PaletteColor(Qt::white);
-    showSnackBar(page, text, o);
-}
-
 QCoro::Task<bool> confirmAdminDelete(QWidget* page, QString text)
 {
     return confirmDeletion(page, std::move(text));

@@ -19,8 +19,6 @@ class Router;
 // (back arrow to `router`) and `action` at its right end; the page adds the rest.
 QVBoxLayout* addAdminPageHead(QWidget* page, const QString& title, Router* router, QWidget* action);
 
-// A snack bar in white on `background` (the success or danger colour).
-void showAdminSnack(QWidget* page, const QString& text, ColorRole background);
 
 // "确认删除" with `text` and a danger "删除": true when confirmed (not on 取消, Esc or a click
 // beside it, nor when the dialog was removed).

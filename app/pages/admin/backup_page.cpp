@@ -15,6 +15,7 @@
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
 #include "widgets/ui/role_label.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -182,12 +183,12 @@ QCoro::Task<void> BackupPage::backup()
     }
     if (failure) {
         if (self)
-            showAdminSnack(self, errorText(failure), ColorRole::Danger);
+            showColoredSnackBar(self, errorText(failure), ColorRole::Danger);
         co_return;
     }
     store->invalidate(backupListProvider);
     if (self)
-        showAdminSnack(self, message, ColorRole::Success);
+        showColoredSnackBar(self, message, ColorRole::Success);
 }
 
 #include "moc_backup_page.cpp"

@@ -250,7 +250,7 @@ QCoro::Task<void> ConfigPage::save()
         if (text.isEmpty() && !s.inAnswer)
             continue; // the server keeps its default
         if (!s.valid(text)) {
-            showAdminSnack(this, QStringLiteral("「%1」格式不正确").arg(s.label), ColorRole::Danger);
+            showColoredSnackBar(this, QStringLiteral("「%1」格式不正确").arg(s.label), ColorRole::Danger);
             co_return;
         }
         values.append({s.key, text});
@@ -273,9 +273,9 @@ QCoro::Task<void> ConfigPage::save()
     m_saving = false;
     updateSaveButton();
     if (failure)
-        showAdminSnack(this, *failure, ColorRole::Danger);
+        showColoredSnackBar(this, *failure, ColorRole::Danger);
     else
-        showAdminSnack(this, QStringLiteral("配置保存成功"), ColorRole::Success);
+        showColoredSnackBar(this, QStringLiteral("配置保存成功"), ColorRole::Success);
 }
 
 #include "moc_config_page.cpp"

@@ -438,7 +438,7 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AdminUser user)
     if (!failure)
         store->invalidate(adminUsersProvider); // gone whether or not the page still shows
     if (self && failure)
-        showAdminSnack(this, *failure, ColorRole::Danger);
+        showColoredSnackBar(this, *failure, ColorRole::Danger);
 }
 
 #include "moc_user_management_page.cpp"

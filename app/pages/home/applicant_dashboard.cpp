@@ -10,6 +10,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -163,11 +164,11 @@ QCoro::Task<void> applicantEarlyEnd(QPointer<ApplicantDashboard> dashboard, Stor
     }
     if (failure) {
         if (dashboard)
-            showDashboardSnack(dashboard, *failure, ColorRole::Danger);
+            showColoredSnackBar(dashboard, *failure, ColorRole::Danger);
         co_return;
     }
     if (dashboard)
-        showDashboardSnack(dashboard, QStringLiteral("用车已结束"), ColorRole::Success);
+        showColoredSnackBar(dashboard, QStringLiteral("用车已结束"), ColorRole::Success);
     store->invalidate(activeMachineryApplicationsProvider);
     store->invalidate(machineryCostStatsProvider);
 }

@@ -15,6 +15,7 @@
 #include "widgets/ui/flow_layout.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/pill.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -316,9 +317,9 @@ QCoro::Task<void> acceptShopOrder(QPointer<QWidget> home, Store* store, qint64 i
         co_return;
     // The realtime order event reloads the lists; nothing is invalidated here.
     if (failed)
-        showDashboardSnack(home, failure, ColorRole::Danger);
+        showColoredSnackBar(home, failure, ColorRole::Danger);
     else
-        showDashboardSnack(home, QStringLiteral("接单成功"), ColorRole::Success);
+        showColoredSnackBar(home, QStringLiteral("接单成功"), ColorRole::Success);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -211,11 +212,11 @@ QCoro::Task<void> BudgetConfigPage::save()
         co_return;
     m_saving = false;
     if (failure) {
-        ledgerSnack(this, *failure, ColorRole::Danger);
+        showColoredSnackBar(this, *failure, ColorRole::Danger);
         render();
         co_return;
     }
-    ledgerSnack(this, QStringLiteral("配置已保存"), ColorRole::Success);
+    showColoredSnackBar(this, QStringLiteral("配置已保存"), ColorRole::Success);
     render();
     router->pop();
 }

@@ -14,6 +14,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,7 +204,7 @@ void BudgetImportPage::startImport()
         if (const std::optional<BaselineEntry> entry = BaselineEntry::parse(row.plate->text(), row.total->text()))
             records << entry->toJson();
     if (records.isEmpty()) {
-        ledgerSnack(this, QStringLiteral("请至少填写一条有效数据"), ColorRole::Warning);
+        showColoredSnackBar(this, QStringLiteral("请至少填写一条有效数据"), ColorRole::Warning);
         return;
     }
     spawn(this, runImport(m_baseYear, records));
@@ -225,7 +226,7 @@ QCoro::Task<void> BudgetImportPage::runImport(QString baseYear, QList<Json> reco
     }
     if (failure) {
         if (self) {
-            ledgerSnack(this, *failure, ColorRole::Danger);
+            showColoredSnackBar(this, *failure, ColorRole::Danger);
             m_importing = false;
             renderAccess();
         }
@@ -244,7 +245,7 @@ QCoro::Task<void> BudgetImportPage::runImport(QString baseYear, QList<Json> reco
                              ? message + QStringLiteral("（") + month + QStringLiteral(" 预算计算失败：") + *calculationFailure
                                    + QStringLiteral("，可到预算页手动点「计算预算」）")
                              : message + QStringLiteral("，已按基准算出 ") + month + QStringLiteral(" 预算");
-    ledgerSnack(this, text, ColorRole::Success);
+    showColoredSnackBar(this, text, ColorRole::Success);
     m_importing = false;
     renderAccess();
     router->pop(month);

@@ -17,6 +17,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/icon_button.h"
+#include "widgets/ui/snack_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -404,7 +405,7 @@ QCoro::Task<void> BudgetPage::calculate(QString month)
     if (!self)
         co_return;
     if (failure)
-        ledgerSnack(this, *failure, ColorRole::Danger); // and whatever the server holds is shown
+        showColoredSnackBar(this, *failure, ColorRole::Danger); // and whatever the server holds is shown
     showMonth(m_month, true);
 }
 

@@ -62,14 +62,6 @@ QLabel* ledgerLabel(const QString& text, ColorRole role, int px, int weight, QWi
     return l;
 }
 
-void ledgerSnack(QWidget* context, const QString& text, ColorRole background)
-{
-    SnackBarOptions options;
-    options.background = PaletteColor(background);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, options);
-}
-
 QCoro::Task<bool> runLedgerWrite(QWidget* page, QCoro::Task<QString> write, QString successText)
 {
     QPointer<QWidget> self(page);
@@ -83,10 +75,10 @@ QCoro::Task<bool> runLedgerWrite(QWidget* page, QCoro::Task<QString> write, QStr
     if (!self)
         co_return false;
     if (failure) {
-        ledgerSnack(self, *failure, ColorRole::Danger);
+        showColoredSnackBar(self, *failure, ColorRole::Danger);
         co_return false;
     }
-    ledgerSnack(self, successText.isEmpty() ? message : successText, ColorRole::Success);
+    showColoredSnackBar(self, successText.isEmpty() ? message : successText, ColorRole::Success);
     co_return true;
 }
 

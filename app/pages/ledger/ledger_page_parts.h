@@ -72,8 +72,6 @@ APP_EXPORT QHBoxLayout* addLedgerChoiceBar(QVBoxLayout* column, const QString& i
 APP_EXPORT QLabel* ledgerLabel(const QString& text, ColorRole role, int px, int weight = QFont::Normal,
                                QWidget* parent = nullptr);
 
-// A snack bar with white text on the palette colour.
-APP_EXPORT void ledgerSnack(QWidget* context, const QString& text, ColorRole background);
 
 // Awaits a ledger write and, while `page` is still shown, tells its outcome in a snack bar:
 // `successText` (the write's own text when empty) on success, the failure's text on danger.

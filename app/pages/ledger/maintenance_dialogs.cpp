@@ -49,14 +49,6 @@ QString readingText(double value)
 
 } // namespace
 
-void showMaintenanceSnack(QWidget* context, const QString& text, ColorRole background)
-{
-    SnackBarOptions o;
-    o.background = PaletteColor(background);
-    o.textColor = PaletteColor(Qt::white);
-    showSnackBar(context, text, o);
-}
-
 // ---- record -----------------------------------------------------------------------------------
 
 MaintenanceRecordDialog::MaintenanceRecordDialog(Store& store, const MaintenanceStatus& status, QWidget* parent)
@@ -215,10 +207,10 @@ QCoro::Task<void> MaintenanceRecordDialog::save()
         co_return;
     setSaving(false);
     if (failure) {
-        showMaintenanceSnack(this, *failure, ColorRole::Danger);
+        showColoredSnackBar(this, *failure, ColorRole::Danger);
         co_return;
     }
-    showMaintenanceSnack(this, QStringLiteral("保养记录已保存，下次保养已自动顺延"), ColorRole::Success);
+    showColoredSnackBar(this, QStringLiteral("保养记录已保存，下次保养已自动顺延"), ColorRole::Success);
     finish(true);
 }
 

@@ -17,8 +17,6 @@ class QPushButton;
 class QVBoxLayout;
 class Store;
 
-// A snack bar in white on `background` (the success or danger colour).
-APP_EXPORT void showMaintenanceSnack(QWidget* context, const QString& text, ColorRole background);
 
 // The loading state (also while a failure is fetched again) or the failure's message with 重试;
 // true when the query holds data for the caller to show.

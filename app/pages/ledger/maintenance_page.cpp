@@ -621,9 +621,9 @@ QCoro::Task<void> MaintenancePage::exportRecords()
     if (!self)
         co_return;
     if (failure)
-        showMaintenanceSnack(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
+        showColoredSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
     else
-        showMaintenanceSnack(this, QStringLiteral("导出成功"), ColorRole::Success);
+        showColoredSnackBar(this, QStringLiteral("导出成功"), ColorRole::Success);
 }
 
 #include "moc_maintenance_page.cpp"

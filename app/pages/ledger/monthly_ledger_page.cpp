@@ -613,9 +613,9 @@ QCoro::Task<void> MonthlyLedgerPage::exportCsv(bool annual, QString key)
     if (!self)
         co_return;
     if (failure)
-        ledgerSnack(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
+        showColoredSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
     else
-        ledgerSnack(this, QStringLiteral("导出成功"), ColorRole::Success);
+        showColoredSnackBar(this, QStringLiteral("导出成功"), ColorRole::Success);
 }
 
 // ---- pickers ----------------------------------------------------------------------------------

@@ -228,7 +228,7 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
     if (!self || isClosed()) {
         // A failure is on the window already.
         if (host && !failure)
-            showDashboardSnack(host, QStringLiteral("密码修改成功"), ColorRole::Success);
+            showColoredSnackBar(host, QStringLiteral("密码修改成功"), ColorRole::Success);
         co_return;
     }
     if (failure) {
@@ -236,7 +236,7 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
         showDangerSnackBar(this, *failure);
         co_return;
     }
-    showDashboardSnack(this, QStringLiteral("密码修改成功"), ColorRole::Success);
+    showColoredSnackBar(this, QStringLiteral("密码修改成功"), ColorRole::Success);
     finish(true);
 }
 
