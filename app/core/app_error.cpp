@@ -1,5 +1,4 @@
 #include "core/app_error.h"
-#include "core/failure_message.h"
 
 AppError::~AppError() = default;
 FormatError::~FormatError() = default;
@@ -7,21 +6,16 @@ FormatError::~FormatError() = default;
 QString errorText(const std::exception& e)
 {
     if (auto* app = dynamic_cast<const AppError*>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
+        return errorText(app->message());
+    return errorText(QString::fromUtf8(e.what()));
 }
 
-QString failureMessage(QString text)
+QString errorText(QString text)
 {
     const QLatin1String prefix("Exception: ");
     if (text.startsWith(prefix))
         text.remove(0, prefix.size());
     return text;
-}
-
-QString failureMessage(std::exception_ptr e)
-{
-    return failureMessage(errorText(e));
 }
 
 QString errorText(std::exception_ptr e)

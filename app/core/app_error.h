@@ -27,6 +27,14 @@ public:
     ~FormatError() override;
 };
 
-// The user-facing text of any exception that reaches a page.
+// The text a user sees of any failure that reaches a page: the message alone, without a leading
+// "Exception: " that a server or a lower layer may have put before it. A page puts its own prefix
+// ("提交失败: …") in front with prefixedFailure.
 APP_EXPORT QString errorText(const std::exception& e);
 APP_EXPORT QString errorText(std::exception_ptr e);
+APP_EXPORT QString errorText(QString text);
+
+// `prefix` then `message`, without repeating a prefix the message already begins with:
+// "导出失败: " and "导出失败：…" count as the same prefix whichever colon either uses, with or
+// without a space. A message that is empty or only the prefix's word shows the word alone.
+APP_EXPORT QString prefixedFailure(const QString& prefix, const QString& message);

@@ -4,7 +4,7 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "services/transport_error.h"
@@ -753,7 +753,7 @@ QCoro::Task<> AiAssistantChat::answerSteps(QPointer<AiAssistantChat> self, AiAss
             answer->ended = true;
             return false;
         case StreamEvent::Type::Error:
-            answer->errorText = event.message.isEmpty() ? QStringLiteral("生成失败") : failureMessage(event.message);
+            answer->errorText = event.message.isEmpty() ? QStringLiteral("生成失败") : errorText(event.message);
             answer->failed = true;
             answer->ended = true;
             return false;

@@ -421,7 +421,7 @@ QCoro::Task<void> runExportEntry(QPointer<ExportDrawerGroup> self, Store* store,
     if (!shownIn)
         co_return;
     if (failure)
-        showColoredSnackBar(shownIn, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), PaletteColor(ColorRole::Danger));
+        showColoredSnackBar(shownIn, prefixedFailure(QStringLiteral("导出失败: "), *failure), PaletteColor(ColorRole::Danger));
     else if (end == ExportEnd::Saved)
         showColoredSnackBar(shownIn, QStringLiteral("导出成功"), PaletteColor(ColorRole::Success));
     else if (end == ExportEnd::NothingToSave)

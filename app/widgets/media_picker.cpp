@@ -527,7 +527,7 @@ QCoro::Task<std::optional<QString>> MediaPicker::upload(std::shared_ptr<State> s
         // A refused file is not attached: the user has to know.
         failure = errorText(e);
     }
-    state->message(AsyncView::prefixed(QStringLiteral("上传失败: "), failure));
+    state->message(prefixedFailure(QStringLiteral("上传失败: "), failure));
     if (state->onFailed)
         state->onFailed(bytes, name, video);
     co_return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "theme/color_constants.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "services/http_client.h"
 #include "services/photo_saver_io.h"
@@ -488,7 +487,7 @@ QCoro::Task<> PhotoViewer::savePhoto(std::shared_ptr<bool> alive, PhotoViewer* s
         text = co_await saver.savePhoto(url);
         ok = true;
     } catch (...) {
-        text = QStringLiteral("保存失败: ") + failureMessage(std::current_exception());
+        text = QStringLiteral("保存失败: ") + errorText(std::current_exception());
     }
     if (!*alive)
         co_return;

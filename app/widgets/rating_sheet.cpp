@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"

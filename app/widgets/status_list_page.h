@@ -76,7 +76,7 @@ void StatusListPage::follow(const QueryFamilyDef<std::optional<QString>, QList<T
     m_unwatch = [this, def](const std::optional<QString>& value) { m_ctx.store->unwatch((*def)(value), this); };
     m_invalidate = [this, def](const std::optional<QString>& value) { m_ctx.store->invalidate((*def)(value)); };
     if (!failureText)
-        failureText = [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); };
+        failureText = [](const QString& message) { return prefixedFailure(QStringLiteral("加载失败: "), message); };
     auto view = std::make_shared<ListQueryView<T>>(m_list, std::move(failureText), std::move(showItems));
     m_render = [this, def, view] { view->render(m_ctx.store->read((*def)(m_selected))); };
     m_watch(m_selected);

@@ -101,7 +101,7 @@ void KitStateTest::errorPrefixNotRepeated()
     QFETCH(QString, prefix);
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(AsyncView::prefixed(prefix, message), shown);
+    QCOMPARE(prefixedFailure(prefix, message), shown);
 }
 
 void KitStateTest::paletteProviderUsesContextFolder()

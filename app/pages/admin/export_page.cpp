@@ -131,7 +131,7 @@ QCoro::Task<void> exportFromTab(QWidget* tab, FilledActionButton* button, AppCon
     if (!self)
         co_return;
     if (failure)
-        showSnackBar(self, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure),
+        showSnackBar(self, prefixedFailure(QStringLiteral("导出失败: "), *failure),
                      SnackBarOptions{.durationMs = kExportSnackMs});
     else
         showSavedFileSnack(self, saved, *app, kSavedSnackMs);

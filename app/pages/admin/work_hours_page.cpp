@@ -332,7 +332,7 @@ QCoro::Task<void> WorkHoursPage::runExport()
     if (!failure && path.isEmpty())
         failure = QStringLiteral("文件保存失败");
     if (failure)
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), shortSnack);
+        showSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure), shortSnack);
     else
         showSnackBar(this, QStringLiteral("已保存: ") + path, shortSnack);
 }

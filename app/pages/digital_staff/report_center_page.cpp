@@ -1,7 +1,7 @@
 #include "pages/digital_staff/report_center_page.h"
 
 #include "theme/app_palette.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "providers/auth_provider.h"
 #include "providers/digital_staff_provider.h"
 #include "state/store.h"
@@ -113,7 +113,7 @@ ReportCenterPage::ReportCenterPage(const PageContext& ctx, QWidget* parent) : QW
     m_view->setObjectName(QStringLiteral("reportCenterBody"));
     column->addWidget(m_view, 1);
     m_query = std::make_unique<ListQueryView<DigitalStaffReport>>(
-        m_view, [](const QString& message) { return failureMessage(message); },
+        m_view, [](const QString& message) { return errorText(message); },
         [this](const QList<DigitalStaffReport>& reports) {
             m_reports = reports;
             renderCards();

@@ -2,7 +2,7 @@
 
 #include "theme/app_palette.h"
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/digital_staff/report_content_views.h"
 #include "providers/digital_staff_provider.h"
@@ -126,7 +126,7 @@ QCoro::Task<void> ReportRejectDialog::send(QString reason)
     try {
         co_await rejectDigitalStaffReport(store, id, reason);
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!self || self->isClosed())
         co_return;
@@ -197,7 +197,7 @@ void ReportDetailPage::render()
         return;
     }
     if (q.hasError()) {
-        m_view->showError(failureMessage(q.errorMessage()));
+        m_view->showError(errorText(q.errorMessage()));
         return;
     }
     // An answer like the one shown keeps the page as it is (tiles opened stay open).
@@ -360,7 +360,7 @@ QCoro::Task<void> ReportDetailPage::act(bool regenerating)
         else
             co_await approveDigitalStaffReport(store, id);
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     // The store has taken the change already; only what the page shows waits for it.
     if (!self)

@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/dispatch_provider.h"
@@ -377,7 +376,7 @@ void DispatchReportPage::buildMine(QWidget* mine)
     m_mineView->setObjectName(QStringLiteral("mineView"));
     outer->addWidget(m_mineView);
     m_mineQuery = std::make_shared<ListQueryView<DispatchReport>>(
-        m_mineView, [](const QString& message) { return failureMessage(message); },
+        m_mineView, [](const QString& message) { return errorText(message); },
         [this, stack](const QList<DispatchReport>& reports) {
             stack->setCurrentIndex(reports.isEmpty() ? 1 : 0);
             showMine(reports);
@@ -528,7 +527,7 @@ QCoro::Task<void> DispatchReportPage::send()
         co_await actions.create(std::move(body));
         sent = true;
     } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
+        failure = errorText(e);
     }
     if (!self)
         co_return;

@@ -2,7 +2,6 @@
 
 #include "theme/app_theme.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
@@ -562,7 +561,7 @@ QCoro::Task<void> DispatchWorkspaceDialog::act(ActionCall call, bool closes)
         co_await call(actions);
         ok = true;
     } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
+        failure = errorText(e);
     }
     // Closed by hand meanwhile: nothing more to close, nobody to tell.
     if (!self || isClosed())

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/day_watch.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "pages/duty/duty_page_parts.h"
 #include "providers/duty_provider.h"
 #include "state/store.h"
@@ -144,7 +144,7 @@ void DutyBoardPage::render()
         return;
     }
     if (q.hasError()) {
-        m_view->showError(QStringLiteral("加载失败：") + failureMessage(q.errorMessage()), false, ColorRole::Text2);
+        m_view->showError(QStringLiteral("加载失败：") + errorText(q.errorMessage()), false, ColorRole::Text2);
         return;
     }
     clearColumn(m_column);

@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/day_watch.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/duty/duty_page_parts.h"
 #include "providers/duty_provider.h"
@@ -317,7 +316,7 @@ QCoro::Task<void> DutyOnPage::switchTo(bool on)
         try {
             co_await actions.switchOff(date);
         } catch (const std::exception& e) {
-            failure = failureMessage(errorText(e));
+            failure = errorText(e);
         }
     }
     if (!self)
@@ -344,7 +343,7 @@ QCoro::Task<void> DutyOnPage::switchTo(bool on)
     if (reloaded && holder && holder->isMe)
         co_return; // it went through after all: the switch shows it
     const QString name = reloaded && holder && holder->switchUser ? holder->switchUser->name : QString();
-    showDangerSnackBar(this, name.isEmpty() ? failureMessage(*failure)
+    showDangerSnackBar(this, name.isEmpty() ? errorText(*failure)
                                             : QStringLiteral("今天值班的是：%1，不能重复开启").arg(name));
 }
 
@@ -362,7 +361,7 @@ QCoro::Task<void> DutyOnPage::deleteRun(qint64 id)
         co_await actions.deleteVehicleOp(id);
     } catch (const std::exception& e) {
         if (self)
-            showDangerSnackBar(this, failureMessage(errorText(e)));
+            showDangerSnackBar(this, errorText(e));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "pages/duty/duty_page_parts.h"
 
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "theme/app_palette.h"
 #include "theme/color_constants.h"
 #include "widgets/ui/app_icons.h"
@@ -18,7 +18,7 @@ void renderDutyToday(AsyncView* view, const QueryState<std::optional<DutyToday>>
     if (today.isLoading())
         view->showLoading();
     else if (today.hasError())
-        view->showError(QStringLiteral("加载失败: ") + failureMessage(today.errorMessage()), false);
+        view->showError(QStringLiteral("加载失败: ") + errorText(today.errorMessage()), false);
     else
         view->showData();
 }

@@ -5,7 +5,6 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/duty/duty_page_parts.h"
 #include "platform/platform.h"
@@ -294,7 +293,7 @@ QCoro::Task<void> DutyReportPage::submit()
         co_await actions.submitReport(std::move(body));
         sent = true;
     } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
+        failure = errorText(e);
     }
     if (!dutyPageOpen(self, router))
         co_return;

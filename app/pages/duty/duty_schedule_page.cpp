@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/duty/duty_page_parts.h"
 #include "providers/admin_provider.h"
@@ -97,7 +96,7 @@ void DutySchedulePage::render()
         return;
     }
     if (drivers.hasError()) {
-        m_view->showError(QStringLiteral("加载失败: ") + failureMessage(drivers.errorMessage()), false);
+        m_view->showError(QStringLiteral("加载失败: ") + errorText(drivers.errorMessage()), false);
         return;
     }
     m_driver->clear();
@@ -130,7 +129,7 @@ QCoro::Task<void> DutySchedulePage::chooseDriver(qint64 userId)
     try {
         co_await service.saveOverride(m_date->toString(QStringLiteral("yyyy-MM-dd")), userId);
     } catch (...) {
-        failure = failureMessage(errorText(std::current_exception()));
+        failure = errorText(std::current_exception());
     }
     if (!dutyPageOpen(self, router))
         co_return;

@@ -1,6 +1,6 @@
 #include "pages/duty/duty_user_reports_page.h"
 
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "pages/duty/duty_map_page.h"
 #include "pages/duty/duty_page_parts.h"
 #include "providers/duty_provider.h"
@@ -63,7 +63,7 @@ void DutyUserReportsPage::render()
         return;
     }
     if (q.hasError()) {
-        m_view->showError(QStringLiteral("加载失败: ") + failureMessage(q.errorMessage()), false);
+        m_view->showError(QStringLiteral("加载失败: ") + errorText(q.errorMessage()), false);
         return;
     }
     clearColumn(m_column);

@@ -5,7 +5,6 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "models/user.h"
 #include "pages/duty/duty_map_page.h"
@@ -273,7 +272,7 @@ void DutyViewsPage::render()
         return;
     }
     if (q.hasError()) {
-        m_view->showError(QStringLiteral("加载失败: ") + failureMessage(q.errorMessage()), false);
+        m_view->showError(QStringLiteral("加载失败: ") + errorText(q.errorMessage()), false);
         return;
     }
     clearColumn(m_column);
@@ -383,12 +382,12 @@ QCoro::Task<void> DutyViewsPage::exportXlsx(QDate from, QDate to, QString type)
         co_await downloads.downloadXlsx(QStringLiteral("/duty/export"), exportBody(from, to, type),
                                         exportFileName(from, to, type));
     } catch (...) {
-        failure = failureMessage(errorText(std::current_exception()));
+        failure = errorText(std::current_exception());
     }
     if (!dutyPageOpen(self, router))
         co_return;
     if (failure)
-        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure));
+        showDangerSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure));
     else
         showColoredSnackBar(this, QStringLiteral("导出成功"), PaletteColor(ColorRole::Success));
 }

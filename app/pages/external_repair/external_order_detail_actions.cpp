@@ -4,7 +4,7 @@
 
 #include "theme/app_theme.h"
 #include "services/app_context.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/external_repair_provider.h"
 #include "services/repair_service.h"

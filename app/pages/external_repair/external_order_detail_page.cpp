@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "widgets/repair/order_detail_parts.h"
 #include "widgets/repair/quote_card.h"
@@ -102,7 +101,7 @@ ExternalOrderDetailPage::Look ExternalOrderDetailPage::look()
     look.namedPad = true;
     look.logTag = kLogTag;
     look.preloadFailureLevel = QtDebugMsg;
-    look.failureText = [](std::exception_ptr e) { return failureMessage(e); };
+    look.failureText = [](std::exception_ptr e) { return errorText(e); };
     return look;
 }
 
@@ -133,7 +132,7 @@ void ExternalOrderDetailPage::render()
     }
     if (query.hasError()) {
         m_shown.reset();
-        view()->showError(failureMessage(query.errorMessage()), false, ColorRole::Danger);
+        view()->showError(errorText(query.errorMessage()), false, ColorRole::Danger);
         return;
     }
     renderData(query.value());

@@ -1,6 +1,6 @@
 #include "pages/external_repair/external_queue_pages.h"
 
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/external_repair/external_order_cards.h"
 #include "providers/external_repair_provider.h"
@@ -80,7 +80,7 @@ QCoro::Task<void> ExternalPendingAcceptPage::accept(ExternalRepairOrder order, Q
     if (failure) {
         if (card)
             card->acceptButton()->setEnabled(true);
-        showSnackBar(this, failureMessage(failure));
+        showSnackBar(this, errorText(failure));
         co_return;
     }
     showSnackBar(this, QStringLiteral("接单成功，请提交报价"));
@@ -128,7 +128,7 @@ QCoro::Task<void> ExternalPendingApprovalPage::reject(ExternalRepairOrder order)
     if (!self)
         co_return;
     if (failure) {
-        showSnackBar(this, failureMessage(failure));
+        showSnackBar(this, errorText(failure));
         co_return;
     }
     showSnackBar(this, QStringLiteral("已驳回"));

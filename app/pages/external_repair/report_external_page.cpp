@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/external_repair_provider.h"
@@ -302,7 +301,7 @@ QCoro::Task<void> ReportExternalPage::upload(QByteArray bytes, QString name)
         renderPhotos();
     } else if (!failure.isNull()) {
         qDebug().noquote() << QStringLiteral("[ExternalRepair] 照片上传失败: %1").arg(failure);
-        message(AsyncView::prefixed(QStringLiteral("上传照片失败: "), failureMessage(failure)));
+        message(prefixedFailure(QStringLiteral("上传照片失败: "), errorText(failure)));
         m_failedUploads->add(FailedUpload{bytes, name});
     }
     m_uploads = std::max(0, m_uploads - 1);
@@ -348,7 +347,7 @@ QCoro::Task<void> ReportExternalPage::send()
         orderNo = co_await actions->reportFault(vehicle, m_department->text().trimmed(), m_costCenter, description,
                                                 m_photos, m_shopId);
     } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
+        failure = errorText(e);
     }
     if (!self)
         co_return;

@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "services/app_context.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/hazard/hazard_parts.h"
 #include "providers/auth_provider.h"
@@ -230,7 +230,7 @@ void HazardDetailPage::render()
     if (q.isLoading()) {
         m_view->showLoading();
     } else if (q.hasError()) {
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
     } else if (!q.value()) {
         m_view->showError(QStringLiteral("隐患不存在"), false, ColorRole::Text2);
     } else {
@@ -328,7 +328,7 @@ QCoro::Task<void> HazardDetailPage::assign()
     try {
         persons = co_await m_store.load(allUsersProvider);
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -340,7 +340,7 @@ QCoro::Task<void> HazardDetailPage::assign()
     if (m_assignButton->isVisible())
         m_assignButton->setFocus(Qt::OtherFocusReason);
     if (failure) {
-        dangerSnack(this, AsyncView::prefixed(QStringLiteral("加载失败: "), *failure));
+        dangerSnack(this, prefixedFailure(QStringLiteral("加载失败: "), *failure));
         co_return;
     }
     if (m_assignButton->isHidden())

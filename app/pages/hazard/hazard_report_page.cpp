@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "services/app_context.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/hazard/hazard_parts.h"
 #include "providers/auth_provider.h"
@@ -398,7 +398,7 @@ QCoro::Task<void> HazardReportPage::send()
                                       m_deadline->deadline(), m_media->photos());
     if (outcome.state.error) {
         if (self)
-            showSnackBar(this, failureMessage(*outcome.state.error));
+            showSnackBar(this, errorText(*outcome.state.error));
         co_return;
     }
     if (!self) {

@@ -175,7 +175,7 @@ void AttendanceHistory::render()
         return;
     }
     if (q.hasError()) {
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     m_view->setContent(buildTable(q.value()));

@@ -279,7 +279,7 @@ QCoro::Task<void> AttendanceReportPage::runExport(Export kind)
     if (!self)
         co_return;
     if (failure)
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), shortSnack);
+        showSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure), shortSnack);
     else
         showSnackBar(this, path.isEmpty() ? QStringLiteral("导出成功，请检查浏览器下载") : QStringLiteral("已保存: ") + path,
                      shortSnack);

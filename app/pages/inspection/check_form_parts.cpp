@@ -2,7 +2,6 @@
 
 #include "theme/app_theme.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "models/vehicle.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
@@ -19,16 +18,6 @@
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
-
-QString checkFailureText(const std::exception& e)
-{
-    return checkFailureText(errorText(e));
-}
-
-QString checkFailureText(QString text)
-{
-    return failureMessage(std::move(text));
-}
 
 double checkDecimal(const QString& text)
 {
@@ -206,7 +195,7 @@ void showVehicleList(Store& store, AsyncView* view, QComboBox* combo, std::optio
         return;
     }
     if (q.hasError()) {
-        view->showError(checkFailureText(q.errorMessage()), false);
+        view->showError(errorText(q.errorMessage()), false);
         return;
     }
     fillVehicleCombo(combo, q.value(), chosen, plate, type);

@@ -51,11 +51,6 @@ APP_EXPORT QStringList draftTextList(const Json& draft, std::string_view key);
 APP_EXPORT Json jsonTextList(const QStringList& items);
 APP_EXPORT Json jsonOptionalText(const std::optional<QString>& text);
 
-// A failure as the driver reads it: the message alone, without another runtime's
-// "Exception: " in front.
-APP_EXPORT QString checkFailureText(const std::exception& e);
-APP_EXPORT QString checkFailureText(QString message);
-
 // A reading typed into a form; 0 when it is no number.
 APP_EXPORT double checkDecimal(const QString& text);
 

@@ -659,7 +659,7 @@ QCoro::Task<void> EveningCheckPage::send()
             m_form->underAttempt([&] { return actions->submitEveningCheck(std::move(check)); });
         done = co_await std::move(posting);
     } catch (const std::exception& e) {
-        failure = checkFailureText(e);
+        failure = errorText(e);
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was

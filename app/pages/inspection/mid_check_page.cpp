@@ -261,7 +261,7 @@ QCoro::Task<void> MidCheckPage::send()
     try {
         result = co_await service.submitMidCheck(std::move(check));
     } catch (const std::exception& e) {
-        failure = checkFailureText(e);
+        failure = errorText(e);
     }
     if (!self)
         co_return;

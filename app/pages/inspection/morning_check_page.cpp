@@ -493,7 +493,7 @@ QCoro::Task<void> MorningCheckPage::send()
             m_form->underAttempt([&] { return actions->submitMorningCheck(std::move(check)); });
         result = co_await std::move(posting);
     } catch (const std::exception& e) {
-        failure = checkFailureText(e);
+        failure = errorText(e);
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was

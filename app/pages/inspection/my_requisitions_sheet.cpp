@@ -174,7 +174,7 @@ void MyRequisitionsSheet::render()
     if (q.isLoading() || (q.hasError() && q.isReloading())) {
         m_view->showLoading();
     } else if (failed) {
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
     } else {
         const QList<PartRequisition>& items = q.value();
         if (items != m_model->requisitions())

@@ -562,7 +562,7 @@ QCoro::Task<void> PartsManagementPage::exportSheet(Export which)
     }
     if (!self || !failure)
         co_return;
-    snack(AsyncView::prefixed(QStringLiteral("导出失败: "), *failure));
+    snack(prefixedFailure(QStringLiteral("导出失败: "), *failure));
 }
 
 void PartsManagementPage::snack(const QString& text)

@@ -421,7 +421,7 @@ QCoro::Task<void> PartsRequisitionPage::submit()
             throw AppError(QStringLiteral("申请失败"));
         answer = co_await actions->requisitionPart(m_partId, quantity, m_reason->toPlainText(), m_vehicleId);
     } catch (const std::exception& e) {
-        failure = checkFailureText(e);
+        failure = errorText(e);
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was

@@ -250,7 +250,7 @@ void RecordListArea::render()
 
 void showRecordFailure(QWidget* page, const QString& prefix, const QString& message)
 {
-    showDangerSnackBar(page, AsyncView::prefixed(prefix, message));
+    showDangerSnackBar(page, prefixedFailure(prefix, message));
 }
 
 #include "moc_record_list_parts.cpp"

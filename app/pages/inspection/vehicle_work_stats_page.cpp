@@ -324,7 +324,7 @@ QCoro::Task<void> VehicleWorkStatsPage::exportStats()
     options.textColor = PaletteColor(Qt::white);
     if (failure) {
         options.background = PaletteColor(ColorRole::Danger);
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), options);
+        showSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure), options);
     } else {
         options.background = PaletteColor(ColorRole::Success);
         showSnackBar(this, path.isEmpty() ? QStringLiteral("导出成功，请检查浏览器下载") : QStringLiteral("已保存: ") + path,

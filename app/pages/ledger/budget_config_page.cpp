@@ -104,7 +104,7 @@ void BudgetConfigPage::render()
         return;
     }
     if (q.hasError()) {
-        m_body->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_body->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     // Every loaded type joins the table at once, so a save sends them all; a rate already on

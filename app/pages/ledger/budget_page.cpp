@@ -282,7 +282,7 @@ void BudgetPage::renderContent()
     if (q.isLoading()) {
         m_content->showLoading();
     } else if (q.hasError()) {
-        m_content->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_content->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
     } else {
         fillContent(q.value());
         m_content->showData();

@@ -207,7 +207,7 @@ void LedgerHomePage::render()
         return;
     }
     if (q.hasError()) {
-        m_summary->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_summary->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     const LedgerSummary& s = q.value();

@@ -613,7 +613,7 @@ QCoro::Task<void> MonthlyLedgerPage::exportCsv(bool annual, QString key)
     if (!self)
         co_return;
     if (failure)
-        showColoredSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
+        showColoredSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure), ColorRole::Danger);
     else
         showColoredSnackBar(this, QStringLiteral("导出成功"), ColorRole::Success);
 }

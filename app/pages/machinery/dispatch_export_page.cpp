@@ -456,7 +456,7 @@ QCoro::Task<void> DispatchExportPage::exportXlsx()
         co_return;
     // The service fails rather than answering without a path when the file was not written,
     // so "saved" is only ever said of a file that exists.
-    showSnackBar(this, failure ? AsyncView::prefixed(QStringLiteral("导出失败: "), *failure)
+    showSnackBar(this, failure ? prefixedFailure(QStringLiteral("导出失败: "), *failure)
                                : QStringLiteral("已保存: ") + path);
 }
 

@@ -699,7 +699,7 @@ QCoro::Task<void> PendingListPage::exportDaily(QString workClass)
     }
     if (!self || !failure)
         co_return;
-    showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure));
+    showDangerSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure));
 }
 
 void PendingListPage::resizeEvent(QResizeEvent* e)

@@ -169,7 +169,7 @@ QCoro::Task<void> PublicApplyPage::send()
     if (failure) {
         m_submitting = false;
         updateSubmitButton();
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("提交失败: "), *failure));
+        showSnackBar(this, prefixedFailure(QStringLiteral("提交失败: "), *failure));
         co_return;
     }
     co_await showSubmitted(number);

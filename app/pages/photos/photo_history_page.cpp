@@ -6,7 +6,7 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/photos/photo_grid.h"
 #include "platform/platform.h"
@@ -244,7 +244,7 @@ QCoro::Task<> PhotoHistoryPage::fetchSteps(QPointer<PhotoHistoryPage> self, Http
     try {
         answer = co_await service.getHistory(page, start, end, category);
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!self)
         co_return;

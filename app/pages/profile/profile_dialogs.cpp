@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "settings/filing_record.h"
 #include "services/app_context.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "widgets/home_common.h"
 #include "providers/admin_provider.h"

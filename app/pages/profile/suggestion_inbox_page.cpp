@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "widgets/ui/snack_bar.h"
 #include "services/suggestion_service.h"
@@ -115,7 +114,7 @@ QCoro::Task<> SuggestionInboxPage::load()
     m_loading = false;
     if (error) {
         showState();
-        showDangerSnackBar(this, QStringLiteral("建议加载失败：") + failureMessage(error));
+        showDangerSnackBar(this, QStringLiteral("建议加载失败：") + errorText(error));
         co_return;
     }
     m_items = std::move(*items);

@@ -2,7 +2,7 @@
 
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"
 #include "providers/quiz_provider.h"
@@ -348,7 +348,7 @@ QCoro::Task<> QuizDailyView::doSubmitSteps(QPointer<QuizDailyView> self, Store* 
         if (answered)
             store->invalidate(todayQuizProvider);
         if (self)
-            showDangerSnackBar(self, failureMessage(failure));
+            showDangerSnackBar(self, errorText(failure));
     }
     if (self) {
         self->m_submitting = false;

@@ -1,7 +1,7 @@
 #include "pages/quiz/quiz_flow_page.h"
 
 #include "theme/app_styles.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"
 #include "providers/quiz_provider.h"
@@ -156,7 +156,7 @@ QCoro::Task<> QuizFlowPage::loadSteps(QPointer<QuizFlowPage> self, Store* store,
         co_return;
     self->m_loading = false;
     if (failure) {
-        self->m_error = failureMessage(failure);
+        self->m_error = errorText(failure);
     } else if (set.isEmpty()) {
         self->m_error = practice ? QStringLiteral("该分类暂无题目") : QStringLiteral("没有需要复习的错题");
     } else {
@@ -391,7 +391,7 @@ QCoro::Task<> QuizFlowPage::submitSteps(QPointer<QuizFlowPage> self, QPointer<St
     if (graded)
         self->m_grade = std::move(graded);
     else
-        showDangerSnackBar(self, failureMessage(failure));
+        showDangerSnackBar(self, errorText(failure));
     self->m_submitting = false;
     self->render();
 }

@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_page_parts.h"
 #include "providers/quiz_provider.h"
@@ -141,7 +141,7 @@ QCoro::Task<> QuizLeaderboardView::toggleLikeSteps(QPointer<QuizLeaderboardView>
     if (!failure)
         store->invalidate(quizLeaderboardProvider);
     else if (self)
-        showDangerSnackBar(self, failureMessage(failure));
+        showDangerSnackBar(self, errorText(failure));
 }
 
 QuizLeaderboardPage::QuizLeaderboardPage(const PageContext& ctx, QWidget* parent) : QWidget(parent)

@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "core/crash_view.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/quiz/quiz_flow_page.h"
 #include "pages/quiz/quiz_page_parts.h"
@@ -297,7 +297,7 @@ QCoro::Task<> QuizWrongPage::confirmClearSteps(QPointer<QuizWrongPage> self, QPo
     }
     if (failure) {
         if (self)
-            showDangerSnackBar(self, failureMessage(failure));
+            showDangerSnackBar(self, errorText(failure));
         co_return;
     }
     if (store) {

@@ -2,7 +2,7 @@
 
 #include "theme/app_palette.h"
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
@@ -118,7 +118,7 @@ void MyReputationPage::render()
         m_view->showLoading();
     } else if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(failureMessage(q.errorMessage()), false);
+        m_view->showError(errorText(q.errorMessage()), false);
     } else {
         if (!m_shown || *m_shown != q.value()) {
             m_shown = q.value();

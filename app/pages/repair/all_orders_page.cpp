@@ -150,7 +150,7 @@ QCoro::Task<void> AllOrdersPage::loadData(bool refresh)
         m_nextPage = answer->page + 1;
         m_hasMore = answer->page * answer->pageSize < answer->total;
     } else {
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("加载失败: "), errorText(failure)));
+        showSnackBar(this, prefixedFailure(QStringLiteral("加载失败: "), errorText(failure)));
     }
     m_loading = false;
     redraw();

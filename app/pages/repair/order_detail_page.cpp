@@ -121,7 +121,7 @@ void OrderDetailPage::render()
     }
     if (query.hasError()) {
         m_shown.reset();
-        view()->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), query.errorMessage()));
+        view()->showError(prefixedFailure(QStringLiteral("加载失败: "), query.errorMessage()));
         return;
     }
     renderData(query.value());

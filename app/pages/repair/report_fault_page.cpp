@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/auth_provider.h"
@@ -314,7 +313,7 @@ void ReportFaultPage::renderVehicles()
         return;
     }
     if (q.hasError()) {
-        m_vehicleError->setText(AsyncView::prefixed(QStringLiteral("加载车辆失败: "), q.errorMessage()));
+        m_vehicleError->setText(prefixedFailure(QStringLiteral("加载车辆失败: "), q.errorMessage()));
         if (auto* retry = m_vehicleStack->findChild<QPushButton*>(QStringLiteral("vehicleRetry")))
             retry->setEnabled(!q.isFetching());
         m_vehicleStack->setCurrentIndex(VehicleError);
@@ -583,7 +582,7 @@ QCoro::Task<void> ReportFaultPage::send()
         co_await actions->reportFault(m_selected->id, description, m_photos, m_shopId);
         sent = true;
     } catch (const std::exception& e) {
-        failure = failureMessage(errorText(e));
+        failure = errorText(e);
     }
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was

@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "providers/rating_provider.h"
 #include "providers/repair_provider.h"
@@ -123,7 +122,7 @@ QCoro::Task<void> TrialAcceptPage::submit()
         if (router)
             router->pop();
     } else {
-        showSnackBar(this, failureMessage(failure));
+        showSnackBar(this, errorText(failure));
     }
     if (!self)
         co_return;

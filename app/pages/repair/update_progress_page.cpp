@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/repair_provider.h"
@@ -288,7 +287,7 @@ QCoro::Task<void> UpdateProgressPage::send()
         if (router)
             router->pop();
     } else {
-        showSnackBar(this, failureMessage(failure));
+        showSnackBar(this, errorText(failure));
     }
     if (!self)
         co_return;

@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "pages/safety/assessment_card.h"
 #include "providers/admin_provider.h"
@@ -183,7 +182,7 @@ QCoro::Task<void> AssessmentApprovalPage::decide(QPointer<AssessmentApprovalCard
     if (!self || !isShown(card))
         co_return;
     if (outcome.error) {
-        showSnackBar(this, failureMessage(*outcome.error));
+        showSnackBar(this, errorText(*outcome.error));
     } else {
         showSnackBar(this, approved ? QStringLiteral("已通过，通知已下发") : QStringLiteral("已驳回"));
         store->invalidate(pendingAssessmentsProvider);

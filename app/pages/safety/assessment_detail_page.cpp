@@ -177,7 +177,7 @@ void AssessmentDetailPage::render()
     }
     if (q.hasError()) {
         // No retry: the user goes back.
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     if (!q.value()) {
@@ -268,7 +268,7 @@ QCoro::Task<void> AssessmentDetailPage::downloadPdf()
     if (failure) {
         options.background = PaletteColor(ColorRole::Danger);
         options.textColor = PaletteColor(Qt::white);
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("下载失败: "), errorText(failure)), options);
+        showSnackBar(this, prefixedFailure(QStringLiteral("下载失败: "), errorText(failure)), options);
         co_return;
     }
     options.background = PaletteColor(ColorRole::Success);

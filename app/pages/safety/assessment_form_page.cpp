@@ -4,7 +4,6 @@
 #include "theme/color_constants.h"
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "providers/safety_provider.h"
@@ -383,7 +382,7 @@ QCoro::Task<void> AssessmentFormPage::send()
     if (!self)
         co_return;
     if (outcome.error) {
-        showSnackBar(this, failureMessage(*outcome.error));
+        showSnackBar(this, errorText(*outcome.error));
         co_return;
     }
     showSnackBar(this, isEdit() ? QStringLiteral("已重新提交，待处室领导审批") : QStringLiteral("已提交，待处室领导审批"));

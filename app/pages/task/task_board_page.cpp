@@ -1,7 +1,7 @@
 #include "pages/task/task_board_page.h"
 
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/task/task_board_parts.h"
 #include "pages/task/task_dialogs.h"
@@ -167,7 +167,7 @@ TaskBoardPage::TaskBoardPage(const PageContext& ctx, QWidget* parent) : QWidget(
 
     // A failed list shows its message alone, without a retry: the page has no refresh.
     const auto failure = [](const QString& message) {
-        return AsyncView::prefixed(QStringLiteral("加载失败: "), failureMessage(message));
+        return prefixedFailure(QStringLiteral("加载失败: "), errorText(message));
     };
     m_mineQuery = std::make_shared<ListQueryView<TaskItem>>(
         m_mineView, failure, [this](const QList<TaskItem>& tasks) { showMine(tasks); }, false);
@@ -404,7 +404,7 @@ QCoro::Task<void> TaskBoardPage::sendStatus(qint64 taskId, QString status)
         TaskActions& actions = m_ctx.store->read(taskActionsProvider);
         co_await actions.update(taskId, std::move(body));
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!failure)
         co_return;

@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/task/task_board_parts.h"
 #include "providers/auth_provider.h"

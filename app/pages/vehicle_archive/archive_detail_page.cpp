@@ -308,7 +308,7 @@ void ArchiveDetailPage::render()
     }
     if (q.hasError()) {
         m_rows.clear();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()));
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()));
         return;
     }
     if (!q.value()) {

@@ -334,7 +334,7 @@ void ArchiveFormPage::renderRecordState()
     if (q.isLoading() || q.isReloading()) {
         m_view->showLoading();
     } else if (q.hasError()) {
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()));
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()));
     } else if (!q.value()) {
         m_view->showError(QStringLiteral("车辆档案不存在"), true, ColorRole::Text2);
     } else {
@@ -519,7 +519,7 @@ QCoro::Task<void> ArchiveFormPage::upload(QByteArray bytes, QString name)
         m_photos << reference;
         renderPhotos();
     } else if (!failure.isNull()) {
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("上传失败: "), failure));
+        showSnackBar(this, prefixedFailure(QStringLiteral("上传失败: "), failure));
         m_failedUploads->add(FailedUpload{bytes, name});
     }
 }

@@ -448,7 +448,7 @@ ArchiveListPage::ArchiveListPage(const PageContext& ctx, QWidget* parent) : QWid
     m_view = new AsyncView(listPage, this);
     m_view->setObjectName(QStringLiteral("archiveListView"));
     m_shown = std::make_unique<ListQueryView<VehicleArchive>>(
-        m_view, [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); },
+        m_view, [](const QString& message) { return prefixedFailure(QStringLiteral("加载失败: "), message); },
         [this](const QList<VehicleArchive>& archives) {
             m_model->setArchives(archives);
             m_listStack->setCurrentIndex(archives.isEmpty() ? 1 : 0);
@@ -571,7 +571,7 @@ QCoro::Task<void> ArchiveListPage::exportArchives()
     if (!self)
         co_return;
     if (failure)
-        showSnackBar(this, AsyncView::prefixed(QStringLiteral("导出失败: "), *failure), archiveSnack());
+        showSnackBar(this, prefixedFailure(QStringLiteral("导出失败: "), *failure), archiveSnack());
     else
         showSnackBar(this, path.isEmpty() ? QStringLiteral("导出成功，请检查浏览器下载") : QStringLiteral("已保存: ") + path,
                      archiveSnack());

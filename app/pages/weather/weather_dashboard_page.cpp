@@ -105,7 +105,7 @@ void WeatherDashboardPage::render()
         m_view->showLoading();
     } else if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
     } else if (!q.value()) {
         m_shown.reset();
         m_view->showError(QStringLiteral("暂无天气数据"), false, ColorRole::Text2);

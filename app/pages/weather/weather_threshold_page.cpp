@@ -77,7 +77,7 @@ QCoro::Task<void> failedAsError(QCoro::Task<ActionState> call)
 {
     const ActionState outcome = co_await std::move(call);
     if (outcome.isFailed())
-        throw AppError(AsyncView::prefixed(QStringLiteral("保存失败: "), outcome.errorMessage()));
+        throw AppError(prefixedFailure(QStringLiteral("保存失败: "), outcome.errorMessage()));
 }
 
 // The levels, in the order the level choice lists them; the rank orders a type's rows.
@@ -216,7 +216,7 @@ WeatherThresholdPage::WeatherThresholdPage(const PageContext& ctx, QWidget* pare
 
     // No retry button: the header's refresh (and F5) tries again.
     m_shown = std::make_unique<ListQueryView<WeatherThreshold>>(
-        m_view, [](const QString& message) { return AsyncView::prefixed(QStringLiteral("加载失败: "), message); },
+        m_view, [](const QString& message) { return prefixedFailure(QStringLiteral("加载失败: "), message); },
         [this](const QList<WeatherThreshold>& thresholds) { showGroups(thresholds); }, false);
     Store* store = m_ctx.store;
     store->watch(weatherThresholdsProvider, this,
@@ -337,7 +337,7 @@ QCoro::Task<void> WeatherThresholdPage::confirmDelete(WeatherThreshold threshold
     WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
     const ActionState outcome = co_await actions.deleteThreshold(threshold.id);
     if (self && outcome.isFailed())
-        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("删除失败: "), outcome.errorMessage()));
+        showDangerSnackBar(this, prefixedFailure(QStringLiteral("删除失败: "), outcome.errorMessage()));
 }
 
 // ---- ThresholdFormDialog ------------------------------------------------------------------

@@ -115,7 +115,7 @@ void WeatherWarningDetailPage::render()
     }
     if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     if (!q.value()) {

@@ -108,7 +108,7 @@ void WeatherWarningListPage::render()
         m_view->showLoading();
     } else if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
     } else {
         if (!m_shown || *m_shown != q.value())
             showWarnings(q.value());

@@ -81,7 +81,7 @@ void WeatherZoneDetailPage::render()
     }
     if (q.hasError()) {
         m_shown.reset();
-        m_view->showError(AsyncView::prefixed(QStringLiteral("加载失败: "), q.errorMessage()), false);
+        m_view->showError(prefixedFailure(QStringLiteral("加载失败: "), q.errorMessage()), false);
         return;
     }
     if (!q.value()) {

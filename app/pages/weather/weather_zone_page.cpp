@@ -262,7 +262,7 @@ QCoro::Task<void> WeatherZonePage::deleteZone(WeatherZone zone)
     WeatherActions& actions = m_ctx.store->read(weatherActionsProvider);
     const ActionState outcome = co_await actions.deleteZone(zone.id);
     if (self && outcome.isFailed())
-        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("删除失败: "), outcome.errorMessage()));
+        showDangerSnackBar(this, prefixedFailure(QStringLiteral("删除失败: "), outcome.errorMessage()));
 }
 
 #include "moc_weather_zone_page.cpp"

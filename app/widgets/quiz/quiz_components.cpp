@@ -2,7 +2,7 @@
 
 #include "theme/app_palette.h"
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "utils/rank_text.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/focus_ring.h"
@@ -431,7 +431,7 @@ QString QuizLeaderboardTile::rankMark() const { return rankText(qint64(m_rankInd
 // ---- error view, category tag ----
 
 QuizErrorView::QuizErrorView(const QString& message, QuizAction onRetry, QWidget* parent)
-    : EmptyState(failureMessage(message), QStringLiteral("error_outline"), parent)
+    : EmptyState(errorText(message), QStringLiteral("error_outline"), parent)
 {
     setObjectName(QStringLiteral("quizErrorView"));
     m_retry = new QPushButton(QStringLiteral("重试"));

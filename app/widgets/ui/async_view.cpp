@@ -1,7 +1,7 @@
 #include "widgets/ui/async_view.h"
 
 #include "theme/app_theme.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "widgets/ui/busy_indicator.h"
 
 #include <QApplication>
@@ -123,11 +123,6 @@ void AsyncView::showError(const QString& text, bool withRetry, ColorRole color)
     repolish(m_errorLabel);
     m_retry->setVisible(withRetry);
     m_stack->setCurrentWidget(m_errorPage);
-}
-
-QString AsyncView::prefixed(const QString& prefix, const QString& message)
-{
-    return prefixedFailure(prefix, message);
 }
 
 QString AsyncView::errorText() const { return m_state == State::Error ? m_errorLabel->text() : QString(); }

@@ -3,6 +3,7 @@
 // content once there is data, or the error text (centred, danger by default) with "重试".
 // A reload with data already shown keeps the data on screen (call showData again).
 #include "app_export.h"
+#include "core/app_error.h"
 #include "theme/app_palette.h"
 #include "state/query_state.h"
 
@@ -40,17 +41,12 @@ public:
         if (query.isLoading()) {
             showLoading();
         } else if (query.hasError()) {
-            showError(prefixed(errorPrefix, query.errorMessage()));
+            showError(prefixedFailure(errorPrefix, query.errorMessage()));
         } else {
             renderData(query.value());
             showData();
         }
     }
-    // `prefix` then `message`, without repeating a prefix the message already begins with:
-    // "导出失败: " and "导出失败：…" count as the same prefix whichever colon either uses, with or
-    // without a space. A message that is empty or only the prefix's word shows the word alone.
-    static QString prefixed(const QString& prefix, const QString& message);
-
     State state() const { return m_state; }
     QString errorText() const;
     QPushButton* retryButton() const { return m_retry; }

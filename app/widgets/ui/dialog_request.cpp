@@ -1,6 +1,6 @@
 #include "widgets/ui/dialog_request.h"
 
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "widgets/ui/snack_bar.h"
 
 namespace {
@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QString>> runBusy(OverlayEntry* entry, QCoro::Task<voi
     try {
         co_await std::move(request);
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (open)
         open->setBusy(false);

@@ -1,7 +1,7 @@
 #include "features/camera/pages/video_player_page.h"
 
 #include "services/app_context.h"
-#include "core/failure_message.h"
+#include "core/app_error.h"
 #include "core/spawn.h"
 #include "widgets/ui/app_bar.h"
 #include "features/camera/services/haptics.h"
@@ -305,7 +305,7 @@ QCoro::Task<void> VideoPlayerPage::init()
             co_return;
         co_await c->play();
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!guard)
         co_return;

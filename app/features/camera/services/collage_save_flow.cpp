@@ -3,7 +3,6 @@
 
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/collage_service.h"
 

@@ -3,7 +3,6 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "core/within.h"
 #include "platform/geolocation.h"
@@ -45,7 +44,7 @@ void print(const QString& text)
 
 QString errorOf(std::exception_ptr e)
 {
-    return failureMessage(std::move(e));
+    return errorText(std::move(e));
 }
 
 bool granted(Geolocation::Permission p)

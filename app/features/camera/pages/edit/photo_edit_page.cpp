@@ -192,7 +192,7 @@ void PhotoEditPage::saveEdit(const QByteArray& jpeg)
         m_saved = false;
         const QString message = errorText(e);
         qWarning().noquote() << QStringLiteral("[PhotoEdit] 保存失败: ") + message;
-        showDangerSnackBar(this, AsyncView::prefixed(QStringLiteral("保存失败："), message));
+        showDangerSnackBar(this, prefixedFailure(QStringLiteral("保存失败："), message));
     }
 }
 

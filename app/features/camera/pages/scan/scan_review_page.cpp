@@ -3,7 +3,6 @@
 
 #include "services/app_context.h"
 #include "core/app_error.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "features/camera/pages/scan/scan_page_preview_page.h"
 #include "features/camera/services/haptics.h"
@@ -758,7 +757,7 @@ QCoro::Task<void> ScanReviewPage::exportPdf()
     } catch (const ScanPdfCancelled&) {
         cancelled = true;
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!guard)
         co_return;

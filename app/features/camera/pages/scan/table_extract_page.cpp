@@ -4,7 +4,6 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
-#include "core/failure_message.h"
 #include "core/spawn.h"
 #include "features/camera/services/scan_pdf_service.h"
 #include "features/camera/services/scan_tables.h"
@@ -272,7 +271,7 @@ QCoro::Task<void> TableExtractPage::recognize(int index, std::optional<QString> 
     } catch (const TableOcrCancelled&) {
         cancelled = true;
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     // Into the tables even when the page has closed meanwhile; not when the scan page has
     // left the session.
@@ -397,7 +396,7 @@ QCoro::Task<void> TableExtractPage::exportTables()
         co_await app->downloads().downloadXlsx(QStringLiteral("/scan/table/export"), std::move(body),
                                                TableOcrService::exportFileName(Clock::now()));
     } catch (...) {
-        failure = failureMessage(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     if (!guard)
         co_return;
