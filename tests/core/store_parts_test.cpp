@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 using namespace storetest;
 
 namespace {
@@ -48,6 +50,8 @@ class StorePartsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void actionsGoBusyThenDoneOrFailedAndRethrow();
+    void failureTextDropsALeadingException_data();
+    void failureTextDropsALeadingException();
     void objectDefForwardsActionsChanges();
     void spawnPrintsUncaughtAndRunsContinuationWhileContextLives();
     void registryRuleOfSixty_data();
@@ -82,6 +86,43 @@ void StorePartsTest::actionsGoBusyThenDoneOrFailedAndRethrow()
     QVERIFY(failing.state().errorAs<AppError>() == exceptionAs<AppError>(out.error)); // the same object
 
     QVERIFY(actions.seen == (QList<ActionState::Kind>{ActionState::Kind::Busy, ActionState::Kind::Done}));
+}
+
+void StorePartsTest::failureTextDropsALeadingException_data()
+{
+    QTest::addColumn<int>("kind"); // 0 AppError, 1 another std::exception, 2 not a std::exception
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("server's message") << 0 << "Exception: 今日已中检" << "今日已中检";
+    QTest::newRow("lower layer's") << 1 << "Exception: 超时" << "超时";
+    QTest::newRow("plain") << 0 << "验收失败" << "验收失败";
+    QTest::newRow("only at the start") << 0 << "提交失败: Exception: 超时" << "提交失败: Exception: 超时";
+    QTest::newRow("once") << 0 << "Exception: Exception: 超时" << "Exception: 超时";
+    QTest::newRow("no message") << 0 << "Exception: " << "";
+    QTest::newRow("unknown") << 2 << "" << "未知错误";
+}
+
+void StorePartsTest::failureTextDropsALeadingException()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    std::exception_ptr error;
+    if (kind == 0)
+        error = std::make_exception_ptr(AppError(message));
+    else if (kind == 1)
+        error = std::make_exception_ptr(std::runtime_error(message.toStdString()));
+    else
+        error = std::make_exception_ptr(42);
+    QCOMPARE(errorText(error), shown);
+
+    // What a page shows of a failed action or query is the same text.
+    TestActions actions;
+    auto failed = actions.mutate();
+    actions.reply.reject(error);
+    (void)outcomeOf(std::move(failed));
+    QCOMPARE(actions.state().errorMessage(), shown);
+    QCOMPARE(QueryState<int>::ofError(error).errorMessage(), shown);
 }
 
 void StorePartsTest::objectDefForwardsActionsChanges()

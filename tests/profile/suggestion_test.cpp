@@ -167,7 +167,7 @@ void SuggestionTest::failedReloadKeepsTheList()
     QVERIFY(w.waitUntil([&] { return !page->isLoading(); }));
     QCOMPARE(shownCards(page), QStringList{"张三||a"});
 
-    QTest::ignoreMessage(QtWarningMsg, "[SuggestionInbox] 加载失败: Exception: 数据库忙");
+    QTest::ignoreMessage(QtWarningMsg, "[SuggestionInbox] 加载失败: 数据库忙");
     page->refreshButton()->click();
     QVERIFY(w.snackReads(QStringLiteral("建议加载失败：数据库忙"), ColorRole::Danger));
     QVERIFY(!page->isLoading());
@@ -175,7 +175,7 @@ void SuggestionTest::failedReloadKeepsTheList()
     QCOMPARE(w.server.count("GET", kSuggestionsPath), 2);
 
     // F5 loads again as the button does.
-    QTest::ignoreMessage(QtWarningMsg, "[SuggestionInbox] 加载失败: Exception: 数据库忙");
+    QTest::ignoreMessage(QtWarningMsg, "[SuggestionInbox] 加载失败: 数据库忙");
     QTest::keyClick(page, Qt::Key_F5);
     QVERIFY(w.waitUntil([&] { return w.server.count("GET", kSuggestionsPath) == 3 && !page->isLoading(); }));
 }

@@ -754,6 +754,8 @@ QList<AccessibilityFinding> checkableActionFindings(QWidget* scope)
         putBack(button, before, former);
         if (!button || button->isChecked() != before)
             continue; // cannot be put back to compare: the click would start elsewhere
+        if (!button->isEnabled())
+            continue; // the page is busy with what the put-back started: a click would not reach it
         const Try byClick = tryOn(button, [&button] { button->click(); });
         if (!byClick.gone)
             putBack(button, before, former);

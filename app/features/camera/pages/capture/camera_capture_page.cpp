@@ -300,7 +300,7 @@ QCoro::Task<void> CameraCapturePage::doStartCamera(std::optional<bool> front)
         if (!guard || generation != m_startGeneration)
             co_return;
         const QString prefix = startFailurePrefix();
-        QString text = errorText(std::current_exception());
+        QString text = ::errorText(std::current_exception());
         fail(text.startsWith(prefix) ? text : prefix + text);
     }
 }
@@ -997,7 +997,7 @@ QCoro::Task<void> CameraCapturePage::capture()
         // 8.
         removeBrokenCapture(reserved);
         if (guard)
-            toast(QStringLiteral("拍照失败：") + errorText(std::current_exception()), true);
+            toast(QStringLiteral("拍照失败：") + ::errorText(std::current_exception()), true);
     }
     // 9.
     if (!guard)
@@ -1125,7 +1125,7 @@ QCoro::Task<void> CameraCapturePage::startRecording()
         if (guard) {
             removeBrokenCapture(guard->m_recordingFile);
             guard->m_recordingFile.clear();
-            guard->toast(QStringLiteral("录像失败：") + errorText(std::current_exception()), true);
+            guard->toast(QStringLiteral("录像失败：") + ::errorText(std::current_exception()), true);
         }
     }
 }
@@ -1161,7 +1161,7 @@ QCoro::Task<void> CameraCapturePage::stopRecording()
         // 5.
         if (guard) {
             m_recording = false;
-            toast(QStringLiteral("停止录像失败：") + errorText(std::current_exception()), true);
+            toast(QStringLiteral("停止录像失败：") + ::errorText(std::current_exception()), true);
         }
     }
     // 6. The file comes with the end event, not with the stop.
@@ -1380,7 +1380,7 @@ QCoro::Task<void> CameraCapturePage::captureScanPage()
         // 9.
         removeBrokenCapture(reserved);
         if (guard)
-            toast(QStringLiteral("拍摄失败：") + errorText(std::current_exception()), true);
+            toast(QStringLiteral("拍摄失败：") + ::errorText(std::current_exception()), true);
     }
     // 10.
     if (!guard)

@@ -271,7 +271,7 @@ QCoro::Task<void> TableExtractPage::recognize(int index, std::optional<QString> 
     } catch (const TableOcrCancelled&) {
         cancelled = true;
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ::errorText(std::current_exception());
     }
     // Into the tables even when the page has closed meanwhile; not when the scan page has
     // left the session.
@@ -396,7 +396,7 @@ QCoro::Task<void> TableExtractPage::exportTables()
         co_await app->downloads().downloadXlsx(QStringLiteral("/scan/table/export"), std::move(body),
                                                TableOcrService::exportFileName(Clock::now()));
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ::errorText(std::current_exception());
     }
     if (!guard)
         co_return;
