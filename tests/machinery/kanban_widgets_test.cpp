@@ -2,7 +2,9 @@
 
 #include "machinery/machinery_helpers.h"
 #include "pages/machinery/kanban_analysis.h"
-#include "pages/machinery/kanban_widgets.h"
+#include "pages/machinery/kanban_analysis_parts.h"
+#include "pages/machinery/kanban_cards.h"
+#include "pages/machinery/kanban_entries.h"
 #include "widgets/charts/bar_track.h"
 #include "widgets/charts/donut_chart.h"
 #include "widgets/charts/line_chart.h"

@@ -1,7 +1,6 @@
 #include "support/test_main.h"
 
 #include "machinery/machinery_helpers.h"
-#include "pages/machinery/kanban_widgets.h"
 #include "pages/machinery/rating_overview_card.h"
 #include "providers/rating_provider.h"
 #include "widgets/ui/chip_row.h"

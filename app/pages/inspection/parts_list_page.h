@@ -7,8 +7,8 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "models/part.h"
+#include "pages/inspection/parts_list_rows.h"
 
-#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QListView>
 #include <QPointer>
@@ -34,67 +34,6 @@ class QVariantAnimation;
 class QVBoxLayout;
 class RefreshButton;
 class ValueUnitText;
-
-// The parts of a list view; the accessible text of a row is what its row shows.
-class APP_EXPORT PartsModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit PartsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-    void setParts(const QList<PartItem>& parts);
-    const QList<PartItem>& parts() const { return m_parts; }
-    const PartItem& part(int row) const { return m_parts[row]; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // The query the rows highlight (suggestions only).
-    void setQuery(const QString& query) { m_query = query; }
-    const QString& query() const { return m_query; }
-    bool forSuggestions = false;
-
-private:
-    QList<PartItem> m_parts;
-    QString m_query;
-};
-
-// The catalogue's rows, painted; their action buttons are real buttons laid over the rows in
-// sight, and reach screen readers and the keyboard as the rows' buttons (RowButtons). Low
-// rows' warning icons follow `pulse`.
-class APP_EXPORT PartRowsView : public QListView {
-    Q_OBJECT
-public:
-    enum class Role { None, Driver, Manager };
-    explicit PartRowsView(QWidget* parent = nullptr);
-
-    PartsModel* partsModel() const { return m_model; }
-    void setParts(const QList<PartItem>& parts, Role role);
-    Role role() const { return m_role; }
-    // "领用", "入库" or "编辑" over `row`; null while out of sight or not offered.
-    QPushButton* actionButton(int row, const QString& text) const;
-    qreal pulse() const { return m_pulse; }
-    void setPulse(qreal opacity);
-    // Whether `row` carries the warning (low, not disabled).
-    bool warns(int row) const;
-    // "领用" for drivers; "入库" (not on a disabled part) and "编辑" for managers.
-    QStringList actionsFor(const PartItem& part) const;
-    // The room the row's buttons take at its right end.
-    int actionsWidth(const PartItem& part) const;
-    // The row's buttons and where they sit, in the viewport's coordinates.
-    QList<std::pair<QString, QRect>> buttonRects(int row) const;
-
-Q_SIGNALS:
-    void actionRequested(qint64 partId, const QString& action);
-
-protected:
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
-
-private:
-    void placeButtons();
-
-    PartsModel* m_model;
-    Role m_role = Role::None;
-    qreal m_pulse = 1.0;
-    QList<QPushButton*> m_pool;
-};
 
 class APP_EXPORT PartsListPage : public QWidget {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "pages/machinery/kanban_analysis.h"
 
 #include "theme/app_theme.h"
-#include "pages/machinery/kanban_widgets.h"
+#include "pages/machinery/kanban_analysis_parts.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
 #include "widgets/ui/busy_indicator.h"

@@ -3,7 +3,6 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "pages/machinery/kanban_widgets.h"
 #include "providers/rating_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
@@ -14,6 +13,7 @@
 #include "widgets/ui/chip_row.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/elided_label.h"
+#include "widgets/ui/painted_text.h"
 #include "widgets/ui/role_label.h"
 
 #include <QHBoxLayout>

@@ -239,6 +239,8 @@ private:
 
     // Photos.
     QCoro::Task<void> burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror);
+    // A capture that failed may have left part of its reserved file: a broken tile in the library.
+    static void removeBrokenCapture(const QString& path);
     void openGallery();
     void renderBottomBar();
 
