@@ -1,7 +1,7 @@
 #pragma once
 // The kanban board's cards: the tinted card every piece sits on, the counters with their pulse
-// dot, the donut card and the titled section block, plain or collapsible. Built from their inputs; they read the
-// active palette when they paint.
+// dot, the donut card and the titled section block, plain or collapsible. Built from their
+// inputs; they read the active palette when they paint.
 #include "app_export.h"
 #include "theme/app_styles.h"
 #include "theme/color_constants.h"
