@@ -190,6 +190,13 @@ QCoro::Task<CheckSubmitResult> InspectionActions::submitMorningCheck(MorningChec
     });
 }
 
+QCoro::Task<CheckSubmitResult> InspectionActions::submitMidCheck(MidCheckInput check)
+{
+    return tracked(m_service.submitMidCheck(std::move(check)), [](const CheckSubmitResult& r) {
+        return r.queued ? ApiResponse::queuedText() : QStringLiteral("中检提交成功");
+    });
+}
+
 QCoro::Task<QString> InspectionActions::submitEveningCheck(EveningCheckInput check)
 {
     return tracked(m_service.submitEveningCheck(std::move(check)), serverAnsweredText);
@@ -208,6 +215,15 @@ QCoro::Task<AttendanceSubmitResult> InspectionActions::submitAttendance(
     return tracked(m_service.submitAttendance(std::move(symbol), std::move(details)),
                    [](const AttendanceSubmitResult& r) {
                        return r.queued ? ApiResponse::queuedText() : QStringLiteral("考勤提交成功");
+                   });
+}
+
+QCoro::Task<AttendanceSubmitResult> InspectionActions::submitCheckin(std::optional<QString> symbol,
+                                                                     AttendanceDetails details)
+{
+    return tracked(m_service.submitAttendance(std::move(symbol), std::move(details)),
+                   [](const AttendanceSubmitResult& r) {
+                       return r.queued ? ApiResponse::queuedText() : QStringLiteral("打卡成功");
                    });
 }
 

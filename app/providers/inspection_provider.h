@@ -95,6 +95,8 @@ public:
 
     // "早检提交成功", or the offline text when the check waits in the offline queue.
     QCoro::Task<CheckSubmitResult> submitMorningCheck(MorningCheckInput check);
+    // "中检提交成功", or the offline text when the check waits in the offline queue.
+    QCoro::Task<CheckSubmitResult> submitMidCheck(MidCheckInput check);
     // The server's text, its default, or the offline text: also the state's text.
     QCoro::Task<QString> submitEveningCheck(EveningCheckInput check);
     // "考勤提交成功", or the offline text when queued (then no overtime hours are known).
@@ -104,6 +106,9 @@ public:
                                                          std::optional<QString> overtimeLocation,
                                                          std::optional<QString> vehicleType,
                                                          std::optional<QString> plateNumber);
+    // A staff member's check-in: the symbol with the health readings and media. "打卡成功", or
+    // the offline text when queued.
+    QCoro::Task<AttendanceSubmitResult> submitCheckin(std::optional<QString> symbol, AttendanceDetails details);
     QCoro::Task<QString> addPart(QString code, QString name, qint64 quantity, QString remark, QString unit,
                                  double unitPrice);
     QCoro::Task<void> editPart(qint64 id, QString code, QString name, QString remark, QString unit,

@@ -440,6 +440,15 @@ void InspectionProviderTest::actionTexts_data()
                                           });
                                       })
                                    << "早检提交成功" << std::optional<QString>("sent");
+    QTest::newRow("mid check") << QByteArray("POST") << "/inspection/mid-check" << said
+                               << ActionCall([](InspectionActions& a) {
+                                      MidCheckInput check;
+                                      check.vehicleId = 3;
+                                      return returnedText(a.submitMidCheck(check), [](const CheckSubmitResult& r) {
+                                          return r.queued ? QString("queued") : QString("sent");
+                                      });
+                                  })
+                               << "中检提交成功" << std::optional<QString>("sent");
     QTest::newRow("evening check, server text")
         << QByteArray("POST") << "/inspection/evening-check" << said
         << withText([](InspectionActions& a) { return a.submitEveningCheck(EveningCheckInput()); }) << "服务器说好"
@@ -459,6 +468,16 @@ void InspectionProviderTest::actionTexts_data()
                                                            });
                                    })
                                 << "考勤提交成功" << std::optional<QString>("2.5");
+    QTest::newRow("check-in") << QByteArray("POST") << "/inspection/attendance/submit" << said
+                              << ActionCall([](InspectionActions& a) {
+                                     AttendanceDetails details;
+                                     details.bloodOxygen = 98;
+                                     return returnedText(a.submitCheckin(QString("X"), details),
+                                                         [](const AttendanceSubmitResult& r) {
+                                                             return r.queued ? QString("queued") : QString("sent");
+                                                         });
+                                 })
+                              << "打卡成功" << std::optional<QString>("sent");
     QTest::newRow("add part, server text") << QByteArray("POST") << "/inspection/parts/add" << said
                                            << withText([](InspectionActions& a) {
                                                   return a.addPart("P-1", "滤芯", 5, "", "个", 12.5);

@@ -2,43 +2,38 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/day_watch.h"
 #include "core/spawn.h"
 #include "pages/inspection/attendance_parts.h"
 #include "providers/inspection_provider.h"
+#include "providers/vehicle_archive_provider.h"
 #include "services/api_response.h"
 #include "services/inspection_service.h"
-#include "services/vehicle_archive_service.h"
 #include "state/store.h"
 #include "widgets/attendance_symbol_chip.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/app_bar.h"
-#include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
-#include "widgets/ui/pressable.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/picker_field.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -54,53 +49,6 @@ QLabel* attendanceLabel(const QString& text, QWidget* parent, ColorRole role = C
     label->setProperty("fg", AppPalette::roleName(role));
     return label;
 }
-
-// A read-only time input: a click, Enter or Space opens the picker; typing does nothing. The
-// clock icon is painted with the palette of the moment.
-class AttendanceTimeField : public QLineEdit, public Pressable {
-public:
-    AttendanceTimeField(std::function<void()> open, QWidget* parent)
-        : QLineEdit(parent), Pressable(this), m_open(std::move(open))
-    {
-        setReadOnly(true);
-        setPlaceholderText(QStringLiteral("HH:MM"));
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(40);
-        setTextMargins(0, 0, 26, 0);
-    }
-
-    void press() override { m_open(); }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            event->accept();
-            m_open();
-            return;
-        }
-        QLineEdit::mousePressEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            event->accept();
-            m_open();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLineEdit::paintEvent(event);
-        QPainter p(this);
-        AppIcons::paint(p, QRectF(width() - 28, (height() - 18) / 2.0, 18, 18), QStringLiteral("access_time"),
-                        AppColors::text2());
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 // Makes `value` the combo's current entry; a type or number the vehicle list has not (or not
 // yet) is added so the user sees what is chosen. The empty value chooses nothing.
@@ -217,7 +165,11 @@ QLineEdit* AttendancePage::addTimeField(QLayout* into, const QString& label, boo
     col->setSpacing(4);
     QLabel* caption = attendanceLabel(label, box, ColorRole::Text2, 13);
     col->addWidget(caption);
-    auto* field = new AttendanceTimeField([this, start] { spawn(this, pickTime(start)); }, box);
+    auto* field = new PickerField(box);
+    field->setPlaceholderText(QStringLiteral("HH:MM"));
+    field->setMinimumHeight(40);
+    field->setTrailingIcon(QStringLiteral("access_time"));
+    field->onOpen = [this, start] { spawn(this, pickTime(start)); };
     caption->setBuddy(field);
     field->setObjectName(start ? QStringLiteral("overtimeStart") : QStringLiteral("overtimeEnd"));
     field->setAccessibleName(label);
@@ -427,7 +379,7 @@ QCoro::Task<void> AttendancePage::loadToday()
 QCoro::Task<void> AttendancePage::loadVehicles()
 {
     QPointer<AttendancePage> self(this);
-    VehicleArchiveService service(m_store.appContext().http());
+    VehicleArchiveService service = m_store.read(vehicleArchiveServiceProvider);
     QList<VehicleArchive> vehicles;
     try {
         vehicles = co_await service.getList();

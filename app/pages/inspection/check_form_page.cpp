@@ -123,7 +123,7 @@ void CheckFormPage::renderVehicleList()
 QCoro::Task<std::optional<Json>> CheckFormPage::fetchTodayVehicle(QString logTag, QString failure, QString notice)
 {
     QPointer<CheckFormPage> self(this);
-    InspectionService service(m_store.appContext().http());
+    InspectionService service = m_store.read(inspectionServiceProvider);
     Json today;
     try {
         today = co_await service.getTodayVehicle();

@@ -2,7 +2,6 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
@@ -26,15 +25,14 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/picker_field.h"
 #include "widgets/ui/form_submit.h"
-#include "widgets/ui/pressable.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,38 +48,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// A read-only time field: a click, Enter or Space opens the picker.
-class EveningTimeField : public QLineEdit, public Pressable {
-public:
-    explicit EveningTimeField(QWidget* parent) : QLineEdit(parent), Pressable(this) {}
-    std::function<void()> onOpen;
-
-    void press() override
-    {
-        if (onOpen)
-            onOpen();
-    }
-    bool canPress() const override { return bool(onOpen); }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        QLineEdit::mousePressEvent(event);
-        if (onOpen)
-            onOpen();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (onOpen && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-            onOpen();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
-
-
 
 // A number of a draft or an answer as a real; none when absent or not a number.
 std::optional<double> eveningReal(const Json& object, std::string_view key)
@@ -303,13 +269,11 @@ QWidget* EveningCheckPage::buildAttendanceCard(QWidget* parent)
         boxCol->setSpacing(4);
         QLabel* caption = checkCaption(label, box);
         boxCol->addWidget(caption);
-        auto* field = new EveningTimeField(box);
+        auto* field = new PickerField(box);
         field->setObjectName(QLatin1String(name));
         field->setAccessibleName(label);
-        field->setReadOnly(true);
         field->setPlaceholderText(QStringLiteral("点击选择"));
         field->setMinimumHeight(38);
-        field->setCursor(Qt::PointingHandCursor);
         QAction* icon = field->addAction(clock, QLineEdit::TrailingPosition);
         field->onOpen = [this, start] { spawn(this, pickOvertime(start)); };
         connect(icon, &QAction::triggered, this, [this, start] { spawn(this, pickOvertime(start)); });
@@ -409,7 +373,7 @@ QCoro::Task<void> EveningCheckPage::onVehicleChanged(qint64 vehicleId, int pick)
 {
     scheduleDraftSave();
     QPointer<EveningCheckPage> self(this);
-    InspectionService service(m_store.appContext().http());
+    InspectionService service = m_store.read(inspectionServiceProvider);
     // An answer counts only for the latest choice. A std::function: a lambda's own type in the
     // coroutine frame draws GCC's -Wsubobject-linkage in a batch.
     const std::function<bool()> stillFor = [&self, vehicleId, pick] {

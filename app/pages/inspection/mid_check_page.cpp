@@ -2,12 +2,12 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/inspection/answer_chips.h"
 #include "pages/inspection/check_form_parts.h"
 #include "services/api_response.h"
+#include "providers/inspection_provider.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "utils/json_read.h"
@@ -164,7 +164,7 @@ QCoro::Task<void> MidCheckPage::loadVehicles()
         co_return;
     m_vehiclesLoading = true;
     QPointer<MidCheckPage> self(this);
-    InspectionService service(m_store.appContext().http());
+    InspectionService service = m_store.read(inspectionServiceProvider);
     std::optional<QList<Vehicle>> vehicles;
     try {
         vehicles = co_await service.getMyVehicles();
@@ -255,11 +255,11 @@ QCoro::Task<void> MidCheckPage::send()
     QPointer<MidCheckPage> self(this);
     m_submitting = true;
     updateSubmitButton();
-    InspectionService service(m_store.appContext().http());
+    InspectionActions& actions = m_store.read(inspectionActionsProvider);
     std::optional<CheckSubmitResult> result;
     QString failure;
     try {
-        result = co_await service.submitMidCheck(std::move(check));
+        result = co_await actions.submitMidCheck(std::move(check));
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

@@ -2,7 +2,6 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/vehicle_archive.h"
@@ -300,7 +299,7 @@ QCoro::Task<void> MorningCheckPage::chooseVehicle(qint64 vehicleId)
 QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool force)
 {
     QPointer<MorningCheckPage> self(this);
-    InspectionService service(m_store.appContext().http());
+    InspectionService service = m_store.read(inspectionServiceProvider);
     // The answers count only while the same vehicle is still chosen. A std::function: a lambda's
     // own type in the coroutine frame draws GCC's -Wsubobject-linkage in a batch.
     const std::function<bool()> stillFor = [&self, vehicleId] { return self && self->m_vehicleId == vehicleId; };

@@ -7,6 +7,7 @@
 #include "core/spawn.h"
 #include "pages/inspection/attendance_parts.h"
 #include "services/api_response.h"
+#include "providers/inspection_provider.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
 #include "widgets/attendance_symbol_chip.h"
@@ -211,7 +212,7 @@ void StaffCheckinPage::renderSubmit()
 QCoro::Task<void> StaffCheckinPage::prefill()
 {
     QPointer<StaffCheckinPage> self(this);
-    InspectionService service(m_store.appContext().http());
+    InspectionService service = m_store.read(inspectionServiceProvider);
     std::optional<AttendanceRecord> record;
     try {
         record = co_await service.getTodayAttendance();
@@ -250,11 +251,11 @@ QCoro::Task<void> StaffCheckinPage::send()
     details.bloodOxygen = wholeNumber(m_oxygen->text());
     details.photos = m_media->photos();
     details.videos = m_media->videos();
-    InspectionService service(m_store.appContext().http());
+    InspectionActions& actions = m_store.read(inspectionActionsProvider);
     std::optional<AttendanceSubmitResult> result;
     QString failure;
     try {
-        result = co_await service.submitAttendance(m_symbol, details);
+        result = co_await actions.submitCheckin(m_symbol, details);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

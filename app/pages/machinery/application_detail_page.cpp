@@ -3,7 +3,6 @@
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "models/rating.h"
@@ -141,7 +140,7 @@ void ApplicationDetailPage::fetch()
 QCoro::Task<void> ApplicationDetailPage::load(quint64 generation)
 {
     QPointer<ApplicationDetailPage> self(this);
-    MachineryService service(m_ctx.store->appContext().http());
+    MachineryService service = m_ctx.store->read(machineryServiceProvider);
     std::optional<MachineryApplication> answer;
     std::optional<QString> failure;
     try {

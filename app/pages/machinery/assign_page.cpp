@@ -2,7 +2,6 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "pages/machinery/machinery_page_parts.h"
@@ -536,9 +535,9 @@ AssignPage::AssignPage(const PageContext& ctx, QWidget* parent) : QWidget(parent
 QCoro::Task<void> AssignPage::load()
 {
     QPointer<AssignPage> self(this);
-    // Fresh at every opening: the page's own service, not the cached queries. The four
-    // requests are all sent before any answer is awaited.
-    MachineryService service(m_ctx.store->appContext().http());
+    // Fresh at every opening: the service, not the cached queries. The four requests are all
+    // sent before any answer is awaited.
+    MachineryService service = m_ctx.store->read(machineryServiceProvider);
     QCoro::Task<AssignLoad<MachineryApplication>> detail = settleAssignLoad(service.getDetail(m_appId));
     QCoro::Task<AssignLoad<QList<Vehicle>>> fleet = settleAssignLoad(service.getAvailableVehicles());
     QCoro::Task<AssignLoad<QList<Json>>> drivers = settleAssignLoad(service.getDriverList());

@@ -4,10 +4,9 @@
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "services/machinery_service.h"
+#include "providers/machinery_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
@@ -169,8 +168,8 @@ AssignedHistoryPage::AssignedHistoryPage(const PageContext& ctx, QWidget* parent
 QCoro::Task<void> AssignedHistoryPage::load()
 {
     QPointer<AssignedHistoryPage> self(this);
-    // A service of the page's own over the shared client: the list is read once and kept.
-    MachineryService service(m_ctx.store->appContext().http());
+    // The service, not the cached list: the page reads the list once and keeps it.
+    MachineryService service = m_ctx.store->read(machineryServiceProvider);
     std::optional<QList<MachineryApplication>> received;
     std::optional<QString> failure;
     try {

@@ -10,7 +10,7 @@
 #include "core/spawn.h"
 #include "pages/photos/photo_grid.h"
 #include "platform/platform.h"
-#include "services/photo_history_service.h"
+#include "providers/photo_history_provider.h"
 #include "state/store.h"
 #include "widgets/full_window.h"
 #include "widgets/photo_viewer.h"
@@ -232,13 +232,14 @@ void PhotoHistoryPage::fetchPhotos(bool refresh)
     render();
     if (!m_ctx.store)
         return;
-    spawn(this, fetchSteps(this, &m_ctx.store->appContext().http(), generation, refresh, page, start, end, m_category));
+    spawn(this, fetchSteps(this, m_ctx.store->read(photoHistoryServiceProvider), generation, refresh, page, start, end,
+                           m_category));
 }
 
-QCoro::Task<> PhotoHistoryPage::fetchSteps(QPointer<PhotoHistoryPage> self, HttpClient* http, int generation,
-                                           bool refresh, int page, QString start, QString end, QString category)
+QCoro::Task<> PhotoHistoryPage::fetchSteps(QPointer<PhotoHistoryPage> self, PhotoHistoryService service,
+                                           int generation, bool refresh, int page, QString start, QString end,
+                                           QString category)
 {
-    PhotoHistoryService service(*http);
     std::optional<PhotoHistoryAnswer> answer;
     QString failure;
     try {

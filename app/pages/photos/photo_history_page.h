@@ -17,10 +17,10 @@
 class AsyncView;
 class ChipRow;
 class EmptyState;
-class HttpClient;
 class IconButton;
 class OverlayEntry;
 class PhotoGridView;
+class PhotoHistoryService;
 class PhotoImageLoader;
 class QPushButton;
 class QStackedWidget;
@@ -80,7 +80,7 @@ private:
     void renderFilters();
     void paintChipIcons();
 
-    static QCoro::Task<> fetchSteps(QPointer<PhotoHistoryPage> self, HttpClient* http, int generation,
+    static QCoro::Task<> fetchSteps(QPointer<PhotoHistoryPage> self, PhotoHistoryService service, int generation,
                                     bool refresh, int page, QString start, QString end, QString category);
     static QCoro::Task<> pickRangeSteps(QPointer<PhotoHistoryPage> self);
 

@@ -3,13 +3,12 @@
 #include "theme/app_palette.h"
 #include "theme/app_theme.h"
 #include "settings/filing_record.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "widgets/home_common.h"
 #include "providers/admin_provider.h"
 #include "services/api_response.h"
-#include "services/suggestion_service.h"
+#include "providers/suggestion_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/dialog_request.h"
@@ -242,8 +241,8 @@ QCoro::Task<void> ChangePasswordDialog::change(QString oldPassword, QString newP
 
 // ---- SuggestionDialog -------------------------------------------------------------------------
 
-SuggestionDialog::SuggestionDialog(AppContext* app, QWidget* parent)
-    : ModalDialog(QStringLiteral("意见与建议"), parent), m_app(app)
+SuggestionDialog::SuggestionDialog(Store* store, QWidget* parent)
+    : ModalDialog(QStringLiteral("意见与建议"), parent), m_store(store)
 {
     setObjectName(QStringLiteral("suggestionDialog"));
     setMaximumPanelWidth(460);
@@ -284,7 +283,7 @@ SuggestionDialog::SuggestionDialog(AppContext* app, QWidget* parent)
 void SuggestionDialog::submit()
 {
     const QString content = m_text->toPlainText().trimmed();
-    if (content.isEmpty() || m_sending || !m_app)
+    if (content.isEmpty() || m_sending || !m_store)
         return;
     spawn(this, send(content, m_anonymous->isChecked()));
 }
@@ -300,7 +299,7 @@ QCoro::Task<void> SuggestionDialog::send(QString content, bool anonymous)
     QPointer<QWidget> host(window());
     setSending(true);
     bool queued = false;
-    SuggestionService service(m_app->http());
+    SuggestionService service = m_store->read(suggestionServiceProvider);
     QCoro::Task<bool> request = service.submit(content, anonymous);
     const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request), &queued);
     const QString done = queued ? ApiResponse::queuedText() : QStringLiteral("感谢你的建议！");

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class AppContext;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,7 +48,7 @@ private:
 class APP_EXPORT SuggestionDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit SuggestionDialog(AppContext* app, QWidget* parent = nullptr);
+    explicit SuggestionDialog(Store* store, QWidget* parent = nullptr);
 
     QPlainTextEdit* textField() const { return m_text; }
     QCheckBox* anonymousSwitch() const { return m_anonymous; }
@@ -62,7 +61,7 @@ private:
     QCoro::Task<void> send(QString content, bool anonymous);
     void setSending(bool sending);
 
-    AppContext* m_app;
+    Store* m_store;
     QPlainTextEdit* m_text;
     QCheckBox* m_anonymous;
     QPushButton* m_cancel;

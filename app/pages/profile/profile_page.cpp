@@ -331,7 +331,7 @@ QCoro::Task<> ProfilePage::changePassword()
 
 QCoro::Task<> ProfilePage::showSuggestionDialog()
 {
-    co_await showOverlay(this, new SuggestionDialog(&m_ctx.store->appContext()));
+    co_await showOverlay(this, new SuggestionDialog(m_ctx.store));
 }
 
 QCoro::Task<> ProfilePage::showThemePicker()

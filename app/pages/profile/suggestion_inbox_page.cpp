@@ -1,11 +1,10 @@
 #include "pages/profile/suggestion_inbox_page.h"
 
 #include "theme/app_theme.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "widgets/ui/snack_bar.h"
-#include "services/suggestion_service.h"
+#include "providers/suggestion_provider.h"
 #include "state/store.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -100,7 +99,7 @@ QCoro::Task<> SuggestionInboxPage::load()
     std::optional<QList<Suggestion>> items;
     std::exception_ptr error;
     try {
-        SuggestionService service(m_ctx.store->appContext().http());
+        SuggestionService service = m_ctx.store->read(suggestionServiceProvider);
         QCoro::Task<QList<Suggestion>> request = service.list();
         items = co_await request;
     } catch (...) {
