@@ -1,7 +1,7 @@
 #include "widgets/external_repair_overview.h"
 
 #include "theme/app_styles.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "providers/external_repair_provider.h"
 #include "state/store.h"
 #include "utils/money.h"

@@ -2,7 +2,7 @@
 // tap rules, the stat cell's colour, the vehicle table's rows, links and cells, and the pulsing
 // frame. The blocks are rendered to PNG for a look.
 #include "theme/app_theme.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "support/test_main.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"

@@ -1,7 +1,7 @@
 // The home drawer, opened from the bar's button as each role: its header, its entries in
 // order with their dividers and icon colours, where an entry goes, and sign-out.
 #include "home/home_helpers.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "support/test_main.h"
 #include "support/wait.h"

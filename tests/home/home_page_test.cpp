@@ -4,7 +4,7 @@
 #include "settings/api_config.h"
 #include "home/home_helpers.h"
 #include "providers/local_weather_provider.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "support/test_main.h"
 #include "widgets/bulletin_board.h"
 #include "widgets/ui/app_bar.h"

@@ -3,7 +3,7 @@
 // list and the machinery pending list answered by the fake server, signing in as a role, and
 // finding what the dashboard shows by its title or label.
 #include "home/home_helpers.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "providers/machinery_provider.h"
 #include "providers/maintenance_provider.h"
 

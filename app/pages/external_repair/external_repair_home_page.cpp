@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "pages/home/home_drawer.h"
 #include "state/store.h"
 #include "widgets/external_repair_overview.h"

@@ -3,7 +3,7 @@
 #include "navigation/sign_in_access.h"
 #include "theme/app_theme.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "state/store.h"
 #include "widgets/export_drawer_group.h"
 #include "widgets/ui/app_icons.h"

@@ -11,7 +11,7 @@
 #include "pages/home/driver_dashboard.h"
 #include "pages/home/external_repair_dashboard.h"
 #include "pages/home/home_drawer.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "pages/home/leader_dashboard.h"
 #include "pages/home/safety_dashboard.h"
 #include "pages/home/shop_dashboard.h"

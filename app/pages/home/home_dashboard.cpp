@@ -1,4 +1,4 @@
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 
 #include "theme/app_theme.h"
 #include "models/user.h"
@@ -1302,7 +1302,7 @@ void ManagementDashboard::addShortcuts(QVBoxLayout* column, bool wide, const QLi
     flush();
 }
 
-#include "moc_home_common.cpp"
+#include "moc_home_dashboard.cpp"
 
 FeatureCard* roleShortcutCard(const RoleShortcut& entry, const std::function<void(const QString&)>& push,
                               QWidget* parent)
