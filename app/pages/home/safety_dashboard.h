@@ -9,6 +9,7 @@
 #include "models/safety.h"
 #include "pages/home/home_dashboard.h"
 #include "state/query_state.h"
+#include "widgets/ui/card.h"
 
 #include <QDateTime>
 #include <functional>

@@ -6,7 +6,6 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "pages/home/home_dashboard.h"
 #include "providers/admin_provider.h"
 #include "services/api_response.h"
 #include "services/suggestion_service.h"

@@ -4,8 +4,7 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
-#include "services/app_context.h"
-#include "services/repair_service.h"
+#include "providers/repair_provider.h"
 #include "state/store.h"
 #include "widgets/repair/order_detail_parts.h"
 #include "widgets/signature_pad.h"
@@ -151,8 +150,7 @@ QCoro::Task<void> OrderDetailFrame::fetchSavedSignature()
     QPointer<OrderDetailFrame> self(this);
     std::optional<QString> signature;
     try {
-        RepairService service(m_store->appContext().http());
-        signature = co_await service.getSavedSignature();
+        signature = co_await m_store->read(repairActionsProvider).savedSignature();
     } catch (...) {
         const QString line = m_look.logTag + QStringLiteral(" 审批签名预加载失败: ") + errorText(std::current_exception());
         if (m_look.preloadFailureLevel == QtDebugMsg)
