@@ -4,7 +4,7 @@
 //   bulletin_duty_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "core/clock.h"
 #include "widget_bench.h"
-#include "widgets/bulletin_board.h"
+#include "pages/home/widgets/bulletin_board.h"
 
 #include <nlohmann/json.hpp>
 

@@ -163,6 +163,11 @@ QCoro::Task<void> RepairActions::verifyOrder(qint64 id, QString content)
     return track(m_service.acceptOrder(id, std::move(content)));
 }
 
+QCoro::Task<std::optional<QString>> RepairActions::savedSignature()
+{
+    return m_service.getSavedSignature();
+}
+
 const ObjectDef<RepairActions> repairActionsProvider{"repairActionsProvider", [](Deps& deps) {
     return std::make_unique<RepairActions>(RepairService(deps.appContext().http()));
 }};

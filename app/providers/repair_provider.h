@@ -65,6 +65,9 @@ public:
     QCoro::Task<void> completeOrder(qint64 id, QString content, QStringList newPhotos);
     // The driver's trial acceptance.
     QCoro::Task<void> verifyOrder(qint64 id, QString content);
+    // The user's saved approval signature, offered on the signing pad; a read, so the state
+    // stays as it is.
+    QCoro::Task<std::optional<QString>> savedSignature();
 
 private:
     RepairService m_service;

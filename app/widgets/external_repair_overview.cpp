@@ -1,9 +1,8 @@
 #include "widgets/external_repair_overview.h"
 
 #include "theme/app_styles.h"
-#include "widgets/home_common.h"
-#include "providers/external_repair_provider.h"
-#include "state/store.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
 #include "utils/money.h"
 #include "widgets/list_query_view.h"
 #include "widgets/ui/app_icons.h"
@@ -127,7 +126,8 @@ PaletteColor ExternalRepairOverview::recentStatusColor(const QString& code)
     return ColorRole::Text2;
 }
 
-ExternalRepairOverview::ExternalRepairOverview(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+ExternalRepairOverview::ExternalRepairOverview(std::function<void(const QString& location)> push, QWidget* parent)
+    : QWidget(parent), m_push(std::move(push))
 {
     setObjectName(QStringLiteral("externalRepairOverview"));
     auto* outer = new QVBoxLayout(this);
@@ -150,15 +150,17 @@ ExternalRepairOverview::ExternalRepairOverview(const PageContext& ctx, QWidget* 
     m_view->setObjectName(QStringLiteral("extOverviewView"));
     outer->addWidget(m_view);
 
-    if (!m_ctx.store)
-        return;
     // The failure's own text, without a retry: the order event or a refresh reads it again.
-    auto view = std::make_shared<ListQueryView<ExternalRepairOrder>>(
+    m_query = std::make_unique<ListQueryView<ExternalRepairOrder>>(
         m_view, [](const QString& message) { return message; },
         [this](const QList<ExternalRepairOrder>& orders) { showOrders(orders); }, false);
-    const auto render = [this, view] { view->render(m_ctx.store->read(externalMyRequestsProvider(std::nullopt))); };
-    m_ctx.store->watch(externalMyRequestsProvider(std::nullopt), this, render);
-    render();
+}
+
+ExternalRepairOverview::~ExternalRepairOverview() = default;
+
+void ExternalRepairOverview::render(const QueryState<QList<ExternalRepairOrder>>& requests)
+{
+    m_query->render(requests);
 }
 
 void ExternalRepairOverview::showOrders(const QList<ExternalRepairOrder>& orders)
@@ -232,8 +234,8 @@ void ExternalRepairOverview::showOrders(const QList<ExternalRepairOrder>& orders
 
 void ExternalRepairOverview::push(const QString& location)
 {
-    if (m_ctx.router)
-        m_ctx.router->push(location);
+    if (m_push)
+        m_push(location);
 }
 
 #include "moc_external_repair_overview.cpp"

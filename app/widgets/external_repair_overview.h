@@ -2,14 +2,21 @@
 // An external requester's orders at a glance, over all of the user's requests: four counts,
 // the two everyday actions, banners for what waits for the user (a quote to approve, a repair
 // to accept) and the five latest requests. The requester's own home page and the home page's
-// dashboard of the role both show it. Taps push through the given context.
+// dashboard of the role both show it, from the requests' query the page hands in. A tap hands
+// the location to open to the page.
 #include "app_export.h"
 #include "theme/color_constants.h"
-#include "navigation/router.h"
 #include "models/external_repair.h"
 
 #include <QList>
 #include <QWidget>
+#include <functional>
+#include <memory>
+
+template<class T>
+class ListQueryView;
+template<class T>
+class QueryState;
 
 class AsyncView;
 class QScrollArea;
@@ -29,7 +36,11 @@ struct APP_EXPORT ExternalRepairCounts {
 class APP_EXPORT ExternalRepairOverview : public QWidget {
     Q_OBJECT
 public:
-    explicit ExternalRepairOverview(const PageContext& ctx, QWidget* parent = nullptr);
+    explicit ExternalRepairOverview(std::function<void(const QString& location)> push, QWidget* parent = nullptr);
+    ~ExternalRepairOverview() override;
+
+    // Shows the user's requests as their query holds them now.
+    void render(const QueryState<QList<ExternalRepairOrder>>& requests);
 
     // Progress on the first load, the failure's text in the danger colour, or the overview;
     // a reload keeps the overview on screen.
@@ -43,8 +54,9 @@ private:
     void showOrders(const QList<ExternalRepairOrder>& orders);
     void push(const QString& location);
 
-    PageContext m_ctx;
+    std::function<void(const QString& location)> m_push;
     AsyncView* m_view;
+    std::unique_ptr<ListQueryView<ExternalRepairOrder>> m_query;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
 };

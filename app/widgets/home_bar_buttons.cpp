@@ -2,8 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
-#include "providers/notification_provider.h"
-#include "state/store.h"
+#include "navigation/router.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QFontMetrics>
@@ -24,22 +23,18 @@ QFont mailBadgeFont()
 
 } // namespace
 
-MailButton::MailButton(const PageContext& ctx, QWidget* parent) : QToolButton(parent), m_ctx(ctx)
+MailButton::MailButton(QWidget* parent) : QToolButton(parent)
 {
     setObjectName(QStringLiteral("homeMailButton"));
     setAccessibleName(QStringLiteral("消息通知"));
     setToolTip(QStringLiteral("消息通知"));
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QToolButton::clicked, this, [this] {
-        if (m_ctx.router)
-            m_ctx.router->push(QStringLiteral("/notifications"));
-        // Fresh when the user comes back; the page above does not wait for it.
-        if (m_ctx.store)
-            m_ctx.store->read(unreadCountProvider).fetch();
-    });
-    if (m_ctx.store)
-        m_ctx.store->watch(unreadCountProvider, this, [this] { renderBadge(); });
-    renderBadge();
+    setUnreadCount(std::nullopt);
+}
+
+void MailButton::setUnreadCount(std::optional<int> count)
+{
+    setBadge(count ? badgeTextFor(*count) : QString());
 }
 
 QString MailButton::badgeTextFor(int count)
@@ -47,17 +42,6 @@ QString MailButton::badgeTextFor(int count)
     if (count <= 0)
         return {};
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
-}
-
-void MailButton::renderBadge()
-{
-    QString text;
-    if (m_ctx.store) {
-        const QueryState<int>& count = m_ctx.store->read(unreadCountProvider).state();
-        if (count.hasValue() && !count.hasError())
-            text = badgeTextFor(count.value());
-    }
-    setBadge(text);
 }
 
 void MailButton::setBadge(const QString& text)

@@ -1,18 +1,22 @@
 #pragma once
 // The buttons of the home pages' bars: the drawer's menu, the mail button and the profile.
-// The mail button: an outlined envelope with the unread count in a
-// danger pill beside it (none while the count loads, has failed or is below 1; "99+" from
-// 100). A tap opens "/notifications" and asks for the count again without waiting for it.
+// The mail button: an outlined envelope with the unread count in a danger pill beside it
+// (none without a count or below 1; "99+" from 100). The page hands it the count and decides
+// what a tap does.
 #include "app_export.h"
-#include "navigation/router.h"
 
 #include <QToolButton>
+#include <optional>
+
+class Router;
 
 class APP_EXPORT MailButton : public QToolButton {
     Q_OBJECT
 public:
-    // Watches the unread count of the context's store while it lives.
-    explicit MailButton(const PageContext& ctx, QWidget* parent = nullptr);
+    explicit MailButton(QWidget* parent = nullptr);
+
+    // The unread count to show; none while it loads or after it failed.
+    void setUnreadCount(std::optional<int> count);
 
     // The badge's text for an unread count: none at 0 or less, "99+" from 100.
     static QString badgeTextFor(int count);
@@ -23,11 +27,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void renderBadge();
     void setBadge(const QString& text);
     int badgeWidth() const;
 
-    PageContext m_ctx;
     QString m_badge;
 };
 

@@ -8,7 +8,7 @@
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "pages/home/home_page.h"
 #include "providers/shell_provider.h"
 #include "program/realtime_bridge.h"

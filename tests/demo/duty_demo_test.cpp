@@ -9,7 +9,7 @@
 #include "demo/backend_helpers.h"
 
 #include "core/app_error.h"
-#include "widgets/home_common.h"
+#include "pages/home/widgets/vehicle_table.h"
 #include "pages/home/driver_dashboard.h"
 #include "pages/duty/duty_map_page.h"
 #include "services/download_service.h"

@@ -10,7 +10,7 @@
 #include "services/admin_service.h"
 #include "services/hazard_service.h"
 #include "services/safety_service.h"
-#include "widgets/bulletin_board_duty.h"
+#include "pages/home/widgets/bulletin_board_duty.h"
 
 #include <QSet>
 #include <QTimeZone>

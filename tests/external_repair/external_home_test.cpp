@@ -6,7 +6,7 @@
 #include "services/app_context.h"
 #include "external_repair/external_page_helpers.h"
 #include "pages/external_repair/external_repair_home_page.h"
-#include "widgets/home_common.h"
+#include "widgets/dashboard/stat_strip.h"
 #include "pages/home/home_drawer.h"
 #include "providers/auth_provider.h"
 #include "providers/notification_provider.h"

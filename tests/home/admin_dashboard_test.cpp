@@ -7,6 +7,10 @@
 #include "providers/realtime_provider.h"
 #include "support/test_main.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
 
 #include <QPointer>
 

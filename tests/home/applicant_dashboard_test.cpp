@@ -11,6 +11,8 @@
 #include "widgets/ui/notice_box.h"
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
 
 #include <QPointer>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "providers/hazard_provider.h"
 #include "providers/safety_provider.h"
 #include "support/page_world.h"
-#include "widgets/bulletin_board.h"
+#include "pages/home/widgets/bulletin_board.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/chip_row.h"

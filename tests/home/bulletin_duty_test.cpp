@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "support/time_zone.h"
 #include "utils/json_read.h"
-#include "widgets/bulletin_board_duty.h"
+#include "pages/home/widgets/bulletin_board_duty.h"
 
 #include <nlohmann/json.hpp>
 

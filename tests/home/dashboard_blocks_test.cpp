@@ -2,7 +2,12 @@
 // tap rules, the stat cell's colour, the vehicle table's rows, links and cells, and the pulsing
 // frame. The blocks are rendered to PNG for a look.
 #include "theme/app_theme.h"
-#include "widgets/home_common.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
+#include "pages/home/widgets/dash_table.h"
+#include "pages/home/widgets/vehicle_table.h"
 #include "support/test_main.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"

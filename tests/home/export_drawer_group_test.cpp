@@ -7,7 +7,7 @@
 #include "support/test_main.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/date_time_picker.h"
-#include "widgets/export_drawer_group.h"
+#include "pages/home/widgets/export_drawer_group.h"
 #include "widgets/ui/expansion_tile.h"
 #include "widgets/ui/snack_bar.h"
 

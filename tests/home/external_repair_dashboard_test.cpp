@@ -10,6 +10,7 @@
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
+#include "widgets/dashboard/stat_strip.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,11 +1,11 @@
 // The home drawer, opened from the bar's button as each role: its header, its entries in
 // order with their dividers and icon colours, where an entry goes, and sign-out.
 #include "home/home_helpers.h"
-#include "widgets/home_common.h"
+#include "models/user.h"
 #include "pages/home/home_drawer.h"
 #include "support/test_main.h"
 #include "support/wait.h"
-#include "widgets/export_drawer_group.h"
+#include "pages/home/widgets/export_drawer_group.h"
 #include "widgets/ui/expansion_tile.h"
 
 #include <QAccessible>
@@ -184,7 +184,7 @@ void HomeDrawerTest::headerAndIconColours()
     HomeDrawer* drawer = w.openDrawer(QStringLiteral("safety_officer"), QStringLiteral("赵安全"));
     QVERIFY(drawer);
     QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserName"))->text(), QStringLiteral("赵安全"));
-    QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserRole"))->text(), roleLabel(QStringLiteral("safety_officer")));
+    QCOMPARE(drawer->findChild<QLabel*>(QStringLiteral("drawerUserRole"))->text(), User::labelOf(QStringLiteral("safety_officer")));
 
     for (QWidget* row : drawer->rows()) {
         auto* tile = qobject_cast<HomeDrawerTile*>(row);

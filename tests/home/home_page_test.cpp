@@ -1,12 +1,13 @@
 // The home page: greeting, unread badge, the dashboard by role under its refresh key, the
 // refresh, the buttons in its bar and the bulletin board.
 #include "widgets/ui/overlay_host.h"
+#include "models/user.h"
 #include "settings/api_config.h"
 #include "home/home_helpers.h"
 #include "providers/local_weather_provider.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "support/test_main.h"
-#include "widgets/bulletin_board.h"
+#include "pages/home/widgets/bulletin_board.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/refresh_control.h"
@@ -126,7 +127,7 @@ void HomePageTest::dashboardByRole()
     QCOMPARE(home->findChild<QWidget*>(QStringLiteral("homeBulletinButton"))->isVisible(), bulletin);
     QVERIFY(home->findChild<QWidget*>(QStringLiteral("homeSyncIcon"))->isVisible());
     QVERIFY(home->findChild<ElidedLabel*>(QStringLiteral("homeWelcome"))->text().startsWith(
-        QStringLiteral("欢迎您 ") + roleLabel(role) + QStringLiteral("：")));
+        QStringLiteral("欢迎您 ") + User::labelOf(role) + QStringLiteral("：")));
     auto* comingSoon = home->findChild<QWidget*>(QStringLiteral("homeComingSoon"));
     if (key.isEmpty()) {
         QVERIFY(!home->dashboard());

@@ -4,6 +4,8 @@
 #include "home/management_helpers.h"
 #include "pages/home/leader_dashboard.h"
 #include "support/test_main.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
 
 #include <QPointer>
 

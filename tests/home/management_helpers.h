@@ -3,7 +3,11 @@
 // list and the machinery pending list answered by the fake server, signing in as a role, and
 // finding what the dashboard shows by its title or label.
 #include "home/home_helpers.h"
-#include "widgets/home_common.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
+#include "pages/home/management_dashboard.h"
 #include "providers/machinery_provider.h"
 #include "providers/maintenance_provider.h"
 

@@ -11,6 +11,10 @@
 #include "widgets/status_badge.h"
 
 #include "widgets/ui/refresh_control.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/dash_cards.h"
+#include "pages/home/widgets/dash_table.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "providers/auth_provider.h"
 #include "safety/safety_helpers.h"
 #include "services/offline_queue.h"

@@ -8,6 +8,7 @@
 #include "widgets/repair/quote_card.h"
 #include "providers/auth_provider.h"
 #include "providers/external_repair_provider.h"
+#include "providers/repair_provider.h"
 #include "services/repair_service.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
@@ -116,7 +117,7 @@ ExternalOrderDetailPage::ExternalOrderDetailPage(const PageContext& ctx, QWidget
     m_store->watch(externalOrderDetailProvider(m_orderId), this, rerender);
     m_store->watch(authProvider, this, rerender);
     render();
-    loadSavedSignature();
+    loadSavedSignature(m_store->read(repairActionsProvider).savedSignature());
 }
 
 ExternalOrderDetailPage::~ExternalOrderDetailPage() = default;

@@ -1,11 +1,12 @@
 #include "pages/external_repair/external_repair_home_page.h"
 
+#include "models/user.h"
 #include "navigation/sign_in_access.h"
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
 #include "pages/home/home_drawer.h"
+#include "pages/home/home_feeds.h"
 #include "state/store.h"
 #include "widgets/external_repair_overview.h"
 #include "widgets/home_bar_buttons.h"
@@ -89,14 +90,14 @@ ExternalRepairHomePage::ExternalRepairHomePage(const PageContext& ctx, QWidget* 
     greetingRow->addWidget(m_name);
     row->addWidget(m_greeting, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    m_mail = new MailButton(m_ctx, actions);
+    m_mail = newUnreadMailButton(m_ctx, actions);
     row->addWidget(m_mail);
     row->addSpacing(2);
     row->addWidget(new ProfileButton(m_ctx.router, actions));
     m_bar->addAction(actions);
     column->addWidget(m_bar);
 
-    m_overview = new ExternalRepairOverview(m_ctx, this);
+    m_overview = newMyRequestsOverview(m_ctx, this);
     column->addWidget(m_overview, 1);
 
     if (m_ctx.store) {
@@ -121,7 +122,7 @@ void ExternalRepairHomePage::render()
     m_greeting->setVisible(user.has_value());
     if (!user)
         return;
-    m_role->setText(roleLabel(user->role) + QStringLiteral("："));
+    m_role->setText(User::labelOf(user->role) + QStringLiteral("："));
     m_name->setText(user->name);
     m_greeting->setAccessibleName(greeting());
 }

@@ -3,6 +3,9 @@
 #include "providers/admin_provider.h"
 #include "providers/maintenance_provider.h"
 #include "state/store.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 // figures, the approval and maintenance alerts (and the assessment alert for dept_leader), and
 // the shortcuts into every management page.
 #include "app_export.h"
-#include "widgets/home_common.h"
+#include "pages/home/management_dashboard.h"
 
 #include <QString>
 

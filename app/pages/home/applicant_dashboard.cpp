@@ -11,6 +11,9 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/snack_bar.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

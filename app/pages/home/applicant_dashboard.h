@@ -3,7 +3,7 @@
 // to end it early, and the cards into the application record and the cost statistics.
 #include "app_export.h"
 #include "models/machinery.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 
 #include <QString>
 

@@ -7,6 +7,10 @@
 #include "state/store.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/card.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 // headers in the wide layout. Each section shows the state of its own query.
 #include "app_export.h"
 #include "models/machinery.h"
-#include "widgets/home_common.h"
+#include "pages/home/management_dashboard.h"
 #include "utils/json.h"
 
 #include <QList>

@@ -8,6 +8,11 @@
 #include "state/store.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
+#include "pages/home/widgets/vehicle_table.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "models/duty.h"
 #include "models/inspection.h"
 #include "models/repair_order.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 
 #include <QPointer>
 #include <optional>

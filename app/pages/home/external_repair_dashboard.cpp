@@ -1,5 +1,6 @@
 #include "pages/home/external_repair_dashboard.h"
 
+#include "pages/home/home_feeds.h"
 #include "providers/external_repair_provider.h"
 #include "state/store.h"
 #include "widgets/external_repair_overview.h"
@@ -7,7 +8,7 @@
 #include <QVBoxLayout>
 
 ExternalRepairDashboard::ExternalRepairDashboard(const PageContext& ctx, QWidget* parent)
-    : HomeDashboard(ctx, parent), m_overview(new ExternalRepairOverview(ctx, this))
+    : HomeDashboard(ctx, parent), m_overview(newMyRequestsOverview(ctx, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 // The external requester's dashboard: the requester's overview of their outside repairs (the
 // same one their own home page shows), refreshed with the home page.
 #include "app_export.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 
 class ExternalRepairOverview;
 

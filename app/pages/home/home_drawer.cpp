@@ -1,11 +1,11 @@
 #include "pages/home/home_drawer.h"
 
+#include "models/user.h"
 #include "navigation/sign_in_access.h"
 #include "theme/app_theme.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
 #include "state/store.h"
-#include "widgets/export_drawer_group.h"
+#include "pages/home/widgets/export_drawer_group.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QLabel>
@@ -280,7 +280,7 @@ HomeDrawer::HomeDrawer(const PageContext& ctx, const User& user, QWidget* home, 
     name->setFont(appFont(14, QFont::DemiBold));
     name->setProperty("fg", QStringLiteral("text"));
     headerCol->addWidget(name);
-    auto* role = new QLabel(roleLabel(user.role), header);
+    auto* role = new QLabel(User::labelOf(user.role), header);
     role->setObjectName(QStringLiteral("drawerUserRole"));
     role->setFont(appFont(12));
     role->setProperty("fg", QStringLiteral("text2"));

@@ -1,6 +1,7 @@
 #include "pages/home/home_page.h"
 #include "widgets/ui/overlay_host.h"
 
+#include "models/user.h"
 #include "navigation/sign_in_access.h"
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
@@ -11,13 +12,14 @@
 #include "pages/home/driver_dashboard.h"
 #include "pages/home/external_repair_dashboard.h"
 #include "pages/home/home_drawer.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "pages/home/leader_dashboard.h"
 #include "pages/home/safety_dashboard.h"
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
 #include "state/store.h"
-#include "widgets/bulletin_board.h"
+#include "pages/home/widgets/bulletin_board.h"
+#include "pages/home/home_feeds.h"
 #include "widgets/home_bar_buttons.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -238,7 +240,7 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
     m_welcome->setProperty("fg", QStringLiteral("text"));
     row->addWidget(m_welcome, 1, Qt::AlignVCenter);
     row->addSpacing(2);
-    m_mail = new MailButton(m_ctx, actions);
+    m_mail = newUnreadMailButton(m_ctx, actions);
     row->addWidget(m_mail);
     row->addSpacing(2);
     m_profile = new ProfileButton(m_ctx.router, actions);
@@ -273,7 +275,7 @@ HomePage::HomePage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m
 QString HomePage::welcomeText(const QString& role, const QString& name)
 {
     const QString shown = name.size() > 3 ? name.left(3) + QStringLiteral("…") : name;
-    return QStringLiteral("欢迎您 ") + roleLabel(role) + QStringLiteral("：") + shown;
+    return QStringLiteral("欢迎您 ") + User::labelOf(role) + QStringLiteral("：") + shown;
 }
 
 QString HomePage::badgeTextFor(int count)

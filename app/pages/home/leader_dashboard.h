@@ -2,7 +2,7 @@
 // The leader's home dashboard: the repair figures with the machinery applications waiting for
 // assignment, the alert for quotes waiting for approval, and the management shortcuts.
 #include "app_export.h"
-#include "widgets/home_common.h"
+#include "pages/home/management_dashboard.h"
 
 class APP_EXPORT LeaderDashboard : public ManagementDashboard {
     Q_OBJECT

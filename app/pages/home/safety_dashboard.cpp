@@ -9,6 +9,11 @@
 #include "widgets/status_badge.h"
 #include "widgets/ui/busy_indicator.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/dashboard/dash_block.h"
+#include "widgets/dashboard/stat_strip.h"
+#include "pages/home/widgets/shortcut_cards.h"
+#include "pages/home/widgets/dash_cards.h"
+#include "pages/home/widgets/dash_table.h"
 
 #include <QApplication>
 #include <QHash>

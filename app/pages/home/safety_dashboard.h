@@ -7,8 +7,9 @@
 #include "theme/color_constants.h"
 #include "models/hazard.h"
 #include "models/safety.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 #include "state/query_state.h"
+#include "widgets/ui/card.h"
 
 #include <QDateTime>
 #include <functional>

@@ -3,7 +3,7 @@
 // the chosen status with the actions each status allows; accepting an order is done in place.
 #include "app_export.h"
 #include "models/repair_order.h"
-#include "widgets/home_common.h"
+#include "pages/home/home_dashboard.h"
 
 #include <QHash>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "models/repair_order.h"
 #include "models/safety.h"
 #include "core/clock.h"
-#include "widgets/home_common.h"
+#include "widgets/dashboard/dash_block.h"
 #include "pages/profile/profile_tile.h"
 #include "providers/admin_provider.h"
 #include "providers/external_repair_provider.h"

@@ -5,7 +5,6 @@
 #include "settings/filing_record.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
 #include "providers/admin_provider.h"
 #include "services/api_response.h"
 #include "providers/suggestion_provider.h"

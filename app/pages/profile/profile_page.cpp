@@ -5,7 +5,7 @@
 #include "services/app_context.h"
 #include "core/app_version.h"
 #include "core/spawn.h"
-#include "widgets/home_common.h"
+#include "widgets/dashboard/dash_block.h"
 #include "pages/profile/my_role_template.h"
 #include "pages/profile/profile_dialogs.h"
 #include "pages/profile/profile_tile.h"

@@ -92,7 +92,7 @@ OrderDetailPage::OrderDetailPage(const PageContext& ctx, QWidget* parent)
     if (!m_store->read(orderDetailProvider(m_orderId)).isLoading())
         m_store->invalidate(orderDetailProvider(m_orderId));
     render();
-    loadSavedSignature();
+    loadSavedSignature(m_store->read(repairActionsProvider).savedSignature());
 }
 
 OrderDetailPage::~OrderDetailPage() = default;

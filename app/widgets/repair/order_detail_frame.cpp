@@ -4,8 +4,6 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/auth_provider.h"
-#include "services/app_context.h"
-#include "services/repair_service.h"
 #include "state/store.h"
 #include "widgets/repair/order_detail_parts.h"
 #include "widgets/signature_pad.h"
@@ -141,18 +139,17 @@ QWidget* OrderDetailFrame::signingCard(const QString& title)
     return buildSigningCard(title, m_pad, m_signature.has_value());
 }
 
-void OrderDetailFrame::loadSavedSignature()
+void OrderDetailFrame::loadSavedSignature(QCoro::Task<std::optional<QString>> fetch)
 {
-    spawn(this, fetchSavedSignature());
+    spawn(this, fetchSavedSignature(std::move(fetch)));
 }
 
-QCoro::Task<void> OrderDetailFrame::fetchSavedSignature()
+QCoro::Task<void> OrderDetailFrame::fetchSavedSignature(QCoro::Task<std::optional<QString>> fetch)
 {
     QPointer<OrderDetailFrame> self(this);
     std::optional<QString> signature;
     try {
-        RepairService service(m_store->appContext().http());
-        signature = co_await service.getSavedSignature();
+        signature = co_await fetch;
     } catch (...) {
         const QString line = m_look.logTag + QStringLiteral(" 审批签名预加载失败: ") + errorText(std::current_exception());
         if (m_look.preloadFailureLevel == QtDebugMsg)

@@ -94,8 +94,8 @@ protected:
 
     // The signing card, with the one pad of the page.
     QWidget* signingCard(const QString& title);
-    // Fetches the user's saved signature and offers it on the pad.
-    void loadSavedSignature();
+    // Offers the user's saved signature, as `fetch` reads it, on the pad.
+    void loadSavedSignature(QCoro::Task<std::optional<QString>> fetch);
 
     // Runs one change with the bar's buttons disabled, then reports and refreshes while the
     // page is still shown.
@@ -112,7 +112,7 @@ protected:
 private:
     void setBusy(bool busy);
     void clearSignature();
-    QCoro::Task<void> fetchSavedSignature();
+    QCoro::Task<void> fetchSavedSignature(QCoro::Task<std::optional<QString>> fetch);
 
     Look m_look;
     std::optional<QString> m_signature;

@@ -1,4 +1,4 @@
-#include "widgets/export_drawer_group.h"
+#include "pages/home/widgets/export_drawer_group.h"
 #include "widgets/ui/overlay_host.h"
 
 #include "theme/app_palette.h"

@@ -1,4 +1,4 @@
-#include "widgets/bulletin_board.h"
+#include "pages/home/widgets/bulletin_board.h"
 
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"

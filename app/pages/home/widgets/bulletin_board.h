@@ -10,7 +10,7 @@
 #include "navigation/router.h"
 #include "models/hazard.h"
 #include "models/safety.h"
-#include "widgets/bulletin_board_duty.h"
+#include "pages/home/widgets/bulletin_board_duty.h"
 #include "widgets/ui/dialogs.h"
 
 #include <QListView>

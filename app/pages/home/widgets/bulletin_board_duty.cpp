@@ -1,4 +1,4 @@
-#include "widgets/bulletin_board_duty.h"
+#include "pages/home/widgets/bulletin_board_duty.h"
 
 #include "core/clock.h"
 #include "utils/json_read.h"
