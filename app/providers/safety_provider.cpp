@@ -10,8 +10,16 @@ namespace {
 
 SafetyService safetyServiceOf(Deps& deps)
 {
-    return SafetyService(deps.appContext().http(), deps.appContext().downloads());
+    return deps.read(safetyServiceProvider);
 }
+
+} // namespace
+
+const ObjectDef<SafetyService> safetyServiceProvider{"safetyServiceProvider", [](Deps& deps) {
+    return std::make_unique<SafetyService>(deps.appContext().http(), deps.appContext().downloads());
+}};
+
+namespace {
 
 QCoro::Task<QList<Assessment>> fetchAssessments(SafetyService service, bool my, bool issuerMe,
                                                 std::optional<QString> status)

@@ -143,8 +143,7 @@ QWidget* AssessmentApprovalPage::buildCard(const Assessment& notice)
 QCoro::Task<void> AssessmentApprovalPage::approve(QPointer<AssessmentApprovalCard> card)
 {
     QPointer<AssessmentApprovalPage> self(this);
-    AppContext& app = m_ctx.store->appContext();
-    SafetyService service(app.http(), app.downloads());
+    SafetyService service = m_ctx.store->read(safetyServiceProvider);
     QString saved;
     try {
         saved = co_await service.getSavedSignature();

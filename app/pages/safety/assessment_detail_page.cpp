@@ -252,8 +252,7 @@ QCoro::Task<void> AssessmentDetailPage::downloadPdf()
     if (!m_notice)
         co_return;
     QPointer<AssessmentDetailPage> self(this);
-    AppContext& app = m_ctx.store->appContext();
-    SafetyService service(app.http(), app.downloads());
+    SafetyService service = m_ctx.store->read(safetyServiceProvider);
     const qint64 id = m_notice->id;
     const QString fileName = pdfFileName(*m_notice);
     std::exception_ptr failure;

@@ -327,8 +327,7 @@ void AssessmentFormPage::fill(const Assessment& a)
 QCoro::Task<void> AssessmentFormPage::load()
 {
     QPointer<AssessmentFormPage> self(this);
-    AppContext& app = m_ctx.store->appContext();
-    SafetyService service(app.http(), app.downloads());
+    SafetyService service = m_ctx.store->read(safetyServiceProvider);
     std::optional<Assessment> record;
     try {
         record = co_await service.getAssessmentDetail(*m_id);
