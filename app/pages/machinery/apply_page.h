@@ -36,7 +36,6 @@ public:
     // The signed-in applicant's form.
     explicit ApplyPage(const PageContext& ctx, QWidget* parent = nullptr);
 
-    bool isPublic() const { return m_public; }
     AppBar* appBar() const { return m_bar; }
     MachineryFormSections* sections() const { return m_sections; }
     MachineryChoiceField* vehicleTypeField() const { return m_vehicleType; }
