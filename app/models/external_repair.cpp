@@ -21,18 +21,9 @@ ExternalRepairOrder ExternalRepairOrder::fromJson(const Json& j)
     o.faultDescription = jr::readText(j, "fault_description").value_or(QString());
     o.status = jr::readText(j, "status").value_or(QString());
     o.rejectReason = jr::readText(j, "reject_reason");
-    // A number on the wire: 1 is urgent, anything else is not; a JSON flag is the wrong type.
-    o.isUrgent = jr::readIntTruncating(j, "is_urgent") == qint64(1);
-    o.quoteAmount = jr::readReal(j, "quote_amount");
-    o.partsCost = jr::readReal(j, "parts_cost");
-    o.laborCost = jr::readReal(j, "labor_cost");
-    o.hoursCost = jr::readReal(j, "hours_cost");
-    o.partsList = jr::readText(j, "parts_list");
-    o.quoteDetail = jr::readText(j, "quote_detail");
-    o.estimatedDays = jr::readIntTruncating(j, "estimated_days");
-    o.dispatcherSignature = jr::readText(j, "dispatcher_signature");
-    o.leaderSignature = jr::readText(j, "leader_signature");
-    o.deptSignature = jr::readText(j, "dept_signature");
+    o.isUrgent = readUrgentFlag(j);
+    static_cast<OrderQuote&>(o) = OrderQuote::fromJson(j);
+    static_cast<ApprovalSignatures&>(o) = ApprovalSignatures::fromJson(j);
     o.repairShopName = jr::readText(j, "repair_shop_name");
     o.deptName = jr::readText(j, "dept_name");
     o.userName = jr::readText(j, "user_name");

@@ -14,8 +14,8 @@
 
 // Immutable once read. A value of the wrong JSON type fails the whole record (FormatError),
 // also in the keys the record checks but does not keep; absent or null keys take the defaults.
-// The status tests are the repair orders' (RepairStatusTests).
-struct APP_EXPORT ExternalRepairOrder : RepairStatusTests<ExternalRepairOrder> {
+// The status tests, the quote and the signatures are the repair orders' (models/repair_order.h).
+struct APP_EXPORT ExternalRepairOrder : RepairStatusTests<ExternalRepairOrder>, OrderQuote, ApprovalSignatures {
     qint64 id = 0;
     QString orderNo;
     qint64 userId = 0; // the requester
@@ -24,19 +24,7 @@ struct APP_EXPORT ExternalRepairOrder : RepairStatusTests<ExternalRepairOrder> {
     QString status;
     std::optional<QString> rejectReason;
     bool isUrgent = false;
-    // Yuan; the four amounts stay apart and are never summed here.
-    std::optional<double> quoteAmount;
-    std::optional<double> partsCost;
-    std::optional<double> laborCost;
-    std::optional<double> hoursCost;
-    // JSON text of an array of {"name", "qty", "price"}, kept undecoded.
-    std::optional<QString> partsList;
-    std::optional<QString> quoteDetail;
-    std::optional<qint64> estimatedDays;
-    // Base64 PNG images.
-    std::optional<QString> dispatcherSignature;
-    std::optional<QString> leaderSignature;
-    std::optional<QString> deptSignature;
+    // The quote and the signatures are the bases', read as an internal order's.
     std::optional<QString> repairShopName;
     std::optional<QString> deptName;
     std::optional<QString> userName;

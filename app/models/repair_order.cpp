@@ -7,13 +7,6 @@
 
 namespace {
 
-// The server sends is_urgent as a number; only an integer value of 1 means urgent.
-bool urgentFlag(const Json& j)
-{
-    const auto v = jr::readIntTruncating(j, "is_urgent");
-    return v && *v == 1;
-}
-
 template<class Table, class Value>
 Value lookup(const Table& table, const QString& code, Value fallback)
 {
@@ -25,6 +18,38 @@ Value lookup(const Table& table, const QString& code, Value fallback)
 
 } // namespace
 
+bool readUrgentFlag(const Json& j)
+{
+    const auto v = jr::readIntTruncating(j, "is_urgent");
+    return v && *v == 1;
+}
+
+OrderQuote OrderQuote::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        throw FormatError(QStringLiteral("报价数据格式错误"));
+    OrderQuote q;
+    q.quoteAmount = jr::readReal(j, "quote_amount");
+    q.partsCost = jr::readReal(j, "parts_cost");
+    q.laborCost = jr::readReal(j, "labor_cost");
+    q.hoursCost = jr::readReal(j, "hours_cost");
+    q.partsList = jr::readText(j, "parts_list");
+    q.quoteDetail = jr::readText(j, "quote_detail");
+    q.estimatedDays = jr::readIntTruncating(j, "estimated_days");
+    return q;
+}
+
+ApprovalSignatures ApprovalSignatures::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        throw FormatError(QStringLiteral("签字数据格式错误"));
+    ApprovalSignatures s;
+    s.dispatcherSignature = jr::readText(j, "dispatcher_signature");
+    s.leaderSignature = jr::readText(j, "leader_signature");
+    s.deptSignature = jr::readText(j, "dept_signature");
+    return s;
+}
+
 RepairOrder RepairOrder::fromJson(const Json& j)
 {
     if (!j.is_object())
@@ -35,23 +60,15 @@ RepairOrder RepairOrder::fromJson(const Json& j)
     o.faultDescription = jr::readText(j, "fault_description").value_or(QString());
     o.status = jr::readText(j, "status").value_or(QString());
     o.rejectReason = jr::readText(j, "reject_reason");
-    o.isUrgent = urgentFlag(j);
+    o.isUrgent = readUrgentFlag(j);
     o.plateNumber = jr::readText(j, "plate_number");
     o.vehicleType = jr::readText(j, "vehicle_type");
     o.driverName = jr::readText(j, "driver_name");
     o.driverPhone = jr::readText(j, "driver_phone");
     o.repairShopName = jr::readText(j, "repair_shop_name");
     o.deptName = jr::readText(j, "dept_name");
-    o.quoteAmount = jr::readReal(j, "quote_amount");
-    o.partsCost = jr::readReal(j, "parts_cost");
-    o.laborCost = jr::readReal(j, "labor_cost");
-    o.hoursCost = jr::readReal(j, "hours_cost");
-    o.partsList = jr::readText(j, "parts_list");
-    o.quoteDetail = jr::readText(j, "quote_detail");
-    o.estimatedDays = jr::readIntTruncating(j, "estimated_days");
-    o.dispatcherSignature = jr::readText(j, "dispatcher_signature");
-    o.leaderSignature = jr::readText(j, "leader_signature");
-    o.deptSignature = jr::readText(j, "dept_signature");
+    static_cast<OrderQuote&>(o) = OrderQuote::fromJson(j);
+    static_cast<ApprovalSignatures&>(o) = ApprovalSignatures::fromJson(j);
     o.inquiryPrice = jr::readReal(j, "inquiry_price");
     o.inquiryNotes = jr::readText(j, "inquiry_notes");
     o.dispatcherReviewSignature = jr::readText(j, "dispatcher_review_signature");

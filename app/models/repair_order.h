@@ -52,9 +52,44 @@ private:
     bool is(const char* code) const { return static_cast<const Order&>(*this).status == QLatin1String(code); }
 };
 
+// "is_urgent" of a repair order, internal or external: a number on the wire, urgent only when
+// its integer value is 1; a JSON flag is the wrong type (FormatError).
+APP_EXPORT bool readUrgentFlag(const Json& json);
+
+// The shop's quote as every repair order carries it, internal or external: the same keys read
+// the same way. Yuan; the amounts stay apart and are never summed here. (What a shop sends
+// with a new quote is RepairQuote, services/repair_service.h.)
+struct APP_EXPORT OrderQuote {
+    std::optional<double> quoteAmount;
+    std::optional<double> partsCost;
+    std::optional<double> laborCost;
+    std::optional<double> hoursCost;
+    // JSON text of an array of {"name", "qty", "price"}, kept as the server wrote it.
+    std::optional<QString> partsList;
+    std::optional<QString> quoteDetail;
+    std::optional<qint64> estimatedDays; // a real number is cut to its integer part
+
+    // The quote's keys of an order object; a wrongly typed one fails (FormatError).
+    static OrderQuote fromJson(const Json& json);
+
+    bool operator==(const OrderQuote&) const = default;
+};
+
+// The approval signatures every repair order carries (base64 PNG images), read alike.
+struct APP_EXPORT ApprovalSignatures {
+    std::optional<QString> dispatcherSignature;
+    std::optional<QString> leaderSignature; // section level
+    std::optional<QString> deptSignature;   // division level
+
+    // The signatures' keys of an order object; a wrongly typed one fails (FormatError).
+    static ApprovalSignatures fromJson(const Json& json);
+
+    bool operator==(const ApprovalSignatures&) const = default;
+};
+
 // Immutable once read. Every wrongly typed value fails the whole record (FormatError), and
 // with it the request that carried it; missing keys take the defaults below.
-struct APP_EXPORT RepairOrder : RepairStatusTests<RepairOrder> {
+struct APP_EXPORT RepairOrder : RepairStatusTests<RepairOrder>, OrderQuote, ApprovalSignatures {
     qint64 id = 0;
     QString orderNo;
     QString faultDescription;
@@ -67,17 +102,7 @@ struct APP_EXPORT RepairOrder : RepairStatusTests<RepairOrder> {
     std::optional<QString> driverPhone;
     std::optional<QString> repairShopName;
     std::optional<QString> deptName;
-    std::optional<double> quoteAmount;
-    std::optional<double> partsCost;
-    std::optional<double> laborCost;
-    std::optional<double> hoursCost;
-    // JSON text of an array of {"name", "qty", "price"}, kept as the server wrote it.
-    std::optional<QString> partsList;
-    std::optional<QString> quoteDetail;
-    std::optional<qint64> estimatedDays;
-    std::optional<QString> dispatcherSignature;
-    std::optional<QString> leaderSignature;
-    std::optional<QString> deptSignature;
+    // The quote and the signatures are the bases'.
     std::optional<double> inquiryPrice;
     std::optional<QString> inquiryNotes;
     std::optional<QString> dispatcherReviewSignature;

@@ -84,7 +84,6 @@
 #include "pages/machinery/dispatch_kanban_page.h"
 #include "pages/machinery/my_applications_page.h"
 #include "pages/machinery/pending_list_page.h"
-#include "pages/machinery/public_apply_page.h"
 #include "pages/rating/my_reputation_page.h"
 #include "pages/repair/all_orders_page.h"
 #include "pages/repair/dept_approval_page.h"

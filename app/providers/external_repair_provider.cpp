@@ -121,7 +121,7 @@ QCoro::Task<void> ExternalRepairActions::markUrgent(qint64 id)
 
 const ObjectDef<ExternalRepairActions> externalRepairActionsProvider{
     "externalRepairActionsProvider", [](Deps& deps) {
-        return std::make_unique<ExternalRepairActions>(ExternalRepairService(deps.appContext().http()));
+        return std::make_unique<ExternalRepairActions>(deps.read(externalRepairServiceProvider));
     }};
 
 void registerExternalRepairFeature(Store& store)

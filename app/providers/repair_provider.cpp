@@ -19,9 +19,10 @@ size_t qHash(const AllOrdersParams& key, size_t seed)
 
 namespace {
 
+// A copy, so a running fetch never depends on the store's instance.
 RepairService repairServiceOf(Deps& deps)
 {
-    return RepairService(deps.appContext().http());
+    return deps.read(repairServiceProvider);
 }
 
 // A failed vehicle list would otherwise stay failed for the whole run, leaving the fault
@@ -61,6 +62,9 @@ QCoro::Task<QList<Vehicle>> fetchVehicles(Deps& deps)
 }
 
 } // namespace
+
+const ObjectDef<RepairService> repairServiceProvider{
+    "repairServiceProvider", [](Deps& deps) { return std::make_unique<RepairService>(deps.appContext().http()); }};
 
 const QueryFamilyDef<AllOrdersParams, RepairOrderListResult> allOrdersProvider{
     "allOrdersProvider", [](Deps& deps, AllOrdersParams key) -> QCoro::Task<RepairOrderListResult> {
@@ -169,7 +173,7 @@ QCoro::Task<std::optional<QString>> RepairActions::savedSignature()
 }
 
 const ObjectDef<RepairActions> repairActionsProvider{"repairActionsProvider", [](Deps& deps) {
-    return std::make_unique<RepairActions>(RepairService(deps.appContext().http()));
+    return std::make_unique<RepairActions>(deps.read(repairServiceProvider));
 }};
 
 void registerRepairFeature(Store& store)

@@ -2,7 +2,7 @@
 // Cached queries of repair orders and the repair actions. Pages watch the queries; after a
 // change the calling page invalidates what the change touched (the actions invalidate
 // nothing). The dispatcher's decisions and the saved signature are not actions: pages call
-// RepairService for them.
+// the RepairService of repairServiceProvider for them.
 #include "app_export.h"
 #include "models/repair_order.h"
 #include "models/vehicle.h"
@@ -30,6 +30,10 @@ APP_EXPORT size_t qHash(const AllOrdersParams& key, size_t seed = 0);
 
 // Status filter of the own and shop lists: one code, several joined by commas, or none.
 using StatusFilter = std::optional<QString>;
+
+// The one service over the shared API client, which the queries, the actions and the pages'
+// dispatcher decisions use.
+extern APP_EXPORT const ObjectDef<RepairService> repairServiceProvider;
 
 extern APP_EXPORT const QueryFamilyDef<AllOrdersParams, RepairOrderListResult> allOrdersProvider;
 extern APP_EXPORT const QueryFamilyDef<StatusFilter, QList<RepairOrder>> shopOrdersProvider;

@@ -62,9 +62,26 @@ void roundTrip(const Json& json)
 
 using Reader = void (*)(const Json&);
 
+// Both kinds of repair order read their quote, signatures and urgency through the same
+// readers: what an order holds is what those readers give alone.
+template <typename Order>
+void checkSharedOrderParts(const Order& order, const Json& json)
+{
+    check(static_cast<const OrderQuote&>(order) == OrderQuote::fromJson(json), "an order's quote reads alone the same");
+    check(static_cast<const ApprovalSignatures&>(order) == ApprovalSignatures::fromJson(json),
+          "an order's signatures read alone the same");
+    check(order.isUrgent == readUrgentFlag(json), "an order's urgency reads alone the same");
+}
+
 // New server records join this table in the change that adds them.
 const Reader kReaders[] = {
-    readOnly<RepairOrder>,
+    [](const Json& json) {
+        try {
+            const RepairOrder o = RepairOrder::fromJson(json);
+            checkSharedOrderParts(o, json);
+        } catch (const AppError&) {
+        }
+    },
     readOnly<RepairProgress>,
     [](const Json& json) { (void)jr::photoList(json); },
     readOnly<RatingTask>,
@@ -293,6 +310,7 @@ const Reader kReaders[] = {
     [](const Json& json) {
         try {
             const ExternalRepairOrder o = ExternalRepairOrder::fromJson(json);
+            checkSharedOrderParts(o, json);
             (void)o.canQuote();
             (void)o.canUpdateProgress();
         } catch (const AppError&) {

@@ -7,7 +7,7 @@
 #include "settings/cost_centers.h"
 #include "core/spawn.h"
 #include "pages/machinery/machinery_form_parts.h"
-#include "pages/machinery/public_apply_page.h"
+#include "pages/machinery/apply_page.h"
 #include "widgets/cost_center_picker.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"

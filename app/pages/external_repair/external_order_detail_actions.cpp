@@ -3,11 +3,10 @@
 #include "pages/external_repair/external_order_detail_page.h"
 
 #include "theme/app_theme.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/external_repair_provider.h"
-#include "services/repair_service.h"
+#include "providers/repair_provider.h"
 #include "state/store.h"
 #include "widgets/reject_reason_dialog.h"
 #include "widgets/signature_pad.h"
@@ -331,7 +330,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doProgress()
 
 QCoro::Task<void> ExternalOrderDetailPage::doDispatcherApprove()
 {
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherApproveExternal(m_orderId),
                        outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), PaletteColor(ColorRole::Danger)));
 }
@@ -342,7 +341,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doDispatcherReject()
     const std::optional<QString> reason = co_await askDispatcherReason(QStringLiteral("驳回原因"));
     if (!self || !reason)
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherRejectExternal(m_orderId, *reason),
                        outcome(QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), PaletteColor(ColorRole::Danger)));
 }
@@ -352,7 +351,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doDispatcherPassQuote()
     const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字"));
     if (!signature)
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherReviewQuoteExternal(m_orderId, *signature),
                        outcome(QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success),
                                PaletteColor(ColorRole::Danger), true));
@@ -364,7 +363,7 @@ QCoro::Task<void> ExternalOrderDetailPage::doDispatcherRejectQuote()
     const std::optional<QString> reason = co_await askDispatcherReason(QStringLiteral("驳回报价原因"));
     if (!self || !reason)
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherRejectQuoteExternal(m_orderId, *reason),
                        outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning),
                                PaletteColor(ColorRole::Danger)));

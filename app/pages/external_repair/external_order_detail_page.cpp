@@ -29,8 +29,6 @@ namespace {
 
 const QString kLogTag = QStringLiteral("[ExternalOrder]");
 
-QString fixed2(double value) { return QString::number(value, 'f', 2); }
-
 bool hasText(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 
 
@@ -168,9 +166,7 @@ void ExternalOrderDetailPage::renderData(const ExternalOrderDetailResult& detail
         card->body()->addWidget(buildRejectReasonBox(*order.rejectReason, card));
         add(card);
     }
-    const QList<SignatureShown> signatures{{QStringLiteral("调度员审批"), order.dispatcherSignature},
-                                           {QStringLiteral("科级审批"), order.leaderSignature},
-                                           {QStringLiteral("处室审批"), order.deptSignature}};
+    const QList<SignatureShown> signatures = approvalSignaturesShown(order);
     if (anySignature(signatures))
         add(buildSignaturesCard(signatures, 80, kLogTag));
     if (user) {
@@ -233,42 +229,16 @@ QWidget* ExternalOrderDetailPage::buildInfoCard(const ExternalRepairOrder& order
 
 QWidget* ExternalOrderDetailPage::buildQuoteCard(const ExternalRepairOrder& order)
 {
-    auto* card = new Card;
-    card->setObjectName(QStringLiteral("quoteCard"));
-    card->setTitle(QStringLiteral("报价信息"));
-    QVBoxLayout* body = card->body();
-
-    auto* total = new QHBoxLayout;
-    total->setSpacing(0);
-    total->addWidget(detailLabel(QStringLiteral("报价金额："), 14, "text2", card));
-    auto* amount = detailLabel(QStringLiteral("¥") + fixed2(order.quoteAmount.value_or(0)), 20, "gold", card, QFont::Bold);
-    amount->setObjectName(QStringLiteral("quoteAmount"));
-    total->addWidget(amount);
-    total->addStretch(1);
-    body->addLayout(total);
-
-    const auto line = [&](const QString& text, const char* name) {
-        auto* l = detailLabel(text, 13, "text", card);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setWordWrap(true);
-        body->addWidget(l);
-    };
-    if (order.partsCost.value_or(0) > 0) {
-        line(QStringLiteral("配件费用：¥") + fixed2(*order.partsCost), "partsCost");
-        if (order.partsList) {
-            if (const auto parts = parseQuoteParts(*order.partsList, kLogTag))
-                body->addWidget(buildQuotePartLines(*parts, ColorRole::Gold, card));
-        }
-    }
-    const double labour = order.laborCost.value_or(0) + order.hoursCost.value_or(0);
-    if (labour > 0)
-        line(QStringLiteral("人工工时费：¥") + fixed2(labour), "labourCost");
-    if (order.estimatedDays)
-        line(QStringLiteral("预估天数：%1 天").arg(*order.estimatedDays), "estimatedDays");
-    if (hasText(order.quoteDetail))
-        line(QStringLiteral("说明：") + *order.quoteDetail, "quoteDetail");
+    QuoteCardLook look;
+    look.amountPx = 20;
+    look.partDot = ColorRole::Gold;
+    look.detailPrefix = QStringLiteral("说明：");
+    look.wrapEveryLine = true;
+    look.tryEmptyPartsList = true;
+    look.logTag = kLogTag;
+    Card* card = buildQuoteLines(order, look);
     if (hasText(order.rejectReason))
-        body->addWidget(buildRejectReasonBox(*order.rejectReason, card));
+        card->body()->addWidget(buildRejectReasonBox(*order.rejectReason, card));
     return card;
 }
 

@@ -11,56 +11,50 @@
 #include "providers/repair_provider.h"
 #include "services/machinery_service.h"
 #include "state/store.h"
+#include "utils/json_read.h"
 #include "widgets/cost_center_picker.h"
 #include "widgets/ui/app_bar.h"
+#include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
 #include "widgets/ui/form_submit.h"
 #include "widgets/ui/kit_accessibility.h"
 #include "widgets/ui/notice_box.h"
+#include "widgets/ui/role_label.h"
 #include "widgets/ui/section_header.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <nlohmann/json.hpp>
 
-ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
+ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent) : ApplyPage(ctx, false, parent) {}
+
+PublicApplyPage::PublicApplyPage(const PageContext& ctx, QWidget* parent) : ApplyPage(ctx, true, parent) {}
+
+ApplyPage::ApplyPage(const PageContext& ctx, bool publicForm, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_public(publicForm)
 {
-    setObjectName(QStringLiteral("applyPage"));
-    const MachineryFormFrame frame = machineryFormFrame(this, ctx.router, QStringLiteral("applyScroll"));
+    setObjectName(m_public ? QStringLiteral("publicApplyPage") : QStringLiteral("applyPage"));
+    const MachineryFormFrame frame =
+        machineryFormFrame(this, ctx.router, m_public ? QStringLiteral("publicApplyScroll") : QStringLiteral("applyScroll"));
     m_bar = frame.bar;
     QWidget* body = frame.body;
     QVBoxLayout* col = frame.column;
 
-    col->addWidget(new NoticeBox(QStringLiteral("engineering"), QStringLiteral("请填写用车申请信息"), ColorRole::Gold,
-                                 ColorRole::Text, body));
-
-    col->addSpacing(8);
+    if (!m_public) {
+        col->addWidget(new NoticeBox(QStringLiteral("engineering"), QStringLiteral("请填写用车申请信息"),
+                                     ColorRole::Gold, ColorRole::Text, body));
+        col->addSpacing(8);
+    }
     col->addWidget(new SectionHeader(QStringLiteral("申请人信息"), body));
-    m_dept = new MachineryTextField(QStringLiteral("申请部门 *"), QStringLiteral("自动填入所属部门"), true, body);
-    m_name = new MachineryTextField(QStringLiteral("申请人姓名 *"), QStringLiteral("自动填入登录账号"), true, body);
-    m_phone = new MachineryTextField(QStringLiteral("申请人电话 *"), QStringLiteral("自动填入登录账号"), true, body);
-    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    for (QWidget* field : {m_dept, m_name, m_phone})
-        col->addWidget(field);
-    m_costPicker = new CostCenterPicker([this](const QString& text) { m_costCenter = text; }, body);
-    col->addWidget(m_costPicker);
+    buildApplicantFields(body, col);
 
-    m_sections = new MachineryFormSections(m_store.appContext(), QString(), body);
-    m_vehicleTypeLabel = new QLabel(QStringLiteral("车辆类型 *"), m_sections);
-    m_vehicleTypeLabel->setFont(appFont(13));
-    m_vehicleTypeLabel->setProperty("fg", QStringLiteral("text2"));
-    m_noVehicles = new NoticeBox(QStringLiteral("info_outline"), QStringLiteral("暂无车辆档案，请先到车辆档案录入"),
-                                 ColorRole::Warning, ColorRole::Warning, m_sections);
-    m_vehicleType = new MachineryChoiceField(QStringLiteral("车辆类型 *"), QStringLiteral("请选择"), m_sections);
-    m_sections->vehicleTypeSlot()->addWidget(m_vehicleTypeLabel);
-    m_sections->vehicleTypeSlot()->addWidget(m_noVehicles);
-    m_sections->vehicleTypeSlot()->addWidget(m_vehicleType);
+    // A visitor's fee provider starts at 甲供; the applicant chooses one.
+    m_sections = new MachineryFormSections(m_store.appContext(), m_public ? QStringLiteral("party_a") : QString(), body);
+    buildVehicleTypeChoice();
     col->addWidget(m_sections);
     connect(m_sections, &MachineryFormSections::uploadsChanged, this, &ApplyPage::updateSubmitButton);
     connect(m_sections, &MachineryFormSections::photosChanged, this, [this] { orderTabByLayout(this); });
@@ -72,12 +66,63 @@ ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent)
     col->addWidget(m_submit);
     col->addStretch(1);
 
+    if (m_public) {
+        updateSubmitButton();
+        orderTabByLayout(this);
+        spawn(this, loadPublicVehicleTypes());
+        return;
+    }
     m_store.watch(vehicleListProvider, this, [this] { renderVehicleTypes(); });
     renderVehicleTypes();
     updateSubmitButton();
     orderTabByLayout(this);
     // Once, after the first frame; later sign-in changes leave the fields alone.
     QTimer::singleShot(0, this, &ApplyPage::prefillUser);
+}
+
+void ApplyPage::buildApplicantFields(QWidget* body, QVBoxLayout* col)
+{
+    const auto pickCostCenter = [this](const QString& text) { m_costCenter = text; };
+    if (m_public) {
+        // A visitor has nothing to prefill from: the fields start empty and carry no icons.
+        m_name = new MachineryTextField(QStringLiteral("姓名 *"), QString(), false, body);
+        m_phone = new MachineryTextField(QStringLiteral("手机号 *"), QString(), false, body);
+        m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        col->addWidget(m_name);
+        col->addWidget(m_phone);
+        m_costPicker = new CostCenterPicker(pickCostCenter, body);
+        col->addWidget(m_costPicker);
+        m_dept = new MachineryTextField(QStringLiteral("所属部门 *"), QStringLiteral("如：运输队、机电科"), false, body);
+        col->addWidget(m_dept);
+        return;
+    }
+    m_dept = new MachineryTextField(QStringLiteral("申请部门 *"), QStringLiteral("自动填入所属部门"), true, body);
+    m_name = new MachineryTextField(QStringLiteral("申请人姓名 *"), QStringLiteral("自动填入登录账号"), true, body);
+    m_phone = new MachineryTextField(QStringLiteral("申请人电话 *"), QStringLiteral("自动填入登录账号"), true, body);
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    for (QWidget* field : {m_dept, m_name, m_phone})
+        col->addWidget(field);
+    m_costPicker = new CostCenterPicker(pickCostCenter, body);
+    col->addWidget(m_costPicker);
+}
+
+void ApplyPage::buildVehicleTypeChoice()
+{
+    if (m_public) {
+        // The types the server publishes; no notice when there are none.
+        m_vehicleType = new MachineryChoiceField(QStringLiteral("所需车型 *"), QStringLiteral("请选择车型"), m_sections);
+        m_sections->vehicleTypeSlot()->addWidget(m_vehicleType);
+        return;
+    }
+    m_vehicleTypeLabel = new QLabel(QStringLiteral("车辆类型 *"), m_sections);
+    m_vehicleTypeLabel->setFont(appFont(13));
+    m_vehicleTypeLabel->setProperty("fg", QStringLiteral("text2"));
+    m_noVehicles = new NoticeBox(QStringLiteral("info_outline"), QStringLiteral("暂无车辆档案，请先到车辆档案录入"),
+                                 ColorRole::Warning, ColorRole::Warning, m_sections);
+    m_vehicleType = new MachineryChoiceField(QStringLiteral("车辆类型 *"), QStringLiteral("请选择"), m_sections);
+    m_sections->vehicleTypeSlot()->addWidget(m_vehicleTypeLabel);
+    m_sections->vehicleTypeSlot()->addWidget(m_noVehicles);
+    m_sections->vehicleTypeSlot()->addWidget(m_vehicleType);
 }
 
 void ApplyPage::prefillUser()
@@ -103,24 +148,58 @@ void ApplyPage::renderVehicleTypes()
     m_noVehicles->setVisible(types.isEmpty());
 }
 
+QCoro::Task<void> ApplyPage::loadPublicVehicleTypes()
+{
+    QPointer<ApplyPage> self(this);
+    MachineryService service = m_store.read(machineryServiceProvider);
+    QStringList types;
+    try {
+        types = co_await service.getPublicVehicleTypes();
+    } catch (...) {
+        // Not reported: the choice stays empty and the submit says what is missing.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QList<MachineryChoice> choices;
+    for (const QString& t : types)
+        choices << MachineryChoice{t, t};
+    m_vehicleType->setChoices(choices);
+}
+
 void ApplyPage::updateSubmitButton()
 {
+    // Uploads hold the submit back on both forms: a photo still uploading would be left out
+    // unseen.
     m_submit->setEnabled(!m_submitting && m_sections->uploadsInProgress() == 0);
     m_submit->setSpinning(m_submitting);
 }
 
 std::optional<QString> ApplyPage::firstMissing() const
 {
-    if (m_dept->text().trimmed().isEmpty())
-        return QStringLiteral("请填写申请部门");
-    if (m_name->text().trimmed().isEmpty())
-        return QStringLiteral("请填写申请人姓名");
-    if (m_phone->text().trimmed().isEmpty())
-        return QStringLiteral("请填写申请人电话");
-    if (auto missing = m_sections->missingDate())
-        return missing;
-    if (m_vehicleType->code().isEmpty())
-        return QStringLiteral("请选择车辆类型");
+    if (m_public) {
+        if (m_name->text().trimmed().isEmpty())
+            return QStringLiteral("请填写申请人姓名");
+        if (m_phone->text().trimmed().isEmpty())
+            return QStringLiteral("请填写手机号");
+        if (m_dept->text().trimmed().isEmpty())
+            return QStringLiteral("请填写所属部门");
+        if (m_vehicleType->code().isEmpty())
+            return QStringLiteral("请选择所需车型");
+        if (auto missing = m_sections->missingDate())
+            return missing;
+    } else {
+        if (m_dept->text().trimmed().isEmpty())
+            return QStringLiteral("请填写申请部门");
+        if (m_name->text().trimmed().isEmpty())
+            return QStringLiteral("请填写申请人姓名");
+        if (m_phone->text().trimmed().isEmpty())
+            return QStringLiteral("请填写申请人电话");
+        if (auto missing = m_sections->missingDate())
+            return missing;
+        if (m_vehicleType->code().isEmpty())
+            return QStringLiteral("请选择车辆类型");
+    }
     if (auto missing = m_sections->missingWorkDetail())
         return missing;
     if (auto wrong = m_sections->scheduleError(Clock::now()))
@@ -141,6 +220,14 @@ QCoro::Task<void> ApplyPage::send()
         showSnackBar(this, *missing);
         co_return;
     }
+    if (m_public)
+        co_await sendPublicApplication();
+    else
+        co_await sendApplication();
+}
+
+QCoro::Task<void> ApplyPage::sendApplication()
+{
     MachineryApplicationRequest request;
     request.applicantDept = m_dept->text().trimmed();
     request.applicantName = m_name->text().trimmed();
@@ -185,6 +272,88 @@ QCoro::Task<void> ApplyPage::send()
     showSnackBar(this, QStringLiteral("申请已提交"));
     if (m_ctx.router)
         m_ctx.router->pop();
+}
+
+Json ApplyPage::publicRequestBody() const
+{
+    // The public endpoint takes the flag as "1"/"0" and the photos as a list.
+    Json files = Json::array();
+    for (const QString& f : m_sections->photos())
+        files.push_back(jr::utf8(f));
+    Json body = Json::object();
+    body["applicant_name"] = jr::utf8(m_name->text().trimmed());
+    body["applicant_phone"] = jr::utf8(m_phone->text().trimmed());
+    body["applicant_dept"] = jr::utf8(m_dept->text().trimmed());
+    body["vehicle_type"] = jr::utf8(m_vehicleType->code());
+    body["cost_center"] = jr::utf8(m_costCenter);
+    body["application_type"] = jr::utf8(m_sections->applicationType());
+    body["work_purpose"] = jr::utf8(m_sections->workPurpose());
+    body["work_location"] = jr::utf8(m_sections->workLocation());
+    body["work_altitude"] = jr::utf8(m_sections->workAltitude());
+    body["site_supervisor"] = jr::utf8(m_sections->siteSupervisor());
+    body["scheduled_start"] = jr::utf8(m_sections->scheduledStart());
+    body["scheduled_end"] = jr::utf8(m_sections->scheduledEnd());
+    body["urgency"] = jr::utf8(m_sections->urgency());
+    body["is_hazardous"] = m_sections->isHazardous() ? "1" : "0";
+    body["briefing_method"] = jr::utf8(m_sections->briefingMethod());
+    body["briefing_files"] = std::move(files);
+    body["fee_provider"] = jr::utf8(m_sections->feeProvider());
+    body["fee_provider_name"] = jr::utf8(m_sections->partyBName());
+    return body;
+}
+
+QCoro::Task<void> ApplyPage::sendPublicApplication()
+{
+    Json body = publicRequestBody();
+    QPointer<ApplyPage> self(this);
+    m_submitting = true;
+    updateSubmitButton();
+    // Straight to the service, not through the actions: a visitor has no list to refresh.
+    MachineryService service = m_store.read(machineryServiceProvider);
+    std::optional<QString> number;
+    std::optional<QString> failure;
+    try {
+        number = co_await service.submitPublicApplication(std::move(body));
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_submitting = false;
+        updateSubmitButton();
+        showSnackBar(this, prefixedFailure(QStringLiteral("提交失败: "), *failure));
+        co_return;
+    }
+    co_await showSubmitted(number);
+    if (!self)
+        co_return;
+    m_submitting = false;
+    updateSubmitButton();
+    if (m_ctx.router && m_ctx.router->currentPage() == this)
+        m_ctx.router->pop();
+}
+
+QCoro::Task<void> ApplyPage::showSubmitted(std::optional<QString> number)
+{
+    auto* dialog = new ModalDialog(QStringLiteral("申请已提交"));
+    dialog->setObjectName(QStringLiteral("publicApplySubmittedDialog"));
+    dialog->setMaximumPanelWidth(400);
+    dialog->addMessage(QStringLiteral("调度室将尽快处理。"));
+    if (number && !number->isEmpty()) {
+        dialog->body()->addSpacing(8);
+        QLabel* line = roleLabel(QStringLiteral("申请编号：") + *number, 15, "text", dialog->panel(), QFont::Bold);
+        line->setObjectName(QStringLiteral("applicationNumber"));
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dialog->body()->addWidget(line);
+        dialog->body()->addSpacing(4);
+        QLabel* hint = roleLabel(QStringLiteral("请截图保存，便于后续查询。"), 12, "text2", dialog->panel());
+        hint->setObjectName(QStringLiteral("screenshotHint"));
+        dialog->body()->addWidget(hint);
+    }
+    dialog->addButton(QStringLiteral("知道了"), QVariant(true), DialogButton::Filled);
+    // Either the button or a click beside the dialog closes it; the form closes after both.
+    co_await showOverlay(this, dialog);
 }
 
 void ApplyPage::paintEvent(QPaintEvent*)

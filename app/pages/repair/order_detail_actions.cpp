@@ -3,7 +3,6 @@
 #include "pages/repair/order_detail_page.h"
 
 #include "theme/app_theme.h"
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "providers/admin_provider.h"
@@ -206,7 +205,7 @@ QCoro::Task<void> OrderDetailPage::doMarkUrgent()
 
 QCoro::Task<void> OrderDetailPage::doDispatcherApprove()
 {
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherApprove(m_orderId),
                        outcome(QStringLiteral("审批通过"), PaletteColor(ColorRole::Success), {}, Refresh::DispatcherApproval));
 }
@@ -218,7 +217,7 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectSimple()
         co_await askDispatcherReason(QStringLiteral("驳回原因"), {}, QStringLiteral("确认驳回"));
     if (!self || !reason || reason->isEmpty())
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherReject(m_orderId, *reason),
                        outcome(QStringLiteral("已驳回"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherRejection));
 }
@@ -230,7 +229,7 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectReview(QString currentReaso
                                                                        QStringLiteral("确认驳回至修理厂"));
     if (!self || !reason || reason->isEmpty())
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherRejectReview(m_orderId, *reason),
                        outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {}, Refresh::DispatcherReturn));
 }
@@ -240,7 +239,7 @@ QCoro::Task<void> OrderDetailPage::doDispatcherReviewQuote()
     const std::optional<QString> signature = signatureOrWarn(QStringLiteral("请先签字确认"));
     if (!signature)
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherReviewQuote(m_orderId, *signature, m_inquiryPrice->text().trimmed(),
                                                      m_inquiryNotes->toPlainText().trimmed()),
                        outcome(QStringLiteral("审核通过，已流转至科级审批"), PaletteColor(ColorRole::Success), {},
@@ -254,7 +253,7 @@ QCoro::Task<void> OrderDetailPage::doDispatcherRejectQuote()
         co_await askDispatcherReason(QStringLiteral("驳回报价原因"), {}, QStringLiteral("确认驳回报价"));
     if (!self || !reason || reason->isEmpty())
         co_return;
-    RepairService service(m_store->appContext().http());
+    RepairService service = m_store->read(repairServiceProvider);
     co_await runChange(service.dispatcherRejectQuote(m_orderId, *reason),
                        outcome(QStringLiteral("已驳回至修理厂"), PaletteColor(ColorRole::Warning), {},
                         Refresh::DispatcherQuoteRejection));

@@ -152,9 +152,7 @@ void OrderDetailPage::renderData(const OrderDetailResult& detail)
     add(buildFaultCard(order.faultDescription, order.faultImages, media(), 60));
     if (order.quoteAmount)
         add(buildQuoteCard(order, user, {m_inquiryPrice, m_inquiryNotes}, media(), nullptr));
-    const QList<SignatureShown> signatures{{QStringLiteral("调度员审批"), order.dispatcherSignature},
-                                           {QStringLiteral("科级审批"), order.leaderSignature},
-                                           {QStringLiteral("处室审批"), order.deptSignature}};
+    const QList<SignatureShown> signatures = approvalSignaturesShown(order);
     if (anySignature(signatures))
         add(buildSignaturesCard(signatures, 110, QStringLiteral("[RepairOrder]")));
     if (user && orderdetail::needsApprovalSignature(*user, order))

@@ -248,6 +248,13 @@ QImage decodeSignature(const QString& base64, const QString& logTag)
 
 } // namespace orderdetail
 
+QList<SignatureShown> approvalSignaturesShown(const ApprovalSignatures& signatures)
+{
+    return {{QStringLiteral("调度员审批"), signatures.dispatcherSignature},
+            {QStringLiteral("科级审批"), signatures.leaderSignature},
+            {QStringLiteral("处室审批"), signatures.deptSignature}};
+}
+
 bool anySignature(const QList<SignatureShown>& signatures)
 {
     return std::any_of(signatures.begin(), signatures.end(), [](const SignatureShown& s) { return filled(s.base64); });

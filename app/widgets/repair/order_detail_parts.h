@@ -4,6 +4,7 @@
 // signing person signs on.
 #include "app_export.h"
 #include "theme/app_palette.h"
+#include "models/repair_order.h"
 #include "widgets/media_thumbnail.h"
 
 #include <QFont>
@@ -56,6 +57,8 @@ namespace orderdetail {
 APP_EXPORT QImage decodeSignature(const QString& base64, const QString& logTag = QStringLiteral("[RepairOrder]"));
 } // namespace orderdetail
 
+// An order's three approval signatures under their labels ("调度员审批", "科级审批", "处室审批").
+APP_EXPORT QList<SignatureShown> approvalSignaturesShown(const ApprovalSignatures& signatures);
 // Whether any signature is a non-empty text (the signatures card is shown).
 APP_EXPORT bool anySignature(const QList<SignatureShown>& signatures);
 // "审批签字": each filled signature's label above a white box `boxHeight` high with the image

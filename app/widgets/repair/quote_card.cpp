@@ -227,8 +227,7 @@ QWidget* buildPhotoGrid(const QStringList& photos, MediaServices media, QWidget*
     return grid;
 }
 
-Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, QuoteInquiryInputs inputs,
-                     MediaServices media, QWidget* parent)
+Card* buildQuoteLines(const OrderQuote& quote, const QuoteCardLook& look, QWidget* parent)
 {
     auto* card = new Card(parent);
     card->setObjectName(QStringLiteral("quoteCard"));
@@ -238,38 +237,42 @@ Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, 
     auto* total = new QHBoxLayout;
     total->setSpacing(0);
     total->addWidget(quoteText(QStringLiteral("报价金额："), 14, "text2", card));
-    auto* amount = quoteText(QStringLiteral("¥") + fixed2(order.quoteAmount.value_or(0)), 18, "gold", card, QFont::Bold);
+    auto* amount =
+        quoteText(QStringLiteral("¥") + fixed2(quote.quoteAmount.value_or(0)), look.amountPx, "gold", card, QFont::Bold);
     amount->setObjectName(QStringLiteral("quoteAmount"));
     total->addWidget(amount);
     total->addStretch(1);
     body->addLayout(total);
 
-    if (order.partsCost.value_or(0) > 0) {
-        auto* parts = quoteText(QStringLiteral("配件费用：¥") + fixed2(*order.partsCost), 13, "text", card);
-        parts->setObjectName(QStringLiteral("partsCost"));
-        body->addWidget(parts);
-        if (hasText(order.partsList)) {
-            if (const auto rows = parseQuoteParts(*order.partsList))
-                body->addWidget(buildQuotePartLines(*rows, ColorRole::Text2, card));
+    const auto line = [&](const QString& text, const char* name, bool wraps) {
+        auto* l = quoteText(text, 13, "text", card);
+        l->setObjectName(QString::fromLatin1(name));
+        if (wraps || look.wrapEveryLine)
+            l->setWordWrap(true);
+        body->addWidget(l);
+    };
+    if (quote.partsCost.value_or(0) > 0) {
+        line(QStringLiteral("配件费用：¥") + fixed2(*quote.partsCost), "partsCost", false);
+        if (look.tryEmptyPartsList ? quote.partsList.has_value() : hasText(quote.partsList)) {
+            if (const auto rows = parseQuoteParts(*quote.partsList, look.logTag))
+                body->addWidget(buildQuotePartLines(*rows, look.partDot, card));
         }
     }
-    const double labour = order.laborCost.value_or(0) + order.hoursCost.value_or(0);
-    if (labour > 0) {
-        auto* line = quoteText(QStringLiteral("人工工时费：¥") + fixed2(labour), 13, "text", card);
-        line->setObjectName(QStringLiteral("labourCost"));
-        body->addWidget(line);
-    }
-    if (order.estimatedDays) {
-        auto* days = quoteText(QStringLiteral("预估天数：%1 天").arg(*order.estimatedDays), 13, "text", card);
-        days->setObjectName(QStringLiteral("estimatedDays"));
-        body->addWidget(days);
-    }
-    if (hasText(order.quoteDetail)) {
-        auto* detail = quoteText(QStringLiteral("报价说明：") + *order.quoteDetail, 13, "text", card);
-        detail->setObjectName(QStringLiteral("quoteDetail"));
-        detail->setWordWrap(true);
-        body->addWidget(detail);
-    }
+    const double labour = quote.laborCost.value_or(0) + quote.hoursCost.value_or(0);
+    if (labour > 0)
+        line(QStringLiteral("人工工时费：¥") + fixed2(labour), "labourCost", false);
+    if (quote.estimatedDays)
+        line(QStringLiteral("预估天数：%1 天").arg(*quote.estimatedDays), "estimatedDays", false);
+    if (hasText(quote.quoteDetail))
+        line(look.detailPrefix + *quote.quoteDetail, "quoteDetail", true);
+    return card;
+}
+
+Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user, QuoteInquiryInputs inputs,
+                     MediaServices media, QWidget* parent)
+{
+    Card* card = buildQuoteLines(order, QuoteCardLook(), parent);
+    QVBoxLayout* body = card->body();
     if (showInquiryFields(order, user))
         body->addWidget(inquiryBox(order, user, inputs, card));
     if (!order.damagePhotos.isEmpty()) {

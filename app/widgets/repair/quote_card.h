@@ -45,6 +45,26 @@ struct QuoteInquiryInputs {
     QPlainTextEdit* notes = nullptr;
 };
 
+// How a detail page's quote card reads where the internal and the external order's pages
+// differ; the lines shown, and when, are the same.
+struct QuoteCardLook {
+    int amountPx = 18;
+    ColorRole partDot = ColorRole::Text2;
+    QString detailPrefix = QStringLiteral("报价说明：");
+    // Every line wraps, rather than the explanation alone.
+    bool wrapEveryLine = false;
+    // An empty parts list text is tried (and logged as undecodable) rather than taken as none.
+    bool tryEmptyPartsList = false;
+    QString logTag = QStringLiteral("[RepairOrder]");
+};
+
+// "报价信息" with the quote's lines, top to bottom: the amount (two decimals, no separators);
+// the parts cost and its part lines when the cost is above 0; labour plus work hours when above
+// 0; the estimated days; the explanation. The page adds what follows.
+APP_EXPORT Card* buildQuoteLines(const OrderQuote& quote, const QuoteCardLook& look, QWidget* parent = nullptr);
+
+// The internal order's card: the quote's lines, the dispatcher's inquiry, the damaged and new
+// parts' photos and the last rejection's reason.
 APP_EXPORT Card* buildQuoteCard(const RepairOrder& order, const std::optional<User>& user,
                                 QuoteInquiryInputs inputs, MediaServices media, QWidget* parent);
 
