@@ -8,6 +8,7 @@
 #include "services/digital_staff_service.h"
 #include "state/store.h"
 #include "support/page_world.h"
+#include "support/service_world.h"
 
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -16,11 +17,7 @@ using namespace repairtest;
 
 namespace {
 
-struct ServiceFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    DigitalStaffService service{env.http()};
-};
+using ServiceFixture = testsupport::ServiceFixture<DigitalStaffService>;
 
 QString ids(const QList<DigitalStaffReport>& reports)
 {
@@ -197,12 +194,11 @@ void DigitalStaffServiceTest::postsCarryAFreshKey()
 
 void DigitalStaffServiceTest::registersBothQueriesAsTheUsers()
 {
-    ServiceFixture f;
-    Store store(f.env.ctx.get());
-    registerDigitalStaffFeature(store);
-    QCOMPARE(store.hooks().userScopedNames(),
+    testsupport::StoreWorld w;
+    registerDigitalStaffFeature(w.store);
+    QCOMPARE(w.store.hooks().userScopedNames(),
              (QStringList{"digitalStaffReportsProvider", "digitalStaffReportDetailProvider"}));
-    QVERIFY(store.hooks().realtimeEvents().isEmpty());
+    QVERIFY(w.store.hooks().realtimeEvents().isEmpty());
 }
 
 void DigitalStaffServiceTest::queriesKeepTheirAnswer()
