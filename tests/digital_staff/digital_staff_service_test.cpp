@@ -62,10 +62,10 @@ const QByteArray kList = R"({"code":200,"data":[{"id":3,"title":"日报"},{"id":
 const QByteArray kDetail = R"({"code":200,"data":{"id":12,"title":"周报","status":"draft"}})";
 
 // A leader signed in with the feature registered; the list and report 12 answer as given.
-struct ServiceWorld : testsupport::AppWorld {
+struct LeaderWorld : testsupport::AppWorld {
     QObject watcher;
 
-    ServiceWorld()
+    LeaderWorld()
     {
         server.on("GET", "/api/digital-staff/reports", FakeResponse::json(kList));
         server.on("GET", "/api/digital-staff/reports/12", FakeResponse::json(kDetail));
@@ -203,7 +203,7 @@ void DigitalStaffServiceTest::registersBothQueriesAsTheUsers()
 
 void DigitalStaffServiceTest::queriesKeepTheirAnswer()
 {
-    ServiceWorld w;
+    LeaderWorld w;
     QVERIFY(w.signedIn());
     {
         QObject page;
@@ -237,7 +237,7 @@ void DigitalStaffServiceTest::actionsInvalidateOnlyAfterSuccess()
     QFETCH(QString, action);
     QFETCH(QByteArray, answer);
     QFETCH(bool, taken);
-    ServiceWorld w;
+    LeaderWorld w;
     QVERIFY(w.signedIn());
     const auto& list = w.store->watch(digitalStaffReportsProvider, &w.watcher, [] {});
     const auto& detail = w.store->watch(digitalStaffReportDetailProvider(12), &w.watcher, [] {});
