@@ -1,29 +1,14 @@
 #include "models/admin.h"
 
 #include "core/app_error.h"
+#include "models/record_fields.h"
 #include "models/repair_order.h"
 #include "models/user.h"
-#include "utils/json_read.h"
 #include "utils/json_list.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-QString adminText(const Json& j, std::string_view key)
-{
-    return jr::readText(j, key).value_or(QString());
-}
-
-qint64 adminCount(const Json& j, std::string_view key)
-{
-    return jr::readIntTruncating(j, key).value_or(0);
-}
-
-double adminAmount(const Json& j, std::string_view key)
-{
-    return jr::readReal(j, key).value_or(0.0);
-}
 
 // Never fails: the servers write it as a number or as a text, and anything unreadable means
 // the usual state, enabled.
@@ -64,7 +49,7 @@ QList<CostGroupSummary> costGroups(const Json& summary, std::string_view key)
         CostGroupSummary g;
         g.name = jr::qstr(it.key());
         g.count = jr::readInt(it.value(), "count").value_or(0);
-        g.totalAmount = adminAmount(it.value(), "totalAmount");
+        g.totalAmount = field::real(it.value(), "totalAmount");
         out << g;
     }
     return out;
@@ -76,16 +61,16 @@ AdminDashboard AdminDashboard::fromJson(const Json& j)
 {
     jr::requireObject(j, "仪表盘数据");
     AdminDashboard d;
-    d.totalVehicles = adminCount(j, "totalVehicles");
-    d.normalVehicles = adminCount(j, "normalVehicles");
-    d.repairingCount = adminCount(j, "repairingCount");
-    d.pendingApprovalCount = adminCount(j, "pendingApprovalCount");
-    d.pendingDeptApprovalCount = adminCount(j, "pendingDeptApprovalCount");
-    d.monthCount = adminCount(j, "monthCount");
-    d.monthlyCost = adminAmount(j, "monthlyCost");
-    d.hazardOverdue = adminCount(j, "hazardOverdue");
-    d.partsLowStock = adminCount(j, "partsLowStock");
-    d.pendingAssessmentCount = adminCount(j, "pendingAssessmentCount");
+    d.totalVehicles = field::whole(j, "totalVehicles");
+    d.normalVehicles = field::whole(j, "normalVehicles");
+    d.repairingCount = field::whole(j, "repairingCount");
+    d.pendingApprovalCount = field::whole(j, "pendingApprovalCount");
+    d.pendingDeptApprovalCount = field::whole(j, "pendingDeptApprovalCount");
+    d.monthCount = field::whole(j, "monthCount");
+    d.monthlyCost = field::real(j, "monthlyCost");
+    d.hazardOverdue = field::whole(j, "hazardOverdue");
+    d.partsLowStock = field::whole(j, "partsLowStock");
+    d.pendingAssessmentCount = field::whole(j, "pendingAssessmentCount");
     return d;
 }
 
@@ -94,13 +79,13 @@ AdminUser AdminUser::fromJson(const Json& j)
     jr::requireObject(j, "用户");
     AdminUser u;
     u.id = jr::requireIntTruncating(j, "id");
-    u.name = adminText(j, "name");
-    u.phone = adminText(j, "phone");
-    u.role = adminText(j, "role");
+    u.name = field::text(j, "name");
+    u.phone = field::text(j, "phone");
+    u.role = field::text(j, "role");
     u.deptName = jr::readText(j, "dept_name");
     u.shopName = jr::readText(j, "shop_name");
     u.status = adminStatus(j, "status");
-    u.createdAt = adminText(j, "created_at");
+    u.createdAt = field::text(j, "created_at");
     return u;
 }
 
@@ -119,9 +104,9 @@ RepairShop RepairShop::fromJson(const Json& j)
     jr::requireObject(j, "修理厂");
     RepairShop s;
     s.id = jr::requireIntTruncating(j, "id");
-    s.name = adminText(j, "name");
-    s.contactPerson = adminText(j, "contact_person");
-    s.contactPhone = adminText(j, "contact_phone");
+    s.name = field::text(j, "name");
+    s.contactPerson = field::text(j, "contact_person");
+    s.contactPhone = field::text(j, "contact_phone");
     s.remark = jr::readText(j, "remark");
     s.status = adminStatus(j, "status");
     return s;
@@ -136,9 +121,9 @@ DbBackup DbBackup::fromJson(const Json& j)
 {
     jr::requireObject(j, "备份");
     DbBackup b;
-    b.name = adminText(j, "name");
-    b.size = adminText(j, "size");
-    b.mtime = adminText(j, "mtime");
+    b.name = field::text(j, "name");
+    b.size = field::text(j, "size");
+    b.mtime = field::text(j, "mtime");
     return b;
 }
 
@@ -152,7 +137,7 @@ Department Department::fromJson(const Json& j)
     jr::requireObject(j, "部门");
     Department d;
     d.id = jr::requireIntTruncating(j, "id");
-    d.name = adminText(j, "name");
+    d.name = field::text(j, "name");
     return d;
 }
 
@@ -165,17 +150,17 @@ ExportOrder ExportOrder::fromJson(const Json& j)
 {
     jr::requireObject(j, "工单");
     ExportOrder o;
-    o.orderNo = adminText(j, "order_no");
-    o.plateNumber = adminText(j, "plate_number");
+    o.orderNo = field::text(j, "order_no");
+    o.plateNumber = field::text(j, "plate_number");
     o.vehicleType = jr::readText(j, "vehicle_type");
     o.driverName = jr::readText(j, "driver_name");
     o.deptName = jr::readText(j, "dept_name");
     o.repairShopName = jr::readText(j, "repair_shop_name");
-    o.status = adminText(j, "status");
-    o.quoteAmount = adminAmount(j, "quote_amount");
-    o.partsCost = adminAmount(j, "parts_cost");
-    o.laborCost = adminAmount(j, "labor_cost");
-    o.hoursCost = adminAmount(j, "hours_cost");
+    o.status = field::text(j, "status");
+    o.quoteAmount = field::real(j, "quote_amount");
+    o.partsCost = field::real(j, "parts_cost");
+    o.laborCost = field::real(j, "labor_cost");
+    o.hoursCost = field::real(j, "hours_cost");
     return o;
 }
 
@@ -193,12 +178,12 @@ CostReportItem CostReportItem::fromJson(const Json& j)
 {
     jr::requireObject(j, "费用明细");
     CostReportItem i;
-    i.source = adminText(j, "source");
-    i.vehicleName = adminText(j, "vehicle_name");
+    i.source = field::text(j, "source");
+    i.vehicleName = field::text(j, "vehicle_name");
     i.vehicleType = jr::readText(j, "vehicle_type");
     i.repairShopName = jr::readText(j, "repair_shop_name");
     i.driverName = jr::readText(j, "driver_name");
-    i.quoteAmount = adminAmount(j, "quote_amount");
+    i.quoteAmount = field::real(j, "quote_amount");
     return i;
 }
 
@@ -206,11 +191,11 @@ CostReportSummary CostReportSummary::fromJson(const Json& j)
 {
     jr::requireObject(j, "费用汇总");
     CostReportSummary s;
-    s.totalAmount = adminAmount(j, "totalAmount");
-    s.totalParts = adminAmount(j, "totalParts");
-    s.totalLabor = adminAmount(j, "totalLabor");
-    s.totalHours = adminAmount(j, "totalHours");
-    s.count = adminCount(j, "count");
+    s.totalAmount = field::real(j, "totalAmount");
+    s.totalParts = field::real(j, "totalParts");
+    s.totalLabor = field::real(j, "totalLabor");
+    s.totalHours = field::real(j, "totalHours");
+    s.count = field::whole(j, "count");
     s.byShop = costGroups(j, "byShop");
     s.byDept = costGroups(j, "byDept");
     return s;
@@ -220,9 +205,7 @@ CostReport CostReport::fromJson(const Json& data)
 {
     jr::requireObject(data, "费用报表");
     CostReport r;
-    if (const Json* items = jr::readArray(data, "items"))
-        r.items = adminRecordList<CostReportItem>(*items, "费用明细");
-    const Json* summary = jr::member(data, "summary");
-    r.summary = CostReportSummary::fromJson(summary && !summary->is_null() ? *summary : Json::object());
+    r.items = field::list<CostReportItem>(data, "items");
+    r.summary = field::record<CostReportSummary>(data, "summary");
     return r;
 }

@@ -1,34 +1,20 @@
 #include "models/budget.h"
 
 #include "models/ledger.h"
-#include "utils/json_read.h"
+#include "models/record_fields.h"
 #include "utils/money.h"
 
 #include <nlohmann/json.hpp>
-
-namespace {
-
-QString budgetText(const Json& j, std::string_view key)
-{
-    return jr::readText(j, key).value_or(QString());
-}
-
-double budgetReal(const Json& j, std::string_view key)
-{
-    return jr::readReal(j, key).value_or(0.0);
-}
-
-} // namespace
 
 YearlyBudgetSummary YearlyBudgetSummary::fromJson(const Json& j)
 {
     jr::requireObject(j, "年度预算");
     YearlyBudgetSummary s;
-    s.yearMonth = budgetText(j, "year_month");
-    s.totalBudget = budgetReal(j, "total_budget");
-    s.totalActual = budgetReal(j, "total_actual");
-    s.totalVariance = budgetReal(j, "total_variance");
-    s.vehicleCount = jr::readIntTruncating(j, "vehicle_count").value_or(0);
+    s.yearMonth = field::text(j, "year_month");
+    s.totalBudget = field::real(j, "total_budget");
+    s.totalActual = field::real(j, "total_actual");
+    s.totalVariance = field::real(j, "total_variance");
+    s.vehicleCount = field::whole(j, "vehicle_count");
     return s;
 }
 
@@ -36,12 +22,12 @@ MonthlyBudget MonthlyBudget::fromJson(const Json& j)
 {
     jr::requireObject(j, "月度预算");
     MonthlyBudget b;
-    b.id = jr::readIntTruncating(j, "id").value_or(0);
+    b.id = field::whole(j, "id");
     b.vehicleId = jr::requireIntTruncating(j, "vehicle_id");
-    b.yearMonth = budgetText(j, "year_month");
-    b.budgetAmount = budgetReal(j, "budget_amount");
-    b.actualAmount = budgetReal(j, "actual_amount");
-    b.variance = budgetReal(j, "variance");
+    b.yearMonth = field::text(j, "year_month");
+    b.budgetAmount = field::real(j, "budget_amount");
+    b.actualAmount = field::real(j, "actual_amount");
+    b.variance = field::real(j, "variance");
     b.plateNumber = jr::readText(j, "plate_number");
     b.vehicleType = jr::readText(j, "vehicle_type");
     b.baseYear = jr::readText(j, "base_year");
@@ -68,13 +54,11 @@ MonthlyBudgetSummary MonthlyBudgetSummary::fromJson(const Json& j)
 {
     jr::requireObject(j, "月度预算汇总");
     MonthlyBudgetSummary s;
-    s.yearMonth = budgetText(j, "year_month");
-    s.totalBudget = budgetReal(j, "total_budget");
-    s.totalActual = budgetReal(j, "total_actual");
-    s.totalVariance = budgetReal(j, "total_variance");
-    if (const Json* items = jr::readArray(j, "items"))
-        for (const Json& e : *items)
-            s.items << MonthlyBudget::fromJson(e);
+    s.yearMonth = field::text(j, "year_month");
+    s.totalBudget = field::real(j, "total_budget");
+    s.totalActual = field::real(j, "total_actual");
+    s.totalVariance = field::real(j, "total_variance");
+    s.items = field::list<MonthlyBudget>(j, "items");
     return s;
 }
 
@@ -89,8 +73,8 @@ BudgetBaseline BudgetBaseline::fromJson(const Json& j)
     BudgetBaseline b;
     b.id = jr::requireIntTruncating(j, "id");
     b.vehicleId = jr::requireIntTruncating(j, "vehicle_id");
-    b.baseYear = budgetText(j, "base_year");
-    b.totalAnnualCost = budgetReal(j, "total_annual_cost");
+    b.baseYear = field::text(j, "base_year");
+    b.totalAnnualCost = field::real(j, "total_annual_cost");
     b.plateNumber = jr::readText(j, "plate_number");
     b.vehicleType = jr::readText(j, "vehicle_type");
     b.purchaseDate = jr::readText(j, "purchase_date");
@@ -102,9 +86,9 @@ BudgetVehicleConfig BudgetVehicleConfig::fromJson(const Json& j)
 {
     jr::requireObject(j, "预算配置");
     BudgetVehicleConfig c;
-    c.vehicleType = budgetText(j, "vehicle_type");
+    c.vehicleType = field::text(j, "vehicle_type");
     c.annualIncreaseRate = jr::readReal(j, "annual_increase_rate").value_or(defaultIncreaseRate);
-    c.updatedAt = budgetText(j, "updated_at");
+    c.updatedAt = field::text(j, "updated_at");
     return c;
 }
 

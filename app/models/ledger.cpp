@@ -1,39 +1,13 @@
 #include "models/ledger.h"
 
 #include "core/app_error.h"
-#include "utils/json_read.h"
+#include "models/record_fields.h"
 #include "utils/money.h"
 #include "utils/rank_text.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-QString ledgerText(const Json& j, std::string_view key, const QString& def = {})
-{
-    return jr::readText(j, key).value_or(def);
-}
-
-double ledgerReal(const Json& j, std::string_view key)
-{
-    return jr::readReal(j, key).value_or(0.0);
-}
-
-qint64 ledgerInt(const Json& j, std::string_view key)
-{
-    return jr::readIntTruncating(j, key).value_or(0);
-}
-
-// A list of nested records: absent or null is empty, every element must be an object.
-template<class T>
-QList<T> ledgerNested(const Json& j, std::string_view key)
-{
-    QList<T> out;
-    if (const Json* list = jr::readArray(j, key))
-        for (const Json& e : *list)
-            out << T::fromJson(e);
-    return out;
-}
 
 struct KpiText {
     const char* key;
@@ -80,25 +54,25 @@ MonthlyLedger MonthlyLedger::fromJson(const Json& j)
     MonthlyLedger l;
     l.id = jr::requireIntTruncating(j, "id");
     l.vehicleId = jr::requireIntTruncating(j, "vehicle_id");
-    l.yearMonth = ledgerText(j, "year_month");
-    l.fuelCost = ledgerReal(j, "fuel_cost");
-    l.repairCost = ledgerReal(j, "repair_cost");
-    l.partsCost = ledgerReal(j, "parts_cost");
-    l.workDays = ledgerInt(j, "work_days");
-    l.totalHours = ledgerReal(j, "total_hours");
-    l.mileage = ledgerReal(j, "mileage");
-    l.hourlyFuelConsumption = ledgerReal(j, "hourly_fuel_consumption");
-    l.kmFuelConsumption = ledgerReal(j, "km_fuel_consumption");
-    l.totalCost = ledgerReal(j, "total_cost");
-    l.revenue = ledgerReal(j, "revenue");
-    l.profit = ledgerReal(j, "profit");
-    l.status = ledgerText(j, "status", QStringLiteral("draft"));
+    l.yearMonth = field::text(j, "year_month");
+    l.fuelCost = field::real(j, "fuel_cost");
+    l.repairCost = field::real(j, "repair_cost");
+    l.partsCost = field::real(j, "parts_cost");
+    l.workDays = field::whole(j, "work_days");
+    l.totalHours = field::real(j, "total_hours");
+    l.mileage = field::real(j, "mileage");
+    l.hourlyFuelConsumption = field::real(j, "hourly_fuel_consumption");
+    l.kmFuelConsumption = field::real(j, "km_fuel_consumption");
+    l.totalCost = field::real(j, "total_cost");
+    l.revenue = field::real(j, "revenue");
+    l.profit = field::real(j, "profit");
+    l.status = field::text(j, "status", QStringLiteral("draft"));
     l.submittedBy = jr::readIntTruncating(j, "submitted_by");
     l.approvedBy = jr::readIntTruncating(j, "approved_by");
     l.plateNumber = jr::readText(j, "plate_number");
     l.vehicleType = jr::readText(j, "vehicle_type");
-    l.createdAt = ledgerText(j, "created_at");
-    l.updatedAt = ledgerText(j, "updated_at");
+    l.createdAt = field::text(j, "created_at");
+    l.updatedAt = field::text(j, "updated_at");
     return l;
 }
 
@@ -116,14 +90,14 @@ LedgerSummary LedgerSummary::fromJson(const Json& j)
 {
     jr::requireObject(j, "台账汇总");
     LedgerSummary s;
-    s.month = ledgerText(j, "month");
-    s.fuelCost = ledgerReal(j, "fuelCost");
-    s.partsCost = ledgerReal(j, "partsCost");
-    s.repairCost = ledgerReal(j, "repairCost");
-    s.totalCost = ledgerReal(j, "totalCost");
-    s.totalRevenue = ledgerReal(j, "totalRevenue");
-    s.totalProfit = ledgerReal(j, "totalProfit");
-    s.approvedLedgers = ledgerInt(j, "approvedLedgers");
+    s.month = field::text(j, "month");
+    s.fuelCost = field::real(j, "fuelCost");
+    s.partsCost = field::real(j, "partsCost");
+    s.repairCost = field::real(j, "repairCost");
+    s.totalCost = field::real(j, "totalCost");
+    s.totalRevenue = field::real(j, "totalRevenue");
+    s.totalProfit = field::real(j, "totalProfit");
+    s.approvedLedgers = field::whole(j, "approvedLedgers");
     s.hasKpi = jr::flagOr(j, "hasKpi", false);
     return s;
 }
@@ -137,11 +111,11 @@ KpiPenaltyReward KpiPenaltyReward::fromJson(const Json& j)
 {
     jr::requireObject(j, "考核明细");
     KpiPenaltyReward p;
-    p.kpi = ledgerText(j, "kpi");
-    p.value = ledgerReal(j, "value");
-    p.threshold = ledgerReal(j, "threshold");
-    p.amount = ledgerReal(j, "amount");
-    p.reason = ledgerText(j, "reason");
+    p.kpi = field::text(j, "kpi");
+    p.value = field::real(j, "value");
+    p.threshold = field::real(j, "threshold");
+    p.amount = field::real(j, "amount");
+    p.reason = field::text(j, "reason");
     return p;
 }
 
@@ -151,29 +125,29 @@ KpiScore KpiScore::fromJson(const Json& j)
     KpiScore k;
     k.id = jr::requireIntTruncating(j, "id");
     k.vehicleId = jr::requireIntTruncating(j, "vehicle_id");
-    k.yearMonth = ledgerText(j, "year_month");
-    k.fuelCostPerUnit = ledgerReal(j, "fuel_cost_per_unit");
-    k.repairRate = ledgerReal(j, "repair_rate");
-    k.utilizationRate = ledgerReal(j, "utilization_rate");
-    k.unitCost = ledgerReal(j, "unit_cost");
-    k.availabilityRate = ledgerReal(j, "availability_rate");
-    k.safetyScore = ledgerReal(j, "safety_score");
-    k.totalScore = ledgerReal(j, "total_score");
-    k.rank = ledgerInt(j, "rank");
+    k.yearMonth = field::text(j, "year_month");
+    k.fuelCostPerUnit = field::real(j, "fuel_cost_per_unit");
+    k.repairRate = field::real(j, "repair_rate");
+    k.utilizationRate = field::real(j, "utilization_rate");
+    k.unitCost = field::real(j, "unit_cost");
+    k.availabilityRate = field::real(j, "availability_rate");
+    k.safetyScore = field::real(j, "safety_score");
+    k.totalScore = field::real(j, "total_score");
+    k.rank = field::whole(j, "rank");
     k.plateNumber = jr::readText(j, "plate_number");
     k.vehicleType = jr::readText(j, "vehicle_type");
     k.model = jr::readText(j, "model");
-    k.fuelCost = ledgerReal(j, "fuel_cost");
-    k.repairCost = ledgerReal(j, "repair_cost");
-    k.partsCost = ledgerReal(j, "parts_cost");
-    k.totalCost = ledgerReal(j, "total_cost");
-    k.workDays = ledgerInt(j, "work_days");
-    k.totalHours = ledgerReal(j, "total_hours");
-    k.totalPenalty = ledgerReal(j, "total_penalty");
-    k.totalReward = ledgerReal(j, "total_reward");
-    k.totalPoints = ledgerReal(j, "total_points");
-    k.penalties = ledgerNested<KpiPenaltyReward>(j, "penalties");
-    k.rewards = ledgerNested<KpiPenaltyReward>(j, "rewards");
+    k.fuelCost = field::real(j, "fuel_cost");
+    k.repairCost = field::real(j, "repair_cost");
+    k.partsCost = field::real(j, "parts_cost");
+    k.totalCost = field::real(j, "total_cost");
+    k.workDays = field::whole(j, "work_days");
+    k.totalHours = field::real(j, "total_hours");
+    k.totalPenalty = field::real(j, "total_penalty");
+    k.totalReward = field::real(j, "total_reward");
+    k.totalPoints = field::real(j, "total_points");
+    k.penalties = field::list<KpiPenaltyReward>(j, "penalties");
+    k.rewards = field::list<KpiPenaltyReward>(j, "rewards");
     return k;
 }
 
@@ -191,15 +165,15 @@ KpiThreshold KpiThreshold::fromJson(const Json& j)
 {
     jr::requireObject(j, "KPI阈值");
     KpiThreshold t;
-    t.vehicleType = ledgerText(j, "vehicle_type");
-    t.kpiKey = ledgerText(j, "kpi_key");
-    t.upperLimit = ledgerReal(j, "upper_limit");
-    t.lowerLimit = ledgerReal(j, "lower_limit");
-    t.penaltyAmount = ledgerReal(j, "penalty_amount");
-    t.rewardAmount = ledgerReal(j, "reward_amount");
-    t.rewardPoints = ledgerReal(j, "reward_points");
-    t.penaltyPoints = ledgerReal(j, "penalty_points");
-    t.updatedAt = ledgerText(j, "updated_at");
+    t.vehicleType = field::text(j, "vehicle_type");
+    t.kpiKey = field::text(j, "kpi_key");
+    t.upperLimit = field::real(j, "upper_limit");
+    t.lowerLimit = field::real(j, "lower_limit");
+    t.penaltyAmount = field::real(j, "penalty_amount");
+    t.rewardAmount = field::real(j, "reward_amount");
+    t.rewardPoints = field::real(j, "reward_points");
+    t.penaltyPoints = field::real(j, "penalty_points");
+    t.updatedAt = field::text(j, "updated_at");
     return t;
 }
 
@@ -235,10 +209,10 @@ VehicleTrendAlerts VehicleTrendAlerts::fromJson(const Json& j)
     jr::requireObject(j, "趋势预警");
     VehicleTrendAlerts a;
     a.hasRisingAlert = jr::isTrue(j, "has_rising_alert");
-    a.maxRepairRisingConsecutive = ledgerInt(j, "max_repair_rising_consecutive");
-    a.avgHourlyFuelConsumption = ledgerReal(j, "avg_hourly_fuel_consumption");
-    a.avgMonthlyRepairCost = ledgerReal(j, "avg_monthly_repair_cost");
-    a.totalRepairCost = ledgerReal(j, "total_repair_cost");
+    a.maxRepairRisingConsecutive = field::whole(j, "max_repair_rising_consecutive");
+    a.avgHourlyFuelConsumption = field::real(j, "avg_hourly_fuel_consumption");
+    a.avgMonthlyRepairCost = field::real(j, "avg_monthly_repair_cost");
+    a.totalRepairCost = field::real(j, "total_repair_cost");
     return a;
 }
 
@@ -246,18 +220,18 @@ TrendMonthData TrendMonthData::fromJson(const Json& j)
 {
     jr::requireObject(j, "趋势月份");
     TrendMonthData m;
-    m.yearMonth = ledgerText(j, "year_month");
-    m.fuelCost = ledgerReal(j, "fuel_cost");
-    m.repairCost = ledgerReal(j, "repair_cost");
-    m.partsCost = ledgerReal(j, "parts_cost");
-    m.totalCost = ledgerReal(j, "total_cost");
-    m.hourlyFuelConsumption = ledgerReal(j, "hourly_fuel_consumption");
-    m.kmFuelConsumption = ledgerReal(j, "km_fuel_consumption");
-    m.workDays = ledgerInt(j, "work_days");
-    m.totalHours = ledgerReal(j, "total_hours");
-    m.revenue = ledgerReal(j, "revenue");
-    m.profit = ledgerReal(j, "profit");
-    m.status = ledgerText(j, "status", QStringLiteral("draft"));
+    m.yearMonth = field::text(j, "year_month");
+    m.fuelCost = field::real(j, "fuel_cost");
+    m.repairCost = field::real(j, "repair_cost");
+    m.partsCost = field::real(j, "parts_cost");
+    m.totalCost = field::real(j, "total_cost");
+    m.hourlyFuelConsumption = field::real(j, "hourly_fuel_consumption");
+    m.kmFuelConsumption = field::real(j, "km_fuel_consumption");
+    m.workDays = field::whole(j, "work_days");
+    m.totalHours = field::real(j, "total_hours");
+    m.revenue = field::real(j, "revenue");
+    m.profit = field::real(j, "profit");
+    m.status = field::text(j, "status", QStringLiteral("draft"));
     m.fuelCostChange = jr::readReal(j, "fuel_cost_change");
     m.fuelCostChangePct = jr::readReal(j, "fuel_cost_change_pct");
     m.repairCostChange = jr::readReal(j, "repair_cost_change");
@@ -268,7 +242,7 @@ TrendMonthData TrendMonthData::fromJson(const Json& j)
     m.totalCostChangePct = jr::readReal(j, "total_cost_change_pct");
     m.profitChange = jr::readReal(j, "profit_change");
     m.profitChangePct = jr::readReal(j, "profit_change_pct");
-    m.repairRisingConsecutive = ledgerInt(j, "repair_rising_consecutive");
+    m.repairRisingConsecutive = field::whole(j, "repair_rising_consecutive");
     return m;
 }
 
@@ -284,13 +258,12 @@ VehicleTrend VehicleTrend::fromJson(const Json& j)
 {
     jr::requireObject(j, "车辆趋势");
     VehicleTrend t;
-    t.vehicleId = ledgerInt(j, "vehicle_id");
-    t.plateNumber = ledgerText(j, "plate_number");
-    t.vehicleType = ledgerText(j, "vehicle_type");
-    t.model = ledgerText(j, "model");
-    const Json* alerts = jr::member(j, "alerts");
-    t.alerts = VehicleTrendAlerts::fromJson(alerts && !alerts->is_null() ? *alerts : Json::object());
-    t.data = ledgerNested<TrendMonthData>(j, "data");
+    t.vehicleId = field::whole(j, "vehicle_id");
+    t.plateNumber = field::text(j, "plate_number");
+    t.vehicleType = field::text(j, "vehicle_type");
+    t.model = field::text(j, "model");
+    t.alerts = field::record<VehicleTrendAlerts>(j, "alerts");
+    t.data = field::list<TrendMonthData>(j, "data");
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "providers/admin_provider.h"
 #include "repair/repair_helpers.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,10 +12,7 @@ using namespace repairtest;
 namespace {
 
 // A fake server answering every administration read, and a store with the feature registered.
-struct AdminFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct AdminFixture : testsupport::StoreWorld {
     QObject page;
 
     AdminFixture()

@@ -2,6 +2,7 @@
 
 #include "repair/repair_helpers.h"
 #include "services/admin_service.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -232,16 +233,14 @@ void AdminServiceTest::reads()
     QFETCH(QString, result);
     QFETCH(QString, nullResult);
     QFETCH(QString, fallback);
-    FakeServer server;
-    Env env(server.origin());
-    AdminService service(env.http());
+    testsupport::ServiceFixture<AdminService> f;
     const QString route = "/api" + path;
 
-    server.on("GET", route, FakeResponse::json(R"({"code":200,"data":)" + data + "}"));
-    auto out = run(invokeAdminRead(service, op));
+    f.server.on("GET", route, FakeResponse::json(R"({"code":200,"data":)" + data + "}"));
+    auto out = run(invokeAdminRead(f.service, op));
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(*out.value, result);
-    const QList<FakeRequest> sent = server.requests("GET", route);
+    const QList<FakeRequest> sent = f.server.requests("GET", route);
     QCOMPARE(sent.size(), 1);
     if (query.isEmpty())
         QVERIFY2(!sent[0].target.contains('?'), sent[0].target.constData());
@@ -249,8 +248,8 @@ void AdminServiceTest::reads()
         QCOMPARE(sent[0].query.toString(QUrl::FullyDecoded), query);
 
     // 202 is success too; no data is empty, or fails where an object is required.
-    server.on("GET", route, FakeResponse::json(R"({"code":202})"));
-    out = run(invokeAdminRead(service, op));
+    f.server.on("GET", route, FakeResponse::json(R"({"code":202})"));
+    out = run(invokeAdminRead(f.service, op));
     if (nullResult == "format") {
         QVERIFY(out.formatError);
         QCOMPARE(out.error, std::optional<QString>(fallback));
@@ -260,10 +259,10 @@ void AdminServiceTest::reads()
     }
 
     // Refusals: the server's msg, or the method's own text.
-    server.on("GET", route, FakeResponse::json(R"({"code":403,"msg":"无权查看"})"));
-    QCOMPARE(run(invokeAdminRead(service, op)).error, std::optional<QString>("无权查看"));
-    server.on("GET", route, FakeResponse::json(R"({"code":500,"msg":""})"));
-    QCOMPARE(run(invokeAdminRead(service, op)).error, std::optional<QString>(fallback));
+    f.server.on("GET", route, FakeResponse::json(R"({"code":403,"msg":"无权查看"})"));
+    QCOMPARE(run(invokeAdminRead(f.service, op)).error, std::optional<QString>("无权查看"));
+    f.server.on("GET", route, FakeResponse::json(R"({"code":500,"msg":""})"));
+    QCOMPARE(run(invokeAdminRead(f.service, op)).error, std::optional<QString>(fallback));
 }
 
 void AdminServiceTest::wrongShapeFailsWithTheMethodsText_data()
@@ -295,24 +294,20 @@ void AdminServiceTest::wrongShapeFailsWithTheMethodsText()
     QFETCH(QString, path);
     QFETCH(QByteArray, data);
     QFETCH(QString, text);
-    FakeServer server;
-    Env env(server.origin());
-    AdminService service(env.http());
-    server.on("GET", "/api" + path, FakeResponse::json(R"({"code":200,"data":)" + data + "}"));
-    const auto out = run(invokeAdminRead(service, op));
+    testsupport::ServiceFixture<AdminService> f;
+    f.server.on("GET", "/api" + path, FakeResponse::json(R"({"code":200,"data":)" + data + "}"));
+    const auto out = run(invokeAdminRead(f.service, op));
     QVERIFY(out.formatError);
     QCOMPARE(out.error, std::optional<QString>(text));
 }
 
 void AdminServiceTest::configValuesAsText()
 {
-    FakeServer server;
-    Env env(server.origin());
-    AdminService service(env.http());
-    server.on("GET", "/api/admin/config",
-              FakeResponse::json(R"({"code":200,"data":{"weather_lat":8.5,"max_days":26,"enabled":true,"gone":null,
+    testsupport::ServiceFixture<AdminService> f;
+    f.server.on("GET", "/api/admin/config",
+                FakeResponse::json(R"({"code":200,"data":{"weather_lat":8.5,"max_days":26,"enabled":true,"gone":null,
                   "whole":3.0,"name":"矿区","list":[1, "a"],"obj":{"k": 2}}})"));
-    const auto out = run(invokeAdminRead(service, "config"));
+    const auto out = run(invokeAdminRead(f.service, "config"));
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(*out.value, QString(R"(weather_lat=8.5|max_days=26|enabled=true|gone=null|whole=3.0|name=矿区|list=[1,"a"]|obj={"k":2})"));
 }
@@ -359,47 +354,43 @@ void AdminServiceTest::changes()
     QFETCH(QByteArray, body);
     QFETCH(QString, success);
     QFETCH(QString, failure);
-    FakeServer server;
-    Env env(server.origin());
-    AdminService service(env.http());
+    testsupport::ServiceFixture<AdminService> f;
     const QString route = "/api" + path;
 
     // Exactly this request, keys in this order and of these JSON types; 202 without msg is
     // success with the method's own text.
-    server.on(method, route, FakeResponse::json(R"({"code":202})"));
-    auto out = run(invokeAdminChange(service, op));
+    f.server.on(method, route, FakeResponse::json(R"({"code":202})"));
+    auto out = run(invokeAdminChange(f.service, op));
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(*out.value, success);
-    const auto sent = server.requests(method, route);
+    const auto sent = f.server.requests(method, route);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(canonical(sent[0].body), canonical(body));
     if (method == "POST")
         QVERIFY(!sent[0].header("Idempotency-Key").isEmpty());
 
-    server.on(method, route, FakeResponse::json(R"({"code":200,"msg":"操作完成"})"));
-    QCOMPARE(run(invokeAdminChange(service, op)).value, std::optional<QString>("操作完成"));
-    server.on(method, route, FakeResponse::json(R"({"code":409,"msg":"有工单关联"})"));
-    QCOMPARE(run(invokeAdminChange(service, op)).error, std::optional<QString>("有工单关联"));
-    server.on(method, route, FakeResponse::json(R"({"code":400,"msg":""})", 400));
-    QCOMPARE(run(invokeAdminChange(service, op)).error, std::optional<QString>(failure));
+    f.server.on(method, route, FakeResponse::json(R"({"code":200,"msg":"操作完成"})"));
+    QCOMPARE(run(invokeAdminChange(f.service, op)).value, std::optional<QString>("操作完成"));
+    f.server.on(method, route, FakeResponse::json(R"({"code":409,"msg":"有工单关联"})"));
+    QCOMPARE(run(invokeAdminChange(f.service, op)).error, std::optional<QString>("有工单关联"));
+    f.server.on(method, route, FakeResponse::json(R"({"code":400,"msg":""})", 400));
+    QCOMPARE(run(invokeAdminChange(f.service, op)).error, std::optional<QString>(failure));
 }
 
 void AdminServiceTest::postsNeverQueuedAndClientFailuresPassThrough()
 {
-    FakeServer server;
-    Env env(server.origin());
+    testsupport::ServiceFixture<AdminService> f;
     QueueSink sink; // would take any submission of a signed-in user
-    env.http().setOfflineSink(&sink);
-    server.on("POST", "/api/admin/users/add", FakeResponse::drop());
-    server.on("POST", "/api/admin/vehicles/bind", FakeResponse::drop());
-    server.on("GET", "/api/admin/repair-shops", FakeResponse::text("<html>busy</html>", 502));
-    AdminService service(env.http());
+    f.http().setOfflineSink(&sink);
+    f.server.on("POST", "/api/admin/users/add", FakeResponse::drop());
+    f.server.on("POST", "/api/admin/vehicles/bind", FakeResponse::drop());
+    f.server.on("GET", "/api/admin/repair-shops", FakeResponse::text("<html>busy</html>", 502));
     for (const char* op : {"addUser", "bind"}) {
-        const auto out = testsupport::outcomeOf(invokeAdminChange(service, op));
+        const auto out = testsupport::outcomeOf(invokeAdminChange(f.service, op));
         QVERIFY2(exceptionAs<TransportError>(out.error), op);
     }
     QCOMPARE(sink.queued, 0);
-    const auto read = testsupport::outcomeOf(service.getRepairShops());
+    const auto read = testsupport::outcomeOf(f.service.getRepairShops());
     QVERIFY(exceptionAs<TransportError>(read.error));
     QVERIFY(errorText(read.error) != "获取修理厂列表失败");
 }

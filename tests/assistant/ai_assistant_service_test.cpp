@@ -18,8 +18,8 @@ namespace {
 
 // The program with nobody signed in; a sign-in goes through the server as the login page's
 // does, as a driver with the token "tok-7".
-struct ServiceWorld : testsupport::AppWorld {
-    ServiceWorld() : AppWorld(testsupport::WorldOptions{}) {}
+struct AssistantWorld : testsupport::AppWorld {
+    AssistantWorld() : AppWorld(testsupport::WorldOptions{}) {}
 
     bool signIn()
     {
@@ -63,7 +63,7 @@ struct StreamRun {
 
 // Asks one question and collects the events until the stream ends; `stopAfter` events are
 // taken before the listener stops reading (0: all).
-StreamRun ask(ServiceWorld& w, CancelToken cancel = CancelToken(), int stopAfter = 0)
+StreamRun ask(AssistantWorld& w, CancelToken cancel = CancelToken(), int stopAfter = 0)
 {
     StreamRun run;
     AiAssistantService service(w.app->http());
@@ -192,7 +192,7 @@ void AiAssistantServiceTest::streamedEvents()
 {
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, expected);
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.on("POST", QStringLiteral("/api/kb/chat"), FakeResponse::stream(pieces(chunks)));
     const StreamRun run = ask(w);
     QVERIFY(!run.error);
@@ -201,7 +201,7 @@ void AiAssistantServiceTest::streamedEvents()
 
 void AiAssistantServiceTest::questionAndHistorySentOnce()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     QCoro::waitFor(w.app->http().initToken(QStringLiteral("tok-1")));
     w.server.on("POST", QStringLiteral("/api/kb/chat"), FakeResponse::stream(pieces({"event: done\ndata: {}\n\n"})));
     QVERIFY(!ask(w).error);
@@ -230,7 +230,7 @@ void AiAssistantServiceTest::refusalGivesFailureWithoutEvents()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.on("POST", QStringLiteral("/api/kb/chat"), FakeResponse::stream(pieces({body}), "text/event-stream", status));
     const StreamRun run = ask(w);
     QVERIFY(run.events.isEmpty());
@@ -245,7 +245,7 @@ void AiAssistantServiceTest::refusalGivesFailureWithoutEvents()
 
 void AiAssistantServiceTest::unauthorizedChatEndsTheSignIn()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     QCoro::waitFor(w.app->http().initToken(QStringLiteral("old")));
     int expired = 0;
     w.app->http().setOnUnauthorized([&expired] { ++expired; });
@@ -258,7 +258,7 @@ void AiAssistantServiceTest::unauthorizedChatEndsTheSignIn()
 
 void AiAssistantServiceTest::cancelTokenAbortsTheAnswer()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.on("POST", QStringLiteral("/api/kb/chat"),
                 FakeResponse::stream({{"event: token\ndata: {\"token\":\"a\"}\n\n", 0},
                                       {"event: token\ndata: {\"token\":\"b\"}\n\n", 0, FakeGate::create()}}));
@@ -280,7 +280,7 @@ void AiAssistantServiceTest::cancelTokenAbortsTheAnswer()
 
 void AiAssistantServiceTest::listenerThatStopsEndsQuietly()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.on("POST", QStringLiteral("/api/kb/chat"),
                 FakeResponse::stream({{"event: token\ndata: {\"token\":\"a\"}\n\nevent: done\ndata: {\"chat_log_id\":5}\n\n"
                                        "event: token\ndata: {\"token\":\"b\"}\n\n",
@@ -316,7 +316,7 @@ void AiAssistantServiceTest::hotQuestions()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.on("GET", QStringLiteral("/api/kb/hot-questions"), FakeResponse::json(body, status));
     AiAssistantService service(w.app->http());
     const auto out = testsupport::outcomeOf(service.getHotQuestions());
@@ -332,7 +332,7 @@ void AiAssistantServiceTest::hotQuestions()
 
 void AiAssistantServiceTest::feedbackPathAndBody()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.onSequence("POST", QStringLiteral("/api/kb/feedback/*"),
                         {FakeResponse::json(R"({"code":200})"), FakeResponse::empty(500)});
     AiAssistantService service(w.app->http());
@@ -354,7 +354,7 @@ void AiAssistantServiceTest::feedbackPathAndBody()
 // read does not stay for the whole run, and a list once read is not asked for again.
 void AiAssistantServiceTest::hotQuestionsReadAgainAfterSignIn()
 {
-    ServiceWorld w;
+    AssistantWorld w;
     w.server.onHandler("GET", QStringLiteral("/api/kb/hot-questions"), [](const FakeRequest& req) {
         if (!req.hasHeader("Authorization"))
             return FakeResponse::json(R"({"code":401,"msg":"未登录"})", 401);

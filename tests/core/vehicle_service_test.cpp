@@ -1,12 +1,9 @@
 #include "support/test_main.h"
 
-#include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/vehicle_service.h"
-#include "support/fake_platform.h"
-#include "support/fake_server/fake_server.h"
+#include "support/service_world.h"
 
-#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -65,18 +62,11 @@ void VehicleServiceTest::getVehicles()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
-    FakeServer server;
-    server.on("GET", "/api/vehicles", FakeResponse::json(body, status));
-    QTemporaryDir dir;
-    FakePlatform platform;
-    AppContext::Options options;
-    options.apiHost = server.origin();
-    options.dataDir = dir.path();
-    options.secureStorage = &platform.secureStorage;
-    AppContext ctx(options);
+    testsupport::ServiceWorld w;
+    w.server.on("GET", "/api/vehicles", FakeResponse::json(body, status));
 
-    QCOMPARE(QCoro::waitFor(idsOrError(VehicleService(ctx.http()))), expected);
-    QCOMPARE(server.count("GET", "/api/vehicles"), 1);
+    QCOMPARE(QCoro::waitFor(idsOrError(VehicleService(w.http()))), expected);
+    QCOMPARE(w.server.count("GET", "/api/vehicles"), 1);
 }
 
 VARDELO_TEST_MAIN(VehicleServiceTest)

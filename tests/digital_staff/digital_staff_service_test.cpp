@@ -8,6 +8,7 @@
 #include "services/digital_staff_service.h"
 #include "state/store.h"
 #include "support/page_world.h"
+#include "support/service_world.h"
 
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -16,11 +17,7 @@ using namespace repairtest;
 
 namespace {
 
-struct ServiceFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    DigitalStaffService service{env.http()};
-};
+using ServiceFixture = testsupport::ServiceFixture<DigitalStaffService>;
 
 QString ids(const QList<DigitalStaffReport>& reports)
 {
@@ -65,10 +62,10 @@ const QByteArray kList = R"({"code":200,"data":[{"id":3,"title":"日报"},{"id":
 const QByteArray kDetail = R"({"code":200,"data":{"id":12,"title":"周报","status":"draft"}})";
 
 // A leader signed in with the feature registered; the list and report 12 answer as given.
-struct ServiceWorld : testsupport::AppWorld {
+struct LeaderWorld : testsupport::AppWorld {
     QObject watcher;
 
-    ServiceWorld()
+    LeaderWorld()
     {
         server.on("GET", "/api/digital-staff/reports", FakeResponse::json(kList));
         server.on("GET", "/api/digital-staff/reports/12", FakeResponse::json(kDetail));
@@ -197,17 +194,16 @@ void DigitalStaffServiceTest::postsCarryAFreshKey()
 
 void DigitalStaffServiceTest::registersBothQueriesAsTheUsers()
 {
-    ServiceFixture f;
-    Store store(f.env.ctx.get());
-    registerDigitalStaffFeature(store);
-    QCOMPARE(store.hooks().userScopedNames(),
+    testsupport::StoreWorld w;
+    registerDigitalStaffFeature(w.store);
+    QCOMPARE(w.store.hooks().userScopedNames(),
              (QStringList{"digitalStaffReportsProvider", "digitalStaffReportDetailProvider"}));
-    QVERIFY(store.hooks().realtimeEvents().isEmpty());
+    QVERIFY(w.store.hooks().realtimeEvents().isEmpty());
 }
 
 void DigitalStaffServiceTest::queriesKeepTheirAnswer()
 {
-    ServiceWorld w;
+    LeaderWorld w;
     QVERIFY(w.signedIn());
     {
         QObject page;
@@ -241,7 +237,7 @@ void DigitalStaffServiceTest::actionsInvalidateOnlyAfterSuccess()
     QFETCH(QString, action);
     QFETCH(QByteArray, answer);
     QFETCH(bool, taken);
-    ServiceWorld w;
+    LeaderWorld w;
     QVERIFY(w.signedIn());
     const auto& list = w.store->watch(digitalStaffReportsProvider, &w.watcher, [] {});
     const auto& detail = w.store->watch(digitalStaffReportDetailProvider(12), &w.watcher, [] {});

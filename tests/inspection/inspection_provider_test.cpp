@@ -6,6 +6,7 @@
 #include "repair/repair_helpers.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
+#include "support/service_world.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,7 @@ const QByteArray kEmptyList = R"({"code":200,"data":[]})";
 
 // A fake server answering every inspection read, and a store over it with the feature
 // registered.
-struct InspectionFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct InspectionFixture : testsupport::StoreWorld {
     QObject page;
 
     InspectionFixture()

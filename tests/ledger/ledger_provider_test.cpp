@@ -3,6 +3,7 @@
 #include "providers/ledger_provider.h"
 #include "repair/repair_helpers.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,10 +12,7 @@ using namespace repairtest;
 namespace {
 
 // A fake server answering every ledger read, and a store over it with the ledger registered.
-struct LedgerFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct LedgerFixture : testsupport::StoreWorld {
     QObject page;
 
     LedgerFixture()

@@ -4,6 +4,7 @@
 #include "services/http_hooks.h"
 #include "services/ledger_service.h"
 #include "services/offline_queue.h"
+#include "support/service_world.h"
 
 #include <QFile>
 
@@ -197,7 +198,7 @@ QCoro::Task<QString> ledgerOp(LedgerService& s, QString op)
 // The result's text, or "失败: " and the failure's text.
 QString ledgerOutcome(FakeServer& server, const QString& op)
 {
-    Env env(server.origin());
+    testsupport::ServiceContext env(server.origin());
     LedgerService service(env.http());
     auto out = run(ledgerOp(service, op));
     return out.value ? *out.value : QStringLiteral("失败: ") + out.error.value_or(QString());
@@ -461,7 +462,7 @@ void LedgerServiceTest::writesFailAtOnceWithoutNetwork()
 {
     for (const QString& path : offlineQueuedPaths())
         QVERIFY2(!path.startsWith("/ledger"), qPrintable(path));
-    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    testsupport::ServiceContext env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     env.ctx->offlineQueue().setCurrentUserId(7);
     LedgerService service(env.http());
     for (const char* op : {"generateMonthlyLedger", "calculateKpi", "saveThresholds", "calculateBudget",
@@ -475,20 +476,18 @@ void LedgerServiceTest::writesFailAtOnceWithoutNetwork()
 void LedgerServiceTest::fixturesRead()
 {
     // The small data sets the ledger pages are tested with.
-    FakeServer server;
-    auto serve = [&server](const char* path, const char* file) {
-        server.on("GET", QString("/api") + path,
-                  FakeResponse::json(ledgerFixture(file)));
+    testsupport::ServiceFixture<LedgerService> f;
+    auto serve = [&f](const char* path, const char* file) {
+        f.server.on("GET", QString("/api") + path,
+                    FakeResponse::json(ledgerFixture(file)));
     };
     serve("/ledger/monthly", "monthly.json");
     serve("/ledger/trend", "trend.json");
     serve("/ledger/kpi", "kpi.json");
     serve("/ledger/thresholds", "thresholds.json");
     serve("/ledger/budget/list/2025-03", "budget_month.json");
-    Env env(server.origin());
-    LedgerService s(env.http());
 
-    auto ledgers = run(s.getMonthlyLedgers("2025-03"));
+    auto ledgers = run(f.service.getMonthlyLedgers("2025-03"));
     QVERIFY2(ledgers.value, qPrintable(ledgers.error.value_or("")));
     QStringList seen;
     for (const MonthlyLedger& l : *ledgers.value)
@@ -497,7 +496,7 @@ void LedgerServiceTest::fixturesRead()
                                 "蒙K·A103 (随车吊) draft +¥0.00"}));
     QVERIFY(ledgers.value->at(2).kmFuelConsumption > 0 && ledgers.value->at(2).mileage > 0);
 
-    auto trends = run(s.getVehicleTrend(std::nullopt, "2024"));
+    auto trends = run(f.service.getVehicleTrend(std::nullopt, "2024"));
     QVERIFY2(trends.value && trends.value->size() == 1, qPrintable(trends.error.value_or("")));
     const VehicleTrend& t = trends.value->first();
     QCOMPARE(t.data.size(), 12);
@@ -506,21 +505,21 @@ void LedgerServiceTest::fixturesRead()
     QCOMPARE(t.alerts.maxRepairRisingConsecutive, 4);
     QCOMPARE(t.data.first().monthLabel(), QString("1月"));
 
-    auto scores = run(s.getKpiScores(std::nullopt));
+    auto scores = run(f.service.getKpiScores(std::nullopt));
     QVERIFY2(scores.value, qPrintable(scores.error.value_or("")));
     QStringList ranks;
     for (const KpiScore& k : *scores.value)
         ranks << k.rankDisplay() + QString::number(k.penalties.size() + k.rewards.size());
     QCOMPARE(ranks, (QStringList{"🥇1", "🥈0", "🥉2"}));
 
-    auto thresholds = run(s.getThresholds());
+    auto thresholds = run(f.service.getThresholds());
     QVERIFY2(thresholds.value, qPrintable(thresholds.error.value_or("")));
     QCOMPARE(thresholds.value->grouped.size(), 1);
     QCOMPARE(thresholds.value->grouped.first().first, QString("__all__"));
     QCOMPARE(thresholds.value->items.size(), 6);
     QCOMPARE(thresholds.value->grouped.first().second, thresholds.value->items);
 
-    auto budget = run(s.getMonthlyBudget("2025-03"));
+    auto budget = run(f.service.getMonthlyBudget("2025-03"));
     QVERIFY2(budget.value, qPrintable(budget.error.value_or("")));
     QStringList variances;
     for (const MonthlyBudget& b : budget.value->items)

@@ -6,6 +6,7 @@
 #include "providers/ledger_provider.h"
 #include "repair/repair_helpers.h"
 #include "state/store.h"
+#include "support/service_world.h"
 #include "widgets/charts/simple_bar_chart.h"
 #include "widgets/charts/trend_chart.h"
 #include "widgets/ui/async_view.h"
@@ -70,10 +71,7 @@ Json trendViewOnly(const Json& vehicles, qint64 id)
     return out;
 }
 
-struct TrendWorld {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct TrendWorld : testsupport::StoreWorld {
     std::unique_ptr<QWidget> window;
     TrendView* view = nullptr;
 

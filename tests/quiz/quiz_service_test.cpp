@@ -8,6 +8,7 @@
 #include "services/quiz_service.h"
 #include "services/transport_error.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,11 +63,7 @@ QMap<QString, QuizCall> quizCalls()
     };
 }
 
-struct QuizServiceFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    QuizService service{env.http()};
-};
+using QuizServiceFixture = testsupport::ServiceFixture<QuizService>;
 
 QString quizBodyOf(const FakeRequest& r) { return canonical(r.body); }
 
@@ -225,27 +222,23 @@ void QuizServiceTest::transportFailurePassesThrough()
 
 void QuizServiceTest::registersTheUserScopedQueries()
 {
-    FakeServer server;
-    Env env(server.origin());
-    Store store(env.ctx.get());
-    registerQuizFeature(store);
-    QCOMPARE(store.hooks().userScopedNames(),
+    testsupport::StoreWorld w;
+    registerQuizFeature(w.store);
+    QCOMPARE(w.store.hooks().userScopedNames(),
              (QStringList{"todayQuizProvider", "quizLeaderboardProvider", "quizCategoriesProvider", "quizWrongProvider",
                           "quizWrongCountProvider"}));
 }
 
 void QuizServiceTest::wrongCountIsTheBookTotal()
 {
-    FakeServer server;
-    Env env(server.origin());
-    Store store(env.ctx.get());
-    registerQuizFeature(store);
-    server.on("GET", "/api/quiz/wrong", FakeResponse::json(R"({"code":200,"data":{"total":7,"list":[{"id":1}]}})"));
-    const auto count = testsupport::outcomeOf(store.fetch(quizWrongCountProvider));
+    testsupport::StoreWorld w;
+    registerQuizFeature(w.store);
+    w.server.on("GET", "/api/quiz/wrong", FakeResponse::json(R"({"code":200,"data":{"total":7,"list":[{"id":1}]}})"));
+    const auto count = testsupport::outcomeOf(w.store.fetch(quizWrongCountProvider));
     QCOMPARE(count.value, std::optional<qint64>(7));
-    const auto page = testsupport::outcomeOf(store.fetch(quizWrongProvider(3)));
+    const auto page = testsupport::outcomeOf(w.store.fetch(quizWrongProvider(3)));
     QVERIFY(page.value);
-    const QList<FakeRequest> sent = server.requests("GET", "/api/quiz/wrong");
+    const QList<FakeRequest> sent = w.server.requests("GET", "/api/quiz/wrong");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0].query.toString(QUrl::FullyDecoded), QString("page=1&limit=1"));
     QCOMPARE(sent[1].query.toString(QUrl::FullyDecoded), QString("page=3&limit=20"));

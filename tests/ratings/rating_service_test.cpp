@@ -5,6 +5,7 @@
 #include "repair/repair_helpers.h"
 #include "services/rating_service.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,43 +145,39 @@ void RatingServiceTest::reads()
     QFETCH(QByteArray, answer);
     QFETCH(QString, expected);
 
-    FakeServer server;
-    Env env(server.origin());
+    testsupport::ServiceFixture<RatingService> f;
     const QString path = op == "todo"      ? QStringLiteral("/api/ratings/todo")
                          : op == "unrated" ? QStringLiteral("/api/ratings/unrated")
                          : op == "ranking" ? QStringLiteral("/api/ratings/ranking")
                          : op == "detail"  ? QStringLiteral("/api/ratings/ranking-detail")
                                            : QStringLiteral("/api/ratings/mine");
-    server.on("GET", path, FakeResponse::json(answer));
-    RatingService service(env.http());
+    f.server.on("GET", path, FakeResponse::json(answer));
     QString got;
     if (op == "todo")
-        got = outcome(service.getTodo());
+        got = outcome(f.service.getTodo());
     else if (op == "unrated")
-        got = outcome(service.getUnrated());
+        got = outcome(f.service.getUnrated());
     else if (op == "ranking")
-        got = outcome(service.getRanking(QStringLiteral("dispatch_driver"), QStringLiteral("month")));
+        got = outcome(f.service.getRanking(QStringLiteral("dispatch_driver"), QStringLiteral("month")));
     else if (op == "detail")
-        got = outcome(service.getRankingDetail(QStringLiteral("repair"), 7));
+        got = outcome(f.service.getRankingDetail(QStringLiteral("repair"), 7));
     else
-        got = outcome(service.getMine());
+        got = outcome(f.service.getMine());
     QCOMPARE(got, expected);
-    QCOMPARE(server.count("GET", path), 1);
+    QCOMPARE(f.server.count("GET", path), 1);
 }
 
 void RatingServiceTest::querySent()
 {
-    FakeServer server;
-    Env env(server.origin());
-    server.on("GET", QStringLiteral("/api/ratings/ranking"), FakeResponse::json(R"({"data":[]})"));
-    server.on("GET", QStringLiteral("/api/ratings/ranking-detail"), FakeResponse::json(R"({"data":[]})"));
-    RatingService service(env.http());
-    QCOMPARE(outcome(service.getRanking(QStringLiteral("dispatch_applicant"), QStringLiteral("quarter"))), QString());
-    QCOMPARE(outcome(service.getRankingDetail(QStringLiteral("repair"), 7)), QString());
-    const FakeRequest ranking = server.requests("GET", QStringLiteral("/api/ratings/ranking")).value(0);
+    testsupport::ServiceFixture<RatingService> f;
+    f.server.on("GET", QStringLiteral("/api/ratings/ranking"), FakeResponse::json(R"({"data":[]})"));
+    f.server.on("GET", QStringLiteral("/api/ratings/ranking-detail"), FakeResponse::json(R"({"data":[]})"));
+    QCOMPARE(outcome(f.service.getRanking(QStringLiteral("dispatch_applicant"), QStringLiteral("quarter"))), QString());
+    QCOMPARE(outcome(f.service.getRankingDetail(QStringLiteral("repair"), 7)), QString());
+    const FakeRequest ranking = f.server.requests("GET", QStringLiteral("/api/ratings/ranking")).value(0);
     QCOMPARE(ranking.queryValue("biz"), QString("dispatch_applicant"));
     QCOMPARE(ranking.queryValue("period"), QString("quarter"));
-    const FakeRequest detail = server.requests("GET", QStringLiteral("/api/ratings/ranking-detail")).value(0);
+    const FakeRequest detail = f.server.requests("GET", QStringLiteral("/api/ratings/ranking-detail")).value(0);
     QCOMPARE(detail.queryValue("biz"), QString("repair"));
     QCOMPARE(detail.queryValue("target_id"), QString("7"));
 }
@@ -201,13 +198,11 @@ void RatingServiceTest::submit()
     QFETCH(QByteArray, answer);
     QFETCH(QString, error);
 
-    FakeServer server;
-    Env env(server.origin());
-    server.on("POST", QStringLiteral("/api/ratings"), FakeResponse::json(answer));
-    RatingService service(env.http());
-    Result<void> r = run(service.submit(31, QStringLiteral("repair"), QString(), {5, 4, 3, 1}));
+    testsupport::ServiceFixture<RatingService> f;
+    f.server.on("POST", QStringLiteral("/api/ratings"), FakeResponse::json(answer));
+    Result<void> r = run(f.service.submit(31, QStringLiteral("repair"), QString(), {5, 4, 3, 1}));
     QCOMPARE(r.error.value_or(QString()), error);
-    const QList<FakeRequest> posts = server.requests("POST", QStringLiteral("/api/ratings"));
+    const QList<FakeRequest> posts = f.server.requests("POST", QStringLiteral("/api/ratings"));
     QVERIFY(!posts.isEmpty());
     QCOMPARE(canonical(posts.first().body), QString(R"({"biz_type":"repair","biz_id":31,"dims":[5,4,3,1],"comment":""})"));
     QVERIFY(!posts.first().header("Idempotency-Key").isEmpty());
@@ -216,7 +211,7 @@ void RatingServiceTest::submit()
 void RatingServiceTest::transportFailureReachesCaller()
 {
     // Even with an offline queue in place, a rating is never kept for later.
-    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    testsupport::ServiceContext env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     QueueSink sink;
     env.http().setOfflineSink(&sink);
     RatingService service(env.http());
@@ -228,13 +223,11 @@ void RatingServiceTest::transportFailureReachesCaller()
 
 void RatingServiceTest::registration()
 {
-    FakeServer server;
-    Env env(server.origin());
-    Store store(env.ctx.get());
-    registerRatingsFeature(store);
-    QCOMPARE(store.hooks().userScopedNames(), (QStringList{"myRatingTodosProvider", "myRatingProvider",
-                                                           "ratingDetailProvider", "unratedListProvider"}));
-    QVERIFY(store.read(repairRatingEntryProvider).has_value());
+    testsupport::StoreWorld w;
+    registerRatingsFeature(w.store);
+    QCOMPARE(w.store.hooks().userScopedNames(), (QStringList{"myRatingTodosProvider", "myRatingProvider",
+                                                             "ratingDetailProvider", "unratedListProvider"}));
+    QVERIFY(w.store.read(repairRatingEntryProvider).has_value());
 }
 
 VARDELO_TEST_MAIN(RatingServiceTest)

@@ -7,6 +7,7 @@
 #include "providers/repair_provider.h"
 #include "repair/repair_helpers.h"
 #include "state/store.h"
+#include "support/service_world.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -44,10 +45,7 @@ inline QWidget* labelPage(const QString& text)
     return l;
 }
 
-struct ListPageEnv {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct ListPageEnv : testsupport::StoreWorld {
     std::unique_ptr<Router> router;
 
     explicit ListPageEnv(QList<RouteDef> pages)

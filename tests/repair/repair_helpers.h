@@ -1,12 +1,13 @@
 #pragma once
-// Shared by the repair tests: an app context talking to the fake server, an offline queue
-// stand-in, and task outcomes with the failure's text.
+// Shared by the repair tests: an offline queue stand-in, and task outcomes with the failure's
+// text.
 #include "services/app_context.h"
 #include "core/app_error.h"
 #include "services/http_client.h"
 #include "state/query_state.h"
 #include "support/fake_platform.h"
 #include "support/fake_server/fake_server.h"
+#include "support/service_world.h"
 #include "support/wait.h"
 #include "utils/json.h"
 #include "utils/json_read.h"
@@ -22,20 +23,8 @@
 
 namespace repairtest {
 
-struct Env {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<AppContext> ctx;
-
-    explicit Env(const QString& origin)
-    {
-        AppContext::Options o = platform.contextOptions(origin, dir.path());
-        o.retryDelayUnitMs = 5;
-        ctx = std::make_unique<AppContext>(o);
-    }
-    ~Env() { testsupport::finishRequests(*ctx); }
-    HttpClient& http() { return ctx->http(); }
-};
+// The name the tests of the repair, inspection and machinery services still use for it.
+using Env = testsupport::ServiceContext;
 
 // Accepts every submission for a signed-in user.
 class QueueSink : public OfflineSubmissionSink {

@@ -5,6 +5,7 @@
 #include "services/network_status.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
+#include "support/service_world.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -16,10 +17,7 @@ namespace {
 const QByteArray kOrders = R"({"code":200,"data":[{"id":1,"status":"repairing"}]})";
 
 // A fake server answering every repair read, and a store over it with the feature registered.
-struct ProviderFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct ProviderFixture : testsupport::StoreWorld {
     QObject page;
 
     ProviderFixture()

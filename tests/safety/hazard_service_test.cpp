@@ -4,6 +4,7 @@
 #include "safety/safety_helpers.h"
 #include "services/hazard_service.h"
 #include "services/offline_queue.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,7 @@ using namespace safetytest;
 
 namespace {
 
-HazardService hazardOver(Env& env)
+HazardService hazardOver(testsupport::ServiceContext& env)
 {
     return HazardService(env.http());
 }
@@ -178,10 +179,9 @@ void HazardServiceTest::reportResults()
     QFETCH(QByteArray, answer);
     QFETCH(QString, data);
     QFETCH(bool, queued);
-    FakeServer server;
-    server.on("POST", "/api/hazards/report", FakeResponse::json(answer));
-    Env env(server.origin());
-    const auto out = run(hazardOver(env).reportHazard("地点", "描述", "一般", std::nullopt, QString(), {}));
+    testsupport::ServiceWorld w;
+    w.server.on("POST", "/api/hazards/report", FakeResponse::json(answer));
+    const auto out = run(hazardOver(w.env).reportHazard("地点", "描述", "一般", std::nullopt, QString(), {}));
     QVERIFY2(out.value, qPrintable(out.error.value_or(QString())));
     QCOMPARE(QString::fromUtf8(jr::dump(out.value->data())), data);
     QCOMPARE(out.value->queued(), queued);
@@ -189,7 +189,7 @@ void HazardServiceTest::reportResults()
 
 void HazardServiceTest::reportWhileUnreachableIsQueued()
 {
-    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    testsupport::ServiceContext env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     env.ctx->offlineQueue().setCurrentUserId(7);
     HazardService s = hazardOver(env);
     const auto out = run(s.reportHazard("北采场", "路面塌陷", "紧急", qint64(3), "2025-03-05", {"/uploads/a.jpg"}));
@@ -213,10 +213,9 @@ void HazardServiceTest::reportWhileUnreachableIsQueued()
 void HazardServiceTest::successWithoutDataIsNothingThere()
 {
     for (const QByteArray& answer : {QByteArray(R"({"code":200,"data":null})"), QByteArray(R"({"code":202})")}) {
-        FakeServer server;
-        server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
-        Env env(server.origin());
-        HazardService s = hazardOver(env);
+        testsupport::ServiceWorld w;
+        w.server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
+        HazardService s = hazardOver(w.env);
         QCOMPARE(run(s.getHazardList(std::nullopt)).value, std::optional<QList<Hazard>>(QList<Hazard>()));
         const auto detail = run(s.getHazardDetail(48));
         QVERIFY(detail.value && !detail.value->has_value());
@@ -246,10 +245,9 @@ void HazardServiceTest::wrongShapesFailTheRead()
 
 void HazardServiceTest::listReadInTheServersOrder()
 {
-    FakeServer server;
-    serveSafetyReads(server);
-    Env env(server.origin());
-    HazardService s = hazardOver(env);
+    testsupport::ServiceWorld w;
+    serveSafetyReads(w.server);
+    HazardService s = hazardOver(w.env);
     const auto list = run(s.getHazardList(std::nullopt));
     QVERIFY(list.value);
     QStringList numbers;

@@ -8,6 +8,7 @@
 #include "services/file_saver_io.h"
 #include "state/store.h"
 #include "support/page_world.h"
+#include "support/service_world.h"
 #include "support/test_main.h"
 
 #include <QFile>
@@ -59,15 +60,14 @@ struct AnsweredOp {
 // Runs the operation `name` of a service made over a fresh program; the service lives while its
 // call runs.
 template<class Service>
-AnsweredOp runAnswered(const FakeResponse& answer, Service (*make)(repairtest::Env&),
+AnsweredOp runAnswered(const FakeResponse& answer, Service (*make)(testsupport::ServiceContext&),
                        QCoro::Task<void> (*op)(Service&, const QString&), const QString& name)
 {
-    FakeServer server;
-    server.setFallback([answer](const FakeRequest&) { return answer; });
-    repairtest::Env env(server.origin());
-    Service service = make(env);
+    testsupport::ServiceWorld w;
+    w.server.setFallback([answer](const FakeRequest&) { return answer; });
+    Service service = make(w.env);
     const auto out = repairtest::run(op(service, name));
-    return {server.requests(), out.error.value_or(QString()), out.formatError};
+    return {w.server.requests(), out.error.value_or(QString()), out.formatError};
 }
 
 // A request on one line: method, path, query pairs and the body in canonical form.

@@ -4,6 +4,7 @@
 #include "safety/safety_helpers.h"
 #include "services/local_media_store.h"
 #include "services/safety_service.h"
+#include "support/service_world.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ using namespace safetytest;
 
 namespace {
 
-SafetyService safetyOver(Env& env)
+SafetyService safetyOver(testsupport::ServiceContext& env)
 {
     return SafetyService(env.http(), env.ctx->downloads());
 }
@@ -180,10 +181,9 @@ void SafetyServiceTest::answers()
 void SafetyServiceTest::successWithoutDataIsNothingThere()
 {
     for (const QByteArray& answer : {QByteArray(R"({"code":200,"data":null})"), QByteArray(R"({"code":202})")}) {
-        FakeServer server;
-        server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
-        Env env(server.origin());
-        SafetyService s = safetyOver(env);
+        testsupport::ServiceWorld w;
+        w.server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
+        SafetyService s = safetyOver(w.env);
         QCOMPARE(run(s.getAllUsers()).value, std::optional<QList<Json>>(QList<Json>()));
         QCOMPARE(run(s.getAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
         QCOMPARE(run(s.getPendingAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
@@ -194,12 +194,11 @@ void SafetyServiceTest::successWithoutDataIsNothingThere()
 
 void SafetyServiceTest::readsKeepWhatTheServerSent()
 {
-    FakeServer server;
-    serveSafetyReads(server);
-    server.on("GET", "/api/safety/assessment/31",
-              FakeResponse::json(okEnvelope(R"({"id":31,"assess_no":"KH1","photos":"[\"/a.jpg\"]"})")));
-    Env env(server.origin());
-    SafetyService s = safetyOver(env);
+    testsupport::ServiceWorld w;
+    serveSafetyReads(w.server);
+    w.server.on("GET", "/api/safety/assessment/31",
+                FakeResponse::json(okEnvelope(R"({"id":31,"assess_no":"KH1","photos":"[\"/a.jpg\"]"})")));
+    SafetyService s = safetyOver(w.env);
 
     // Each person as sent: every key, in the server's order.
     const auto users = run(s.getAllUsers());
@@ -258,17 +257,16 @@ void SafetyServiceTest::savedSignature()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, signature);
-    FakeServer server;
-    server.on("GET", "/api/repair/dispatcher-signature", FakeResponse::json(answer));
-    Env env(server.origin());
-    const auto out = run(safetyOver(env).getSavedSignature());
+    testsupport::ServiceWorld w;
+    w.server.on("GET", "/api/repair/dispatcher-signature", FakeResponse::json(answer));
+    const auto out = run(safetyOver(w.env).getSavedSignature());
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(*out.value, signature);
 }
 
 void SafetyServiceTest::transportFailuresPassOn()
 {
-    Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
+    testsupport::ServiceContext env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     env.ctx->offlineQueue().setCurrentUserId(7);
     for (const char* op : {"users", "list", "pending", "detail", "issue", "resubmit", "approve", "signature"}) {
         SafetyService service = safetyOver(env);
@@ -281,38 +279,36 @@ void SafetyServiceTest::transportFailuresPassOn()
 
 void SafetyServiceTest::localPhotosUploadedForIssueAndResubmit()
 {
-    FakeServer server;
-    server.onSequence("POST", "/api/upload/single",
-                      {FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/s1.jpg"}})"),
-                       FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/s2.jpg"}})")});
-    server.on("POST", "/api/safety/assessment", FakeResponse::json(R"({"code":200,"data":{"id":40}})"));
-    server.on("PUT", "/api/safety/assessment/31", FakeResponse::json(R"({"code":200})"));
-    Env env(server.origin());
-    const auto first = QCoro::waitFor(env.ctx->localMedia().save("FIRST", "a.jpg"));
-    const auto second = QCoro::waitFor(env.ctx->localMedia().save("SECOND", "b.jpg"));
+    testsupport::ServiceWorld w;
+    w.server.onSequence("POST", "/api/upload/single",
+                        {FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/s1.jpg"}})"),
+                         FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/s2.jpg"}})")});
+    w.server.on("POST", "/api/safety/assessment", FakeResponse::json(R"({"code":200,"data":{"id":40}})"));
+    w.server.on("PUT", "/api/safety/assessment/31", FakeResponse::json(R"({"code":200})"));
+    const auto first = QCoro::waitFor(w.env.ctx->localMedia().save("FIRST", "a.jpg"));
+    const auto second = QCoro::waitFor(w.env.ctx->localMedia().save("SECOND", "b.jpg"));
     QVERIFY(first && second);
-    SafetyService s = safetyOver(env);
+    SafetyService s = safetyOver(w.env);
     QVERIFY(!run(s.issueAssessment("t", "c", "通报", {*first, "/uploads/kept.jpg"}, 1, QString())).error);
     QVERIFY(!run(s.resubmitAssessment(31, "t", "c", "通报", {*second}, 1, QString())).error);
 
-    const auto photosOf = [&server](const QByteArray& method, const QString& path) {
-        return jr::parse(server.requests(method, path).first().body)["photos"];
+    const auto photosOf = [&w](const QByteArray& method, const QString& path) {
+        return jr::parse(w.server.requests(method, path).first().body)["photos"];
     };
     QCOMPARE(photosOf("POST", "/api/safety/assessment"), Json::array({"/uploads/s1.jpg", "/uploads/kept.jpg"}));
     QCOMPARE(photosOf("PUT", "/api/safety/assessment/31"), Json::array({"/uploads/s2.jpg"}));
-    QCOMPARE(server.count("POST", "/api/upload/single"), 2);
+    QCOMPARE(w.server.count("POST", "/api/upload/single"), 2);
 }
 
 void SafetyServiceTest::pdfSavedUnderTheGivenName()
 {
-    FakeServer server;
-    server.on("GET", "/api/safety/assessment/31/pdf", FakeResponse::bytes("%PDF-1.4 notice", "application/pdf"));
-    server.on("GET", "/api/safety/assessment/32/pdf", FakeResponse::json(R"({"code":404,"msg":"无此通报"})", 404));
-    Env env(server.origin());
+    testsupport::ServiceWorld w;
+    w.server.on("GET", "/api/safety/assessment/31/pdf", FakeResponse::bytes("%PDF-1.4 notice", "application/pdf"));
+    w.server.on("GET", "/api/safety/assessment/32/pdf", FakeResponse::json(R"({"code":404,"msg":"无此通报"})", 404));
     QTemporaryDir downloads;
-    env.ctx->fileSaver().init(
-        std::make_unique<DesktopFileSaver>(&env.platform.shareSheet, downloads.path(), std::make_shared<QuietRevealer>()));
-    SafetyService s = safetyOver(env);
+    w.env.ctx->fileSaver().init(
+        std::make_unique<DesktopFileSaver>(&w.env.platform.shareSheet, downloads.path(), std::make_shared<QuietRevealer>()));
+    SafetyService s = safetyOver(w.env);
     const auto saved = run(s.downloadAssessmentPdf(31, "考核通报_KH1.pdf"));
     QVERIFY2(saved.value, qPrintable(saved.error.value_or(QString())));
     QCOMPARE(QFileInfo(*saved.value).fileName(), QString("考核通报_KH1.pdf"));

@@ -8,6 +8,7 @@
 #include "services/task_service.h"
 #include "state/store.h"
 #include "support/page_world.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,11 +62,7 @@ const QMap<QString, std::pair<QByteArray, QString>> kChangeRequests{
     {"delete", {"DELETE", "/api/tasks/5"}},
 };
 
-struct TaskServiceFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    TaskService service{env.http()};
-};
+using TaskServiceFixture = testsupport::ServiceFixture<TaskService>;
 
 const QByteArray kTwoTasks = R"({"code":200,"data":[{"id":1,"title":"换胎"},{"id":2,"status":"done"}]})";
 
@@ -213,11 +210,10 @@ void TaskServiceTest::changeAnswers()
 
 void TaskServiceTest::registersBothListsAsTheUsers()
 {
-    TaskServiceFixture f;
-    Store store(f.env.ctx.get());
-    registerTaskFeature(store);
-    QCOMPARE(store.hooks().userScopedNames(), (QStringList{"assignedTasksProvider", "myTasksProvider"}));
-    QVERIFY(store.hooks().realtimeEvents().isEmpty());
+    testsupport::StoreWorld w;
+    registerTaskFeature(w.store);
+    QCOMPARE(w.store.hooks().userScopedNames(), (QStringList{"assignedTasksProvider", "myTasksProvider"}));
+    QVERIFY(w.store.hooks().realtimeEvents().isEmpty());
 }
 
 void TaskServiceTest::listsOutliveTheirWatchers()

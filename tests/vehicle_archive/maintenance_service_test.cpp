@@ -4,6 +4,7 @@
 #include "repair/repair_helpers.h"
 #include "services/maintenance_service.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,10 +23,7 @@ const QByteArray kSevenStatuses = R"([
   {"vehicle_id":4,"status":"normal"},{"vehicle_id":5,"status":"overdue"},{"vehicle_id":6},
   {"vehicle_id":7,"status":"normal"}])";
 
-struct MaintenanceFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct MaintenanceFixture : testsupport::StoreWorld {
     QObject page;
 
     MaintenanceFixture()

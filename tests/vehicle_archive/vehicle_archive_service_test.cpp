@@ -4,6 +4,7 @@
 #include "repair/repair_helpers.h"
 #include "services/vehicle_archive_service.h"
 #include "state/store.h"
+#include "support/service_world.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +22,7 @@ QByteArray archiveOk(const QByteArray& data)
     return R"({"code":200,"data":)" + data + "}";
 }
 
-struct ArchiveFixture {
-    FakeServer server;
-    Env env{server.origin()};
-    Store store{env.ctx.get()};
+struct ArchiveFixture : testsupport::StoreWorld {
     QObject page;
 
     ArchiveFixture()
