@@ -4,6 +4,7 @@
 #include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
+#include "services/app_context.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -18,7 +19,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QPointer<Router> globalRouter;
+namespace {
+
+struct KeptRouter : AppContext::Extension {
+    QPointer<Router> router;
+};
+
+} // namespace
+
+QPointer<Router>& globalRouter(AppContext& app)
+{
+    return static_cast<KeptRouter&>(app.extension("navigation.router", [] { return std::make_unique<KeptRouter>(); })).router;
+}
 
 // ---- page context ---------------------------------------------------------------------------
 

@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+class AppContext;
 class BranchNavigation;
 class QStackedWidget;
 class Router;
@@ -306,5 +307,7 @@ private:
     QPointer<QObject> m_entryHostAlive; // the host's object, to know it still lives
 };
 
-// The running app's router; none before the root is built. Tests use their own Router.
-APP_EXPORT extern QPointer<Router> globalRouter;
+// The running program's router, for what navigates from outside the pages (a tapped
+// notification, an expired sign-in); none before the root is built. Kept in the context, so
+// each test's root has its own.
+APP_EXPORT QPointer<Router>& globalRouter(AppContext& app);

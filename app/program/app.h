@@ -5,8 +5,6 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "navigation/sign_in_access.h"
-#include "services/ai_assistant_service.h"
-#include "state/definitions.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -17,11 +15,6 @@
 
 class AiAssistantButton;
 class Store;
-
-// The AI assistant's hot questions, for the assistant button: fetched at the root's first
-// build, for every user alike, and kept for the whole run; read again after a sign-in while
-// they are empty (a server that answers only signed-in callers) or failed.
-APP_EXPORT extern const QueryDef<HotQuestionList> hotQuestionsProvider;
 
 struct APP_EXPORT VardeloAppOptions {
     QList<RouteDef> routes; // empty: appRoutes()

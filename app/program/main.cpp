@@ -41,7 +41,6 @@
 #include "widgets/ui/combo_list.h"
 #include "widgets/ui/focus_ring.h"
 #include "widgets/ui/kit_accessibility.h"
-#include "widgets/update_dialog.h"
 #include "widgets/video_preview_page.h"
 
 #include <QApplication>
@@ -147,10 +146,12 @@ void startApp(AppHost& host)
 
     // 6. File saver and photo saver.
     // 7. The API client is created here; its shared connection goes to the download service.
+    // The context also holds the push bridge, which the sign-in binds through, the notification
+    // service and the update check, which opens its download page with the host's launcher.
     AppContextOptions contextOptions;
     contextOptions.secureStorage = host.platform ? host.platform->secureStorage : nullptr;
     contextOptions.urlLauncher = host.platform ? host.platform->urlLauncher : nullptr;
-    contextOptions.push = &JpushService::instance();
+    contextOptions.bindPushBridge = true;
     contextOptions.platform = host.platform;
     runtime->context = std::make_unique<AppContext>(contextOptions);
     runtime->context->fileSaver().init(createFileSaver(host.platform ? host.platform->shareSheet : nullptr));
@@ -159,12 +160,12 @@ void startApp(AppHost& host)
     registerCameraServices(*runtime->context);
     // Preview pages of earlier runs are ours to remove.
     VideoPreviewPage::removeOldPreviews();
-    UpdateService::instance().setUrlLauncher(host.platform ? host.platform->urlLauncher : nullptr);
 
     // 8-10. Notification service and push bridge, started without waiting; then the handler
     // for tapped notifications.
-    startPushServices([](const QString& type, const std::optional<QString>& id) {
-        handleNotificationTap(globalRouter, type, id);
+    AppContext* context = runtime->context.get();
+    startPushServices(*context, [context](const QString& type, const std::optional<QString>& id) {
+        handleNotificationTap(globalRouter(*context), type, id);
     });
 
     // 11. The saved palette, before anything is built, from the file the palette notifier
@@ -205,13 +206,13 @@ void startApp(AppHost& host)
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
     runtime->context->http().setOnUnauthorized([store] {
-        spawn(store, handleExpiredSignIn(store->read(signInAccessProvider), globalRouter));
+        spawn(store, handleExpiredSignIn(store->read(signInAccessProvider), globalRouter(store->appContext())));
     });
 
     // 14. The root.
     auto* root = new VardeloApp(*runtime->store, {}, host.window);
     runtime->root = root;
-    globalRouter = root->router();
+    globalRouter(*runtime->context) = root->router();
     // Above every page: the realtime bridge (sign-in, queue, channel) and the offline banner.
     mountRealtimeBridge(*root);
     root->setOfflineBanner(

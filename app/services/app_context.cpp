@@ -6,11 +6,14 @@
 #include "platform/platform.h"
 #include "services/download_service.h"
 #include "services/form_draft_store.h"
+#include "services/jpush_service.h"
 #include "services/local_media_store.h"
 #include "services/network_status.h"
+#include "services/notification_service.h"
 #include "services/push_binding.h"
 #include "services/offline_queue.h"
 #include "services/preferences.h"
+#include "services/update_service.h"
 #include "services/upload_service.h"
 #include "utils/durable_file.h"
 
@@ -38,9 +41,18 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_http = std::make_unique<HttpClient>(http, m_networkStatus.get(), m_options.secureStorage);
     m_downloads = std::make_unique<DownloadService>(&m_fileSaver);
     m_downloads->setConnection(&m_http->sharedConnection());
-    if (!m_options.push)
+    m_updates = std::make_unique<UpdateService>();
+    m_updates->setUrlLauncher(m_options.urlLauncher);
+    m_localNotifications = std::make_unique<NotificationService>();
+    m_pushBridge = std::make_unique<JpushService>();
+    if (m_options.push) {
+        m_push = m_options.push;
+    } else if (m_options.bindPushBridge) {
+        m_push = m_pushBridge.get();
+    } else {
         m_noPush = std::make_unique<NoPushBinding>();
-    m_push = m_options.push ? m_options.push : m_noPush.get();
+        m_push = m_noPush.get();
+    }
 
     m_preferences = std::make_unique<Preferences>(m_options.dataDir + QStringLiteral("/preferences.ini"));
     m_localMedia = std::make_unique<LocalMediaStore>(m_options.dataDir + QStringLiteral("/offline_media"));

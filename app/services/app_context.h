@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide objects (HTTP client, network status, preferences, offline queue, local
-// media store, form drafts, downloads ...). The running program creates exactly one; every test creates
-// its own, pointed at its fake server and a temporary folder. Code reaches them through the
-// context, never through statics, so nothing leaks from one test to the next.
+// media store, form drafts, downloads, the push bridge, the update check ...). The running
+// program creates exactly one; every test creates its own, pointed at its fake server and a
+// temporary folder. Code reaches them through the context, never through statics, so nothing
+// leaks from one test to the next.
 #include "app_export.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
@@ -21,13 +22,16 @@ class DesktopVideoPlayback;
 class DeviceAlbum;
 class DownloadService;
 class FormDraftStore;
+class JpushService;
 class LocalMediaStore;
 class NetworkStatus;
+class NotificationService;
 class PushBinding;
 class OfflineQueue;
 struct Platform;
 class Preferences;
 class SecureStorage;
+class UpdateService;
 class UploadService;
 class UrlLauncher;
 class VideoPlayback;
@@ -47,7 +51,10 @@ struct AppContextOptions {
     // Send and receive time-outs of a page's table recognition (tens of seconds a page).
     int recognitionTimeoutMs = 120000;
     int retryDelayUnitMs = 300;
-    PushBinding* push = nullptr; // none: nothing is bound (no push service on the desktop)
+    // Where the sign-in binds the device: `push` when given (tests: their fakes), else the
+    // context's own push bridge when `bindPushBridge` is set (the running program), else nowhere.
+    PushBinding* push = nullptr;
+    bool bindPushBridge = false;
     Platform* platform = nullptr; // the host's plug-ins (file picker, position ...); none in some tests
 };
 
@@ -80,6 +87,12 @@ public:
     DownloadService& downloads() { return *m_downloads; }
     // Binds the device to the signed-in user at the push service.
     PushBinding& push() { return *m_push; }
+    // The push bridge: start-up starts it and hands it the handler of tapped notifications.
+    JpushService& pushBridge() { return *m_pushBridge; }
+    // The stub for local notifications (the server's notification list is NotificationApi's).
+    NotificationService& localNotifications() { return *m_localNotifications; }
+    // Whether a newer desktop build is published; opens its download page through urlLauncher().
+    UpdateService& updates() { return *m_updates; }
     // Photos kept while offline: "offline_media" in the data folder.
     LocalMediaStore& localMedia() { return *m_localMedia; }
     // Submissions kept while offline, wired into http()'s posts.
@@ -112,6 +125,9 @@ private:
     FileSaver m_fileSaver;
     PhotoSaver m_photoSaver;
     std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<UpdateService> m_updates;
+    std::unique_ptr<NotificationService> m_localNotifications;
+    std::unique_ptr<JpushService> m_pushBridge;
     std::unique_ptr<PushBinding> m_noPush;
     PushBinding* m_push = nullptr;
     std::unique_ptr<LocalMediaStore> m_localMedia;

@@ -1,17 +1,12 @@
 #include "services/jpush_service.h"
 
 #include "core/spawn.h"
+#include "services/app_context.h"
 #include "services/notification_service.h"
 
 JpushService::JpushService(std::unique_ptr<JPushServiceImpl> impl) : m_impl(std::move(impl)) {}
 
 JpushService::~JpushService() = default;
-
-JpushService& JpushService::instance()
-{
-    static JpushService service;
-    return service;
-}
 
 void JpushService::init() { spawn(m_impl.get(), m_impl->init()); }
 void JpushService::resume() { spawn(m_impl.get(), m_impl->resume()); }
@@ -26,9 +21,9 @@ void JpushService::setOnNotificationTap(NotificationTapHandler handler)
     m_impl->setOnNotificationTap(std::move(handler));
 }
 
-void startPushServices(NotificationTapHandler onTap)
+void startPushServices(AppContext& app, NotificationTapHandler onTap)
 {
-    NotificationService::instance().init();
-    JpushService::instance().init();
-    JpushService::instance().setOnNotificationTap(std::move(onTap));
+    app.localNotifications().init();
+    app.pushBridge().init();
+    app.pushBridge().setOnNotificationTap(std::move(onTap));
 }

@@ -1,20 +1,20 @@
 #pragma once
 // The push bridge as the rest of the program sees it: binds the device to the signed-in user
 // (through PushBinding) and reports taps on push notifications. Every call is started without
-// waiting and never fails towards the caller.
+// waiting and never fails towards the caller. The running program's bridge is its context's
+// (AppContext::pushBridge()).
 #include "app_export.h"
 #include "services/jpush_service_io.h"
 #include "services/push_binding.h"
 
 #include <memory>
 
+class AppContext;
+
 class APP_EXPORT JpushService : public PushBinding {
 public:
     explicit JpushService(std::unique_ptr<JPushServiceImpl> impl = createJPushService());
     ~JpushService() override;
-
-    // The program's one bridge, created on first use.
-    static JpushService& instance();
 
     void init();
     void resume() override;
@@ -31,6 +31,6 @@ private:
     std::unique_ptr<JPushServiceImpl> m_impl;
 };
 
-// Start-up: the notification service and the push bridge, without waiting, then the handler
-// for tapped notifications.
-APP_EXPORT void startPushServices(NotificationTapHandler onTap);
+// Start-up: the context's notification service and push bridge, without waiting, then the
+// handler for tapped notifications.
+APP_EXPORT void startPushServices(AppContext& app, NotificationTapHandler onTap);

@@ -20,10 +20,4 @@ std::unique_ptr<NotificationServiceImpl> createNotificationService()
 
 NotificationService::NotificationService(std::unique_ptr<NotificationServiceImpl> impl) : m_impl(std::move(impl)) {}
 
-NotificationService& NotificationService::instance()
-{
-    static NotificationService service;
-    return service;
-}
-
 void NotificationService::init() { spawn(nullptr, m_impl->init()); }

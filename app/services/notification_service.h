@@ -1,7 +1,8 @@
 #pragma once
 // Local (on-device) notifications. This platform has no implementation yet: the stub only
 // says so on the debug console. The server's notification list is another thing: its REST
-// client is NotificationApi (services/notification_api.h).
+// client is NotificationApi (services/notification_api.h). The running program's service is
+// its context's (AppContext::localNotifications()).
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>
@@ -23,8 +24,6 @@ APP_EXPORT std::unique_ptr<NotificationServiceImpl> createNotificationService();
 class APP_EXPORT NotificationService {
 public:
     explicit NotificationService(std::unique_ptr<NotificationServiceImpl> impl = createNotificationService());
-    // The program's one service, created on first use.
-    static NotificationService& instance();
     // Started without waiting.
     void init();
 

@@ -6,7 +6,6 @@
 #include "services/http_client.h"
 #include "utils/json_read.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <nlohmann/json.hpp>
@@ -18,15 +17,10 @@ UpdateService::UpdateService(QObject* parent)
 {
 }
 
-UpdateService::~UpdateService() = default;
-
-UpdateService& UpdateService::instance()
+UpdateService::~UpdateService()
 {
-    // Owned by the application object, so its connection goes before the network stack does.
-    static QPointer<UpdateService> service;
-    if (!service)
-        service = new UpdateService(QCoreApplication::instance());
-    return *service;
+    if (m_connection)
+        m_connection->closeAll();
 }
 
 void UpdateService::setInstalledVersionReader(std::function<InstalledVersion()> reader)

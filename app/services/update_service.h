@@ -1,5 +1,6 @@
 #pragma once
-// Whether a newer desktop build is published, and opening its download page.
+// Whether a newer desktop build is published, and opening its download page. The running
+// program's service is its context's (AppContext::updates()).
 #include "app_export.h"
 #include "services/update_info.h"
 
@@ -25,10 +26,8 @@ class APP_EXPORT UpdateService : public QObject {
     Q_OBJECT
 public:
     explicit UpdateService(QObject* parent = nullptr);
+    // A check still running ends (with none) before the service goes.
     ~UpdateService() override;
-
-    // The program's one service, created on first use, living as long as the application.
-    static UpdateService& instance();
 
     // The update available to this installation, or none. Never fails: transport errors,
     // error statuses, an envelope code other than 200 and malformed answers all give none.
@@ -42,7 +41,7 @@ public:
     QCoro::Task<bool> openDownloadUrl(QString address);
     static bool isWebAddress(const QString& address);
 
-    // Set once by start-up (tests: their fakes).
+    // Set once by the context, from its options (tests: their fakes).
     void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
     // The system's own opener, used when the launcher cannot take the address.
     void setShellOpener(std::function<bool(const QUrl&)> opener) { m_shellOpen = std::move(opener); }

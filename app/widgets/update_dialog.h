@@ -2,9 +2,9 @@
 // Tells a signed-in user that a newer desktop build is published, and opens its download page.
 //
 // The home page starts the check once per run, right after its first frame with a signed-in
-// user:
+// user, with the context's service:
 //
-//     startUpdateCheckOncePerRun(this);
+//     startUpdateCheckOncePerRun(this, store.appContext().updates());
 #include "app_export.h"
 #include "services/update_service.h"
 #include "widgets/ui/dialogs.h"
@@ -47,7 +47,6 @@ private:
     QLabel* m_addressError = nullptr;
 };
 
-// Starts checkAndShow once per run of the program; later calls do nothing. False when it had
-// already been started.
-APP_EXPORT bool startUpdateCheckOncePerRun(QWidget* homePage,
-                                           UpdateService& service = UpdateService::instance());
+// Starts checkAndShow once per run of the program (once per service); later calls do nothing.
+// False when it had already been started.
+APP_EXPORT bool startUpdateCheckOncePerRun(QWidget* homePage, UpdateService& service);

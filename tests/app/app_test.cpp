@@ -341,7 +341,7 @@ void AppTest::startAppFillsTheWindow()
     startApp(host);
     auto* root = qobject_cast<VardeloApp*>(window.centralWidget());
     QVERIFY(root);
-    QCOMPARE(globalRouter.data(), root->router());
+    QCOMPARE(globalRouter(root->store().appContext()).data(), root->router());
     QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));
     QVERIFY(qobject_cast<OfflineBanner*>(OverlayHost::of(root)->banner()));
     QVERIFY(root->assistantButton());

@@ -5,6 +5,7 @@
 #include "assistant/assistant_helpers.h"
 
 #include "program/app.h"
+#include "providers/ai_assistant_provider.h"
 #include "core/clock.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"

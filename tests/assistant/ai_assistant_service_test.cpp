@@ -6,7 +6,7 @@
 #include "support/test_main.h"
 #include "support/wait.h"
 
-#include "program/app.h"
+#include "providers/ai_assistant_provider.h"
 #include "providers/auth_provider.h"
 #include "services/ai_assistant_service.h"
 #include "services/transport_error.h"

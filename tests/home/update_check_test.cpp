@@ -1,5 +1,5 @@
 // The home page asks once per run whether a newer version exists: not again on re-renders,
-// refreshes or a new sign-in. Its own executable run: the flag lives for the process.
+// refreshes or a new sign-in. The flag lives in the context's update service.
 #include "home/home_helpers.h"
 #include "support/test_main.h"
 

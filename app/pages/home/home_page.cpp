@@ -17,6 +17,7 @@
 #include "pages/home/safety_dashboard.h"
 #include "pages/home/shop_dashboard.h"
 #include "pages/home/widgets/local_weather_card.h"
+#include "services/app_context.h"
 #include "state/store.h"
 #include "pages/home/widgets/bulletin_board.h"
 #include "pages/home/home_feeds.h"
@@ -329,7 +330,7 @@ void HomePage::render()
     }
 
     // Once per run, after the first frame with a signed-in user.
-    if (user && !m_updateCheckDue && !UpdateService::instance().startedThisRun()) {
+    if (user && !m_updateCheckDue && !m_ctx.store->appContext().updates().startedThisRun()) {
         m_updateCheckDue = true;
         update();
     }
@@ -424,7 +425,8 @@ void HomePage::paintEvent(QPaintEvent*)
     p.fillRect(rect(), AppColors::bg());
     if (m_updateCheckDue) {
         m_updateCheckDue = false;
-        QTimer::singleShot(0, this, [this] { startUpdateCheckOncePerRun(this); });
+        QTimer::singleShot(0, this,
+                           [this] { startUpdateCheckOncePerRun(this, m_ctx.store->appContext().updates()); });
     }
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// The AI assistant's hot questions, for the assistant button: fetched at the root's first
+// build, for every user alike, and kept for the whole run; read again after a sign-in while
+// they are empty (a server that answers only signed-in callers) or failed.
+#include "app_export.h"
+#include "services/ai_assistant_service.h"
+#include "state/definitions.h"
+
+APP_EXPORT extern const QueryDef<HotQuestionList> hotQuestionsProvider;
