@@ -6,6 +6,7 @@
 #include "app_host.h"
 #include "theme/app_theme.h"
 #include "services/app_context.h"
+#include "services/jpush_service.h"
 #include "core/app_error.h"
 #include "core/crash_view.h"
 #include "pages/home/home_dashboard.h"
@@ -341,7 +342,10 @@ void AppTest::startAppFillsTheWindow()
     startApp(host);
     auto* root = qobject_cast<VardeloApp*>(window.centralWidget());
     QVERIFY(root);
-    QCOMPARE(globalRouter(root->store().appContext()).data(), root->router());
+    AppContext& app = root->store().appContext();
+    QCOMPARE(globalRouter(app).data(), root->router());
+    // The sign-in binds the device through the context's push bridge.
+    QCOMPARE(&app.push(), static_cast<PushBinding*>(&app.pushBridge()));
     QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));
     QVERIFY(qobject_cast<OfflineBanner*>(OverlayHost::of(root)->banner()));
     QVERIFY(root->assistantButton());
