@@ -10,6 +10,7 @@
 #include "session_helpers.h"
 
 #include "accessibility_sweep.h"
+#include "program/app.h"
 #include "providers/ai_assistant_provider.h"
 #include "navigation/router.h"
 #include "services/ai_assistant_service.h"
