@@ -103,6 +103,29 @@ std::vector<std::shared_ptr<NodeBase>> Store::allNodes() const
     return nodes;
 }
 
+std::shared_ptr<NodeBase> Store::nodeOf(const void* def, storedetail::MakeNode make, bool create)
+{
+    auto it = m_nodes.find(def);
+    if (it != m_nodes.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    return make(*this, def);
+}
+
+void Store::forEachMember(const void* family, void (NodeBase::*apply)())
+{
+    auto fit = m_families.find(family);
+    if (fit == m_families.end())
+        return;
+    // A snapshot: a fetch that completes at once may add members.
+    std::vector<std::shared_ptr<NodeBase>> nodes;
+    fit->second->collect(nodes);
+    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
+    for (const auto& n : nodes)
+        ((*n).*apply)();
+}
+
 void Store::addWatch(const std::shared_ptr<NodeBase>& node, QObject* context, std::function<void()> callback)
 {
     if (!context)

@@ -94,6 +94,16 @@ public:
     virtual void dropIfUnwatched() {}
     // Teardown of the store: release the instance now.
     virtual void destroyValue() {}
+    // What reads reach through this base, so that a file that only reads a definition does
+    // not compile its node's code. A query: its first fetch unless one has run; a new run.
+    virtual void ensureFetched() {}
+    virtual void start() {}
+    // What a listener needs to exist: a query fetching, an object or value created.
+    virtual void makeLive() {}
+    // An object (a T*, created on first use); a value (a const T*); a new value (a T*, moved from).
+    virtual void* object() { return nullptr; }
+    virtual const void* value() { return nullptr; }
+    virtual void assign(void* value) { (void)value; }
     // The store is gone: forget it and anything waiting.
     virtual void detach() { store = nullptr; }
 
@@ -272,14 +282,32 @@ private:
     };
     template<class K, class T> struct Family;
 
-    // `apply` on every live member, oldest first.
+    template<class T> friend std::shared_ptr<storedetail::NodeBase> storedetail::makeQueryNode(Store&, const void*);
     template<class K, class T>
-    void forEachMember(const QueryFamilyDef<K, T>& family, void (storedetail::NodeBase::*apply)());
+    friend std::shared_ptr<storedetail::NodeBase> storedetail::familyMemberNode(Store&, const void*, const void*, bool);
+    template<class T> friend std::shared_ptr<storedetail::NodeBase> storedetail::makeObjectNode(Store&, const void*);
+    template<class T> friend std::shared_ptr<storedetail::NodeBase> storedetail::makeValueNode(Store&, const void*);
+
+    // `apply` on every live member of the family, oldest first.
+    void forEachMember(const void* family, void (storedetail::NodeBase::*apply)());
+    // A definition's node, made through the definition when `create` and the store has none.
+    std::shared_ptr<storedetail::NodeBase> nodeOf(const void* def, storedetail::MakeNode make, bool create);
+    template<class K, class T>
+    std::shared_ptr<storedetail::NodeBase> memberOf(const FamilyMember<K, T>& member, bool create)
+    {
+        return member.family->memberNode()(*this, member.family, &member.key, create);
+    }
     template<class T> std::shared_ptr<storedetail::QueryNode<T>> node(const QueryDef<T>& def, bool create);
     template<class K, class T>
     std::shared_ptr<storedetail::QueryNode<T>> node(const FamilyMember<K, T>& member, bool create);
     template<class T> std::shared_ptr<storedetail::ObjectNode<T>> node(const ObjectDef<T>& def, bool create);
     template<class T> std::shared_ptr<storedetail::ValueNode<T>> node(const ValueDef<T>& def, bool create);
+    // The makers' work, compiled where the definition is defined.
+    template<class T> std::shared_ptr<storedetail::NodeBase> createNode(const QueryDef<T>& def);
+    template<class K, class T>
+    std::shared_ptr<storedetail::NodeBase> familyNode(const QueryFamilyDef<K, T>& def, const K& key, bool create);
+    template<class T> std::shared_ptr<storedetail::NodeBase> createNode(const ObjectDef<T>& def);
+    template<class T> std::shared_ptr<storedetail::NodeBase> createNode(const ValueDef<T>& def);
     template<class N, class... A> std::shared_ptr<N> makeNode(A&&... args);
 
     void addWatch(const std::shared_ptr<storedetail::NodeBase>& node, QObject* context, std::function<void()> callback);
@@ -326,7 +354,7 @@ template<class T>
 struct ValueAwaiter;
 
 template<class T>
-class QueryNode final : public NodeBase {
+class QueryNode : public NodeBase {
 public:
     using Fetch = std::function<QCoro::Task<T>(Deps&)>;
     QueryNode(Store* store, const char* name, Fetch fetch, Retain retain)
@@ -337,14 +365,15 @@ public:
     bool isWatched() const override { return !subs.empty() || !m_waiters.empty(); }
     bool isSettled() const { return !m_needsFetch && !state.m_fetching && !state.isLoading(); }
 
-    void ensureFetched()
+    void ensureFetched() override
     {
         if (m_needsFetch)
             start();
     }
 
     // A new run: the state keeps what it shows and marks the fetch.
-    void start();
+    void start() override;
+    void makeLive() override { ensureFetched(); }
 
     bool isFetching() const override { return state.m_fetching; }
 
@@ -439,18 +468,6 @@ struct ValueAwaiter {
     }
 };
 
-// What a listener needs to exist: a query fetching, an object or value created.
-template<class T>
-void makeLive(QueryNode<T>& node)
-{
-    node.ensureFetched();
-}
-template<class N>
-void makeLive(N& node)
-{
-    node.get();
-}
-
 template<class T>
 QCoro::Task<T> awaitValue(std::shared_ptr<QueryNode<T>> node)
 {
@@ -516,7 +533,7 @@ void QueryNode<T>::settle(quint64 run, std::optional<T> value, std::exception_pt
 }
 
 template<class T>
-class ObjectNode final : public NodeBase {
+class ObjectNode : public NodeBase {
 public:
     using Create = std::function<std::unique_ptr<T>(Deps&)>;
     ObjectNode(Store* store, const char* name, const Create& create) : NodeBase(store, name), m_create(create) {}
@@ -571,6 +588,9 @@ public:
         m_instance.reset();
     }
 
+    void makeLive() override { get(); }
+    void* object() override { return std::addressof(get()); }
+
 private:
     const Create& m_create;
     std::unique_ptr<T> m_instance;
@@ -579,7 +599,7 @@ private:
 };
 
 template<class T>
-class ValueNode final : public NodeBase {
+class ValueNode : public NodeBase {
 public:
     using Initial = std::function<T(Deps&)>;
     ValueNode(Store* store, const char* name, const Initial& initial) : NodeBase(store, name), m_initial(initial) {}
@@ -618,6 +638,10 @@ public:
         set(m_initial(deps));
     }
 
+    void makeLive() override { get(); }
+    const void* value() override { return std::addressof(get()); }
+    void assign(void* value) override { set(std::move(*static_cast<T*>(value))); }
+
 private:
     const Initial& m_initial;
     std::optional<T> m_value;
@@ -653,14 +677,11 @@ std::shared_ptr<N> Store::makeNode(A&&... args)
     return n;
 }
 
+// ---- the makers: instantiated where a definition is defined, through its constructor --------
+
 template<class T>
-std::shared_ptr<storedetail::QueryNode<T>> Store::node(const QueryDef<T>& def, bool create)
+std::shared_ptr<storedetail::NodeBase> Store::createNode(const QueryDef<T>& def)
 {
-    auto it = m_nodes.find(&def);
-    if (it != m_nodes.end())
-        return std::static_pointer_cast<storedetail::QueryNode<T>>(it->second);
-    if (!create)
-        return nullptr;
     auto n = makeNode<storedetail::QueryNode<T>>(def.name(), def.fetch(), def.retain());
     m_nodes.emplace(&def, n);
     if (def.retain() == Retain::WhileWatched) {
@@ -671,62 +692,106 @@ std::shared_ptr<storedetail::QueryNode<T>> Store::node(const QueryDef<T>& def, b
 }
 
 template<class K, class T>
-std::shared_ptr<storedetail::QueryNode<T>> Store::node(const FamilyMember<K, T>& member, bool create)
+std::shared_ptr<storedetail::NodeBase> Store::familyNode(const QueryFamilyDef<K, T>& def, const K& key, bool create)
 {
-    auto fit = m_families.find(member.family);
+    auto fit = m_families.find(&def);
     if (fit == m_families.end()) {
         if (!create)
             return nullptr;
-        fit = m_families.emplace(member.family, std::make_unique<Family<K, T>>()).first;
+        fit = m_families.emplace(&def, std::make_unique<Family<K, T>>()).first;
     }
     auto& family = static_cast<Family<K, T>&>(*fit->second);
-    auto it = family.members.find(member.key);
+    auto it = family.members.find(key);
     if (it != family.members.end())
         return it->second;
     if (!create)
         return nullptr;
-    const QueryFamilyDef<K, T>* def = member.family;
+    const QueryFamilyDef<K, T>* d = &def;
     auto n = makeNode<storedetail::QueryNode<T>>(
-        def->name(), [def, key = member.key](Deps& deps) { return def->fetch()(deps, key); }, def->retain());
-    family.members.emplace(member.key, n);
-    if (def->retain() == Retain::WhileWatched) {
-        n->eraser = [&family, key = member.key] { family.members.erase(key); };
+        d->name(), [d, key](Deps& deps) { return d->fetch()(deps, key); }, d->retain());
+    family.members.emplace(key, n);
+    if (d->retain() == Retain::WhileWatched) {
+        n->eraser = [&family, key] { family.members.erase(key); };
         checkDrop(n.get());
     }
     return n;
 }
 
 template<class T>
-std::shared_ptr<storedetail::ObjectNode<T>> Store::node(const ObjectDef<T>& def, bool create)
+std::shared_ptr<storedetail::NodeBase> Store::createNode(const ObjectDef<T>& def)
 {
-    auto it = m_nodes.find(&def);
-    if (it != m_nodes.end())
-        return std::static_pointer_cast<storedetail::ObjectNode<T>>(it->second);
-    if (!create)
-        return nullptr;
     auto n = makeNode<storedetail::ObjectNode<T>>(def.name(), def.create());
     m_nodes.emplace(&def, n);
     return n;
 }
 
 template<class T>
-std::shared_ptr<storedetail::ValueNode<T>> Store::node(const ValueDef<T>& def, bool create)
+std::shared_ptr<storedetail::NodeBase> Store::createNode(const ValueDef<T>& def)
 {
-    auto it = m_nodes.find(&def);
-    if (it != m_nodes.end())
-        return std::static_pointer_cast<storedetail::ValueNode<T>>(it->second);
-    if (!create)
-        return nullptr;
     auto n = makeNode<storedetail::ValueNode<T>>(def.name(), def.initial());
     m_nodes.emplace(&def, n);
     return n;
+}
+
+namespace storedetail {
+
+template<class T>
+std::shared_ptr<NodeBase> makeQueryNode(Store& store, const void* def)
+{
+    return store.createNode(*static_cast<const QueryDef<T>*>(def));
+}
+
+template<class K, class T>
+std::shared_ptr<NodeBase> familyMemberNode(Store& store, const void* family, const void* key, bool create)
+{
+    return store.familyNode(*static_cast<const QueryFamilyDef<K, T>*>(family), *static_cast<const K*>(key), create);
+}
+
+template<class T>
+std::shared_ptr<NodeBase> makeObjectNode(Store& store, const void* def)
+{
+    return store.createNode(*static_cast<const ObjectDef<T>*>(def));
+}
+
+template<class T>
+std::shared_ptr<NodeBase> makeValueNode(Store& store, const void* def)
+{
+    return store.createNode(*static_cast<const ValueDef<T>*>(def));
+}
+
+} // namespace storedetail
+
+// ---- what readers compile: lookups and calls through NodeBase --------------------------------
+
+template<class T>
+std::shared_ptr<storedetail::QueryNode<T>> Store::node(const QueryDef<T>& def, bool create)
+{
+    return std::static_pointer_cast<storedetail::QueryNode<T>>(nodeOf(&def, def.makeNode(), create));
+}
+
+template<class K, class T>
+std::shared_ptr<storedetail::QueryNode<T>> Store::node(const FamilyMember<K, T>& member, bool create)
+{
+    return std::static_pointer_cast<storedetail::QueryNode<T>>(memberOf(member, create));
+}
+
+template<class T>
+std::shared_ptr<storedetail::ObjectNode<T>> Store::node(const ObjectDef<T>& def, bool create)
+{
+    return std::static_pointer_cast<storedetail::ObjectNode<T>>(nodeOf(&def, def.makeNode(), create));
+}
+
+template<class T>
+std::shared_ptr<storedetail::ValueNode<T>> Store::node(const ValueDef<T>& def, bool create)
+{
+    return std::static_pointer_cast<storedetail::ValueNode<T>>(nodeOf(&def, def.makeNode(), create));
 }
 
 template<class T>
 const QueryState<T>& Store::read(const QueryDef<T>& def)
 {
     auto n = node(def, true);
-    n->ensureFetched();
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched();
     return n->state;
 }
 
@@ -734,27 +799,27 @@ template<class K, class T>
 const QueryState<T>& Store::read(const FamilyMember<K, T>& member)
 {
     auto n = node(member, true);
-    n->ensureFetched();
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched();
     return n->state;
 }
 
 template<class T>
 T& Store::read(const ObjectDef<T>& def)
 {
-    return node(def, true)->get();
+    return *static_cast<T*>(nodeOf(&def, def.makeNode(), true)->object());
 }
 
 template<class T>
 const T& Store::read(const ValueDef<T>& def)
 {
-    return node(def, true)->get();
+    return *static_cast<const T*>(nodeOf(&def, def.makeNode(), true)->value());
 }
 
 template<class T>
 const QueryState<T>& Store::watch(const QueryDef<T>& def, QObject* context, std::function<void()> callback)
 {
     auto n = node(def, true);
-    n->ensureFetched(); // first, so that the watcher does not hear of the fetch it started
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched(); // first, so that the watcher does not hear of the fetch it started
     addWatch(n, context, std::move(callback));
     return n->state;
 }
@@ -763,7 +828,7 @@ template<class K, class T>
 const QueryState<T>& Store::watch(const FamilyMember<K, T>& member, QObject* context, std::function<void()> callback)
 {
     auto n = node(member, true);
-    n->ensureFetched(); // first, so that the watcher does not hear of the fetch it started
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched(); // first, so that the watcher does not hear of the fetch it started
     addWatch(n, context, std::move(callback));
     return n->state;
 }
@@ -771,8 +836,8 @@ const QueryState<T>& Store::watch(const FamilyMember<K, T>& member, QObject* con
 template<class T>
 T& Store::watch(const ObjectDef<T>& def, QObject* context, std::function<void()> callback)
 {
-    auto n = node(def, true);
-    auto& value = n->get();
+    auto n = nodeOf(&def, def.makeNode(), true);
+    auto& value = *static_cast<T*>(n->object());
     addWatch(n, context, std::move(callback));
     return value;
 }
@@ -780,8 +845,8 @@ T& Store::watch(const ObjectDef<T>& def, QObject* context, std::function<void()>
 template<class T>
 const T& Store::watch(const ValueDef<T>& def, QObject* context, std::function<void()> callback)
 {
-    auto n = node(def, true);
-    auto& value = n->get();
+    auto n = nodeOf(&def, def.makeNode(), true);
+    auto& value = *static_cast<const T*>(n->value());
     addWatch(n, context, std::move(callback));
     return value;
 }
@@ -797,7 +862,7 @@ template<class T>
 QCoro::Task<T> Store::load(const QueryDef<T>& def)
 {
     auto n = node(def, true);
-    n->ensureFetched();
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched();
     return storedetail::awaitValue<T>(std::move(n));
 }
 
@@ -805,7 +870,7 @@ template<class K, class T>
 QCoro::Task<T> Store::load(const FamilyMember<K, T>& member)
 {
     auto n = node(member, true);
-    n->ensureFetched();
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched();
     return storedetail::awaitValue<T>(std::move(n));
 }
 
@@ -813,7 +878,7 @@ template<class T>
 QCoro::Task<T> Store::fetch(const QueryDef<T>& def)
 {
     auto n = node(def, true);
-    n->start();
+    static_cast<storedetail::NodeBase&>(*n).start();
     return storedetail::awaitValue<T>(std::move(n));
 }
 
@@ -821,81 +886,67 @@ template<class K, class T>
 QCoro::Task<T> Store::fetch(const FamilyMember<K, T>& member)
 {
     auto n = node(member, true);
-    n->start();
+    static_cast<storedetail::NodeBase&>(*n).start();
     return storedetail::awaitValue<T>(std::move(n));
 }
 
 template<class T>
 void Store::set(const ValueDef<T>& def, T value)
 {
-    node(def, true)->set(std::move(value));
+    nodeOf(&def, def.makeNode(), true)->assign(&value);
 }
 
 template<class T>
 void Store::invalidate(const QueryDef<T>& def)
 {
-    if (auto n = node(def, false))
+    if (auto n = nodeOf(&def, def.makeNode(), false))
         n->invalidate();
-}
-
-template<class K, class T>
-void Store::forEachMember(const QueryFamilyDef<K, T>& family, void (storedetail::NodeBase::*apply)())
-{
-    auto fit = m_families.find(&family);
-    if (fit == m_families.end())
-        return;
-    // A snapshot: a fetch that completes at once may add members.
-    std::vector<std::shared_ptr<storedetail::NodeBase>> nodes;
-    fit->second->collect(nodes);
-    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
-    for (const auto& n : nodes)
-        ((*n).*apply)();
 }
 
 template<class K, class T>
 void Store::invalidate(const QueryFamilyDef<K, T>& family)
 {
-    forEachMember(family, &storedetail::NodeBase::invalidate);
+    forEachMember(&family, &storedetail::NodeBase::invalidate);
 }
 
 template<class K, class T>
 void Store::invalidate(const FamilyMember<K, T>& member)
 {
-    if (auto n = node(member, false))
+    if (auto n = memberOf(member, false))
         n->invalidate();
 }
 
 template<class T>
 void Store::reset(const QueryDef<T>& def)
 {
-    if (auto n = node(def, false))
+    if (auto n = nodeOf(&def, def.makeNode(), false))
         n->reset();
 }
 
 template<class K, class T>
 void Store::reset(const QueryFamilyDef<K, T>& family)
 {
-    forEachMember(family, &storedetail::NodeBase::reset);
+    forEachMember(&family, &storedetail::NodeBase::reset);
 }
 
 template<class K, class T>
 void Store::reset(const FamilyMember<K, T>& member)
 {
-    if (auto n = node(member, false))
+    if (auto n = memberOf(member, false))
         n->reset();
 }
 
 template<class T>
 void Store::invalidate(const ObjectDef<T>& def)
 {
-    if (auto n = node(def, false))
+    if (auto n = nodeOf(&def, def.makeNode(), false))
         n->invalidate();
 }
 
 template<class T>
 void Store::invalidate(const ValueDef<T>& def)
 {
-    if (auto n = node(def, false))
+    if (auto n = nodeOf(&def, def.makeNode(), false))
         n->invalidate();
 }
 
@@ -917,7 +968,7 @@ QCoro::Task<T> Deps::watch(const QueryDef<T>& def) const
 {
     Store& s = store();
     auto n = s.node(def, true);
-    n->ensureFetched(); // before linking: starting the first fetch is no change to re-run for
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched(); // before linking: starting the first fetch is no change to re-run for
     link(n, {});
     return storedetail::awaitValue<T>(std::move(n));
 }
@@ -927,7 +978,7 @@ QCoro::Task<T> Deps::watch(const FamilyMember<K, T>& member) const
 {
     Store& s = store();
     auto n = s.node(member, true);
-    n->ensureFetched(); // before linking: starting the first fetch is no change to re-run for
+    static_cast<storedetail::NodeBase&>(*n).ensureFetched(); // before linking: starting the first fetch is no change to re-run for
     link(n, {});
     return storedetail::awaitValue<T>(std::move(n));
 }
@@ -935,8 +986,8 @@ QCoro::Task<T> Deps::watch(const FamilyMember<K, T>& member) const
 template<class T>
 T& Deps::watch(const ObjectDef<T>& def) const
 {
-    auto n = store().node(def, true);
-    auto& value = n->get();
+    auto n = store().nodeOf(&def, def.makeNode(), true);
+    auto& value = *static_cast<T*>(n->object());
     link(n, {});
     return value;
 }
@@ -944,8 +995,8 @@ T& Deps::watch(const ObjectDef<T>& def) const
 template<class T>
 T& Deps::watchRestarting(const ObjectDef<T>& def) const
 {
-    auto n = store().node(def, true);
-    auto& value = n->get();
+    auto n = store().nodeOf(&def, def.makeNode(), true);
+    auto& value = *static_cast<T*>(n->object());
     link(n, {}, true);
     return value;
 }
@@ -953,8 +1004,8 @@ T& Deps::watchRestarting(const ObjectDef<T>& def) const
 template<class T>
 const T& Deps::watch(const ValueDef<T>& def) const
 {
-    auto n = store().node(def, true);
-    auto& value = n->get();
+    auto n = store().nodeOf(&def, def.makeNode(), true);
+    auto& value = *static_cast<const T*>(n->value());
     link(n, {});
     return value;
 }
@@ -962,8 +1013,8 @@ const T& Deps::watch(const ValueDef<T>& def) const
 template<class D>
 void Deps::listen(const D& def, std::function<void()> callback) const
 {
-    auto n = store().node(def, true);
-    storedetail::makeLive(*n);
+    std::shared_ptr<storedetail::NodeBase> n = store().node(def, true);
+    n->makeLive();
     link(n, std::move(callback));
 }
 
