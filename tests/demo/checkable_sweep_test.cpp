@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,6 +95,17 @@ void CheckableSweepTest::checkableActionsAgainstAClick()
     connect(group, &QButtonGroup::buttonClicked, &page, [&](QAbstractButton* b) { chosen << b->text(); });
     auto* disabled = new QCheckBox(QStringLiteral("已归档"), &page);
     disabled->setEnabled(false);
+    // A switch that is off while the page redraws after each click, as the scan review's are:
+    // its put-back waits for it instead of being lost.
+    auto* busy = new QCheckBox(QStringLiteral("自动裁剪校正"), &page);
+    busy->setObjectName(QStringLiteral("busy"));
+    int redraws = 0;
+    connect(busy, &QCheckBox::clicked, &page, [&] {
+        ++redraws;
+        busy->setEnabled(false);
+        QTimer::singleShot(20, busy, [busy] { busy->setEnabled(true); });
+    });
+    col->addWidget(busy);
     col->addWidget(waiting);
     col->addWidget(flipping);
     col->addWidget(disabled);
@@ -108,6 +120,8 @@ void CheckableSweepTest::checkableActionsAgainstAClick()
     QCOMPARE(group->checkedButton()->text(), QStringLiteral("一般"));
     QCOMPARE(chosen.count(QStringLiteral("高")), 2);
     QVERIFY(!disabled->isChecked());
+    QCOMPARE(redraws, 4);
+    QVERIFY(!busy->isChecked());
 }
 
 void CheckableSweepTest::clickedItemsNeedAPressAction()

@@ -16,6 +16,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -680,14 +682,34 @@ QAbstractButton* formerChoice(const QAbstractButton* button)
     return nullptr;
 }
 
+// How long a control the try made busy may take to take clicks again.
+constexpr int kBusyBoundMs = 5000;
+
+// A try can leave the page busy with what it started (the scan review's switches redraw every
+// page and are off until that is done). A click then would be lost, and the page's stored choice
+// would stay changed for the next shot: wait for the control, within the bound.
+bool waitUntilEnabled(const QPointer<QAbstractButton>& button)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (button && !button->isEnabled() && clock.elapsed() < kBusyBoundMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return button && button->isEnabled();
+}
+
 // Clicks what undoes the try: the group's former choice, or the button again.
-void putBack(QAbstractButton* button, bool wasChecked, QAbstractButton* former)
+void putBack(const QPointer<QAbstractButton>& button, bool wasChecked, const QPointer<QAbstractButton>& former)
 {
     if (!button || button->isChecked() == wasChecked)
         return;
-    if (!wasChecked && former && former->isEnabled())
+    if (!wasChecked && former && waitUntilEnabled(former)) {
         former->click();
-    else
+        return;
+    }
+    if (waitUntilEnabled(button))
         button->click();
 }
 
@@ -754,8 +776,8 @@ QList<AccessibilityFinding> checkableActionFindings(QWidget* scope)
         putBack(button, before, former);
         if (!button || button->isChecked() != before)
             continue; // cannot be put back to compare: the click would start elsewhere
-        if (!button->isEnabled())
-            continue; // the page is busy with what the put-back started: a click would not reach it
+        if (!waitUntilEnabled(button))
+            continue; // still busy with what the put-back started: a click would not reach it
         const Try byClick = tryOn(button, [&button] { button->click(); });
         if (!byClick.gone)
             putBack(button, before, former);
