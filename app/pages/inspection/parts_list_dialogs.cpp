@@ -87,12 +87,7 @@ QCoro::Task<void> PartsListPage::savePartForm(QPointer<PartFormDialog> form)
             form->setError(*failure);
         co_return;
     }
-    if (form)
-        form->finish(true);
-    store->invalidate(partsListProvider);
-    store->invalidate(partStatsProvider);
-    if (self)
-        snack(done, ColorRole::Success);
+    partWritten(self, form.data(), store, done, ColorRole::Success);
 }
 
 QCoro::Task<void> PartsListPage::togglePartStatus(QPointer<PartFormDialog> form)
@@ -111,12 +106,7 @@ QCoro::Task<void> PartsListPage::togglePartStatus(QPointer<PartFormDialog> form)
             showSnackBar(form, *failure);
         co_return;
     }
-    if (form)
-        form->finish(true);
-    store->invalidate(partsListProvider);
-    store->invalidate(partStatsProvider);
-    if (self)
-        snack(done);
+    partWritten(self, form.data(), store, done, std::nullopt);
 }
 
 QCoro::Task<void> PartsListPage::deletePart(PartItem part)
@@ -197,12 +187,18 @@ void PartsListPage::endStockWrite(QPointer<PartsListPage> page, OverlayEntry* di
             showSnackBar(dialog, *failure);
         return;
     }
+    partWritten(page, dialog, store, done, ColorRole::Success);
+}
+
+void PartsListPage::partWritten(const QPointer<PartsListPage>& page, OverlayEntry* dialog, Store* store,
+                                const QString& done, std::optional<ColorRole> role)
+{
     if (dialog)
         dialog->finish(true);
     store->invalidate(partsListProvider);
     store->invalidate(partStatsProvider);
     if (page)
-        page->snack(done, ColorRole::Success);
+        page->snack(done, role);
 }
 
 PartRestockDialog* PartsListPage::openRestock(const PartItem& part)

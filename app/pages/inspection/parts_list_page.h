@@ -103,9 +103,13 @@ private:
     bool m_pendingWatched = false;
     std::optional<PartItem> m_selection;
     // The end of a stock write from a dialog: the part is free again; a failure stays in the
-    // open dialog, a success closes it, reloads the list and the totals and says `done`.
+    // open dialog, a success goes on as partWritten.
     static void endStockWrite(QPointer<PartsListPage> page, OverlayEntry* dialog, Store* store, qint64 id,
                               const std::optional<QString>& failure, const QString& done);
+    // A dialog's write went through: the dialog closes, the list and the totals reload (even
+    // when the page is gone) and the page, if still there, says `done`.
+    static void partWritten(const QPointer<PartsListPage>& page, OverlayEntry* dialog, Store* store,
+                            const QString& done, std::optional<ColorRole> role);
     QSet<qint64> m_inFlight;
     QString m_userRole;
 
