@@ -33,7 +33,7 @@ struct AdminFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

@@ -58,7 +58,7 @@ struct ChatWorld : testsupport::PageWorld {
         if (!signedIn())
             return false;
         router->push(QStringLiteral("/ai-chat"), QVariant::fromValue(hot));
-        return waitUntil([&] { return chat() && chat()->isVisible(); });
+        return waitUntil([&] { return chat() && chat()->isVisible(); }) && settle();
     }
 
     // Back to the page below, the chat destroyed as the main loop would.

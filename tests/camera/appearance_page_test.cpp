@@ -32,9 +32,7 @@ struct AppearanceWorld : testsupport::PageWorld {
         router->push(u"/camera/appearance"_s);
         auto* frame = qobject_cast<CameraPageFrame*>(router->currentPage());
         auto* page = frame ? qobject_cast<AppearancePage*>(frame->child()) : nullptr;
-        if (page)
-            settle();
-        return page;
+        return settle() ? page : nullptr;
     }
     static QList<quint32> chosen(AppearancePage* page)
     {

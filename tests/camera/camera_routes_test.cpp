@@ -70,7 +70,7 @@ private Q_SLOTS:
     void init()
     {
         CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 0;
+        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
         CameraCapturePage::tuning().brandHoldMs = 0;
     }
     void cleanup() { CameraCapturePage::resetTuning(); }

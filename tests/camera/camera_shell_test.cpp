@@ -79,7 +79,7 @@ struct ShellWorld : testsupport::PageWorld {
     AppShell* open(const QString& location = u"/camera"_s)
     {
         router->go(location);
-        return shell();
+        return settle() ? shell() : nullptr;
     }
     AppShell* shell() const
     {
@@ -558,10 +558,11 @@ private Q_SLOTS:
         w.app->preferences().setJson(QLatin1String(kAccentPreferenceKey), Json(std::uint64_t(kIndigo)));
         w.app->preferences().setJson(u"wm_note"_s, Json("三号采场"));
         QVERIFY(w.app->preferences().sync());
-        w.open();
+        // Looked at before the event loop has run at all (so not through open(), which settles):
+        // until the first frame has passed, both hold their defaults.
+        w.router->go(u"/camera"_s);
         CameraShellHost* host = w.host();
         QVERIFY(host);
-        // Until the first frame has passed, both hold their defaults.
         QCOMPARE(w.store->read(accentProvider).state(), kDefaultAccentArgb);
         QCOMPARE(host->seed().rgba(), kDefaultAccentArgb);
         QCOMPARE(w.store->read(watermarkSettingsProvider).state().note, QString());

@@ -85,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 0;
+        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
         CameraCapturePage::tuning().brandHoldMs = 0;
     }
     void cleanup() { CameraCapturePage::resetTuning(); }
@@ -362,10 +362,12 @@ private Q_SLOTS:
         position.verticalAccuracy = 8;
         w.platform.geolocation.position = position;
         w.server.on("GET", "/api/weather/elevation", FakeResponse::json(R"({"code":200,"data":{"elevation":3660}})"));
-        w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200,"data":{"city":""}})"));
+        // The first answer has no city, the retry's has.
+        w.server.onSequence("GET", "/api/weather/local",
+                            {FakeResponse::json(R"({"code":200,"data":{"city":""}})"),
+                             FakeResponse::json(R"({"code":200,"data":{"city":"演示矿区"}})")});
         CameraCapturePage* page = w.open();
-        QVERIFY(w.waitUntil([&] { return w.server.count("GET", "/api/weather/local") == 1; }));
-        w.server.on("GET", "/api/weather/local", FakeResponse::json(R"({"code":200,"data":{"city":"演示矿区"}})"));
+        QVERIFY(page);
         QVERIFY(w.waitUntil([&] { return page->locationFix() && page->locationFix()->city; }));
         QVERIFY(testsupport::quiet(*w.app));
         QCOMPARE(w.server.count("GET", "/api/weather/local"), 2);

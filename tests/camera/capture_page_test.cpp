@@ -50,7 +50,7 @@ private Q_SLOTS:
     void init()
     {
         CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 0;
+        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
     }
     void cleanup() { CameraCapturePage::resetTuning(); }
 
@@ -59,9 +59,11 @@ private Q_SLOTS:
     void desktopStartFailsAtOnceAndRetryFailsAgain()
     {
         CaptureWorld w(false);
-        CameraCapturePage* page = w.open();
+        // Looked at before the event loop has run (so not through open(), which settles): the
+        // first frame shows the start view, before the camera is asked.
+        w.router->push(u"/cam"_s);
+        CameraCapturePage* page = w.page();
         QVERIFY(page);
-        // The first frame shows the start view, before the camera is asked.
         QCOMPARE(page->phase(), Phase::initializing);
         QVERIFY(page->startingView()->isVisible());
         PhaseLog log(page);
@@ -131,7 +133,7 @@ private Q_SLOTS:
         // The camera answered at 300 ms: the start view stays until 1500 ms.
         Clock::advance(1199);
         for (int turn = 0; turn < 20; ++turn)
-            w.settle();
+            QVERIFY(w.settle());
         QCOMPARE(page->phase(), Phase::initializing);
         QVERIFY(page->startingView()->isVisible());
         Clock::advance(1);

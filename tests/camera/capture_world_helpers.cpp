@@ -77,7 +77,7 @@ CameraCapturePage* CaptureWorld::page() const { return window->findChild<CameraC
 CameraCapturePage* CaptureWorld::open(const QString& path)
 {
     router->push(path);
-    return page();
+    return settle() ? page() : nullptr;
 }
 
 bool CaptureWorld::gone(const QPointer<CameraCapturePage>& page)

@@ -71,7 +71,7 @@ struct EditWorld : testsupport::PageWorld {
     {
         router->go(u"/camera/edit"_s);
         auto* page = qobject_cast<PhotoEditPage*>(router->branchNavigation()->branchPage(3));
-        if (!page || !waitUntil([page] { return page->bodyIndex() != 0; }))
+        if (!page || !waitUntil([page] { return page->bodyIndex() != 0; }) || !settle())
             return nullptr;
         return page;
     }

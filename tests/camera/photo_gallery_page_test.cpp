@@ -61,7 +61,7 @@ struct GalleryWorld : testsupport::PageWorld {
     {
         router->go(u"/camera/photos"_s);
         auto* page = qobject_cast<PhotoGalleryPage*>(router->branchNavigation()->branchPage(1));
-        if (!page || !waitUntil([page] { return page->bodyIndex() != 0; }))
+        if (!page || !waitUntil([page] { return page->bodyIndex() != 0; }) || !settle())
             return nullptr;
         return page;
     }

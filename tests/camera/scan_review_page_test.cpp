@@ -116,7 +116,8 @@ struct ReviewWorld : testsupport::PageWorld {
             answer = std::move(value);
         });
         auto* frame = qobject_cast<CameraPageFrame*>(router->currentPage());
-        return frame ? qobject_cast<ScanReviewPage*>(frame->child()) : nullptr;
+        auto* page = frame ? qobject_cast<ScanReviewPage*>(frame->child()) : nullptr;
+        return settle() ? page : nullptr;
     }
     bool closedWith(const std::optional<QVariant>& expected)
     {
@@ -337,6 +338,9 @@ private Q_SLOTS:
         ScanReviewPage* page = w.open();
         for (const ScanPage& p : before)
             QCOMPARE(colourfulness(p.path), 0);
+        // The pass is held at its first page while the test looks at the busy page: unheld, it
+        // may be over before the click returns.
+        w.channel.hold(u"shrinkImage"_s);
         QTest::mouseClick(page->optionsBar()->enhanceSwitch(), Qt::LeftButton);
         QVERIFY(page->isBusy());
         QVERIFY(page->busyOverlay()->isVisible());
@@ -345,6 +349,8 @@ private Q_SLOTS:
         QCOMPARE(page->optionsBar()->exportButton()->accessibleName(), u"正在生成 PDF…"_s);
         QVERIFY(page->optionsBar()->exportRing()->isVisible());
         QVERIFY(!CameraServices::of(*w.app).scanOptions().enhance);
+        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"shrinkImage"_s) == 1; }));
+        w.channel.release(u"shrinkImage"_s);
         QVERIFY(w.idle(page));
         QVERIFY(!page->busyOverlay()->isVisible());
         QCOMPARE(page->sweepsRun(), 1);

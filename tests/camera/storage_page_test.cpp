@@ -49,7 +49,8 @@ struct StorageWorld : testsupport::PageWorld {
     {
         router->push(u"/camera/storage"_s);
         auto* frame = qobject_cast<CameraPageFrame*>(router->currentPage());
-        return frame ? qobject_cast<StoragePage*>(frame->child()) : nullptr;
+        auto* page = frame ? qobject_cast<StoragePage*>(frame->child()) : nullptr;
+        return settle() ? page : nullptr;
     }
     StoragePage* open()
     {

@@ -73,7 +73,8 @@ struct TableWorld : testsupport::PageWorld {
     {
         router->push(location);
         auto* frame = qobject_cast<CameraPageFrame*>(router->currentPage());
-        return frame ? qobject_cast<TableExtractPage*>(frame->child()) : nullptr;
+        auto* page = frame ? qobject_cast<TableExtractPage*>(frame->child()) : nullptr;
+        return settle() ? page : nullptr;
     }
     // Back from the page; the page goes at once.
     void close()

@@ -82,8 +82,7 @@ struct GridWorld : testsupport::PageWorld {
         router->push(u"/camera/scan/table"_s);
         auto* frame = qobject_cast<CameraPageFrame*>(router->currentPage());
         auto* page = frame ? qobject_cast<TableExtractPage*>(frame->child()) : nullptr;
-        settle();
-        return page;
+        return settle() ? page : nullptr;
     }
     // Taps the drawn cell starting at (row, column) of the merged layout.
     void tap(TableGrid* grid, int row, int column)

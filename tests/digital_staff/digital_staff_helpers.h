@@ -71,9 +71,8 @@ struct ReportWorld : testsupport::PageWorld {
     Page* openLoaded(const QString& path)
     {
         auto* page = open<Page>(path);
-        if (!page || !waitUntil([page] { return page->body()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([page] { return page->body()->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
-        settle();
         return page;
     }
     ReportCenterPage* openCentre() { return openLoaded<ReportCenterPage>("/digital-staff/reports"); }

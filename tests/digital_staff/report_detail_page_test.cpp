@@ -419,10 +419,10 @@ void ReportDetailPageTest::actionsInvalidateAfterTheirPageCloses()
     }
     QVERIFY(w.waitUntil([&] { return w.posts(5, action.toLatin1().constData()) == 1; }));
     // Back to the centre while the answer is on its way (the dialog first).
-    while (w.router->currentPage() != centre && w.router->pop())
-        w.settle();
-    QVERIFY(w.waitUntil([&] { return w.router->entryCount() == 2; }));
     QPointer<ReportDetailPage> gone(page);
+    while (w.router->currentPage() != centre && w.router->pop())
+        QVERIFY(w.settle());
+    QVERIFY(w.waitUntil([&] { return w.router->entryCount() == 2; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(gone.isNull());
     // A report kept for the next opening.

@@ -77,7 +77,7 @@ bool submitOvertime(DutyWorld& w, DutyReportPage* page, const std::optional<QStr
             if (b->text() == u"跳过")
                 click(b);
     }
-    return w.waitUntil([&] { return w.submissions("/duty/report") == 1; });
+    return w.waitUntil([&] { return w.submissions("/duty/report") == 1; }) && w.settle();
 }
 
 } // namespace

@@ -28,7 +28,7 @@ DutySchedulePage* openSchedule(DutyWorld& w)
     auto* page = w.open<DutySchedulePage>(QStringLiteral("/duty/schedule"));
     if (page)
         w.waitUntil([&] { return page->bodyView()->state() != AsyncView::State::Loading; });
-    return page;
+    return w.settle() ? page : nullptr;
 }
 
 DatePickerDialog* openPicker(DutyWorld& w, QPushButton* field)
@@ -73,7 +73,7 @@ DutyUserReportsPage* pushUserReports(DutyWorld& w, const QString& name = QString
     auto* page = new DutyUserReportsPage(ctx, 21, name);
     spawn(w.router, w.router->pushPageForResult(page));
     w.waitUntil([&] { return page->bodyView()->state() != AsyncView::State::Loading; });
-    return page;
+    return w.settle() ? page : nullptr;
 }
 
 DutyUserReportsPage* openUserReports(DutyWorld& w, const QByteArray& reports)

@@ -61,7 +61,7 @@ struct DutyServiceWorld : testsupport::AppWorld {
         store->watch(dutyReportsProvider("d2"), &watcher, [] {});
         store->watch(dutyBoardProvider("d1"), &watcher, [] {});
         store->watch(dutyUserReportsProvider(21), &watcher, [] {});
-        return waitUntil([this] { return !anyFetching() && readCounts() == QList<int>{1, 1, 1, 1, 1}; });
+        return waitUntil([this] { return !anyFetching() && readCounts() == QList<int>{1, 1, 1, 1, 1}; }) && settle();
     }
     // Waits until the reads in `reloaded` (indexes of readCounts) came once more and the others
     // did not; the others are checked after everything settled.

@@ -104,7 +104,7 @@ struct World : testsupport::PageWorld {
         return waitUntil([&] {
             return page->view()->state() != AsyncView::State::Loading
                    && !store->read(externalOrderDetailProvider(id)).isFetching();
-        });
+        }) && PageWorld::settle();
     }
 
     QList<FakeRequest> posts() const

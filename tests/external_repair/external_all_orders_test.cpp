@@ -65,9 +65,7 @@ class ExternalAllOrdersTest : public QObject, exttest::ExternalPagesWorld {
 
     bool settled(ExternalAllOrdersPage* page)
     {
-        const bool ok = waitUntil([page] { return page->view()->state() != AsyncView::State::Loading; });
-        settle();
-        return ok;
+        return waitUntil([page] { return page->view()->state() != AsyncView::State::Loading; }) && settle();
     }
 
     Sent lastSent() const { return sentOf(server.requests("GET", kAllApi).last()); }

@@ -59,9 +59,8 @@ class ExternalQueuesTest : public QObject, exttest::ExternalPagesWorld {
         router->push(path);
         QWidget* page = router->currentPage();
         auto* view = page ? page->findChild<AsyncView*>() : nullptr;
-        if (!view || !waitUntil([view] { return view->state() != AsyncView::State::Loading; }))
+        if (!view || !waitUntil([view] { return view->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
-        settle();
         return page;
     }
 

@@ -39,7 +39,7 @@ struct ExternalWorld : testsupport::AppWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return waitUntil([&] { return (!states.isFetching() && ...); });
+        return waitUntil([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

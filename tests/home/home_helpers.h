@@ -73,7 +73,10 @@ struct World {
         return server.waitFor(condition, timeoutMs);
     }
 
-    // Signs in through the server and waits for the home page.
+    // Every answer asked for taken, and what it caused run (testsupport::settle).
+    bool settle(int timeoutMs = 10000) { return testsupport::settle(server, *app, timeoutMs); }
+
+    // Signs in through the server and waits for the home page, settled.
     bool signInAs(const QString& role, const QString& name = QStringLiteral("张师傅"))
     {
         const QByteArray body = R"({"code":200,"data":{"token":"tok","user":{"id":7,"name":")" + name.toUtf8()
@@ -82,7 +85,7 @@ struct World {
         if (!waitUntil([&] { return !store->read(authProvider).state().isLoading; }))
             return false;
         QCoro::waitFor(store->read(authProvider).login(QStringLiteral("13800000007"), QStringLiteral("pw")));
-        return waitUntil([&] { return home() != nullptr && router()->location() == u"/home"; });
+        return waitUntil([&] { return home() != nullptr && router()->location() == u"/home"; }) && settle();
     }
     void signOut() { QCoro::waitFor(store->read(authProvider).logout()); }
 

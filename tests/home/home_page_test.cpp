@@ -163,12 +163,8 @@ void HomePageTest::refreshTwiceReplacesDashboardAndInvalidatesInOrder()
     w.store->watch(shopOrdersProvider(std::nullopt), &watcher, [&] { log << "shopOrders"; });
     w.store->watch(pendingAcceptProvider, &watcher, [&] { log << "pendingAccept"; });
     w.store->watch(myOrdersProvider(std::nullopt), &watcher, [&] { log << "myOrders"; });
-    QVERIFY(w.waitUntil([&] {
-        return !w.store->read(adminDashboardProvider).isFetching() && !w.store->read(pendingAcceptProvider).isFetching()
-            && !w.store->read(shopOrdersProvider(std::nullopt)).isFetching()
-            && !w.store->read(myOrdersProvider(std::nullopt)).isFetching() && QSet<QString>(log.begin(), log.end()).size() == 4;
-    }));
-    QCoreApplication::processEvents(); // the last settled one told its watchers
+    // The ones the watches started loaded, and their watchers told.
+    QVERIFY(w.settle());
 
     for (int press = 1; press <= 2; ++press) {
         QPointer<HomeDashboard> before = home->dashboard();

@@ -88,13 +88,7 @@ class AttendancePageTest : public InspectionPageFixture {
         auto* page = qobject_cast<AttendancePage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            return server.count("GET", kAttTodayPath) > 0 && server.count("GET", kAttVehiclesPath) > 0
-                && !store->read(myAttendanceHistoryProvider(QStringLiteral("2026-03"))).isFetching();
-        });
-        testsupport::finishRequests(*app);
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>

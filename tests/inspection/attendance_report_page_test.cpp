@@ -86,12 +86,7 @@ class AttendanceReportPageTest : public InspectionPageFixture {
         auto* page = qobject_cast<AttendanceReportPage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this, page] {
-            return !store->read(attendanceReportProvider(page->params())).isFetching()
-                && !store->read(departmentsProvider).isFetching() && !store->read(driverListProvider).isFetching();
-        });
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>
@@ -106,13 +101,6 @@ class AttendanceReportPageTest : public InspectionPageFixture {
         QVERIFY2(index >= 0, qPrintable(text));
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);
-    }
-
-    // Waits until the report of the page's current key has arrived.
-    void settle(AttendanceReportPage* page)
-    {
-        QVERIFY(server.waitFor([&] { return !store->read(attendanceReportProvider(page->params())).isFetching(); }));
-        QCoreApplication::processEvents();
     }
 
     QList<IconButton*> exportButtons(AttendanceReportPage* page)
@@ -202,9 +190,9 @@ private Q_SLOTS:
         AttendanceReportPage* page = openPage();
         QVERIFY(page);
         choose(find<QComboBox>(page, "departmentBox"), QStringLiteral("采掘队"));
-        settle(page);
+        QVERIFY(settle());
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("李四"));
-        settle(page);
+        QVERIFY(settle());
         QList<FakeRequest> reads = server.requests("GET", kReportPath);
         QCOMPARE(reads.size(), 3);
         QCOMPARE(reads[1].query.toString(QUrl::FullyDecoded), QStringLiteral("month=2026-03&department_id=5"));
@@ -214,7 +202,7 @@ private Q_SLOTS:
                  QStringLiteral(R"({"month":"2026-03","driver_id":12,"department_id":5})"));
 
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("全部驾驶员"));
-        settle(page);
+        QVERIFY(settle());
         QCOMPARE(page->params(), (AttendanceReportParams{QStringLiteral("2026-03"), std::nullopt, 5}));
         // The department-only report was fetched before: no new read.
         QCOMPARE(server.requests("GET", kReportPath).size(), 3);
@@ -332,7 +320,7 @@ private Q_SLOTS:
         drivers->open();
         QVERIFY(server.waitFor([&] { return driverStack->currentIndex() == 2; }));
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("张三"));
-        settle(page);
+        QVERIFY(settle());
         QCOMPARE(server.requests("GET", kReportPath).last().queryValue(QStringLiteral("driver_id")), QStringLiteral("11"));
         QVERIFY(find<PickerChip>(page, "monthChip")->isEnabled());
     }
@@ -351,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(view->state(), AsyncView::State::Error);
         QCOMPARE(view->errorText(), QStringLiteral("报表生成失败"));
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("李四"));
-        settle(page);
+        QVERIFY(settle());
         QCOMPARE(view->state(), AsyncView::State::Data);
         QVERIFY(find<QLabel>(page, "reportEmpty"));
         QCOMPARE(find<QLabel>(page, "reportEmpty")->text(), QStringLiteral("暂无考勤记录"));

@@ -84,15 +84,7 @@ class EveningCheckPageTest : public QObject {
         auto* page = qobject_cast<EveningCheckPage*>(h.router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            const auto& v = h.store->read(myVehiclesProvider);
-            return !v.isLoading() && !v.isFetching();
-        });
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        testsupport::finishRequests(*h.app);
-        QCoreApplication::processEvents();
-        return page;
+        return h.settle() ? page : nullptr;
     }
 
     template<class T>

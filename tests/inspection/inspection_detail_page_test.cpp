@@ -46,7 +46,8 @@ class InspectionDetailPageTest : public InspectionPageFixture {
             return nullptr;
         router->push(QStringLiteral("/inspection/detail/42") + query);
         auto* page = qobject_cast<InspectionDetailPage*>(router->currentPage());
-        if (!page || !server.waitFor([&] { return page->bodyArea()->state() != AsyncView::State::Loading; }))
+        if (!page || !server.waitFor([&] { return page->bodyArea()->state() != AsyncView::State::Loading; })
+            || !settle())
             return nullptr;
         return page;
     }

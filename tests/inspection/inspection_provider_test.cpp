@@ -46,7 +46,7 @@ struct InspectionFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

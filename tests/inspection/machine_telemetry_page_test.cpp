@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "support/test_main.h"
 
 #include "core/clock.h"
@@ -75,7 +76,7 @@ struct TelemetryPageWorld {
     AsyncView* area() const { return page->telemetryArea(); }
     bool settled() const
     {
-        return server.waitFor([this] { return area()->state() != AsyncView::State::Loading; });
+        return server.waitFor([this] { return area()->state() != AsyncView::State::Loading; }) && testsupport::settle(server, *env.ctx);
     }
     QStringList texts(const QString& objectName) const
     {

@@ -67,11 +67,8 @@ class MidCheckPageTest : public QObject {
         auto* page = qobject_cast<MidCheckPage*>(h.router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this, before] { return server.count("GET", kMidTodayPath) > before; });
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        testsupport::finishRequests(*h.app);
-        QCoreApplication::processEvents();
+        if (!server.waitFor([this, before] { return server.count("GET", kMidTodayPath) > before; }) || !h.settle())
+            return nullptr;
         return page;
     }
 

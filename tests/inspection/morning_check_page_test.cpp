@@ -100,13 +100,7 @@ class MorningCheckPageTest : public InspectionPageFixture {
         auto* page = qobject_cast<MorningCheckPage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            const auto& v = store->read(myVehiclesProvider);
-            return !v.isLoading() && !v.isFetching();
-        });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>

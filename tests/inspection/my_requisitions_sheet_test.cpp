@@ -40,15 +40,7 @@ class MyRequisitionsSheetTest : public InspectionPageFixture {
     MyRequisitionsSheet* open()
     {
         MyRequisitionsSheet* sheet = showMyHistory(router, *store);
-        if (sheet)
-            settle(sheet);
-        return sheet;
-    }
-    void settle(MyRequisitionsSheet* sheet)
-    {
-        server.waitFor([&] { return !store->read(partRequisitionsProvider(sheet->key())).isFetching(); });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        return settle() ? sheet : nullptr;
     }
     int reads(const QString& query) const
     {
@@ -188,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(server.waitFor([&] { return reads(QString()) == 1; }));
         sheet->refreshButton()->trigger();
         QVERIFY(server.waitFor([&] { return reads(QStringLiteral("user_id=7")) == 2; }));
-        settle(sheet);
+        QVERIFY(settle());
         QCOMPARE(reads(QString()), 1);
         QCOMPARE(sheet->listModel()->requisition(0).statusLabel(PartRequisition::UnknownStatus::Unknown),
                  QStringLiteral("待确认"));
@@ -196,7 +188,7 @@ private Q_SLOTS:
         server.on("GET", kMineListPath, FakeResponse::json(kMineIssued));
         store->read(realtimeControllerProvider).handleEvent("parts_updated", Json::object());
         QVERIFY(server.waitFor([&] { return reads(QStringLiteral("user_id=7")) == 3; }));
-        settle(sheet);
+        QVERIFY(settle());
         QCOMPARE(spoken(sheet), QStringList{"机油滤芯，×2个，2026-03-14 09:20，已出库"});
     }
 };

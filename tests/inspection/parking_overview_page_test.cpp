@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "support/test_main.h"
 
 #include "pages/inspection/parking_overview_page.h"
@@ -79,7 +80,8 @@ struct ParkingPageFixture {
         return server.waitFor([this] {
             const auto& q = store.read(parkingOverviewProvider);
             return !q.isLoading() && !q.isFetching();
-        }) && server.waitFor([this] { return page->listArea()->state() != AsyncView::State::Loading; });
+        }) && server.waitFor([this] { return page->listArea()->state() != AsyncView::State::Loading; })
+               && testsupport::settle(server, *env.ctx);
     }
     int reads() const { return server.count("GET", kParkingPath); }
     QList<QWidget*> blocks() const

@@ -86,22 +86,7 @@ class PartsListPageTest : public InspectionPageFixture {
     {
         router->push(QStringLiteral("/inspection/parts"));
         auto* page = qobject_cast<PartsListPage*>(router->currentPage());
-        if (page)
-            settle();
-        return page;
-    }
-    void settle()
-    {
-        // Only a manager's page watches the pending requisitions; for anyone else reading them
-        // here would start a fetch nobody keeps, and the wait would run to its time-out.
-        const AuthState& auth = store->read(authProvider).state();
-        const bool manager = auth.user && auth.user->canApprove();
-        server.waitFor([&] {
-            return !store->read(partsListProvider).isFetching() && !store->read(partStatsProvider).isFetching()
-                   && (!manager || !store->read(partRequisitionsProvider(std::nullopt)).isFetching());
-        });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        return settle() ? page : nullptr;
     }
     // A manager's page whose write to `path` goes through.
     PartsListPage* openAsDispatcherWriting(const char* method, const QString& path)
@@ -456,11 +441,11 @@ void PartsListPageTest::totalsCard()
     server.on("GET", kStatsPath,
               FakeResponse::json(R"({"code":200,"data":{"kind_count":4,"total_qty":11,"total_value":1234.5}})"));
     store->invalidate(partStatsProvider);
-    settle();
+    QVERIFY(settle());
     QCOMPARE(page->totalsCard()->findChild<ValueUnitText*>("totalValue2")->value(), QString("¥1234.50"));
     server.on("GET", kStatsPath, FakeResponse::json(R"({"code":500,"msg":"统计服务不可用"})"));
     store->invalidate(partStatsProvider);
-    settle();
+    QVERIFY(settle());
     QLabel* error = page->totalsCard()->findChild<QLabel*>("totalsError");
     QVERIFY(error->isVisible());
     QCOMPARE(error->text(), QString("统计加载失败: 统计服务不可用"));
@@ -527,7 +512,7 @@ void PartsListPageTest::pendingActionsInvalidate()
     page->pendingBox()->findChild<QPushButton*>(confirm ? "pendingConfirm" : "pendingReject")->click();
     QVERIFY(server.waitFor([&] { return reads(kReqPath) > reqs && reads(kListPath) > lists && reads(kStatsPath) > stats; }));
     QCOMPARE(server.count("POST", path), 1);
-    settle();
+    QVERIFY(settle());
     QVERIFY(snacks.isEmpty());
 
     // A refusal shows the message alone; the box stays.
@@ -706,14 +691,14 @@ void PartsListPageTest::reloadKeepsThePick()
     server.on("GET", kListPath, FakeResponse::json(R"({"code":200,"data":[
         {"id":2,"part_name":"空气滤芯","quantity":9,"threshold":5},{"id":1,"part_name":"机油滤芯","quantity":5}]})"));
     store->invalidate(partsListProvider);
-    settle();
+    QVERIFY(settle());
     QCOMPARE(page->selection()->quantity, qint64(9));
     QCOMPARE(page->list()->partsModel()->parts().size(), 1);
     QCOMPARE(page->list()->partsModel()->part(0).quantity, qint64(9));
     // Gone from the list: the old record stays picked.
     server.on("GET", kListPath, FakeResponse::json(R"({"code":200,"data":[{"id":1,"part_name":"机油滤芯","quantity":5}]})"));
     store->invalidate(partsListProvider);
-    settle();
+    QVERIFY(settle());
     QCOMPARE(page->selection()->id, qint64(2));
     QCOMPARE(rowNames(page), QStringList{"空气滤芯"});
 }
@@ -729,7 +714,7 @@ void PartsListPageTest::refreshClearsTheSearch()
     const int lists = reads(kListPath), stats = reads(kStatsPath);
     QTest::keyClick(window.get(), Qt::Key_F5);
     QVERIFY(server.waitFor([&] { return reads(kListPath) == lists + 1 && reads(kStatsPath) == stats + 1; }));
-    settle();
+    QVERIFY(settle());
     QCOMPARE(page->searchBox()->text(), QString());
     QVERIFY(!page->selection());
     QCOMPARE(rowNames(page).size(), 3);
@@ -908,7 +893,7 @@ void PartsListPageTest::statusSwitchAndDelete()
     QCOMPARE(bodyOf(server.requests("PUT", "/api/inspection/parts/2/status")[0]), QString(R"({"status":"disabled"})"));
     QTRY_VERIFY(!top());
     QTRY_COMPARE(snacks, QStringList{"已更新"});
-    settle();
+    QVERIFY(settle());
     dropSnackBar();
 
     // Delete closes the form, then asks.
@@ -1084,7 +1069,7 @@ void PartsListPageTest::thresholds()
     QCOMPARE(snacks, QStringList{"配件列表加载中，请稍后再试"});
     server.on("GET", kListPath, FakeResponse::json(kCatalogue));
     store->invalidate(partsListProvider);
-    settle();
+    QVERIFY(settle());
 
     page->thresholdButton()->click();
     auto* dialog = topAs<PartThresholdDialog>();
@@ -1133,13 +1118,13 @@ void PartsListPageTest::thresholds()
     server.on("PUT", path, FakeResponse::json(R"({"code":400,"msg":"阈值无效"})"));
     dialog->saveButton(1)->click();
     QTRY_COMPARE(snacks.last(), QString("阈值无效"));
-    settle();
+    QVERIFY(settle());
     // Closing reads the list and the totals again.
     const int lists = reads(kListPath), stats = reads(kStatsPath);
     dialog->closeButton()->click();
     QVERIFY(server.waitFor([&] { return reads(kListPath) > lists && reads(kStatsPath) > stats; }));
     // The first read was never answered: end it now, or taking the program down waits it out.
-    settle();
+    QVERIFY(settle());
     for (QNetworkReply* reply : app->http().findChildren<QNetworkReply*>())
         if (reply->isRunning() && reply->url().path() == kListPath)
             reply->abort();
@@ -1178,7 +1163,7 @@ void PartsListPageTest::thresholdLandingAfterTheDialog()
 
     dialog->dismiss();
     QTRY_VERIFY(!top());
-    settle();
+    QVERIFY(settle());
     const int lists = reads(kListPath);
     snacks.clear();
     gate->open();
@@ -1186,7 +1171,7 @@ void PartsListPageTest::thresholdLandingAfterTheDialog()
         QVERIFY(server.waitFor([&] { return reads(kListPath) > lists; }));
     } else {
         QTRY_COMPARE(snacks, QStringList{snack});
-        settle();
+        QVERIFY(settle());
         QCOMPARE(reads(kListPath), lists);
     }
 }

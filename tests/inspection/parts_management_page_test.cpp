@@ -74,15 +74,7 @@ class PartsManagementPageTest : public InspectionPageFixture {
     {
         router->push(QStringLiteral("/inspection/parts/management"));
         auto* page = qobject_cast<PartsManagementPage*>(router->currentPage());
-        if (page)
-            settle(page);
-        return page;
-    }
-    void settle(PartsManagementPage* page)
-    {
-        server.waitFor([&] { return !store->read(partRequisitionsProvider(page->currentKey())).isFetching(); });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        return settle() ? page : nullptr;
     }
     int listReads() const { return server.count("GET", kMgmtListPath); }
     QStringList queries() const
@@ -175,7 +167,7 @@ private Q_SLOTS:
             const bool start = pick.startsWith(u"start");
             pickDate(start ? page->startButton() : page->endButton(),
                      QDate::fromString(pick.section(QLatin1Char(':'), 1), Qt::ISODate));
-            settle(page);
+            QVERIFY(settle());
         }
         QCOMPARE(queries().last(), query);
         QCOMPARE(page->currentKey()->userId, std::optional<qint64>());
@@ -188,7 +180,7 @@ private Q_SLOTS:
         // The cross clears both; the old member went with its page's watch, so none reads again.
         const int before = listReads();
         QTest::mouseClick(page->clearButton(), Qt::LeftButton);
-        settle(page);
+        QVERIFY(settle());
         QCOMPARE(page->currentKey(), std::optional<RequisitionParams>());
         QCOMPARE(listReads(), before + 1);
         QCOMPARE(queries().last(), QString());
@@ -291,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(page);
         // Within a chosen range, so the member refreshed is the page's own.
         pickDate(page->endButton(), QDate(2026, 3, 14));
-        settle(page);
+        QVERIFY(settle());
         QVERIFY(server.waitFor([&] { return !store->read(partStatsProvider).isFetching()
                                             && !store->read(partsListProvider).isFetching(); }));
         const int lists = listReads(), parts = server.count("GET", "/api/inspection/parts-list"),
@@ -301,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(server.waitFor([&] { return listReads() == lists + 1; }));
-        settle(page);
+        QVERIFY(settle());
         testsupport::finishRequests(*app);
         const auto posts = server.requests("POST", path);
         QCOMPARE(posts.size(), 1);
@@ -351,7 +343,7 @@ private Q_SLOTS:
         server.on("GET", kMgmtListPath, FakeResponse::json(R"({"code":200,"data":[]})"));
         store->read(realtimeControllerProvider).handleEvent("parts_updated", Json::object());
         QVERIFY(server.waitFor([&] { return listReads() == 2; }));
-        settle(page);
+        QVERIFY(settle());
         QCOMPARE(page->listArea()->state(), AsyncView::State::Data);
         auto* empty = page->findChild<QLabel*>(QStringLiteral("requisitionsEmpty"));
         QVERIFY(empty && empty->isVisible());
@@ -359,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(page->refreshButton()->isVisible());
         page->refreshButton()->trigger();
         QVERIFY(server.waitFor([&] { return listReads() == 3; }));
-        settle(page);
+        QVERIFY(settle());
     }
 
     // The three exports: path, body and file name; "正在导出..." comes first.
@@ -396,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(page);
         if (!endDate.isEmpty()) {
             pickDate(page->endButton(), QDate::fromString(endDate, Qt::ISODate));
-            settle(page);
+            QVERIFY(settle());
         }
         IconButton* buttons[] = {page->historyExport(), page->restockExport(), page->inventoryExport()};
         QTest::mouseClick(buttons[which], Qt::LeftButton);

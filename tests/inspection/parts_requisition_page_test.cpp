@@ -76,14 +76,7 @@ class PartsRequisitionPageTest : public InspectionPageFixture {
         auto* page = qobject_cast<PartsRequisitionPage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            const auto& v = store->read(myVehiclesProvider);
-            const auto& p = store->read(partsListProvider);
-            return !v.isLoading() && !v.isFetching() && !p.isLoading() && !p.isFetching();
-        });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>

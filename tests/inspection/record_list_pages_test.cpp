@@ -67,20 +67,11 @@ class RecordListPagesTest : public InspectionPageFixture {
         });
     }
 
-    template<class Page>
-    Page* open(const QString& location)
-    {
-        router->push(location);
-        return qobject_cast<Page*>(router->currentPage());
-    }
-
     AllRecordsPage* openAllRecords()
     {
         auto* page = open<AllRecordsPage>(QStringLiteral("/inspection/all-records"));
         if (!page || !server.waitFor([&] { return !page->isLoading() && server.count("GET", kListTypesPath) == 1; }))
             return nullptr;
-        testsupport::finishRequests(*app);
-        QCoreApplication::processEvents();
         return page;
     }
 

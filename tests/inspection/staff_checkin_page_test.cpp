@@ -61,13 +61,7 @@ class StaffCheckinPageTest : public InspectionPageFixture {
         auto* page = qobject_cast<StaffCheckinPage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            return server.count("GET", kCheckinTodayPath) > 0
-                && !store->read(myAttendanceHistoryProvider(QStringLiteral("2026-03"))).isFetching();
-        });
-        testsupport::finishRequests(*app);
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>

@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "support/test_main.h"
 
 #include "theme/app_theme.h"
@@ -40,7 +41,7 @@ struct TodayPageWorld {
     }
     bool settled()
     {
-        return server.waitFor([this] { return page->summaryArea()->state() != AsyncView::State::Loading; });
+        return server.waitFor([this] { return page->summaryArea()->state() != AsyncView::State::Loading; }) && testsupport::settle(server, *env.ctx);
     }
     SummaryTile* tile(const QString& label) const
     {

@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "support/test_main.h"
 
 #include "inspection/polled_answer.h"
@@ -62,7 +63,7 @@ struct LocationsPageWorld {
     AsyncView* area() const { return page->positionsArea(); }
     bool settled() const
     {
-        return server.waitFor([this] { return area()->state() != AsyncView::State::Loading; });
+        return server.waitFor([this] { return area()->state() != AsyncView::State::Loading; }) && testsupport::settle(server, *env.ctx);
     }
     QString text(const char* objectName) const { return page->findChild<QLabel*>(objectName)->text(); }
     bool showsMap() const { return page->mapPanel()->isVisible(); }

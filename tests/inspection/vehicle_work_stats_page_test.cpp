@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "support/test_main.h"
 #include "support/snacks.h"
 
@@ -83,7 +84,7 @@ struct WorkStatsWorld {
     {
         return server.waitFor([this] {
             return page->statsArea()->state() != AsyncView::State::Loading && !store.read(departmentsProvider).isLoading();
-        });
+        }) && testsupport::settle(server, *env.ctx);
     }
     QList<FakeRequest> statsRequests() const { return server.requests("GET", kStatsPath); }
     RecordFilterMenu* menu() const { return qobject_cast<RecordFilterMenu*>(OverlayHost::of(window.get())->top()); }

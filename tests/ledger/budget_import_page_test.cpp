@@ -27,6 +27,8 @@ ImportOpened openBaselineImport(BudgetTestWorld& w)
     spawn(w.window.get(), w.router->pushForResult(QStringLiteral("/ledger/budget/import")),
           [result](std::optional<QVariant> value) { *result = value; });
     opened.page = qobject_cast<BudgetImportPage*>(w.router->currentPage());
+    if (!w.settle())
+        opened.page = nullptr;
     return opened;
 }
 

@@ -45,9 +45,6 @@ struct LedgerTestWorld : testsupport::PageWorld {
             n += key.isEmpty() || r.queryValue(key) == value;
         return n;
     }
-    // Lets the requests under way be answered and what they start run, for a check that
-    // nothing (more) happens.
-    void settle() { QVERIFY(testsupport::quiet(*app)); }
     static bool showsText(QWidget* w, const QString& text)
     {
         for (QLabel* l : w->findChildren<QLabel*>())

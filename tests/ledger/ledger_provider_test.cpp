@@ -34,7 +34,7 @@ struct LedgerFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

@@ -138,11 +138,6 @@ struct TrendWorld : testsupport::StoreWorld {
         });
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
 
     // Clicks the card of `vehicleId` in the overview.
     void tapCard(qint64 vehicleId)

@@ -77,8 +77,7 @@ struct AllApplicationsWorld : RoutedMachineryWorld {
                    && !store->read(machineryAllApplicationsProvider(page->queryKey())).isFetching()
                    && !store->read(vehicleListProvider).isFetching();
         });
-        QCoreApplication::processEvents();
-        return ok;
+        return ok && PageWorld::settle();
     }
 
     int lists() const { return count("/machinery/list-all"); }

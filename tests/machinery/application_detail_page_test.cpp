@@ -86,7 +86,7 @@ struct DetailWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/detail/40"));
         auto* page = qobject_cast<ApplicationDetailPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->body()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([&] { return page->body()->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
         return page;
     }
@@ -149,6 +149,7 @@ private Q_SLOTS:
     void earlyEnd_data();
     void earlyEnd();
     void closingTheRatingSheetFetchesAgain();
+    void keysComeBackToTheRatingButton_data();
     void keysComeBackToTheRatingButton();
     void snapshots();
 };
@@ -460,16 +461,32 @@ void ApplicationDetailPageTest::closingTheRatingSheetFetchesAgain()
     QVERIFY(w.ratingsSettled());
 }
 
-// The page shows its loading state and is drawn again once the sheet closes: the keys find the
-// rating button, made anew, and not the page's scroll area.
+void ApplicationDetailPageTest::keysComeBackToTheRatingButton_data()
+{
+    QTest::addColumn<bool>("ratingsLast");
+    QTest::newRow("owed ratings answer first") << false;
+    QTest::newRow("owed ratings answer last") << true;
+}
+
+// The page shows its loading state and is drawn again once the sheet closes, and the rating
+// buttons are made anew when the owed ratings answer, in either order: the keys find the rating
+// button, made anew, and not the page's scroll area or the next control.
 void ApplicationDetailPageTest::keysComeBackToTheRatingButton()
 {
+    QFETCH(bool, ratingsLast);
     DetailWorld w("driver");
-    w.serveDetail(detailJson(R"({"status":"completed","assigned_driver_id":7})"));
-    w.server.on("GET", w.route("/ratings/todo"), FakeResponse::json(todoJson({{"dispatch_applicant", 40}})));
+    const QByteArray detail = detailJson(R"({"status":"completed","assigned_driver_id":7})");
+    const QByteArray owed = todoJson({{"dispatch_applicant", 40}});
+    // The answer that comes second after the sheet is held until the other one is in.
+    const auto second = FakeGate::create();
+    w.server.onSequence("GET", w.route("/machinery/detail/40"),
+                        {FakeResponse::json(okEnvelope(detail)),
+                         FakeResponse::json(okEnvelope(detail)).heldBy(ratingsLast ? nullptr : second)});
+    w.server.onSequence("GET", w.route("/ratings/todo"),
+                        {FakeResponse::json(owed), FakeResponse::json(owed).heldBy(ratingsLast ? second : nullptr)});
     ApplicationDetailPage* page = w.open();
     QVERIFY(page);
-    QVERIFY(w.waitUntil([&] { return page->rateAsDriverButton() != nullptr; }));
+    QVERIFY(page->rateAsDriverButton());
     const int gets = w.detailGets();
     QPointer<QPushButton> opener = page->rateAsDriverButton();
     opener->setFocus(Qt::TabFocusReason);
@@ -480,12 +497,19 @@ void ApplicationDetailPageTest::keysComeBackToTheRatingButton()
         return sheet != nullptr;
     }));
     sheet->dismiss();
-    QVERIFY(w.waitUntil([&] { return w.detailGets() == gets + 1; }));
     QVERIFY(w.waitUntil([&] {
-        return page->body()->state() == AsyncView::State::Data && page->rateAsDriverButton()
-            && QApplication::focusWidget() == page->rateAsDriverButton();
+        return w.detailGets() == gets + 1 && w.server.count("GET", w.route("/ratings/todo")) == 2;
     }));
-    QVERIFY(w.ratingsSettled());
+    QVERIFY(w.settle());
+    if (ratingsLast) {
+        QCOMPARE(page->body()->state(), AsyncView::State::Data);
+        QCOMPARE(QApplication::focusWidget(), page->rateAsDriverButton());
+    }
+    second->open();
+    QVERIFY(w.settle());
+    QCOMPARE(page->body()->state(), AsyncView::State::Data);
+    QVERIFY(page->rateAsDriverButton());
+    QCOMPARE(QApplication::focusWidget(), page->rateAsDriverButton());
 }
 
 void ApplicationDetailPageTest::snapshots()

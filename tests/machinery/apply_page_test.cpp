@@ -69,7 +69,6 @@ struct ApplyWorld : MachineryFormWorld {
         auto* page = qobject_cast<ApplyPage*>(router->currentPage());
         if (!page || !settled(store->read(vehicleListProvider)))
             return nullptr;
-        QCoreApplication::processEvents();
         return page;
     }
 

@@ -60,7 +60,8 @@ struct AssignWorld : RoutedMachineryWorld {
     {
         router->push(location);
         auto* page = qobject_cast<AssignPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->contentArea()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([&] { return page->contentArea()->state() != AsyncView::State::Loading; })
+            || !settle())
             return nullptr;
         return page;
     }

@@ -34,7 +34,7 @@ struct HistoryWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/assigned-history"));
         auto* page = qobject_cast<AssignedHistoryPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->body()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([&] { return page->body()->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
         return page;
     }

@@ -65,7 +65,6 @@ struct ExportWorld : RoutedMachineryWorld {
         auto* page = qobject_cast<DispatchExportPage*>(router->currentPage());
         if (!page || !settled(store->read(vehicleListProvider)))
             return nullptr;
-        QCoreApplication::processEvents();
         return page;
     }
     // Presses "查询" and waits until the query is over.
@@ -73,7 +72,7 @@ struct ExportWorld : RoutedMachineryWorld {
     {
         const int before = lists();
         page->queryButton()->click();
-        return waitUntil([&] { return lists() > before && !page->isLoading(); });
+        return waitUntil([&] { return lists() > before && !page->isLoading(); }) && settle();
     }
     void chooseType(DispatchExportPage* page, const QString& label)
     {

@@ -99,9 +99,8 @@ struct DispatchBoardWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/kanban"));
         auto* page = qobject_cast<DispatchKanbanPage*>(router->currentPage());
-        if (!page || !waitUntil([page] { return !page->showsProgress(); }))
+        if (!page || !waitUntil([page] { return !page->showsProgress(); }) || !settle(page))
             return nullptr;
-        settle(page);
         return page;
     }
     // Every query the board shows has answered.
@@ -112,7 +111,7 @@ struct DispatchBoardWorld : RoutedMachineryWorld {
                 return false;
             return !page->analysis() || (!page->analysis()->showsProgress() && page->ratingCard()
                                          && !page->ratingCard()->showsRankingProgress());
-        });
+        }) && PageWorld::settle();
     }
     bool resizeBody(DispatchKanbanPage* page, int width)
     {

@@ -52,8 +52,7 @@ struct DispatchedWorld : RoutedMachineryWorld {
             return page->body()->state() != AsyncView::State::Loading
                    && !store->read(dispatchedListProvider(page->queryKey())).isFetching();
         });
-        QCoreApplication::processEvents();
-        return ok;
+        return ok && PageWorld::settle();
     }
     int lists() const { return count("/machinery/dispatched-list"); }
     QString lastQuery() const

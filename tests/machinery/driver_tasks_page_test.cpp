@@ -80,7 +80,7 @@ struct TasksWorld : RoutedMachineryWorld {
         if (!page || !waitUntil([&] {
                 return page->currentArea()->state() != AsyncView::State::Loading
                        && page->historyArea()->state() != AsyncView::State::Loading;
-            }))
+            }) || !settle())
             return nullptr;
         return page;
     }

@@ -62,11 +62,12 @@ struct MachineryWorld : testsupport::PageWorld {
             out << count(p);
         return out;
     }
-    // Runs the loop until none of the states is fetching.
+    // Runs the loop until none of the states is fetching, and the world has settled (their
+    // watchers have heard).
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return waitUntil([&] { return (!states.isFetching() && ...); });
+        return waitUntil([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

@@ -77,7 +77,7 @@ struct PagesWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/my-applications"));
         auto* page = qobject_cast<MyApplicationsPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->listArea()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([&] { return page->listArea()->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
         return page;
     }
@@ -85,7 +85,7 @@ struct PagesWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/cost-stats"));
         auto* page = qobject_cast<CostStatsPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->statsArea()->state() != AsyncView::State::Loading; }))
+        if (!page || !waitUntil([&] { return page->statsArea()->state() != AsyncView::State::Loading; }) || !settle())
             return nullptr;
         return page;
     }

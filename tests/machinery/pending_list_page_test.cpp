@@ -94,9 +94,8 @@ struct PendingWorld : RoutedMachineryWorld {
     {
         router->push(QStringLiteral("/machinery/pending"));
         auto* page = qobject_cast<PendingListPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return page->body()->state() != AsyncView::State::Loading; }))
+        if (!page || !settle())
             return nullptr;
-        settled(store->read(vehicleListProvider));
         return page;
     }
 
@@ -122,7 +121,7 @@ struct PendingWorld : RoutedMachineryWorld {
         if (index < 0)
             return false;
         chips->chip(index)->click();
-        return waitUntil(done);
+        return waitUntil(done) && settle();
     }
     DatePickerDialog* openPicker(PendingListPage* page)
     {

@@ -48,10 +48,8 @@ struct PublicApplyWorld : MachineryFormWorld {
     {
         router->push(QStringLiteral("/machinery/public-apply"));
         auto* page = qobject_cast<PublicApplyPage*>(router->currentPage());
-        if (!page || !waitUntil([&] { return count("/machinery/public-vehicle-types") == 1; }))
+        if (!page || !waitUntil([&] { return count("/machinery/public-vehicle-types") == 1; }) || !settle())
             return nullptr;
-        testsupport::finishRequests(*app);
-        QCoreApplication::processEvents();
         return page;
     }
 

@@ -56,7 +56,7 @@ struct RatingCardWorld : RoutedMachineryWorld {
     {
         router->go(QStringLiteral("/card"));
         auto* card = router->currentPage()->findChild<RatingOverviewCard*>();
-        if (!card || !waitUntil([card] { return !card->showsRankingProgress(); }))
+        if (!card || !waitUntil([card] { return !card->showsRankingProgress(); }) || !settle())
             return nullptr;
         return card;
     }
@@ -65,7 +65,7 @@ struct RatingCardWorld : RoutedMachineryWorld {
     bool showTab(RatingOverviewCard* card, int index)
     {
         card->tabs()->setCurrentIndex(index);
-        return waitUntil([card] { return !card->showsRankingProgress(); });
+        return waitUntil([card] { return !card->showsRankingProgress(); }) && settle();
     }
 
     static QStringList rows(RatingOverviewCard* card)

@@ -83,7 +83,7 @@ struct HistoryWorld : testsupport::PageWorld {
                     .size = {900, 640}})
              && signedIn();
         router->push(QStringLiteral("/photos"));
-        ok = ok && waitUntil([&] { return page() && page()->isVisible(); });
+        ok = ok && waitUntil([&] { return page() && page()->isVisible(); }) && settle();
     }
 
     PhotoHistoryPage* page() const { return window->findChild<PhotoHistoryPage*>(); }

@@ -88,7 +88,7 @@ struct FlowWorld : QuizWorld {
     {
         if (page)
             waitUntil([page] { return page->currentPart() != page->loadingPart(); });
-        return page;
+        return settle() ? page : nullptr;
     }
 
     // Answers every question with `letter` and presses the button after each.

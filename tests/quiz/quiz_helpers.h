@@ -104,7 +104,7 @@ struct QuizWorld : testsupport::PageWorld {
                 return part == view->flowPart() || part == view->reviewPart() || part == view->emptyPart()
                        || part == view->errorPart();
             });
-        return view;
+        return settle() ? view : nullptr;
     }
 
     int posts(const QString& path) const { return server.count("POST", path); }

@@ -36,15 +36,18 @@ void DetailRatingTest::ratingButton()
     PageWorld world(QStringLiteral("driver"));
     registerRatingsFeature(*world.store);
     const qint64 id = fixtureId("accepted");
-    world.server.onSequence("GET", "/api/ratings/todo",
-                            {status == 200 ? FakeResponse::json(todoAnswer({{bizType, id + idOffset}}))
-                                           : FakeResponse::text("boom", status),
-                             FakeResponse::json(todoAnswer({}))});
+    // A failed read is sent twice more by the transport before the page hears of the failure.
+    const int asks = status == 200 ? 1 : 3;
+    QList<FakeResponse> owed;
+    for (int i = 0; i < asks; ++i)
+        owed << (status == 200 ? FakeResponse::json(todoAnswer({{bizType, id + idOffset}}))
+                               : FakeResponse::text("boom", status));
+    owed << FakeResponse::json(todoAnswer({}));
+    world.server.onSequence("GET", "/api/ratings/todo", owed);
     OrderDetailPage* page = world.open(id);
     QVERIFY(page);
-    QVERIFY(world.waitUntil([&] { return world.server.count("GET", "/api/ratings/todo") == 1; }));
-    QVERIFY(world.waitUntil([&] { return !world.store->read(myRatingTodosProvider).isFetching(); }));
-    QApplication::processEvents();
+    QCOMPARE(world.server.count("GET", "/api/ratings/todo"), asks);
+    QVERIFY(world.store->read(myRatingTodosProvider).hasError() == (status != 200));
     auto* button = page->findChild<QPushButton*>("ratingButton");
     QCOMPARE(button != nullptr && button->isVisibleTo(page), shown);
     if (!shown)
@@ -61,7 +64,7 @@ void DetailRatingTest::ratingButton()
     QCOMPARE(sheet->findChildren<QLabel*>("dimName").value(0)->text(), QString("响应速度"));
     // Closed without a rating: the owed list is asked for again, and now it is empty.
     sheet->dismiss();
-    QVERIFY(world.waitUntil([&] { return world.server.count("GET", "/api/ratings/todo") == 2; }));
+    QVERIFY(world.waitUntil([&] { return world.server.count("GET", "/api/ratings/todo") == asks + 1; }));
     QVERIFY(world.waitUntil([&] {
         auto* b = page->findChild<QPushButton*>("ratingButton");
         return !b || !b->isVisibleTo(page);

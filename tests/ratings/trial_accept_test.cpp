@@ -19,7 +19,8 @@ QList<RouteDef> routes()
 TrialAcceptPage* open(World& w, qint64 id)
 {
     w.router->push(QStringLiteral("/repair/trial-accept/%1").arg(id));
-    return qobject_cast<TrialAcceptPage*>(w.router->currentPage());
+    auto* page = qobject_cast<TrialAcceptPage*>(w.router->currentPage());
+    return w.settle() ? page : nullptr;
 }
 
 const QString kPrefilled = QStringLiteral("故障已消除，试车目前无问题，可以验收");

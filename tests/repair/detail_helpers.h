@@ -133,7 +133,7 @@ struct PageWorld : testsupport::PageWorld {
         return waitUntil([&] {
             return page->view()->state() != AsyncView::State::Loading
                    && !store->read(orderDetailProvider(id)).isFetching();
-        });
+        }) && testsupport::PageWorld::settle();
     }
 
     // The object names of the body's cards, top to bottom.

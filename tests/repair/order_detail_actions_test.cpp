@@ -82,7 +82,7 @@ struct ActionWorld : PageWorld {
     {
         return waitUntil([this] {
             return std::none_of(fetching.begin(), fetching.end(), [](const auto& f) { return f(); });
-        });
+        }) && testsupport::PageWorld::settle();
     }
 
     QList<FakeRequest> posts() const

@@ -38,7 +38,7 @@ struct ProviderFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

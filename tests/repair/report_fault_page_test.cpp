@@ -88,14 +88,7 @@ class ReportFaultPageTest : public QObject, testsupport::PageWorld {
         auto* page = qobject_cast<ReportFaultPage*>(router->currentPage());
         if (!page)
             return nullptr;
-        server.waitFor([this] {
-            const auto& v = store->read(vehicleListProvider);
-            const auto& s = store->read(externalShopsProvider);
-            return !v.isLoading() && !v.isFetching() && !s.isLoading() && !s.isFetching();
-        });
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return page;
+        return settle() ? page : nullptr;
     }
 
     template<class T>

@@ -40,7 +40,8 @@ struct ProgressWorld : World {
     UpdateProgressPage* open(const QString& location)
     {
         router->push(location);
-        return qobject_cast<UpdateProgressPage*>(router->currentPage());
+        auto* page = qobject_cast<UpdateProgressPage*>(router->currentPage());
+        return settle() ? page : nullptr;
     }
 
     // A picture on disk that the file picker hands out next.

@@ -66,7 +66,7 @@ bool AppWorld::start(const WorldOptions& options)
     for (FeatureRegistration registerFeature : options.features)
         registerFeature(*store);
     store->read(authProvider);
-    return waitUntil([this] { return !store->read(authProvider).state().isLoading; });
+    return waitUntil([this] { return !store->read(authProvider).state().isLoading; }) && settle();
 }
 
 void AppWorld::stop()
@@ -95,6 +95,15 @@ bool AppWorld::signedIn() const
 bool AppWorld::waitUntil(const std::function<bool()>& condition, int timeoutMs) const
 {
     return server.waitFor(condition, timeoutMs);
+}
+
+bool AppWorld::settle(int timeoutMs)
+{
+    if (!app) {
+        QCoreApplication::processEvents();
+        return true;
+    }
+    return testsupport::settle(server, *app, timeoutMs);
 }
 
 bool PageWorld::start(const WorldOptions& options)
@@ -168,12 +177,6 @@ void PageWorld::clearServer()
     server.clearRoutes();
     server.clearRequests();
     snacks.clear();
-}
-
-void PageWorld::settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 QString PageWorld::snapshot(const QString& name) const

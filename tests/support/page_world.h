@@ -9,7 +9,16 @@
 //                             .routes = {testsupport::pageRoute<ConfigPage>("/admin/config")}});
 //   w.server.on("GET", "/api/admin/config", FakeResponse::json(R"({"code":200,"data":{}})"));
 //   auto* page = w.open<ConfigPage>("/admin/config");
-//   QVERIFY(w.waitUntil([&] { return page->bodyView()->state() == AsyncView::State::Data; }));
+//   QVERIFY(page);
+//   QCOMPARE(page->bodyView()->state(), AsyncView::State::Data);
+//
+// A page is looked at once it has taken every answer it asked for: open() settles (see
+// settle()), and so does every helper step of a world that makes the program ask the server
+// (a click that reloads, a sheet that submits): it ends with `return settle();`, or a test
+// step with QVERIFY(w.settle()). A test that must see the page while a request is on its way
+// holds that answer with a gate (FakeResponse::heldBy) and opens it when it has looked;
+// settling leaves held answers alone. Work that must still run when the test looks (a pass
+// over pictures, a sheet's task) is held in the same way by its fake (FakeCameraChannel::hold).
 //
 // An area with more to set up derives its own world: its constructor serves what the pages
 // read as they open, then calls start(); its own helpers come beside it (one that owns what
@@ -106,7 +115,7 @@ public:
     AppWorld& operator=(const AppWorld&) = delete;
 
     // A new program on a new folder, the features registered; waits until the sign-in from the
-    // stored token has settled (false when it has not in time).
+    // stored token has settled and what it started has run (false when not in time).
     bool start(const WorldOptions& options);
     // Lets the requests under way finish, then takes the program down; start() may follow.
     void stop();
@@ -114,6 +123,12 @@ public:
     bool signedIn() const;
     // Runs the event loop until the condition holds; false on time-out.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) const;
+    // Runs the event loop until every request the program made has its answer, taken, and what
+    // the answers caused has run (the store's notifications, queued calls, zero timers, deferred
+    // deletes, thread-pool work); answers held by a gate (or a hang) stay out. The one way a
+    // test waits before it looks at what the program shows after a step that asked the server
+    // (testsupport::settle). False, with a warning naming what is still open, after timeoutMs.
+    bool settle(int timeoutMs = 10000);
 
 protected:
     // Takes the program down without waiting for anything.
@@ -141,19 +156,19 @@ public:
     // started), then takes the program down.
     void stop();
 
-    // Pushes `path`; the page built for it, when it is a Page.
+    // Pushes `path` and settles; the page built for it, when it is a Page (none when it did
+    // not settle).
     template<class Page>
     Page* open(const QString& path)
     {
         router->push(path);
-        return qobject_cast<Page*>(router->currentPage());
+        auto* page = qobject_cast<Page*>(router->currentPage());
+        return settle() ? page : nullptr;
     }
 
     // For a world that serves test after test: forgets the server's routes and requests and
     // the snack texts seen, so the next test serves its own.
     void clearServer();
-    // Lets queued work (watch callbacks, deleteLater) run.
-    void settle();
     // The window as a PNG in the tests' output folder, to look at the page; its path.
     QString snapshot(const QString& name) const;
     // The topmost dialog, sheet or drawer; none when nothing is open.

@@ -23,6 +23,11 @@ HttpClient& ServiceContext::http()
     return ctx->http();
 }
 
+bool ServiceWorld::settle(int timeoutMs)
+{
+    return testsupport::settle(server, *env.ctx, timeoutMs);
+}
+
 StoreWorld::StoreWorld() : store(*new Store(env.ctx.get())), m_store(&store) {}
 
 StoreWorld::~StoreWorld() = default;

@@ -8,7 +8,8 @@
 //   auto out = testsupport::outcomeOf(f.service.getUsers());
 //
 // and a test that reads through providers from StoreWorld, registering its features on
-// `store`. At the end the world lets the requests under way finish before it takes the context
+// `store`. Before it looks at what a step without an awaited result caused (a watch, a
+// realtime event), a test settles: QVERIFY(f.settle()). At the end the world lets the requests under way finish before it takes the context
 // down, as leak checking requires. A test that needs a signed-in user or a window takes
 // AppWorld or PageWorld (support/page_world.h) instead.
 #include "support/fake_platform.h"
@@ -44,6 +45,9 @@ struct ServiceWorld {
     ServiceContext env{server.origin()};
 
     HttpClient& http() { return env.http(); }
+    // Until every request has its answer, taken, and what it caused has run (held answers
+    // apart); see testsupport::settle.
+    bool settle(int timeoutMs = 10000);
 };
 
 // The same with the service under test built over the context's client.

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 class AppContext;
+class FakeServer;
 class QObject;
 
 namespace testsupport {
@@ -31,6 +32,15 @@ void finishRequests(AppContext& context, int timeoutMs = 2000);
 bool quiet(AppContext& context, int timeoutMs = 5000);
 // The requests on the context's transport that have not had their answer yet.
 int runningRequests(AppContext& context);
+// Runs the event loop until a test may look at what the program shows: every request the
+// program made has its answer (a failed read the transport sends again included) and the
+// program has taken it, and what the answers caused has run
+// (posted calls, zero timers and deferred deletes, the store's notifications among them; work
+// on the thread pool). Only answers the test holds on purpose stay out (a gate still closed, a
+// hang, an answer without end, see FakeServer::heldAnswers). The test worlds settle this way
+// after every step that asks the server (PageWorld::settle). False, with a warning naming what
+// is still open, when not there after timeoutMs.
+bool settle(const FakeServer& server, AppContext& context, int timeoutMs = 10000);
 
 template<class T>
 struct Outcome {

@@ -162,7 +162,11 @@ void ArchiveDetailPageTest::rowOrderForAKilometreVehicleOnADateSchedule()
 void ArchiveDetailPageTest::pageStates()
 {
     ArchiveWorld w(QStringLiteral("driver"));
-    w.serveRecord("A-1", R"({"id":1,"plate_number":"A-1","department":"Velmor","maintenance_interval":500})");
+    // Held, so the page is seen loading first.
+    const auto record = FakeGate::create();
+    w.serveRecord("A-1", FakeResponse::json(archiveWorldOk(
+                             R"({"id":1,"plate_number":"A-1","department":"Velmor","maintenance_interval":500})"))
+                             .heldBy(record));
     // A refusal is no archive; a failed request is an error with the server's msg.
     w.serveRecord("A-404", FakeResponse::json(R"({"code":404,"msg":"车辆档案不存在"})"));
     w.serveRecord("A-500", FakeResponse::json(R"({"msg":"数据库异常"})", 500));
@@ -170,6 +174,7 @@ void ArchiveDetailPageTest::pageStates()
     auto* page = w.open<ArchiveDetailPage>(QStringLiteral("/vehicle-archive/detail/A-1"));
     QVERIFY(page);
     QCOMPARE(page->view()->state(), AsyncView::State::Loading);
+    record->open();
     QVERIFY(w.waitUntil([&] { return page->view()->state() == AsyncView::State::Data; }));
     QCOMPARE(page->shownRows().first().value, QString("A-1"));
     QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("archiveInfoRow")).size(), page->shownRows().size());

@@ -93,7 +93,7 @@ struct ArchivePageWorld : testsupport::PageWorld {
         auto* page = qobject_cast<ArchiveListPage*>(router->currentPage());
         if (page)
             waitUntil([page] { return page->listView()->state() != AsyncView::State::Loading; });
-        return page;
+        return settle() ? page : nullptr;
     }
 
     void resize(int width)

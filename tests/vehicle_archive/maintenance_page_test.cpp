@@ -91,7 +91,7 @@ struct BoardWorld : testsupport::PageWorld {
         auto* page = qobject_cast<MaintenancePage*>(router->currentPage());
         if (page)
             waitUntil([page] { return page->listView()->state() != AsyncView::State::Loading; });
-        return page;
+        return settle() ? page : nullptr;
     }
 
     int count(const QByteArray& method, const QString& path) const { return server.count(method, "/api" + path); }

@@ -41,7 +41,7 @@ struct MaintenanceFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

@@ -42,12 +42,7 @@ struct ArchiveFixture : testsupport::StoreWorld {
     template<class... Q>
     bool settled(const Q&... states)
     {
-        return server.waitFor([&] { return (!states.isFetching() && ...); });
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        return server.waitFor([&] { return (!states.isFetching() && ...); }) && settle();
     }
 };
 

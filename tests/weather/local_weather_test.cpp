@@ -62,7 +62,7 @@ struct LocalWorld : testsupport::AppWorld {
     {
         return store->watch(localWeatherProvider, &page, [] {});
     }
-    bool settled() { return waitUntil([this] { return !store->read(localWeatherProvider).isFetching(); }); }
+    bool settled() { return waitUntil([this] { return !store->read(localWeatherProvider).isFetching(); }) && settle(); }
 };
 
 LocalWeather weatherWith(int days, const QString& icon = QStringLiteral("qweather_100"))

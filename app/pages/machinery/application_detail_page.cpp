@@ -22,6 +22,7 @@
 #include "widgets/ui/card.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/filled_action_button.h"
+#include "widgets/ui/focus_keeper.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
@@ -271,6 +272,9 @@ void ApplicationDetailPage::renderOffers()
     const QList<RatingTask> owed = todos.hasValue() && !todos.hasError() ? todos.value() : QList<RatingTask>();
     const Offers offers = offersFor(user, a, owed);
 
+    // The owed ratings may answer after the page is drawn, while the keys are on these buttons
+    // (back from a rating sheet): they stay on the button made anew.
+    const KeysThroughRedraw keys({m_headerActions, m_ratingBlock});
     clearMachineryLayout(m_headerActions->layout());
     clearMachineryLayout(m_ratingBlock->layout());
     m_revoke = m_earlyEnd = m_rateAsApplicant = m_rateAsDriver = nullptr;

@@ -13,6 +13,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <initializer_list>
 
 class OverlayHost;
 class QWidget;
@@ -39,4 +42,24 @@ private:
     QPointer<QWidget> m_current;  // the control that has the keys, until focusChanged says otherwise
     bool m_tabbing = false;       // a Tab key of the user's is being handled
     bool m_checkPending = false;
+};
+
+// A part of a page whose controls are deleted and made again as its data changes (a row of
+// actions following an answer that may come at any time) would drop the keys onto whatever
+// follows it. Made before the part is cleared, this gives the keys, when it goes, to the new
+// control of the same objectName:
+//
+//   KeysThroughRedraw keys({m_headerActions, m_ratingBlock});
+//   clearLayout(m_ratingBlock->layout());
+//   ... the buttons made again ...
+class APP_EXPORT KeysThroughRedraw {
+public:
+    explicit KeysThroughRedraw(std::initializer_list<QWidget*> parts);
+    ~KeysThroughRedraw();
+    KeysThroughRedraw(const KeysThroughRedraw&) = delete;
+    KeysThroughRedraw& operator=(const KeysThroughRedraw&) = delete;
+
+private:
+    QPointer<QWidget> m_part; // the part whose control had the keys
+    QString m_name;           // that control's objectName
 };

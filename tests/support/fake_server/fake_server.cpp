@@ -20,6 +20,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
 #include <cerrno>
@@ -205,6 +207,17 @@ struct FakeServer::Shared {
     QList<FakeRequest> requests;
     int connections = 0;
     int openConnections = 0; // HTTP ones, WebSocket upgrades not counted
+    // Requests whose answer is not yet all written, by connection: what holds each (a gate
+    // that may still be closed, or nothing ever), read when asked, so that an answer counts as
+    // due from the moment its gate opens.
+    struct Due {
+        QByteArray method;
+        QString path;
+        std::shared_ptr<FakeGate> gate;
+        bool forever = false;
+        bool held() const { return forever || (gate && !gate->isOpen()); }
+    };
+    QHash<int, Due> due;
     std::function<int(const QStringList&)> webSocketCheck;
     QList<QStringList> webSocketOffers;
     QStringList webSocketTexts;
@@ -307,6 +320,7 @@ private:
         int id = 0;
         bool busy = false; // an answer is being written (or delayed)
         bool hung = false;
+        bool due = false; // a request is in whose answer is not yet all written (Shared::due)
         qsizetype awaited = 0; // bytes the request under way needs in all, once its head is in
     };
 
@@ -346,10 +360,49 @@ private:
 
     void forget(QTcpSocket* socket)
     {
-        if (m_connections.remove(socket)) {
-            closed();
-            socket->deleteLater();
-        }
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        settleAnswer(*it);
+        m_connections.erase(it);
+        closed();
+        socket->deleteLater();
+    }
+
+    // The bookkeeping behind answersDue() and heldAnswers(), one request per connection.
+    void beginAnswer(Conn& conn, const FakeRequest& req, std::shared_ptr<FakeGate> gate)
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        conn.due = true;
+        m_shared->due.insert(conn.id, Shared::Due{req.method, req.path, std::move(gate), false});
+        m_shared->notify();
+    }
+    // What holds the answer now: a gate (none: nothing), or nothing ever.
+    void holdAnswer(QTcpSocket* socket, std::shared_ptr<FakeGate> gate, bool forever = false)
+    {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end() || !it->due)
+            return;
+        QMutexLocker lock(&m_shared->mutex);
+        Shared::Due& due = m_shared->due[it->id];
+        due.gate = std::move(gate);
+        due.forever = forever;
+        m_shared->notify();
+    }
+    void settleAnswer(Conn& conn)
+    {
+        if (!conn.due)
+            return;
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->due.remove(conn.id);
+        conn.due = false;
+        m_shared->notify();
+    }
+    void settleAnswer(QTcpSocket* socket)
+    {
+        auto it = m_connections.find(socket);
+        if (it != m_connections.end())
+            settleAnswer(*it);
     }
 
     void closed()
@@ -406,13 +459,16 @@ private:
             || (version == "HTTP/1.0" && !connectionHeader.contains("keep-alive"))
             || headerOf(response.headers, "Connection").toLower().contains("close");
         it->busy = true;
+        beginAnswer(*it, req, response.gate);
         if (response.gate) {
             FakeResponse released = response;
             released.gate.reset();
             // Released on this thread; by then the client may have gone with its connection.
             response.gate->whenOpen(this, [this, socket, released, close] {
-                if (m_connections.contains(socket))
-                    answer(socket, released, close);
+                if (!m_connections.contains(socket))
+                    return;
+                holdAnswer(socket, nullptr);
+                answer(socket, released, close);
             });
         } else {
             answer(socket, response, close);
@@ -494,6 +550,7 @@ private:
             return;
         case FakeResponse::Kind::Hang:
             it->hung = true;
+            holdAnswer(socket, nullptr, true); // on purpose: never answered
             return;
         case FakeResponse::Kind::Answer:
             socket->write(head(r, false, close) + r.body);
@@ -521,9 +578,11 @@ private:
         it->hung = true; // nothing more is read from this connection
         socket->write(r.body);
         if (r.rawPiece.isEmpty()) {
+            settleAnswer(*it);
             socket->disconnectFromHost();
             return;
         }
+        holdAnswer(socket, nullptr, true); // on purpose: an answer without end
         const QByteArray piece = r.rawPiece;
         if (r.rawIntervalMs > 0) {
             auto* timer = new QTimer(socket);
@@ -570,10 +629,15 @@ private:
             else
                 write();
         };
-        if (r.chunks[index].gate)
-            r.chunks[index].gate->whenOpen(socket, go);
-        else
+        if (r.chunks[index].gate) {
+            holdAnswer(socket, r.chunks[index].gate);
+            r.chunks[index].gate->whenOpen(socket, [this, socket, go] {
+                holdAnswer(socket, nullptr);
+                go();
+            });
+        } else {
             go();
+        }
     }
 
     void finish(QTcpSocket* socket, bool close)
@@ -582,6 +646,7 @@ private:
         if (it == m_connections.end())
             return;
         it->busy = false;
+        settleAnswer(*it);
         if (close) {
             socket->disconnectFromHost();
             return;
@@ -1074,6 +1139,27 @@ int FakeServer::openConnections() const
     return m_shared->openConnections;
 }
 
+int FakeServer::answersDue() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return int(std::count_if(m_shared->due.cbegin(), m_shared->due.cend(), [](const Shared::Due& d) { return !d.held(); }));
+}
+
+int FakeServer::heldAnswers() const
+{
+    return int(heldRequests().size());
+}
+
+QList<QPair<QByteArray, QString>> FakeServer::heldRequests() const
+{
+    QList<QPair<QByteArray, QString>> out;
+    QMutexLocker lock(&m_shared->mutex);
+    for (const Shared::Due& d : std::as_const(m_shared->due))
+        if (d.held())
+            out.append(qMakePair(d.method, d.path));
+    return out;
+}
+
 void FakeServer::clearRequests()
 {
     QMutexLocker lock(&m_shared->mutex);
@@ -1093,6 +1179,12 @@ bool FakeServer::waitFor(const std::function<bool()>& condition, int timeoutMs) 
         QMutexLocker lock(&m_shared->mutex);
         m_shared->changed.wait(&m_shared->mutex, QDeadlineTimer(5));
     }
+}
+
+void FakeServer::waitForActivity(int maxMs) const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->changed.wait(&m_shared->mutex, QDeadlineTimer(maxMs));
 }
 
 bool FakeServer::waitForRequests(int n, int timeoutMs) const

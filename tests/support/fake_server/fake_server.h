@@ -170,9 +170,19 @@ public:
     // HTTP connections open now: a client that aborts a request in flight closes its own.
     int openConnections() const;
     void clearRequests();
+    // Requests in whose answer is not yet all written: being made, delayed, streaming. One held
+    // on purpose (by a gate still closed, a hang, a raw answer without end) counts apart, in
+    // heldAnswers(). A test world settles on these (support/page_world.h).
+    int answersDue() const;
+    int heldAnswers() const;
+    // The held ones: method and path (percent-decoded) of each.
+    QList<QPair<QByteArray, QString>> heldRequests() const;
     // Runs the caller's event loop until the condition holds; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) const;
     bool waitForRequests(int n, int timeoutMs = 5000) const;
+    // Blocks the caller (its events do not run) until the server records a request or answers
+    // one, at most maxMs: a short pause for a loop that waits for the server.
+    void waitForActivity(int maxMs) const;
 
     // WebSocket endpoint. The check sees the offered subprotocols and returns 101 to accept
     // (the first offered subprotocol is selected) or an HTTP status to refuse the upgrade.
