@@ -174,8 +174,7 @@ void AdminProviderTest::actionsInvalidateNothing()
     AdminActions& actions = f.store.read(adminActionsProvider);
     const auto out = run(actions.deleteUser(5));
     QCOMPARE(out.value, std::optional<QString>("用户已删除"));
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(f.settle());
     QVERIFY(!users.isFetching());
     QCOMPARE(f.count("/admin/users"), 1);
 }

@@ -81,9 +81,7 @@ void UserSwitchTest::nextUserNeverSeesThePreviousList()
     QCOMPARE(shown(), QString("loading"));
     // A's late answer arrives while B's list is loading, then B's.
     aLate->open();
-    QVERIFY(w.waitUntil([&] { return testsupport::runningRequests(*w.app) <= 1; }));
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    QVERIFY(testsupport::settle(w.server, *w.app)); // B's list is held
     bList->open();
 
     // Watchers hear on the store's next flush, a turn after the state changed.

@@ -81,9 +81,8 @@ struct DispatchRefreshLog {
     }
     bool ready()
     {
-        const bool ok = w.waitUntil([this] { return std::none_of(fetching.begin(), fetching.end(), [](auto& f) { return f(); }); });
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        const bool ok = w.waitUntil([this] { return std::none_of(fetching.begin(), fetching.end(), [](auto& f) { return f(); }); })
+                        && w.settle();
         started.clear();
         return ok;
     }
@@ -299,8 +298,7 @@ void DispatchServiceTest::actionsRefreshAfterSuccessOnly()
     if (!accepted) {
         // The server's text reaches the caller unchanged, and nothing is fetched again.
         QCOMPARE(errorText(out.error), QString("不能操作"));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        QVERIFY(w.settle());
         QCOMPARE(log.started, QStringList());
         return;
     }

@@ -70,10 +70,8 @@ struct DutyServiceWorld : testsupport::AppWorld {
         QList<int> expected = before;
         for (int i : reloaded)
             ++expected[i];
-        if (!waitUntil([&] { return readCounts() == expected && !anyFetching(); }))
+        if (!waitUntil([&] { return readCounts() == expected && !anyFetching(); }) || !settle())
             return false;
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
         return readCounts() == expected;
     }
 };

@@ -83,8 +83,7 @@ void ExternalRepairProviderTest::familiesRegisterTheirKeys()
         w.store->watch(externalPendingAcceptProvider, &gone, [] {});
         QVERIFY(w.settled(w.store->read(externalPendingAcceptProvider)));
     }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(w.settle());
     QVERIFY(w.store->read(externalPendingAcceptProvider).hasValue());
     QCOMPARE(w.count("/external-repair/pending-accept"), 1);
 }
@@ -268,8 +267,7 @@ void ExternalRepairProviderTest::actions()
              canonical(R"({"approved":true,"signature":"SIG"})"));
 
     // The actions refresh nothing themselves.
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(w.settle());
     QCOMPARE(w.count("/external-repair/detail/4"), detailReads);
 }
 

@@ -143,11 +143,6 @@ struct ExportWorld : hometest::World {
         return out;
     }
     // Lets what is queued run: a flow that resumes from a closed question goes on at once.
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
     // Waits for the flow's snack bar; the last one shown.
     QString outcome()
     {

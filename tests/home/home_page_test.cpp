@@ -365,8 +365,7 @@ void HomePageTest::localWeatherAboveTheDashboard()
         QVERIFY(w.waitUntil([&] { return dashboard->mapTo(w.home(), QPoint()).y() >= card->geometry().bottom(); }));
         // The home refresh leaves the weather alone.
         w.home()->doRefresh();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        QVERIFY(w.settle());
         QCOMPARE(w.server.count("GET", QStringLiteral("/api/weather/local")), 1);
     } else {
         QVERIFY(w.waitUntil([&] { return !w.store->read(localWeatherProvider).isFetching(); }));

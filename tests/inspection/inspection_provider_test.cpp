@@ -50,11 +50,6 @@ struct InspectionFixture : testsupport::StoreWorld {
     }
 };
 
-void spinEvents()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -239,7 +234,7 @@ void InspectionProviderTest::unwatchedEntriesDropOrStay()
         QVERIFY(f.settled(parking, requisitions, summary));
         QVERIFY(parking.hasValue() && requisitions.hasValue() && summary.hasValue());
     }
-    spinEvents();
+    QVERIFY(f.settle());
 
     // The parking overview and the requisitions are fetched again by the next page; the
     // summary is still there.
@@ -296,7 +291,7 @@ void InspectionProviderTest::inspectionUpdatedRefreshesTheDriversViews()
     // Without a usable vehicle id nothing happens.
     realtime.handleEvent("inspection_updated", jr::parse(R"({"vehicle_id": "5"})"));
     realtime.handleEvent("inspection_updated", jr::parse("{}"));
-    spinEvents();
+    QVERIFY(f.settle());
     QCOMPARE(counts(), (QList<int>{3, 6, 3, 1, 1}));
     QCOMPARE(heard.size(), 2);
     Clock::reset();
@@ -542,7 +537,7 @@ void InspectionProviderTest::actionTexts()
     QVERIFY(actions.state().isDone());
     QCOMPARE(actions.text(), std::optional<QString>(text));
     // The calling page refreshes what it shows: the actions invalidate nothing.
-    spinEvents();
+    QVERIFY(f.settle());
     QVERIFY(!summary.isFetching());
     QCOMPARE(f.count("/inspection/today-summary"), 1);
 }

@@ -53,10 +53,7 @@ class MyRequisitionsSheetTest : public InspectionPageFixture {
     void letGo()
     {
         QTRY_VERIFY(host()->entries().isEmpty());
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
+        QVERIFY(settle());
     }
     static QStringList spoken(MyRequisitionsSheet* sheet)
     {

@@ -38,11 +38,6 @@ struct LedgerFixture : testsupport::StoreWorld {
     }
 };
 
-void ledgerTurns()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -132,7 +127,7 @@ void LedgerProviderTest::valueOutlivesItsLastWatcher()
         const auto& s = f.store.watch(ledgerSummaryProvider(QString("2025-03")), &gone, [] {});
         QVERIFY(f.settled(t, s));
     }
-    ledgerTurns();
+    QVERIFY(f.settle());
     QVERIFY(f.store.read(thresholdsProvider).hasValue());
     QCOMPARE(f.store.read(ledgerSummaryProvider(QString("2025-03"))).value().month, QString("2025-03"));
     QCOMPARE(f.count("/ledger/thresholds"), 1);
@@ -207,7 +202,7 @@ void LedgerProviderTest::actionsForwardAndInvalidateNothing()
     QCOMPARE(run(actions.saveBudgetConfigs({})).error, std::optional<QString>("增长率超出范围"));
     QCOMPARE(run(actions.importBaselines("2024", {})).error, std::optional<QString>("导入失败"));
 
-    ledgerTurns();
+    QVERIFY(f.settle());
     QVERIFY(actions.state().isDone());
     QCOMPARE(changes, 0);
     QCOMPARE(f.server.requests().size(), reads + 6);

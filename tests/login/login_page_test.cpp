@@ -93,11 +93,7 @@ struct World {
         return out;
     }
     // Lets queued work (message clearing, coalesced watchers) run out.
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    bool settle() { return testsupport::settle(server, *app); }
     void type(const QString& phone, const QString& password)
     {
         auto* p = child<QLineEdit>("phoneField");

@@ -198,8 +198,7 @@ void KanbanAnalysisTest::signInAndRealtimeLeaveBothFamiliesAlone()
 
     QCoro::waitFor(w.store->read(authProvider).login("13800000004", "pw"));
     QVERIFY(w.store->hooks().dispatchRealtime("machinery_updated", jr::parse("{}"), *w.store));
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(w.settle());
     QVERIFY(w.settled(analysis, ranks));
     QCOMPARE((QList<int>{w.count(kAnalysisPath), w.count(kStatsPath), w.count(kReportPath)}), before);
     QVERIFY(analysis.hasValue() && !analysis.isFetching());

@@ -67,9 +67,7 @@ struct RefreshLog {
     // Loaded, and every watcher has heard so: what starts from here is logged afresh.
     bool ready()
     {
-        const bool ok = settled();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        const bool ok = settled() && w.settle();
         started.clear();
         return ok;
     }

@@ -229,8 +229,7 @@ void AllOrdersTest::lateAnswerOfAnOlderFilterIsDiscarded()
     // Wait until the unfiltered answer has reached the client too.
     const AllOrdersParams unfiltered{std::nullopt, std::nullopt, 1};
     QTRY_VERIFY(f.env.store.read(allOrdersProvider(unfiltered)).hasValue());
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    QVERIFY(f.env.settle());
     QCOMPARE(f.page->loadedCount(), 3);
     for (int r = 0; r < f.page->loadedCount(); ++r)
         QCOMPARE(f.page->table()->model()->order(r).status, QStringLiteral("rejected"));
@@ -255,8 +254,7 @@ void AllOrdersTest::olderPageArrivingAfterRefreshIsDiscarded()
 
     const AllOrdersParams second{std::nullopt, std::nullopt, 2};
     QTRY_VERIFY(f.env.store.read(allOrdersProvider(second)).hasValue());
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    QVERIFY(f.env.settle());
     // Page 2 of before the refresh is not appended; the list is page 1 once.
     QCOMPARE(shownIds(f.page), idRange(2001, 20));
     QCOMPARE(f.page->countLine()->text(), QStringLiteral("共 45 条 · 已加载 20 条"));
@@ -289,8 +287,7 @@ void AllOrdersTest::searchAndReadingWithoutWatching()
 
     // An order event elsewhere invalidates the cache, not the orders on screen.
     f.env.store.invalidate(allOrdersProvider);
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    QVERIFY(f.env.settle());
     QCOMPARE(f.page->loadedCount(), 20);
     QCOMPARE(f.env.server.count("GET", kAll), 3);
 }

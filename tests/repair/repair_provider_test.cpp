@@ -79,8 +79,7 @@ void RepairProviderTest::familiesCacheByKey()
         f.store.watch(pendingAcceptProvider, &gone, [] {});
         QVERIFY(f.settled(f.store.read(pendingAcceptProvider)));
     }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(f.settle());
     QCOMPARE(f.store.read(pendingAcceptProvider).hasValue(), true);
     QCOMPARE(f.count("/repair/pending-accept"), 1);
 
@@ -138,8 +137,7 @@ void RepairProviderTest::orderUpdatedWithWrongIdChangesNothing()
         threw = true;
     }
     QVERIFY(threw);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(f.settle());
     QVERIFY(!my.isFetching() && !acc.isFetching());
     QCOMPARE(f.count("/repair/my-orders"), 1);
     QCOMPARE(f.count("/repair/pending-accept"), 1);
@@ -245,8 +243,7 @@ void RepairProviderTest::vehicleListRetryAndNetworkReturn()
     // A later change of the network does not fetch a good list again.
     f.env.ctx->networkStatus().markFailure();
     f.env.ctx->networkStatus().markSuccess();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(f.settle());
     QCOMPARE(f.count("/vehicles"), failedCount + 1);
 }
 

@@ -142,9 +142,7 @@ public:
     // Loaded, and every watcher has heard so: what starts from here is logged afresh.
     bool ready()
     {
-        const bool ok = settled();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        const bool ok = settled() && m_world.settle();
         started.clear();
         return ok;
     }

@@ -246,8 +246,7 @@ void LocalWeatherTest::cardShownAnewAsksAgain()
 
     // Gone from the screen: the value is dropped, and the next card asks with a new position.
     delete card;
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QVERIFY(w.settle());
     w.platform.geolocation.position->latitude = 40.0;
     auto again = std::make_unique<LocalWeatherCard>(w.store.get());
     QVERIFY(w.waitUntil([&] { return again->weather().has_value(); }));

@@ -65,9 +65,7 @@ struct WeatherWorld : testsupport::AppWorld {
         store->watch(activeWarningsProvider, &page, note("active"));
         store->watch(warningDetailProvider(5), &page, note("detail"));
         store->watch(weatherThresholdsProvider, &page, note("thresholds"));
-        const bool loaded = waitUntil([this] { return !anyFetching(); });
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        const bool loaded = waitUntil([this] { return !anyFetching(); }) && settle();
         if (log)
             log->clear();
         return loaded;
@@ -338,8 +336,7 @@ void WeatherServiceTest::refusedChangeFailsAndReloadsOnlyWhatTheServerAnswered()
         // A refusal may mean the record changed meanwhile: what it touches is read again.
         QTRY_VERIFY(!w.anyFetching() && w.readCounts() != before);
     } else {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        QVERIFY(w.settle());
         QCOMPARE(w.readCounts(), before);
         QVERIFY(!w.anyFetching());
     }
