@@ -39,7 +39,8 @@ struct CollageWorld : testsupport::PageWorld {
     CollagePage* open()
     {
         auto* page = PageWorld::open<CollagePage>(u"/c"_s);
-        page->setPicker([this](int max, QList<AlbumSource> sources) { return answer(max, sources); });
+        if (page)
+            page->setPicker([this](int max, QList<AlbumSource> sources) { return answer(max, sources); });
         return page;
     }
     QCoro::Task<std::optional<QList<MediaItem>>> answer(int max, QList<AlbumSource> sources)

@@ -42,7 +42,7 @@ struct PreviewWorld : testsupport::PageWorld {
         ctx.router = router;
         auto* page = new ScanPagePreviewPage(ctx, std::move(pages), index, options);
         spawn(nullptr, router->pushPageForResult(new CameraPageFrame(*store, page)));
-        return page;
+        return settle() ? page : nullptr;
     }
 };
 

@@ -16,7 +16,7 @@ RatingSheet* open(World& w, qint64 id, const QString& type, bool* completed)
     spawn(w.window.get(), showRatingSheet(w.router->currentPage(), w.store.get(), id, type),
           [completed] { *completed = true; });
     w.waitUntil([&] { return w.sheet() != nullptr; });
-    return w.sheet();
+    return w.settle() ? w.sheet() : nullptr;
 }
 
 void rate(RatingSheet* sheet, const QList<int>& scores)

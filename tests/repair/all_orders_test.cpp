@@ -141,10 +141,11 @@ private Q_SLOTS:
 
 void AllOrdersTest::threePagesInOrder()
 {
-    Fixture f;
+    Fixture f(true);
     QVERIFY(f.page);
-    // Nothing loaded yet: no count line, the empty text.
+    // Nothing loaded yet (the first page held): no count line, the empty text.
     QVERIFY(f.page->table()->isEmptyShown());
+    f.paged.held->open();
     QTRY_COMPARE(f.page->loadedCount(), 20);
     QCOMPARE(shownIds(f.page), idRange(2001, 20));
     QVERIFY(f.page->countLine()->isVisible());

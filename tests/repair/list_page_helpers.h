@@ -81,7 +81,8 @@ struct ListPageEnv : testsupport::StoreWorld {
     Page* open(const QString& location)
     {
         router->push(location);
-        return qobject_cast<Page*>(router->currentPage());
+        auto* page = qobject_cast<Page*>(router->currentPage());
+        return settle() ? page : nullptr;
     }
 
     QString snapshot(const QString& name) const
