@@ -8,3 +8,23 @@ void reportUncaught(std::exception_ptr error)
 {
     qWarning().noquote() << QStringLiteral("[Uncaught]") << errorText(error);
 }
+
+WorkHolder::~WorkHolder() = default; // core/work_holder.h
+
+namespace spawndetail {
+
+QPointer<QObject> holdFor(QObject* context)
+{
+    for (QObject* o = context; o; o = o->parent())
+        if (auto* holder = dynamic_cast<WorkHolder*>(o))
+            return holder->holdWork() ? QPointer<QObject>(o) : QPointer<QObject>();
+    return {};
+}
+
+void release(const QPointer<QObject>& holder)
+{
+    if (holder)
+        dynamic_cast<WorkHolder*>(holder.data())->releaseWork();
+}
+
+} // namespace spawndetail

@@ -1,4 +1,7 @@
 #include "program/app.h"
+#include "services/app_context.h"
+#include "widgets/ui/snack_bar.h"
+#include "services/preferences.h"
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
@@ -137,9 +140,18 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     }
     // Asked for at the first build, signed in or not, for the assistant button.
     m_store.watch(hotQuestionsProvider, this, [this] { passHotQuestions(); });
+    // A draft or choice the disk does not take is said once, on whatever page is shown.
+    QPointer<VardeloApp> window(this);
+    m_store.appContext().preferences().setOnWriteFailed([window](const QString& text) {
+        if (window)
+            showDangerSnackBar(window, text);
+    });
 }
 
-VardeloApp::~VardeloApp() = default;
+VardeloApp::~VardeloApp()
+{
+    m_store.appContext().preferences().setOnWriteFailed({});
+}
 
 void VardeloApp::setRealtimeBridge(QObject* bridge)
 {

@@ -98,7 +98,7 @@ void DraftsTest::submittedDraftClearedUnlessSavedAnew()
     FormDraftStore& store = env.ctx->formDrafts();
     QString text = QStringLiteral("边坡裂缝");
     auto* form = new QObject;
-    auto* draft = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, form);
+    auto* draft = new FormDraft(store, QStringLiteral("hazard_report_3"), [&text] { return Json{{"description", text.toStdString()}}; }, form);
     draft->schedule(); // pending when the submission begins: written by beginSubmit
     const FormDraft::SubmitMark mark = draft->beginSubmit();
     QVERIFY(!draft->isPending());
@@ -109,7 +109,7 @@ void DraftsTest::submittedDraftClearedUnlessSavedAnew()
         Clock::advance(2000);
         auto* reopened = new QObject;
         text = QStringLiteral("另一处");
-        auto* again = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, reopened);
+        auto* again = new FormDraft(store, QStringLiteral("hazard_report_3"), [&text] { return Json{{"description", text.toStdString()}}; }, reopened);
         again->schedule();
         again->flush();
         delete reopened;

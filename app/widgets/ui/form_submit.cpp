@@ -150,10 +150,50 @@ FormUpload::~FormUpload()
         m_form->setUploads(this, 0);
 }
 
-UploadSource::UploadSource(QWidget* control, std::function<QCoro::Task<void>()> pickFromDisk)
-    : QObject(control), m_pick(std::move(pickFromDisk))
+namespace {
+
+QCoro::Task<void> keepFormHeld(std::shared_ptr<FormUpload> hold, QCoro::Task<void> work)
+{
+    co_await std::move(work);
+}
+
+// Not a coroutine: the hold is taken before `work` starts (a task runs at once up to its
+// first wait), then kept by the frame that awaits it.
+QCoro::Task<void> startFormHeld(QObject* inside, const PhotoWork& work)
+{
+    auto hold = std::make_shared<FormUpload>(inside);
+    return keepFormHeld(std::move(hold), work());
+}
+
+} // namespace
+
+void runForForm(QObject* inside, PhotoWork work)
+{
+    spawn(inside, startFormHeld(inside, work));
+}
+
+QCoro::Task<void> runForFormAwaited(QObject* inside, PhotoWork work)
+{
+    return startFormHeld(inside, work);
+}
+
+UploadSource::UploadSource(QAbstractButton* control, PhotoWork add) : UploadSource(control, add, add) {}
+
+UploadSource::UploadSource(QAbstractButton* control, PhotoWork add, PhotoWork fromDisk)
+    : QObject(control), m_add(std::move(add)), m_fromDisk(std::move(fromDisk))
 {
     setObjectName(QStringLiteral("uploadSource"));
+    connect(control, &QAbstractButton::clicked, this, [this] { runForForm(this->control(), m_add); });
+}
+
+UploadSource* UploadSource::camera(QAbstractButton* control, PhotoWork add)
+{
+    return new UploadSource(control, std::move(add), PhotoWork());
+}
+
+QCoro::Task<void> UploadSource::pickFromDisk()
+{
+    return startFormHeld(control(), m_fromDisk ? m_fromDisk : m_add);
 }
 
 QWidget* UploadSource::control() const
