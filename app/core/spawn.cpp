@@ -23,8 +23,9 @@ QPointer<QObject> holdFor(QObject* context)
 
 void release(const QPointer<QObject>& holder)
 {
-    if (holder)
-        dynamic_cast<WorkHolder*>(holder.data())->releaseWork();
+    // A holder being destroyed is no longer one (its own part is gone already).
+    if (auto* h = holder ? dynamic_cast<WorkHolder*>(holder.data()) : nullptr)
+        h->releaseWork();
 }
 
 } // namespace spawndetail

@@ -29,13 +29,18 @@ namespace spawndetail {
 APP_EXPORT QPointer<QObject> holdFor(QObject* context);
 APP_EXPORT void release(const QPointer<QObject>& holder);
 
-// Released however the work ends.
+// Released when the work has ended (end()), or else with the frame that keeps it.
 class Hold {
 public:
     explicit Hold(QObject* context) : m_holder(holdFor(context)) {}
-    ~Hold() { release(m_holder); }
+    ~Hold() { end(); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
+    void end()
+    {
+        release(m_holder);
+        m_holder.clear();
+    }
 
 private:
     QPointer<QObject> m_holder;
@@ -56,7 +61,7 @@ struct Then<void> {
 template<class T>
 QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T> task, typename Then<T>::type then)
 {
-    const Hold hold(context.data());
+    Hold hold(context.data());
     try {
         if constexpr (std::is_void_v<T>) {
             co_await task;
@@ -70,6 +75,7 @@ QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T>
     } catch (...) {
         reportUncaught(std::current_exception());
     }
+    hold.end();
 }
 
 } // namespace spawndetail

@@ -113,6 +113,18 @@ bool VardeloApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- the root -------------------------------------------------------------------------------
 
+namespace {
+// None for a store without the program's services (a test of the routing alone).
+Preferences* preferencesOf(const Store& store)
+{
+    try {
+        return &store.appContext().preferences();
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
+}
+} // namespace
+
 VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     : QWidget(parent), m_store(store), m_signIn(store.read(signInAccessProvider))
 {
@@ -141,16 +153,19 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     // Asked for at the first build, signed in or not, for the assistant button.
     m_store.watch(hotQuestionsProvider, this, [this] { passHotQuestions(); });
     // A draft or choice the disk does not take is said once, on whatever page is shown.
-    QPointer<VardeloApp> window(this);
-    m_store.appContext().preferences().setOnWriteFailed([window](const QString& text) {
-        if (window)
-            showDangerSnackBar(window, text);
-    });
+    if (Preferences* preferences = preferencesOf(m_store)) {
+        QPointer<VardeloApp> window(this);
+        preferences->setOnWriteFailed([window](const QString& text) {
+            if (window)
+                showDangerSnackBar(window, text);
+        });
+    }
 }
 
 VardeloApp::~VardeloApp()
 {
-    m_store.appContext().preferences().setOnWriteFailed({});
+    if (Preferences* preferences = preferencesOf(m_store))
+        preferences->setOnWriteFailed({});
 }
 
 void VardeloApp::setRealtimeBridge(QObject* bridge)

@@ -376,7 +376,7 @@ void ApplyPageTest::submitChecksInOrder()
         w.server.onHandler("POST", ApplyWorld::route("/upload/single"),
                            [upload](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(upload); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
-        spawn(page, page->sections()->addFromGallery());
+        page->findChild<QAbstractButton*>(QStringLiteral("galleryTile"))->click(); // as the user adds it
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
     }
     QVERIFY(testsupport::outcomeOf(page->submit()).done);

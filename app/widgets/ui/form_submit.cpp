@@ -152,9 +152,19 @@ FormUpload::~FormUpload()
 
 namespace {
 
+// Let go when the work has ended, not when its frame goes (an awaiting caller may keep the
+// task long after).
 QCoro::Task<void> keepFormHeld(std::shared_ptr<FormUpload> hold, QCoro::Task<void> work)
 {
-    co_await std::move(work);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    hold.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Not a coroutine: the hold is taken before `work` starts (a task runs at once up to its
