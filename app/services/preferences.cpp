@@ -119,6 +119,18 @@ bool Preferences::sync()
 // returns, and a write that fails is known.
 bool Preferences::settle()
 {
+    // QSettings keeps the first error it met: after one, a fresh object over the same values
+    // says whether this write went through.
+    if (m_failing) {
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        for (const QString& key : m_settings->allKeys())
+            fresh->setValue(key, m_settings->value(key));
+        const QStringList kept = fresh->allKeys();
+        for (const QString& key : kept)
+            if (!m_settings->contains(key))
+                fresh->remove(key);
+        m_settings = std::move(fresh);
+    }
     m_settings->sync();
     const bool written = m_settings->status() == QSettings::NoError;
     if (written) {
