@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "support/driven_timer.h"
+#include "support/held_picture.h"
 
 #include "theme/app_theme.h"
 #include "program/routes.h"
@@ -301,6 +302,39 @@ private Q_SLOTS:
         QVERIFY(longest->isActive());
         testsupport::runOut(longest);
         QCOMPARE(onDisk(), QStringLiteral("abcdefghijk"));
+    }
+
+    // Three photos picked at once, 提交 pressed as soon as the first thumbnail shows while the
+    // second is still being read: the report is refused, and once the pick is done one report
+    // carries all three.
+    void submitWaitsForTheWholePick()
+    {
+        QFile source(writeImage(QStringLiteral("source.jpg"), QSize(300, 200)));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        testsupport::HeldPicture second(dir.filePath(QStringLiteral("two.jpg")), source.readAll());
+        QVERIFY(second.made());
+        platform.filePicker.answers << QList<FilePicker::Picked>{
+            FilePicker::Picked{writeImage(QStringLiteral("one.jpg"), QSize(300, 200)), QString(), 0},
+            FilePicker::Picked{second.path(), QString(), 0},
+            FilePicker::Picked{writeImage(QStringLiteral("three.jpg"), QSize(300, 200)), QString(), 0}};
+        startApp();
+        ReportFaultPage* page = openPage();
+        QVERIFY(page);
+        fillIn(page, QStringLiteral("发动机异响"));
+        find<QAbstractButton>(page, "galleryButton")->click();
+        QVERIFY(waitUntil([&] { return page->photos().size() == 1 && second.isBeingRead(); }));
+        QCoro::waitFor(page->submit());
+        QVERIFY(snackReads(QStringLiteral("照片上传中，请稍候")));
+        settle();
+        QCOMPARE(server.requests("POST", QStringLiteral("/api/repair/report")).size(), 0);
+
+        second.release();
+        QVERIFY(waitUntil([&] { return page->photos().size() == 3; }));
+        QCoro::waitFor(page->submit());
+        const QList<FakeRequest> reports = server.requests("POST", QStringLiteral("/api/repair/report"));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(bodyOf(reports[0])["fault_images"],
+                 (Json{"/uploads/one.jpg", "/uploads/two.jpg", "/uploads/three.jpg"}));
     }
 
     // Keystrokes within half a second save once, half a second after the last; the edits of the
