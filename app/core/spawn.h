@@ -7,7 +7,11 @@
 //   spawn(this, notifier.start());          // fire and forget
 //
 // The continuation runs only while `context` lives; a failure is printed either way.
+//
+// Work spawned from inside a WorkHolder (an overlay entry, or any widget in one) is held by it
+// until the work has ended: a dialog whose request runs stays open however the dialog sent it.
 #include "app_export.h"
+#include "core/work_holder.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,6 +24,27 @@
 APP_EXPORT void reportUncaught(std::exception_ptr error);
 
 namespace spawndetail {
+
+// The nearest holder from `context` up that took the work; null when none did.
+APP_EXPORT QPointer<QObject> holdFor(QObject* context);
+APP_EXPORT void release(const QPointer<QObject>& holder);
+
+// Released when the work has ended (end()), or else with the frame that keeps it.
+class Hold {
+public:
+    explicit Hold(QObject* context) : m_holder(holdFor(context)) {}
+    ~Hold() { end(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    void end()
+    {
+        release(m_holder);
+        m_holder.clear();
+    }
+
+private:
+    QPointer<QObject> m_holder;
+};
 
 // The continuation arrives type-erased: a coroutine frame that held the caller's lambda itself
 // (a type without linkage) draws GCC's -Wsubobject-linkage once the caller's file is compiled
@@ -36,6 +61,7 @@ struct Then<void> {
 template<class T>
 QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T> task, typename Then<T>::type then)
 {
+    Hold hold(context.data());
     try {
         if constexpr (std::is_void_v<T>) {
             co_await task;
@@ -49,6 +75,7 @@ QCoro::Task<void> run(QPointer<QObject> context, bool hasContext, QCoro::Task<T>
     } catch (...) {
         reportUncaught(std::current_exception());
     }
+    hold.end();
 }
 
 } // namespace spawndetail

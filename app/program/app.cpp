@@ -1,4 +1,7 @@
 #include "program/app.h"
+#include "services/app_context.h"
+#include "widgets/ui/snack_bar.h"
+#include "services/preferences.h"
 
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
@@ -110,6 +113,18 @@ bool VardeloApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- the root -------------------------------------------------------------------------------
 
+namespace {
+// None for a store without the program's services (a test of the routing alone).
+Preferences* preferencesOf(const Store& store)
+{
+    try {
+        return &store.appContext().preferences();
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
+}
+} // namespace
+
 VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     : QWidget(parent), m_store(store), m_signIn(store.read(signInAccessProvider))
 {
@@ -137,9 +152,21 @@ VardeloApp::VardeloApp(Store& store, VardeloAppOptions options, QWidget* parent)
     }
     // Asked for at the first build, signed in or not, for the assistant button.
     m_store.watch(hotQuestionsProvider, this, [this] { passHotQuestions(); });
+    // A draft or choice the disk does not take is said once, on whatever page is shown.
+    if (Preferences* preferences = preferencesOf(m_store)) {
+        QPointer<VardeloApp> window(this);
+        preferences->setOnWriteFailed([window](const QString& text) {
+            if (window)
+                showDangerSnackBar(window, text);
+        });
+    }
 }
 
-VardeloApp::~VardeloApp() = default;
+VardeloApp::~VardeloApp()
+{
+    if (Preferences* preferences = preferencesOf(m_store))
+        preferences->setOnWriteFailed({});
+}
 
 void VardeloApp::setRealtimeBridge(QObject* bridge)
 {

@@ -6,13 +6,53 @@
 
 #include <nlohmann/json.hpp>
 
-FormDraft::FormDraft(FormDraftStore& store, QString key, int delayMs, std::function<Json()> fields, QObject* parent)
-    : QObject(parent), m_store(store), m_key(std::move(key)), m_fields(std::move(fields)), m_timer(new QTimer(this))
+DraftTimer::DraftTimer(QObject* parent, std::function<void()> save)
+    : QObject(parent), m_save(std::move(save)), m_quiet(new QTimer(this)), m_longest(new QTimer(this))
 {
-    m_timer->setObjectName(QStringLiteral("draftTimer"));
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(delayMs);
-    connect(m_timer, &QTimer::timeout, this, &FormDraft::save);
+    m_quiet->setObjectName(QStringLiteral("draftTimer"));
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(kQuietMs);
+    m_longest->setObjectName(QStringLiteral("draftLongestWait"));
+    m_longest->setSingleShot(true);
+    m_longest->setInterval(kLongestWaitMs);
+    connect(m_quiet, &QTimer::timeout, this, &DraftTimer::due);
+    connect(m_longest, &QTimer::timeout, this, &DraftTimer::due);
+}
+
+void DraftTimer::schedule()
+{
+    m_quiet->start();
+    if (!m_longest->isActive())
+        m_longest->start();
+}
+
+bool DraftTimer::isPending() const
+{
+    return m_quiet->isActive() || m_longest->isActive();
+}
+
+void DraftTimer::cancel()
+{
+    m_quiet->stop();
+    m_longest->stop();
+}
+
+void DraftTimer::flush()
+{
+    if (isPending())
+        due();
+}
+
+void DraftTimer::due()
+{
+    cancel();
+    m_save();
+}
+
+FormDraft::FormDraft(FormDraftStore& store, QString key, std::function<Json()> fields, QObject* parent)
+    : QObject(parent), m_store(store), m_key(std::move(key)), m_fields(std::move(fields)),
+      m_timer(new DraftTimer(this, [this] { save(); }))
+{
 }
 
 std::optional<Json> FormDraft::load() const
@@ -24,27 +64,24 @@ void FormDraft::schedule()
 {
     if (m_restoring || m_cleared)
         return;
-    m_timer->start();
+    m_timer->schedule();
 }
 
 bool FormDraft::isPending() const
 {
-    return m_timer->isActive();
+    return m_timer->isPending();
 }
 
 void FormDraft::clear()
 {
-    m_timer->stop();
+    m_timer->cancel();
     m_cleared = true;
     m_store.clear(m_key);
 }
 
 void FormDraft::flush()
 {
-    if (!m_timer->isActive())
-        return;
-    m_timer->stop();
-    save();
+    m_timer->flush();
 }
 
 FormDraft::SubmitMark FormDraft::beginSubmit()

@@ -19,11 +19,11 @@ QString FormDraftStore::keyFor(const QString& formId)
     return kPrefix + formId;
 }
 
-void FormDraftStore::save(const QString& formId, const Json& fields)
+bool FormDraftStore::save(const QString& formId, const Json& fields)
 {
     Json copy = fields.is_object() ? fields : Json::object();
     copy["_savedAt"] = jr::utf8(localStamp(Clock::now()));
-    m_preferences.setJson(keyFor(formId), copy);
+    return m_preferences.setJson(keyFor(formId), copy);
 }
 
 std::optional<Json> FormDraftStore::load(const QString& formId) const

@@ -16,8 +16,9 @@ public:
     explicit FormDraftStore(Preferences& preferences);
 
     // Stores a copy of the fields with "_savedAt" (local time) set; a field of that name is
-    // overwritten. Non-object fields store only "_savedAt".
-    void save(const QString& formId, const Json& fields);
+    // overwritten. Non-object fields store only "_savedAt". False when it could not be written
+    // (the preferences tell the user).
+    bool save(const QString& formId, const Json& fields);
     // The stored object ("_savedAt" included); none when absent, empty, not JSON or not an
     // object. A broken draft stays stored until the form saves or clears it.
     std::optional<Json> load(const QString& formId) const;

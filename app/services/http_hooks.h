@@ -56,7 +56,9 @@ struct SubmitAttempt {
 };
 
 // Makes `attempt` current while it lives (on this thread). A post reads it when it starts, so
-// it reaches the posts a form's submission starts before its first wait.
+// it reaches the posts a form's submission starts before its first wait; a write that comes
+// after a wait (an upload, a reading) is started with resumeAttempt() and the attempt its
+// coroutine took when it began. Never kept across a co_await.
 class APP_EXPORT SubmitAttemptScope {
 public:
     explicit SubmitAttemptScope(std::shared_ptr<SubmitAttempt> attempt);
@@ -68,3 +70,15 @@ public:
 private:
     std::shared_ptr<SubmitAttempt> m_outer;
 };
+
+// Starts `start` (a write) with `attempt` current again: a coroutine that waited before its
+// write takes SubmitAttemptScope::current() before its first wait and passes it on here. Two
+// statements, as the coroutine rules want:
+//   QCoro::Task<ApiResponse> posting = resumeAttempt(attempt, [&] { return client->post(path, body); });
+//   const ApiResponse res = co_await std::move(posting);
+template<class Start>
+auto resumeAttempt(std::shared_ptr<SubmitAttempt> attempt, Start start) -> decltype(start())
+{
+    SubmitAttemptScope scope(std::move(attempt));
+    return start();
+}

@@ -215,8 +215,9 @@ QCoro::Task<QString> MachineryService::submitApplication(MachineryApplicationReq
 {
     // The client replaces only a text that is wholly a "local://" reference, and the files
     // travel as one joined text: each kept photo is uploaded here first, in its place, as the
-    // user who submits.
+    // user who submits, and the post goes under the key of the attempt it began in.
     const SignInStamp signIn = m_client->currentSignIn();
+    const std::shared_ptr<SubmitAttempt> attempt = SubmitAttemptScope::current();
     QStringList files;
     for (const QString& ref : request.briefingFiles) {
         if (isLocalReference(ref)) {
@@ -227,8 +228,10 @@ QCoro::Task<QString> MachineryService::submitApplication(MachineryApplicationReq
         }
     }
     Json body = applicationBody(request, files.join(QLatin1Char(',')));
-    const ApiResponse res = co_await machineryPost(m_client, QStringLiteral("/machinery/apply"), std::move(body),
-                                                   QStringLiteral("提交失败"));
+    QCoro::Task<ApiResponse> posting = resumeAttempt(attempt, [&] {
+        return machineryPost(m_client, QStringLiteral("/machinery/apply"), std::move(body), QStringLiteral("提交失败"));
+    });
+    const ApiResponse res = co_await std::move(posting);
     co_return res.msgOr(QStringLiteral("申请已提交"));
 }
 

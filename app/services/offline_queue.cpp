@@ -364,13 +364,26 @@ std::optional<QSet<QString>> OfflineQueue::referencedMediaNames()
     QSet<QString> names;
     for (const OfflineRequest& entry : std::as_const(m_entries))
         LocalMediaStore::collectReferences(entry.data(), &names);
-    // A copy may be damaged beyond decoding: its photos are found in the text. Only a copy
-    // the size of a real queue is looked at.
+    // A copy may be damaged beyond decoding, or too large to load: its photos are found in
+    // its text, read a piece at a time whatever its size. A copy that cannot be read keeps
+    // every photo: nothing is known to be unused.
     for (const QString& path : keptCopies()) {
         QFile copy(path);
-        if (copy.size() > maxFileBytes || !copy.open(QIODevice::ReadOnly))
-            continue;
-        LocalMediaStore::collectReferencesInText(copy.readAll(), &names);
+        if (!copy.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        // Each piece starts with the end of the one before, so a reference cut between two
+        // pieces is whole in the second.
+        constexpr qint64 kPiece = 1 << 20;
+        constexpr qsizetype kOverlap = 4096;
+        QByteArray carried;
+        while (!copy.atEnd()) {
+            const QByteArray read = copy.read(kPiece);
+            if (read.isEmpty() || copy.error() != QFileDevice::NoError)
+                return std::nullopt;
+            const QByteArray piece = carried + read;
+            LocalMediaStore::collectReferencesInText(piece, &names);
+            carried = piece.right(kOverlap);
+        }
     }
     return names;
 }

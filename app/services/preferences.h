@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,19 +22,29 @@ public:
 
     std::optional<QString> getString(const QString& key) const;
     QString stringOr(const QString& key, const QString& def = {}) const;
-    void setString(const QString& key, const QString& value);
+    // Written to disk at once; false when the file could not be written (told, see below).
+    bool setString(const QString& key, const QString& value);
 
     // Stored JSON; nullopt when absent or not JSON.
     std::optional<Json> getJson(const QString& key) const;
-    void setJson(const QString& key, const Json& value);
+    bool setJson(const QString& key, const Json& value);
 
     bool contains(const QString& key) const;
-    void remove(const QString& key);
+    bool remove(const QString& key);
     QStringList keys() const;
     // Writes pending changes to disk now; false when the file could not be written.
     bool sync();
     QString filePath() const;
 
+    // Told the text to show when a write fails: once, until a write succeeds again, so a
+    // form typing on into a file that cannot take it says so once, not on every key.
+    void setOnWriteFailed(std::function<void(QString text)> told);
+    static QString writeFailedText();
+
 private:
+    bool settle();
+
     std::unique_ptr<QSettings> m_settings;
+    std::function<void(QString)> m_onWriteFailed;
+    bool m_failing = false;
 };

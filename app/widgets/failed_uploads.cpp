@@ -61,7 +61,7 @@ protected:
 
 } // namespace
 
-FailedUploads::FailedUploads(QWidget* owner, std::function<void(FailedUpload)> retry)
+FailedUploads::FailedUploads(QWidget* owner, Retry retry)
     : QObject(owner), m_owner(owner), m_retry(std::move(retry))
 {
 }
@@ -118,8 +118,8 @@ void FailedUploads::placeTiles(QWidget* row, QLayout* flow)
                     return;
                 report();
                 Q_EMIT changed();
-                if (m_retry)
-                    m_retry(std::move(*item));
+                if (m_retry && m_owner)
+                    runForForm(m_owner, [retry = m_retry, file = std::move(*item)] { return retry(file); });
             }, Qt::QueuedConnection);
         });
         connect(tile->remove, &QAbstractButton::clicked, this, [this, take] {

@@ -4,13 +4,14 @@
 // it belongs to (FormSubmit, found from the owner) does not send. The owner places the tiles
 // in its photo row when it draws the row, and says how a retry uploads.
 //
-//   m_failed = new FailedUploads(this, [this](FailedUpload f) { spawn(this, upload(f.bytes, f.name)); });
+//   m_failed = new FailedUploads(this, [this](FailedUpload f) { return upload(f.bytes, f.name); });
 //   connect(m_failed, &FailedUploads::changed, this, [this] { renderPhotos(); });
 //   ... on a refused upload: m_failed->add({bytes, name});
 //   ... in renderPhotos(): m_failed->placeTiles(m_photoRow, m_photoFlow);
 #include "app_export.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,8 +30,10 @@ struct FailedUpload {
 class APP_EXPORT FailedUploads : public QObject {
     Q_OBJECT
 public:
-    // `owner` is inside the form; `retry` uploads a file again (and add()s it back should that fail).
-    FailedUploads(QWidget* owner, std::function<void(FailedUpload)> retry);
+    using Retry = std::function<QCoro::Task<void>(FailedUpload)>;
+    // `owner` is inside the form; `retry` uploads a file again (and add()s it back should that
+    // fail). It runs with the form held (runForForm), as a pick does.
+    FailedUploads(QWidget* owner, Retry retry);
     ~FailedUploads() override;
 
     void add(FailedUpload upload);
@@ -49,7 +52,7 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<class FormSubmit> m_reportedTo;
-    std::function<void(FailedUpload)> m_retry;
+    Retry m_retry;
     QList<FailedUpload> m_items;
     QList<QPointer<QWidget>> m_tiles;
 };

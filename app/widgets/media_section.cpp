@@ -96,12 +96,11 @@ MediaSection::MediaSection(AppContext& app, const MediaSectionOptions& options, 
     m_row->setObjectName(QStringLiteral("mediaRow"));
     m_flow = new FlowLayout(m_row, 8, 8);
     m_flow->setContentsMargins(0, 0, 0, 0);
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, retry(std::move(item))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return retry(std::move(item)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { render(); });
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_row, m_options.addTileSize);
     gallery->setObjectName(QStringLiteral("galleryButton"));
-    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addMedia()); });
-    new UploadSource(gallery, [this] { return addPhotosFromDisk(); });
+    new UploadSource(gallery, [this] { return addMedia(); }, [this] { return addPhotosFromDisk(); });
     m_addTile = gallery;
     column->addWidget(m_row);
     render();
@@ -217,13 +216,10 @@ QCoro::Task<void> MediaSection::retry(FailedUpload item)
     render();
     QString reference;
     QString failure;
-    {
-        FormUpload running(this);
-        try {
-            reference = co_await m_app.uploads().uploadImage(item.bytes, item.name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        reference = co_await m_app.uploads().uploadImage(item.bytes, item.name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;

@@ -3,6 +3,7 @@
 // uploads, the form's submit sends nothing and says "照片上传中，请稍候"; once the photo is
 // in, a form that sends carries it. A photo the server refuses stays as a tile with 重试: the
 // form does not send past it, and a retry that succeeds puts the photo in.
+#include "support/held_picture.h"
 #include "support/page_world.h"
 #include "support/test_main.h"
 
@@ -58,6 +59,16 @@ QList<FakeRequest> writesSince(const FakeServer& server, qsizetype from)
     return out;
 }
 
+// The controls of a page that add photos from files (a camera's take none here).
+QList<UploadSource*> diskSources(QWidget* page)
+{
+    QList<UploadSource*> out;
+    for (UploadSource* source : page->findChildren<UploadSource*>())
+        if (source->picksFromDisk())
+            out << source;
+    return out;
+}
+
 struct Form {
     QString location;
     int source = 0; // which of the page's upload sources
@@ -75,7 +86,7 @@ QList<Form> formsWithPhotos(PageWorld& w)
         QWidget* page = w.router->currentPage();
         if (!page)
             continue;
-        const QList<UploadSource*> sources = page->findChildren<UploadSource*>();
+        const QList<UploadSource*> sources = diskSources(page);
         for (int i = 0; i < sources.size(); ++i)
             forms << Form{location, i};
     }
@@ -108,6 +119,7 @@ class FormUploadsSweepTest : public QObject {
 private Q_SLOTS:
     void everyFormWaitsForItsPhotos();
     void everyRefusedPhotoStaysForARetry();
+    void everyFormHoldsAPickWhileItsPhotosAreRead();
 };
 
 void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
@@ -130,7 +142,7 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
     for (const Form& f : forms) {
         w.router->go(f.location);
         w.settle();
-        UploadSource* source = w.router->currentPage()->findChildren<UploadSource*>().value(f.source);
+        UploadSource* source = diskSources(w.router->currentPage()).value(f.source);
         // An upload nobody waits for would be sent after its form.
         FormSubmit* form = FormSubmit::of(source);
         QVERIFY2(form, qPrintable(f.location + QStringLiteral(": photos added outside any form")));
@@ -151,7 +163,7 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
         w.settle();
         QWidget* page = w.router->currentPage();
         QVERIFY2(page, qPrintable(where));
-        UploadSource* source = page->findChildren<UploadSource*>().value(f.source);
+        UploadSource* source = diskSources(page).value(f.source);
         QVERIFY2(source, qPrintable(where));
         FormSubmit* form = FormSubmit::of(source);
         w.dropSnacks();
@@ -224,7 +236,7 @@ void FormUploadsSweepTest::everyRefusedPhotoStaysForARetry()
         w.router->go(f.location);
         w.settle();
         QWidget* page = w.router->currentPage();
-        UploadSource* source = page->findChildren<UploadSource*>().value(f.source);
+        UploadSource* source = diskSources(page).value(f.source);
         QVERIFY2(source, qPrintable(where));
         FormSubmit* form = FormSubmit::of(source);
         QVERIFY2(form, qPrintable(where));
@@ -265,6 +277,83 @@ void FormUploadsSweepTest::everyRefusedPhotoStaysForARetry()
             QVERIFY2(tile->isHidden(), qPrintable(where));
         w.platform.filePicker.answers.clear();
     }
+}
+
+// Several photos picked at once, the first still being read (its file waits for the test): the
+// form already refuses, and sends nothing, before anything of the pick uploads. Once every file
+// is read and uploaded, what the form sends carries each photo the pick uploaded.
+void FormUploadsSweepTest::everyFormHoldsAPickWhileItsPhotosAreRead()
+{
+    QTemporaryDir pictures;
+    PageWorld w;
+    w.server.onHandler("POST", QStringLiteral("/api/upload/single"), [](const FakeRequest& r) {
+        return FakeResponse::json(QStringLiteral(R"({"code":200,"msg":"ok","data":{"url":"/uploads/%1"}})")
+                                      .arg(r.uploadFileName())
+                                      .toUtf8());
+    });
+    answerEverything(w.server);
+    QVERIFY(w.start(adminWorld()));
+
+    QFile sample(writeJpeg(pictures, QStringLiteral("sample.jpg")));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = sample.readAll();
+    const QList<Form> forms = formsWithPhotos(w);
+    QVERIFY2(forms.size() >= 12, qPrintable(QString::number(forms.size())));
+    int posted = 0;
+    for (const Form& f : forms) {
+        const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
+        w.router->go(f.location);
+        w.settle();
+        QWidget* page = w.router->currentPage();
+        UploadSource* source = diskSources(page).value(f.source);
+        QVERIFY2(source, qPrintable(where));
+        FormSubmit* form = FormSubmit::of(source);
+        QVERIFY2(form, qPrintable(where));
+        w.dropSnacks();
+        const QString tag = QStringLiteral("held%1_").arg(f.source);
+        testsupport::HeldPicture held(pictures.filePath(tag + QStringLiteral("a.jpg")), jpeg);
+        QVERIFY(held.made());
+        w.platform.filePicker.answers << QList<FilePicker::Picked>{
+            FilePicker::Picked{held.path(), tag + QStringLiteral("a.jpg"), 0},
+            FilePicker::Picked{writeJpeg(pictures, tag + QStringLiteral("b.jpg")), tag + QStringLiteral("b.jpg"), 0},
+            FilePicker::Picked{writeJpeg(pictures, tag + QStringLiteral("c.jpg")), tag + QStringLiteral("c.jpg"), 0}};
+        const qsizetype start = w.server.requests().size();
+        QCoro::Task<void> picking = source->pickFromDisk();
+        QVERIFY2(w.waitUntil([&] { return held.isBeingRead(); }), qPrintable(where));
+
+        // The first photo is still being read: nothing of the pick is in the form yet.
+        const qsizetype before = w.server.requests().size();
+        QCoro::waitFor(form->submit());
+        QVERIFY2(w.snackReads(FormSubmit::uploadingText()), qPrintable(where));
+        w.settle();
+        QVERIFY2(writesSince(w.server, before).isEmpty(), qPrintable(where));
+
+        held.release();
+        QCoro::waitFor(std::move(picking));
+        QVERIFY2(w.waitUntil([&] { return form->uploads() == 0; }), qPrintable(where));
+        QStringList uploaded;
+        const QList<FakeRequest> all = w.server.requests();
+        for (qsizetype i = start; i < all.size(); ++i)
+            if (all[i].path == u"/api/upload/single")
+                uploaded << all[i].uploadFileName();
+        QVERIFY2(!uploaded.isEmpty() && uploaded.first().startsWith(tag + QStringLiteral("a")),
+                 qPrintable(where + QStringLiteral(": ") + uploaded.join(u' ')));
+        const qsizetype released = w.server.requests().size();
+        spawn(page, form->submit());
+        QVERIFY2(w.waitUntil([&] { return !form->isSending() || w.topEntry(); }), qPrintable(where));
+        w.settle();
+        const QList<FakeRequest> writes = writesSince(w.server, released);
+        if (!writes.isEmpty()) {
+            ++posted;
+            QCOMPARE(writes.size(), 1);
+            for (const QString& name : std::as_const(uploaded))
+                QVERIFY2(writes.first().body.contains(("/uploads/" + name).toUtf8()),
+                         qPrintable(where + QStringLiteral(": ") + name + QStringLiteral(" missing from ")
+                                    + QString::fromUtf8(writes.first().body)));
+        }
+        w.platform.filePicker.answers.clear();
+    }
+    QVERIFY(posted >= 1);
 }
 
 VARDELO_TEST_MAIN(FormUploadsSweepTest)

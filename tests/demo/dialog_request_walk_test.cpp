@@ -83,6 +83,10 @@ const QList<DialogWalk>& walks()
         {"maintenance record", "dispatcher", "/ledger/maintenance", {"maintenanceBoard#0/记录保养"},
          {{"maintenanceContentField", "更换机油滤芯"}, {"maintenanceOperatorField", "张师傅"}}, {},
          "maintenanceSaveButton", "maintenanceContentField"},
+        // The leader rejects a digital staff's draft report; the dispatcher claims an unassigned matter.
+        {"report reject", "leader", "/digital-staff/reports/1", {"rejectButton"}, {{"rejectReasonInput", "数据有误"}}, {},
+         "rejectConfirmButton", "rejectReasonInput"},
+        {"workspace claim", "dispatcher", "/dispatch/workspace", {"matterCard_2"}, {}, {}, "claimButton", {}},
         // The demo applicant owes the driver of the finished first application a rating.
         {"dispatch rating", "applicant", "/machinery/detail/1", {"rateAsApplicantButton"}, {{"ratingComment", "司机很准时"}},
          {"star_0_5", "star_1_5", "star_2_4", "star_3_5"}, "ratingSubmit", "ratingComment"},

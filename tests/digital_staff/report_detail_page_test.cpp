@@ -85,6 +85,7 @@ private Q_SLOTS:
     void rejectIgnoresABlankReason();
     void rejectSendsTheTrimmedReason();
     void refusedRejectKeepsTheDialogOpen();
+    void rejectHoldsEveryWayOutWhileItRuns();
     void rejectDialogClosesOnAnOutsideClick();
     void actionsInvalidateAfterTheirPageCloses_data();
     void actionsInvalidateAfterTheirPageCloses();
@@ -381,6 +382,40 @@ void ReportDetailPageTest::refusedRejectKeepsTheDialogOpen()
     QCOMPARE(w.reportReads(5), 1);
 }
 
+// While the reject runs, Esc, the back action, a click beside the dialog and its 取消 leave it
+// open; the server's refusal then shows over it, with the typed reason still there.
+void ReportDetailPageTest::rejectHoldsEveryWayOutWhileItRuns()
+{
+    ReportWorld w(Json::array({report(5, "draft")}));
+    const auto gate = FakeGate::create();
+    w.server.on("POST", "/api/digital-staff/reports/5/reject",
+                FakeResponse::json(R"({"code":400,"msg":"报告已被他人发布"})").heldBy(gate));
+    ReportRejectDialog* dialog = openRejectDialog(w);
+    QVERIFY(dialog);
+    QPointer<OverlayEntry> entry(dialog);
+    dialog->reasonField()->insert(QStringLiteral("数据有误"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.posts(5, "reject") == 1; }));
+    QVERIFY(dialog->isBusy());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!w.router->pop());
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    QAbstractButton* cancel = dialog->cancelButton();
+    QVERIFY(cancel && cancel->text() == u"取消");
+    QVERIFY(!cancel->isEnabled());
+    cancel->click();
+    QCoreApplication::processEvents();
+    QVERIFY(entry && !entry->isClosed());
+    QCOMPARE(w.topEntry(), entry.data());
+
+    gate->open();
+    QVERIFY(w.snackReads("报告已被他人发布"));
+    QVERIFY(entry && !entry->isClosed());
+    QCOMPARE(dialog->reasonField()->text(), QString("数据有误"));
+    QVERIFY(w.waitUntil([&] { return cancel->isEnabled() && dialog->confirmButton()->isEnabled(); }));
+    QCOMPARE(w.posts(5, "reject"), 1);
+}
+
 void ReportDetailPageTest::rejectDialogClosesOnAnOutsideClick()
 {
     ReportWorld w(Json::array({report(5, "draft")}));
@@ -394,8 +429,9 @@ void ReportDetailPageTest::rejectDialogClosesOnAnOutsideClick()
 void ReportDetailPageTest::actionsInvalidateAfterTheirPageCloses_data()
 {
     QTest::addColumn<QString>("action");
+    // A reject's dialog holds until its answer (rejectHoldsEveryWayOutWhileItRuns): only the
+    // approval, sent from the page, can outlive it.
     QTest::newRow("approve, page closed") << "approve";
-    QTest::newRow("reject, dialog and page closed") << "reject";
 }
 
 void ReportDetailPageTest::actionsInvalidateAfterTheirPageCloses()

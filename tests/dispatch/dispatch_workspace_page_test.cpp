@@ -100,8 +100,8 @@ private Q_SLOTS:
     void assignWaitsForAChoice();
     void failedActionKeepsTheDialog();
     void oneRequestAtATime();
-    void closedByHandMidRequest_data();
-    void closedByHandMidRequest();
+    void holdsEveryWayOutMidRequest_data();
+    void holdsEveryWayOutMidRequest();
     void accessibleNames();
 };
 
@@ -569,14 +569,14 @@ void DispatchWorkspacePageTest::oneRequestAtATime()
     QCOMPARE(w.submissions("/dispatch/reports/5/status"), 1);
 }
 
-void DispatchWorkspacePageTest::closedByHandMidRequest_data()
+void DispatchWorkspacePageTest::holdsEveryWayOutMidRequest_data()
 {
     QTest::addColumn<bool>("succeeds");
     QTest::newRow("then succeeds") << true;
     QTest::newRow("then fails") << false;
 }
 
-void DispatchWorkspacePageTest::closedByHandMidRequest()
+void DispatchWorkspacePageTest::holdsEveryWayOutMidRequest()
 {
     QFETCH(bool, succeeds);
     DispatchWorld w(QStringLiteral("dispatcher"), 7);
@@ -586,23 +586,37 @@ void DispatchWorkspacePageTest::closedByHandMidRequest()
     DispatchWorkspacePage* page = nullptr;
     auto* dialog = openServedMatter(w, matter(5, "pending"), matter(5, "pending"), &page);
     QVERIFY(dialog);
+    QPointer<OverlayEntry> entry(dialog);
     clickOn(dialog->claimButton());
     QVERIFY(w.waitUntil([&] { return w.posts("/dispatch/reports/5/status").size() == 1; }));
+    // The claim runs: the kit knows it by itself, and every way out leaves the dialog open.
+    QVERIFY(dialog->isBusy());
     QTest::keyClick(dialog, Qt::Key_Escape);
-    QVERIFY(w.waitUntil([&] { return !w.topEntry(); }));
+    QVERIFY(!w.router->pop());
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    auto* close = dialog->findChild<QPushButton*>(QStringLiteral("closeButton"));
+    QVERIFY(close);
+    QCOMPARE(dialog->cancelButton(), close);
+    QVERIFY(!close->isEnabled());
+    close->click();
+    QCoreApplication::processEvents();
+    QVERIFY(entry && !entry->isClosed());
+    QCOMPARE(w.topEntry(), entry.data());
     w.dropSnacks();
     const int stats = w.gets("/dispatch/stats");
     gate->open();
-    testsupport::finishRequests(*w.app);
-    w.settle();
-    // A success still refreshes what it changed.
-    if (succeeds)
+    if (succeeds) {
+        // The claim closes the dialog and refreshes what it changed.
+        QVERIFY(w.waitUntil([&] { return !entry; }));
         QVERIFY(w.waitUntil([&] { return w.gets("/dispatch/stats") == stats + 1; }));
-    // Nothing further closes, nothing is said.
-    QCOMPARE(w.router->location(), QString("/dispatch/workspace"));
+    } else {
+        // The refusal is told in the dialog, which stays for another try.
+        QVERIFY(w.waitUntil([&] { return w.snackReads(QStringLiteral("已被他人领取")); }));
+        QVERIFY(entry && !entry->isClosed() && !entry->isBusy());
+        QVERIFY(close->isEnabled());
+        QVERIFY(dialog->claimButton()->isEnabled());
+    }
     QCOMPARE(w.router->currentPage(), page);
-    QVERIFY(!w.currentSnack());
-    QVERIFY(w.snacks.isEmpty());
 }
 
 void DispatchWorkspacePageTest::accessibleNames()

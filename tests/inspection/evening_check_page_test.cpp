@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "pages/inspection/answer_chips.h"
 #include "pages/inspection/evening_check_page.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/offline_queue.h"
 #include "utils/json_read.h"
@@ -822,7 +823,7 @@ private Q_SLOTS:
         QVERIFY(restarts.count() >= 1 && timer->isActive()); // the next key starts the half second again
         QCOMPARE(saves.count(), 0);
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(timer->interval(), EveningCheckPage::kDraftDelayMs);
+        QCOMPARE(timer->interval(), DraftTimer::kQuietMs);
         testsupport::runOut(timer);
         QVERIFY(saves.count() == 1 || saves.wait());
         QCOMPARE(saves.count(), 1);

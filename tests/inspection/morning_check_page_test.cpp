@@ -12,6 +12,7 @@
 #include "providers/realtime_provider.h"
 #include "program/realtime_bridge.h"
 #include "program/root_overlays.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
@@ -674,7 +675,7 @@ private Q_SLOTS:
         QVERIFY(!draft());
         QVERIFY(restarts.count() >= 1 && timer->isActive()); // the second key started it over
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(timer->interval(), MorningCheckPage::kDraftDelayMs);
+        QCOMPARE(timer->interval(), DraftTimer::kQuietMs);
         QCOMPARE(saves.count(), 0);
         testsupport::runOut(timer);
         QVERIFY(saves.count() == 1 || saves.wait());

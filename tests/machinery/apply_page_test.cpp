@@ -120,6 +120,7 @@ private Q_SLOTS:
     void failureKeepsEveryValue();
     void photosAddRemoveAndFail();
     void runningUploadKeepsSubmitDisabled();
+    void resendAfterALostAnswerKeepsTheKey();
     void snapshots();
 };
 
@@ -375,7 +376,7 @@ void ApplyPageTest::submitChecksInOrder()
         w.server.onHandler("POST", ApplyWorld::route("/upload/single"),
                            [upload](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(upload); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
-        spawn(page, page->sections()->addFromGallery());
+        page->findChild<QAbstractButton*>(QStringLiteral("galleryTile"))->click(); // as the user adds it
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
     }
     QVERIFY(testsupport::outcomeOf(page->submit()).done);
@@ -650,6 +651,45 @@ void ApplyPageTest::runningUploadKeepsSubmitDisabled()
     sent->open();
     QVERIFY(w.waitUntil([&] { return w.router->currentPage() != page; }));
     QCOMPARE(w.applications().size(), 1);
+}
+
+// A photo kept on disk while offline is uploaded when the application is sent, under a name the
+// server gives anew each time. The server records the application and its answer is lost; the
+// user's resend carries the first attempt's key, so the server sees one application, though
+// the bodies differ.
+void ApplyPageTest::resendAfterALostAnswerKeepsTheKey()
+{
+    ApplyWorld w;
+    ApplyPage* page = w.open();
+    QVERIFY(page);
+    w.fill(page);
+    w.server.on("POST", ApplyWorld::route("/upload/single"), FakeResponse::drop());
+    w.addPicture(page, "offline.jpg");
+    QCOMPARE(page->sections()->photos().size(), 1);
+    QVERIFY2(page->sections()->photos()[0].startsWith(QStringLiteral("local://")), qPrintable(page->sections()->photos()[0]));
+
+    auto named = std::make_shared<int>(0);
+    w.server.onHandler("POST", ApplyWorld::route("/upload/single"), [named](const FakeRequest& r) {
+        return machineryUploadAnswer(r, QStringLiteral("/uploads/stored-%1.jpg").arg(++*named));
+    });
+    w.server.on("POST", ApplyWorld::route("/machinery/apply"), FakeResponse::drop());
+    QVERIFY(testsupport::outcomeOf(page->submit()).done);
+    const qsizetype lost = w.applications().size(); // the transport's own retries included
+    QVERIFY(lost >= 1);
+    QCOMPARE(w.router->currentPage(), page);
+
+    w.server.on("POST", ApplyWorld::route("/machinery/apply"),
+                FakeResponse::json(R"({"code":200,"msg":"服务器已受理","data":{"id":12}})"));
+    QVERIFY(testsupport::outcomeOf(page->submit()).done);
+    const QList<FakeRequest> sent = w.applications();
+    QCOMPARE(sent.size(), lost + 1);
+    QCOMPARE(*named, 2);
+    QVERIFY(sent.first().body.contains("/uploads/stored-1.jpg") && sent.last().body.contains("/uploads/stored-2.jpg"));
+    const QByteArray key = sent.first().header("Idempotency-Key");
+    QVERIFY(!key.isEmpty());
+    for (const FakeRequest& r : sent)
+        QCOMPARE(r.header("Idempotency-Key"), key);
+    QVERIFY(w.waitUntil([&] { return w.lastSnack() == u"申请已提交"; }));
 }
 
 void ApplyPageTest::snapshots()

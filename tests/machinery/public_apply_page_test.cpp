@@ -1,3 +1,4 @@
+#include "widgets/ui/form_submit.h"
 #include "support/test_main.h"
 #include "support/wait.h"
 
@@ -220,7 +221,7 @@ void PublicApplyPageTest::submitChecksInOrder()
         w.server.onHandler("POST", PublicApplyWorld::route("/upload/single"),
                            [held](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(held); });
         w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
-        spawn(page, page->sections()->addFromGallery());
+        page->findChild<QAbstractButton*>(QStringLiteral("galleryTile"))->click(); // as the user adds it
         QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
     }
     QVERIFY(testsupport::outcomeOf(page->submit()).done);
@@ -386,7 +387,13 @@ void PublicApplyPageTest::runningUploadHoldsTheSubmitBack()
     w.server.onHandler("POST", PublicApplyWorld::route("/upload/single"),
                        [held](const FakeRequest& r) { return machineryUploadAnswer(r).heldBy(held); });
     w.platform.filePicker.answers << QList<FilePicker::Picked>{{w.picture("slow.jpg"), "slow.jpg"}};
-    QCoro::Task<void> upload = page->sections()->addFromGallery();
+    // Picked as the 相册 tile picks, through the form's kit.
+    UploadSource* gallery = nullptr;
+    for (UploadSource* source : page->findChildren<UploadSource*>())
+        if (source->control()->objectName() == u"galleryTile")
+            gallery = source;
+    QVERIFY(gallery);
+    QCoro::Task<void> upload = gallery->pickFromDisk();
     QVERIFY(w.waitUntil([&] { return page->sections()->uploadsInProgress() == 1; }));
     // The photo would otherwise go missing from the application without a word.
     QVERIFY(!page->submitButton()->isEnabled());

@@ -5,6 +5,13 @@
 #include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/preferences.h"
+#include "program/app.h"
+#include "state/store.h"
+#include "widgets/ui/overlay_host.h"
+#include "widgets/ui/snack_bar.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace offlinetest;
 
@@ -18,7 +25,49 @@ private Q_SLOTS:
     void brokenDrafts();
     void submittedDraftClearedUnlessSavedAnew_data();
     void submittedDraftClearedUnlessSavedAnew();
+    void unwritablePreferencesAreToldOnce();
 };
+
+// Something other than a file has the preferences' name (a folder): it is left as it is, and
+// the drafts typed into a form, which cannot be written, are told on the program's window once
+// while they go on failing, and again after a write went through and the next one fails.
+void DraftsTest::unwritablePreferencesAreToldOnce()
+{
+    Env env(closedOrigin());
+    env.ctx.reset();
+    const QString path = env.dir.filePath(QStringLiteral("preferences.ini"));
+    QVERIFY(QDir(env.dir.path()).mkdir(QStringLiteral("preferences.ini")));
+    const QFile::Permissions folder = QFileInfo(path).permissions();
+    env.open(closedOrigin());
+    QCOMPARE(QFileInfo(path).permissions(), folder);
+
+    Store store(env.ctx.get());
+    VardeloApp root(store);
+    QStringList told;
+    connect(OverlayHost::of(&root)->snackBars(), &SnackBarQueue::shown, &root,
+            [&told](const QString& text) { told << text; });
+    QObject form;
+    int edits = 0;
+    auto* draft = new FormDraft(env.ctx->formDrafts(), QStringLiteral("repair_fault_7"),
+                                [&edits] { return Json{{"description", std::to_string(edits)}}; }, &form);
+    for (edits = 1; edits <= 3; ++edits) {
+        draft->schedule();
+        draft->flush();
+    }
+    QTRY_COMPARE(told, QStringList{Preferences::writeFailedText()});
+    QVERIFY(!env.ctx->preferences().sync());
+    QCOMPARE(QFileInfo(path).permissions(), folder);
+    QVERIFY(QFileInfo(path).isDir());
+
+    // The folder goes: the next save is written, and a later failure is told again.
+    OverlayHost::of(&root)->snackBars()->clear();
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(env.ctx->formDrafts().save(QStringLiteral("repair_fault_7"), Json{{"description", "写入"}}));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(env.dir.path()).mkdir(QStringLiteral("preferences.ini")));
+    QVERIFY(!env.ctx->formDrafts().save(QStringLiteral("repair_fault_7"), Json{{"description", "再次"}}));
+    QTRY_COMPARE(told.size(), 2);
+}
 
 void DraftsTest::saveStampsACopy()
 {
@@ -98,7 +147,7 @@ void DraftsTest::submittedDraftClearedUnlessSavedAnew()
     FormDraftStore& store = env.ctx->formDrafts();
     QString text = QStringLiteral("边坡裂缝");
     auto* form = new QObject;
-    auto* draft = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, form);
+    auto* draft = new FormDraft(store, QStringLiteral("hazard_report_3"), [&text] { return Json{{"description", text.toStdString()}}; }, form);
     draft->schedule(); // pending when the submission begins: written by beginSubmit
     const FormDraft::SubmitMark mark = draft->beginSubmit();
     QVERIFY(!draft->isPending());
@@ -109,7 +158,7 @@ void DraftsTest::submittedDraftClearedUnlessSavedAnew()
         Clock::advance(2000);
         auto* reopened = new QObject;
         text = QStringLiteral("另一处");
-        auto* again = new FormDraft(store, QStringLiteral("hazard_report_3"), 500, [&text] { return Json{{"description", text.toStdString()}}; }, reopened);
+        auto* again = new FormDraft(store, QStringLiteral("hazard_report_3"), [&text] { return Json{{"description", text.toStdString()}}; }, reopened);
         again->schedule();
         again->flush();
         delete reopened;

@@ -279,6 +279,9 @@ void QueueTest::damagedQueueKeptAndTold_data()
     QTest::newRow("a user id out of range") << "[" + good + "," + QByteArray::fromStdString(foreignUser.dump()) + "]"
                                             << qint64(0) << QStringList{"good"} << 1 << "unreadable";
     QTest::newRow("far too large") << QByteArray() << qint64(300) * 1024 * 1024 << QStringList{} << 0 << "damaged";
+    // Set aside unread for its size: the photo it names, far into it, is still kept.
+    QTest::newRow("too large, naming a photo") << "[" + QByteArray(17 * 1024 * 1024, ' ') + photo + "]" << qint64(0)
+                                               << QStringList{} << 0 << "damaged";
 }
 
 // Nothing the queue cannot read is lost from view: it is copied aside (with the photos the

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 #include "support/driven_timer.h"
+#include "support/held_picture.h"
 
 #include "theme/app_theme.h"
 #include "program/routes.h"
@@ -10,6 +11,8 @@
 #include "providers/repair_provider.h"
 #include "program/realtime_bridge.h"
 #include "program/root_overlays.h"
+#include "services/form_draft.h"
+#include "services/preferences.h"
 #include "services/form_draft_store.h"
 #include "services/network_status.h"
 #include "services/offline_queue.h"
@@ -27,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
@@ -255,6 +259,77 @@ private Q_SLOTS:
             render(page, QStringLiteral("restored"));
     }
 
+    // Typing that never pauses half a second still reaches the disk: the longest wait runs from
+    // the first unsaved key and no later key starts it over; once it is up, the file on disk
+    // (read apart from the program) holds what was typed while the typing goes on.
+    void steadyTypingIsOnDiskWithinSeconds()
+    {
+        startApp();
+        ReportFaultPage* page = openPage();
+        QVERIFY(page);
+        auto* description = find<QPlainTextEdit>(page, "description");
+        description->setFocus();
+        auto* longest = page->findChild<QTimer*>(QStringLiteral("draftLongestWait"));
+        QVERIFY(longest);
+        QVERIFY(longest->isSingleShot());
+        QVERIFY(longest->interval() <= 5000);
+        const auto onDisk = [this]() -> QString {
+            QSettings file(app->preferences().filePath(), QSettings::IniFormat);
+            const Json stored = jr::tryParse(file.value(FormDraftStore::keyFor(kDraftId)).toString().toUtf8());
+            return stored.is_object() ? jr::textOr(stored, "description") : QString();
+        };
+        QTest::keyClick(description, Qt::Key_A);
+        QVERIFY(longest->isActive());
+        testsupport::TimerStops restarts(longest);
+        // Keys closer together than half a second (the quiet wait never runs out between them).
+        for (const QChar c : QStringLiteral("bcdefghij"))
+            QTest::keyClicks(description, QString(c));
+        QCOMPARE(restarts.count(), 0);
+        QVERIFY(longest->isActive());
+        QVERIFY(onDisk().isEmpty());
+        testsupport::runOut(longest);
+        QCOMPARE(onDisk(), QStringLiteral("abcdefghij"));
+        QVERIFY(!page->isDraftSavePending());
+        // The typing goes on: the next stretch is written the same way.
+        QTest::keyClicks(description, QStringLiteral("k"));
+        QVERIFY(longest->isActive());
+        testsupport::runOut(longest);
+        QCOMPARE(onDisk(), QStringLiteral("abcdefghijk"));
+    }
+
+    // Three photos picked at once, 提交 pressed as soon as the first thumbnail shows while the
+    // second is still being read: the report is refused, and once the pick is done one report
+    // carries all three.
+    void submitWaitsForTheWholePick()
+    {
+        QFile source(writeImage(QStringLiteral("source.jpg"), QSize(300, 200)));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        testsupport::HeldPicture second(dir.filePath(QStringLiteral("two.jpg")), source.readAll());
+        QVERIFY(second.made());
+        platform.filePicker.answers << QList<FilePicker::Picked>{
+            FilePicker::Picked{writeImage(QStringLiteral("one.jpg"), QSize(300, 200)), QString(), 0},
+            FilePicker::Picked{second.path(), QString(), 0},
+            FilePicker::Picked{writeImage(QStringLiteral("three.jpg"), QSize(300, 200)), QString(), 0}};
+        startApp();
+        ReportFaultPage* page = openPage();
+        QVERIFY(page);
+        fillIn(page, QStringLiteral("发动机异响"));
+        find<QAbstractButton>(page, "galleryButton")->click();
+        QVERIFY(waitUntil([&] { return page->photos().size() == 1 && second.isBeingRead(); }));
+        QCoro::waitFor(page->submit());
+        QVERIFY(snackReads(QStringLiteral("照片上传中，请稍候")));
+        settle();
+        QCOMPARE(server.requests("POST", QStringLiteral("/api/repair/report")).size(), 0);
+
+        second.release();
+        QVERIFY(waitUntil([&] { return page->photos().size() == 3; }));
+        QCoro::waitFor(page->submit());
+        const QList<FakeRequest> reports = server.requests("POST", QStringLiteral("/api/repair/report"));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(bodyOf(reports[0])["fault_images"],
+                 (Json{"/uploads/one.jpg", "/uploads/two.jpg", "/uploads/three.jpg"}));
+    }
+
     // Keystrokes within half a second save once, half a second after the last; the edits of the
     // last half second are kept when the page closes.
     void draftFollowsEdits()
@@ -267,10 +342,7 @@ private Q_SLOTS:
         description->setFocus();
         // The draft's timer, driven by the test: its half second is checked by its interval and
         // its restarts, and run out when the test wants the save.
-        QTimer* timer = nullptr;
-        for (QTimer* t : page->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-            if (t->isSingleShot() && t->interval() == ReportFaultPage::kDraftDelayMs)
-                timer = t;
+        auto* timer = page->findChild<QTimer*>(QStringLiteral("draftTimer"));
         QVERIFY(timer);
         testsupport::TimerStops restarts(timer);
         QTest::keyClicks(description, QStringLiteral("abc"));
@@ -279,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(!draft());
         QVERIFY(restarts.count() >= 2 && timer->isActive()); // each key after the first started it over
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(timer->interval(), ReportFaultPage::kDraftDelayMs);
+        QCOMPARE(timer->interval(), DraftTimer::kQuietMs);
         testsupport::runOut(timer);
         QVERIFY(saves.count() == 1 || saves.wait());
         QCOMPARE(saves.count(), 1);

@@ -8,6 +8,7 @@
 #include "providers/digital_staff_provider.h"
 #include "state/store.h"
 #include "utils/time_fmt.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -100,7 +101,7 @@ ReportRejectDialog::ReportRejectDialog(Store* store, qint64 reportId, QWidget* p
     m_reason->setAccessibleName(QStringLiteral("驳回原因"));
     m_reason->setMinimumWidth(320);
     body()->addWidget(m_reason);
-    addButton(QStringLiteral("取消"), [this] { dismiss(); }, DialogButton::Text);
+    setCancelButton(addButton(QStringLiteral("取消"), [this] { dismiss(); }, DialogButton::Text));
     m_confirm = addButton(QStringLiteral("确认驳回"), [this] { confirm(); }, DialogButton::Danger);
     m_confirm->setObjectName(QStringLiteral("rejectConfirmButton"));
     setDefaultButton(m_confirm);
@@ -122,12 +123,9 @@ QCoro::Task<void> ReportRejectDialog::send(QString reason)
     QPointer<ReportRejectDialog> self(this);
     Store* store = m_store;
     const qint64 id = m_id;
-    std::optional<QString> failure;
-    try {
-        co_await rejectDigitalStaffReport(store, id, reason);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    QCoro::Task<void> request = rejectDigitalStaffReport(store, id, reason);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    // Taken away by a navigation meanwhile: the runner showed a failure on the window.
     if (!self || self->isClosed())
         co_return;
     if (!failure) {

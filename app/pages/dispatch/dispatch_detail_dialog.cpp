@@ -97,6 +97,7 @@ void DispatchDetailDialog::addCloseButton()
 {
     QPushButton* close = addButton(QStringLiteral("关闭"), [this] { dismiss(); });
     close->setObjectName(QStringLiteral("closeButton"));
+    setCancelButton(close);
     close->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
 }
 

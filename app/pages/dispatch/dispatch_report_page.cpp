@@ -216,7 +216,7 @@ DispatchReportPage::DispatchReportPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, retryUpload(std::move(item))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return retryUpload(std::move(item)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("dispatchReportPage"));
     PageHead head = addPageHead(this, QStringLiteral("调度上报"), ctx.router,
@@ -323,8 +323,7 @@ void DispatchReportPage::buildForm(QWidget* form)
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
     auto* add = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
     add->setObjectName(QStringLiteral("galleryButton"));
-    connect(add, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhotos(true)); });
-    new UploadSource(add, [this] { return pickPhotos(false); });
+    new UploadSource(add, [this] { return pickPhotos(true); }, [this] { return pickPhotos(false); });
     m_addPhoto = add;
     col->addWidget(m_photoRow);
 
@@ -473,13 +472,10 @@ QCoro::Task<void> DispatchReportPage::retryUpload(FailedUpload item)
     QPointer<DispatchReportPage> self(this);
     QString reference;
     QString failure;
-    {
-        FormUpload running(this);
-        try {
-            reference = co_await m_store.appContext().uploads().uploadImage(item.bytes, item.name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        reference = co_await m_store.appContext().uploads().uploadImage(item.bytes, item.name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;

@@ -11,6 +11,7 @@
 #include "utils/time_fmt.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
+#include "widgets/ui/dialog_request.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/async_view.h"
@@ -507,19 +508,13 @@ void DispatchWorkspaceDialog::renderActions()
     m_sendBack->setVisible(r.isDone() && isProcessorOf(r));
     m_actions->setVisible(m_claim->isVisibleTo(m_actions) || m_progressBox->isVisibleTo(m_actions)
                           || m_assignRow->isVisibleTo(m_actions) || m_sendBack->isVisibleTo(m_actions));
-    m_claim->setEnabled(!m_busy);
-    m_submitProgress->setEnabled(!m_busy);
-    m_closeMatter->setEnabled(!m_busy);
-    m_assign->setEnabled(!m_busy && m_chosenAssignee.has_value());
-    m_sendBack->setEnabled(!m_busy);
+    m_claim->setEnabled(!m_acting);
+    m_submitProgress->setEnabled(!m_acting);
+    m_closeMatter->setEnabled(!m_acting);
+    m_assign->setEnabled(!m_acting && m_chosenAssignee.has_value());
+    m_sendBack->setEnabled(!m_acting);
     m_assign->setAccessibleName(QStringLiteral("指派"));
     m_sendBack->setAccessibleName(QStringLiteral("退回待处理"));
-}
-
-void DispatchWorkspaceDialog::setBusy(bool busy)
-{
-    m_busy = busy;
-    renderActions();
 }
 
 QCoro::Task<void> DispatchWorkspaceDialog::fetchAssignees()
@@ -550,26 +545,21 @@ void DispatchWorkspaceDialog::submitProgress()
 
 QCoro::Task<void> DispatchWorkspaceDialog::act(ActionCall call, bool closes)
 {
-    if (m_busy)
+    if (m_acting)
         co_return;
     QPointer<DispatchWorkspaceDialog> self(this);
     DispatchActions actions = store().read(dispatchActionsProvider);
-    setBusy(true);
-    bool ok = false;
-    QString failure;
-    try {
-        co_await call(actions);
-        ok = true;
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
-    // Closed by hand meanwhile: nothing more to close, nobody to tell.
+    m_acting = true;
+    renderActions();
+    QCoro::Task<void> request = call(actions);
+    const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
+    // Taken away by a navigation meanwhile: the runner showed a failure on the window.
     if (!self || isClosed())
         co_return;
-    m_busy = false;
-    if (!ok) {
+    m_acting = false;
+    if (failure) {
         renderActions();
-        showSnackBar(this, failure);
+        showSnackBar(this, *failure);
     } else if (closes) {
         finish(true);
     } else {

@@ -46,7 +46,6 @@ public:
     QComboBox* assigneeBox() const { return m_assignee; }
     QPushButton* assignButton() const { return m_assign; }
     QPushButton* sendBackButton() const { return m_sendBack; }
-    bool isBusy() const { return m_busy; }
 
 protected:
     void renderRecord(QVBoxLayout* column) override;
@@ -56,7 +55,6 @@ private:
 
     void buildActions();
     void renderActions();
-    void setBusy(bool busy);
     QCoro::Task<void> fetchAssignees();
     // Runs one change; `closes`: a success closes the dialog, else it stays with the field emptied.
     QCoro::Task<void> act(ActionCall call, bool closes);
@@ -69,7 +67,8 @@ private:
     bool canClaim(const DispatchReport& matter) const;
     bool isProcessorOf(const DispatchReport& matter) const;
 
-    bool m_busy = false;
+    // A change is on its way: its buttons are off (the entry itself is busy, see the kit).
+    bool m_acting = false;
     std::optional<qint64> m_chosenAssignee;
     QWidget* m_actions;
     QPushButton* m_claim;

@@ -79,7 +79,7 @@ ReportExternalPage::ReportExternalPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(*ctx.store)
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return upload(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("reportExternalPage"));
     buildSkeleton();
@@ -167,7 +167,6 @@ void ReportExternalPage::buildSkeleton()
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
     m_addTile = new AddPhotoTile(kAddPhotoIcon, QStringLiteral("添加照片"), m_photoRow);
     m_addTile->setObjectName(QStringLiteral("addPhotoTile"));
-    connect(m_addTile, &QAbstractButton::clicked, this, [this] { spawn(this, addPhoto()); });
     new UploadSource(m_addTile, [this] { return addPhoto(); });
     photoCard->body()->addWidget(m_photoRow);
     col->addWidget(photoCard);
@@ -284,15 +283,12 @@ QCoro::Task<void> ReportExternalPage::upload(QByteArray bytes, QString name)
     Q_EMIT uploadsChanged(m_uploads);
     std::optional<QString> reference;
     QString failure;
-    {
-        FormUpload running(this);
-        try {
-            // After a network failure the service keeps the photo and answers a "local://"
-            // reference, uploaded when the request is posted.
-            reference = co_await uploads.uploadImage(bytes, name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        // After a network failure the service keeps the photo and answers a "local://"
+        // reference, uploaded when the request is posted.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;

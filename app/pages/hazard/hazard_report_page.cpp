@@ -116,7 +116,7 @@ HazardReportPage::HazardReportPage(const PageContext& ctx, QWidget* parent)
     const AuthState& auth = m_store.read(authProvider).state();
     m_draft = new FormDraft(m_store.appContext().formDrafts(),
                             draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt),
-                            kDraftDelayMs, [this] { return draftFields(); }, this);
+                            [this] { return draftFields(); }, this);
     connect(m_draft, &FormDraft::saved, this, &HazardReportPage::draftSaved);
 
     buildSkeleton();

@@ -26,7 +26,6 @@ class Store;
 class APP_EXPORT HazardReportPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDraftDelayMs = 500;
     static const QStringList& severities(); // "低", "一般", "高", "紧急"
 
     explicit HazardReportPage(const PageContext& ctx, QWidget* parent = nullptr);

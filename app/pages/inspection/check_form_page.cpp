@@ -50,13 +50,13 @@ void CheckFormPage::paintEvent(QPaintEvent*)
     p.fillRect(rect(), AppColors::bg());
 }
 
-void CheckFormPage::keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf, int delayMs,
+void CheckFormPage::keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf,
                               std::function<Json()> fields)
 {
     const AuthState& auth = m_store.read(authProvider).state();
     const std::optional<qint64> userId =
         auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt;
-    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKeyOf(userId), delayMs, std::move(fields), this);
+    m_draft = new FormDraft(m_store.appContext().formDrafts(), draftKeyOf(userId), std::move(fields), this);
     connect(m_draft, &FormDraft::saved, this, &CheckFormPage::draftSaved);
 }
 

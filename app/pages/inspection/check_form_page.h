@@ -51,8 +51,7 @@ protected:
     // Keeps the form as the draft `draftKeyOf(signed-in user id)`, written `delayMs` after a
     // change. The draft belongs to the user the page was opened for, also when it closes on
     // sign-out. The page flushes it in its own destructor, while its fields still stand.
-    void keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf, int delayMs,
-                   std::function<Json()> fields);
+    void keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf, std::function<Json()> fields);
     void scheduleDraftSave();
 
     CheckFormFrame buildFrame();

@@ -103,7 +103,7 @@ EveningCheckPage::EveningCheckPage(const PageContext& ctx, QWidget* parent)
     : CheckFormPage(ctx, QStringLiteral("晚检"), parent)
 {
     setObjectName(QStringLiteral("eveningCheckPage"));
-    keepDraft(&EveningCheckPage::draftKey, kDraftDelayMs, [this] { return draftFields(); });
+    keepDraft(&EveningCheckPage::draftKey, [this] { return draftFields(); });
 
     buildSkeleton();
     m_store.watch(myVehiclesProvider, this, [this] { renderVehicleList(); });

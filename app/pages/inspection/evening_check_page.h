@@ -21,8 +21,6 @@ class YesNoRow;
 class APP_EXPORT EveningCheckPage : public CheckFormPage {
     Q_OBJECT
 public:
-    static constexpr int kDraftDelayMs = 500;
-
     explicit EveningCheckPage(const PageContext& ctx, QWidget* parent = nullptr);
     ~EveningCheckPage() override;
 

@@ -130,7 +130,7 @@ MorningCheckPage::MorningCheckPage(const PageContext& ctx, QWidget* parent)
     : CheckFormPage(ctx, QStringLiteral("早检"), parent)
 {
     setObjectName(QStringLiteral("morningCheckPage"));
-    keepDraft(&MorningCheckPage::draftKey, kDraftDelayMs, [this] { return draftFields(); });
+    keepDraft(&MorningCheckPage::draftKey, [this] { return draftFields(); });
 
     buildSkeleton();
     m_store.watch(myVehiclesProvider, this, [this] { renderVehicleList(); });

@@ -23,8 +23,6 @@ class QPlainTextEdit;
 class APP_EXPORT MorningCheckPage : public CheckFormPage {
     Q_OBJECT
 public:
-    static constexpr int kDraftDelayMs = 500;
-
     // The condition rows, in screen order.
     enum Option { OilLevel, CoolantLevel, Appearance, TireCondition, ToolkitCheck, MentalState, PpeWearing,
                   OverallStatus, OptionCount };

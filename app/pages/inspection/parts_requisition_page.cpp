@@ -9,6 +9,7 @@
 #include "providers/auth_provider.h"
 #include "providers/inspection_provider.h"
 #include "services/api_response.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "state/store.h"
 #include "utils/json_read.h"
@@ -66,7 +67,7 @@ qint64 requisitionQuantity(const QString& text)
 } // namespace
 
 PartsRequisitionPage::PartsRequisitionPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new QTimer(this))
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new DraftTimer(this, [this] { saveDraft(); }))
 {
     setObjectName(QStringLiteral("partsRequisitionPage"));
     m_partId = ctx.intParam(QStringLiteral("partId"));
@@ -74,10 +75,6 @@ PartsRequisitionPage::PartsRequisitionPage(const PageContext& ctx, QWidget* pare
     const AuthState& auth = m_store.read(authProvider).state();
     m_draftKey = draftKey(m_partId, auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt);
 
-    m_draftTimer->setObjectName(QStringLiteral("draftTimer"));
-    m_draftTimer->setSingleShot(true);
-    m_draftTimer->setInterval(kDraftDelayMs);
-    connect(m_draftTimer, &QTimer::timeout, this, &PartsRequisitionPage::saveDraft);
 
     buildSkeleton();
     m_store.watch(partsListProvider, this, [this] { renderPart(); });
@@ -92,10 +89,8 @@ PartsRequisitionPage::PartsRequisitionPage(const PageContext& ctx, QWidget* pare
 PartsRequisitionPage::~PartsRequisitionPage()
 {
     // Edits of the last half second are kept too; a request that went through leaves no draft.
-    if (m_draftTimer->isActive() && !m_draftCleared) {
-        m_draftTimer->stop();
-        saveDraft();
-    }
+    if (!m_draftCleared)
+        m_draftTimer->flush();
 }
 
 QString PartsRequisitionPage::draftKey(qint64 partId, std::optional<qint64> userId)
@@ -110,7 +105,7 @@ QString PartsRequisitionPage::unlistedVehicleText(qint64 vehicleId)
 
 bool PartsRequisitionPage::isDraftSavePending() const
 {
-    return m_draftTimer->isActive();
+    return m_draftTimer->isPending();
 }
 
 void PartsRequisitionPage::paintEvent(QPaintEvent*)
@@ -342,7 +337,7 @@ void PartsRequisitionPage::scheduleDraftSave()
 {
     if (m_restoring || m_draftCleared)
         return;
-    m_draftTimer->start(); // restarts: one save, half a second after the last edit
+    m_draftTimer->schedule();
 }
 
 void PartsRequisitionPage::saveDraft()
@@ -427,7 +422,7 @@ QCoro::Task<void> PartsRequisitionPage::submit()
         co_return; // closed meanwhile: the draft stays as it was
     m_submitting = false;
     if (answer) {
-        m_draftTimer->stop();
+        m_draftTimer->cancel();
         m_draftCleared = true;
         m_store.appContext().formDrafts().clear(m_draftKey);
         // The server's own text is not shown; a request the client keeps for later says so.

@@ -18,15 +18,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
+class DraftTimer;
 class Card;
 class Store;
 
 class APP_EXPORT PartsRequisitionPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDraftDelayMs = 500;
-
     explicit PartsRequisitionPage(const PageContext& ctx, QWidget* parent = nullptr);
     ~PartsRequisitionPage() override;
 
@@ -75,7 +73,7 @@ private:
     bool m_submitting = false;
     bool m_restoring = false;
     bool m_draftCleared = false; // a request went through: nothing may write the draft again
-    QTimer* m_draftTimer;
+    DraftTimer* m_draftTimer;
 
     QLabel* m_partLoading;
     QLabel* m_partMissing;

@@ -332,7 +332,7 @@ MachineryFormSections::MachineryFormSections(AppContext& app, const QString& fee
     : QWidget(parent), m_app(app)
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return upload(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -408,11 +408,10 @@ MachineryFormSections::MachineryFormSections(AppContext& app, const QString& fee
     auto* camera = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoArea);
     camera->setObjectName(QStringLiteral("cameraTile"));
     camera->setAccessibleName(QStringLiteral("拍照"));
-    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
+    UploadSource::camera(camera, [this] { return addFromCamera(); });
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoArea);
     gallery->setObjectName(QStringLiteral("galleryTile"));
     gallery->setAccessibleName(QStringLiteral("相册"));
-    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
     new UploadSource(gallery, [this] { return addFromGallery(); });
     m_cameraTile = camera;
     m_galleryTile = gallery;
@@ -579,14 +578,11 @@ QCoro::Task<void> MachineryFormSections::upload(QByteArray bytes, QString name)
     Q_EMIT uploadsChanged(m_uploads);
     std::optional<QString> reference;
     QString failure;
-    {
-        FormUpload running(this);
-        try {
-            // After a network failure the service keeps the photo and answers a "local://" reference.
-            reference = co_await uploads.uploadImage(bytes, name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        // After a network failure the service keeps the photo and answers a "local://" reference.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;

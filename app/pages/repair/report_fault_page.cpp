@@ -9,6 +9,7 @@
 #include "providers/auth_provider.h"
 #include "providers/external_repair_provider.h"
 #include "providers/repair_provider.h"
+#include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/local_media_store.h"
 #include "services/network_status.h"
@@ -74,15 +75,12 @@ Json idOrNull(const std::optional<qint64>& id)
 } // namespace
 
 ReportFaultPage::ReportFaultPage(const PageContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new QTimer(this))
+    : QWidget(parent), m_ctx(ctx), m_store(*ctx.store), m_draftTimer(new DraftTimer(this, [this] { saveDraft(); }))
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, uploadPhoto(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return uploadPhoto(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("reportFaultPage"));
-    m_draftTimer->setSingleShot(true);
-    m_draftTimer->setInterval(kDraftDelayMs);
-    connect(m_draftTimer, &QTimer::timeout, this, &ReportFaultPage::saveDraft);
 
     buildSkeleton();
     m_store.watch(vehicleListProvider, this, [this] { renderVehicles(); });
@@ -104,10 +102,8 @@ ReportFaultPage::ReportFaultPage(const PageContext& ctx, QWidget* parent)
 ReportFaultPage::~ReportFaultPage()
 {
     // Edits of the last half second are kept too; a sent report leaves no draft behind.
-    if (m_draftTimer->isActive() && !m_draftCleared) {
-        m_draftTimer->stop();
-        saveDraft();
-    }
+    if (!m_draftCleared)
+        m_draftTimer->flush();
 }
 
 QString ReportFaultPage::draftKey(std::optional<qint64> userId)
@@ -122,7 +118,7 @@ std::optional<qint64> ReportFaultPage::selectedVehicleId() const
 
 bool ReportFaultPage::isDraftSavePending() const
 {
-    return m_draftTimer->isActive();
+    return m_draftTimer->isPending();
 }
 
 // ---- the skeleton ---------------------------------------------------------------------------
@@ -276,10 +272,9 @@ void ReportFaultPage::buildSkeleton()
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
     auto* camera = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoRow);
     camera->setObjectName(QStringLiteral("cameraButton"));
-    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
+    UploadSource::camera(camera, [this] { return addFromCamera(); });
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoRow);
     gallery->setObjectName(QStringLiteral("galleryButton"));
-    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
     new UploadSource(gallery, [this] { return addFromGallery(); });
     m_cameraButton = camera;
     m_galleryButton = gallery;
@@ -431,7 +426,7 @@ void ReportFaultPage::scheduleDraftSave()
 {
     if (m_restoring || m_draftCleared)
         return;
-    m_draftTimer->start(); // restarts: one save, half a second after the last edit
+    m_draftTimer->schedule();
 }
 
 void ReportFaultPage::saveDraft()
@@ -522,14 +517,11 @@ QCoro::Task<void> ReportFaultPage::uploadPhoto(QByteArray bytes, QString name)
     updateSubmitButton();
     QString failure;
     std::optional<QString> reference;
-    {
-        FormUpload running(this);
-        try {
-            // A network failure comes back as a "local://" reference, sent with the report.
-            reference = co_await uploads.uploadImage(bytes, name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        // A network failure comes back as a "local://" reference, sent with the report.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;
@@ -587,7 +579,7 @@ QCoro::Task<void> ReportFaultPage::send()
     if (!self)
         co_return; // closed meanwhile: the draft stays as it was
     if (sent) {
-        m_draftTimer->stop();
+        m_draftTimer->cancel();
         m_draftCleared = true;
         m_store.appContext().formDrafts().clear(currentDraftKey());
         message(QStringLiteral("已提交（弱网时会自动补传）"));

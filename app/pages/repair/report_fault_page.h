@@ -24,13 +24,12 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
+class DraftTimer;
 class Store;
 
 class APP_EXPORT ReportFaultPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDraftDelayMs = 500;
     static constexpr int kGalleryMaxWidth = 1920;
     static constexpr int kGalleryQuality = 80;
 
@@ -89,7 +88,7 @@ private:
     int m_uploads = 0;
     bool m_restoring = false;
     bool m_draftCleared = false; // a report went through: nothing may write the draft again
-    QTimer* m_draftTimer;
+    DraftTimer* m_draftTimer;
 
     // The skeleton.
     QStackedWidget* m_vehicleStack;

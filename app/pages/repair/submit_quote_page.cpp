@@ -210,7 +210,7 @@ SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
       m_reQuote(ctx.flag(QStringLiteral("reQuote")))
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, uploadPhoto(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return uploadPhoto(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { refreshPhotos(); });
     setObjectName(QStringLiteral("submitQuotePage"));
     if (!m_store)
@@ -316,11 +316,10 @@ SubmitQuotePage::SubmitQuotePage(const PageContext& ctx, QWidget* parent)
     m_photoFlow->setContentsMargins(0, 0, 0, 0);
     m_cameraTile = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), photoArea);
     m_cameraTile->setObjectName(QStringLiteral("cameraTile"));
-    connect(static_cast<QAbstractButton*>(m_cameraTile), &QAbstractButton::clicked, this, [this] { takePhoto(); });
+    UploadSource::camera(static_cast<QAbstractButton*>(m_cameraTile), [this] { return cameraPhoto(); });
     m_galleryTile = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), photoArea);
     m_galleryTile->setObjectName(QStringLiteral("galleryTile"));
-    connect(static_cast<QAbstractButton*>(m_galleryTile), &QAbstractButton::clicked, this, [this] { pickPhotos(); });
-    new UploadSource(m_galleryTile, [this] { return galleryPhotos(); });
+    new UploadSource(static_cast<QAbstractButton*>(m_galleryTile), [this] { return galleryPhotos(); });
     m_photoFlow->addWidget(m_cameraTile);
     m_photoFlow->addWidget(m_galleryTile);
     photoCard->body()->addWidget(photoArea);
@@ -525,16 +524,6 @@ void SubmitQuotePage::message(const QString& text)
     showSnackBar(this, text);
 }
 
-void SubmitQuotePage::takePhoto()
-{
-    spawn(this, cameraPhoto());
-}
-
-void SubmitQuotePage::pickPhotos()
-{
-    spawn(this, galleryPhotos());
-}
-
 QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
 {
     QPointer<SubmitQuotePage> self(this);
@@ -545,10 +534,7 @@ QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
     try {
         UploadService& uploads = m_store->appContext().uploads();
         QString reference;
-        {
-            FormUpload running(this);
-            reference = co_await uploads.uploadImage(bytes, name);
-        }
+        reference = co_await uploads.uploadImage(bytes, name);
         if (!self)
             co_return;
         if (!reference.isEmpty()) {
@@ -599,8 +585,6 @@ QCoro::Task<void> SubmitQuotePage::galleryPhotos()
     // two of its photos.
     ++m_uploads;
     refresh();
-    // Held for the whole batch: the form waits until every photo of it is in.
-    FormUpload batch(this);
     for (const FilePicker::Picked& file : files) {
         const QString name = MediaPicker::uploadName(file.path, {});
         const MediaPicker::PreparedPhoto prepared = co_await MediaPicker::preparePicked(

@@ -65,8 +65,6 @@ public:
 
     // The button's work; runs its checks even while the button is disabled.
     void submit();
-    void takePhoto();
-    void pickPhotos();
 
 protected:
     void paintEvent(QPaintEvent*) override;

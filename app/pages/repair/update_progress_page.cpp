@@ -42,7 +42,7 @@ UpdateProgressPage::UpdateProgressPage(const PageContext& ctx, QWidget* parent)
       m_completion(ctx.flag(QStringLiteral("complete")))
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return upload(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("updateProgressPage"));
     if (!m_store)
@@ -160,11 +160,10 @@ void UpdateProgressPage::renderPhotos()
     m_failedUploads->placeTiles(m_photoBox, m_photoFlow);
     auto* camera = new AddPhotoTile(QStringLiteral("camera_alt"), QStringLiteral("拍照"), m_photoBox);
     camera->setObjectName(QStringLiteral("cameraTile"));
-    connect(camera, &QAbstractButton::clicked, this, [this] { spawn(this, takePhoto()); });
+    UploadSource::camera(camera, [this] { return takePhoto(); });
     m_photoFlow->addWidget(camera);
     auto* gallery = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoBox);
     gallery->setObjectName(QStringLiteral("galleryTile"));
-    connect(gallery, &QAbstractButton::clicked, this, [this] { spawn(this, pickPhoto()); });
     new UploadSource(gallery, [this] { return pickPhoto(); });
     m_photoFlow->addWidget(gallery);
     orderTabByLayout(this);
@@ -224,13 +223,10 @@ QCoro::Task<void> UpdateProgressPage::upload(QByteArray bytes, QString name)
     updateButton();
     QString reference;
     std::exception_ptr failure;
-    {
-        FormUpload running(this);
-        try {
-            reference = co_await uploads.uploadImage(bytes, name);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;

@@ -108,7 +108,7 @@ ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_department(departments().first())
 {
     // A photo whose upload failed stays, with 重试, until it is retried or dropped.
-    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { spawn(this, upload(std::move(item.bytes), std::move(item.name))); });
+    m_failedUploads = new FailedUploads(this, [this](FailedUpload item) { return upload(std::move(item.bytes), std::move(item.name)); });
     connect(m_failedUploads, &FailedUploads::changed, this, [this] { renderPhotos(); });
     setObjectName(QStringLiteral("archiveFormPage"));
     setProperty("bg", QStringLiteral("bg"));
@@ -218,11 +218,10 @@ ArchiveFormPage::ArchiveFormPage(const PageContext& ctx, QWidget* parent)
     m_cameraTile = new AddPhotoTile(QStringLiteral("photo_camera"), QStringLiteral("拍照"), m_photoArea);
     m_cameraTile->setObjectName(QStringLiteral("cameraTile"));
     m_cameraTile->setAccessibleName(QStringLiteral("拍照"));
-    connect(m_cameraTile, &QAbstractButton::clicked, this, [this] { spawn(this, addFromCamera()); });
+    UploadSource::camera(m_cameraTile, [this] { return addFromCamera(); });
     m_galleryTile = new AddPhotoTile(QStringLiteral("photo_library"), QStringLiteral("相册"), m_photoArea);
     m_galleryTile->setObjectName(QStringLiteral("galleryTile"));
     m_galleryTile->setAccessibleName(QStringLiteral("相册"));
-    connect(m_galleryTile, &QAbstractButton::clicked, this, [this] { spawn(this, addFromGallery()); });
     new UploadSource(m_galleryTile, [this] { return addFromGallery(); });
     photos->body()->addWidget(m_photoArea);
     form->addWidget(photos);
@@ -503,15 +502,12 @@ QCoro::Task<void> ArchiveFormPage::upload(QByteArray bytes, QString name)
     UploadService& uploads = m_ctx.store->appContext().uploads();
     QString reference;
     QString failure;
-    {
-        FormUpload running(this);
-        try {
-            // Without a network the service keeps the photo and answers a "local://" reference,
-            // which a save uploads first.
-            reference = co_await uploads.uploadImage(bytes, name);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
+    try {
+        // Without a network the service keeps the photo and answers a "local://" reference,
+        // which a save uploads first.
+        reference = co_await uploads.uploadImage(bytes, name);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
     if (!self)
         co_return;

@@ -94,7 +94,12 @@ QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> o
 {
     auto* b = new QPushButton(text, panel());
     styleButton(b, kind);
-    connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    // While a request of the dialog runs its buttons do nothing: a 取消 the dialog never named
+    // its cancel control cannot close it, and a second press sends nothing more.
+    connect(b, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
+        if (!isBusy())
+            onClick();
+    });
     m_buttons->addWidget(b);
     if (kind == DialogButton::Filled && !defaultButton())
         setDefaultButton(b);

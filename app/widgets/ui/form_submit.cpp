@@ -150,10 +150,60 @@ FormUpload::~FormUpload()
         m_form->setUploads(this, 0);
 }
 
-UploadSource::UploadSource(QWidget* control, std::function<QCoro::Task<void>()> pickFromDisk)
-    : QObject(control), m_pick(std::move(pickFromDisk))
+namespace {
+
+// Let go when the work has ended, not when its frame goes (an awaiting caller may keep the
+// task long after).
+QCoro::Task<void> keepFormHeld(std::shared_ptr<FormUpload> hold, QCoro::Task<void> work)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    hold.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Not a coroutine: the hold is taken before `work` starts (a task runs at once up to its
+// first wait), then kept by the frame that awaits it.
+QCoro::Task<void> startFormHeld(QObject* inside, const PhotoWork& work)
+{
+    auto hold = std::make_shared<FormUpload>(inside);
+    return keepFormHeld(std::move(hold), work());
+}
+
+} // namespace
+
+void runForForm(QObject* inside, PhotoWork work)
+{
+    spawn(inside, startFormHeld(inside, work));
+}
+
+QCoro::Task<void> runForFormAwaited(QObject* inside, PhotoWork work)
+{
+    return startFormHeld(inside, work);
+}
+
+UploadSource::UploadSource(QAbstractButton* control, PhotoWork add) : UploadSource(control, add, add) {}
+
+UploadSource::UploadSource(QAbstractButton* control, PhotoWork add, PhotoWork fromDisk)
+    : QObject(control), m_add(std::move(add)), m_fromDisk(std::move(fromDisk))
 {
     setObjectName(QStringLiteral("uploadSource"));
+    connect(control, &QAbstractButton::clicked, this, [this] { runForForm(this->control(), m_add); });
+}
+
+UploadSource* UploadSource::camera(QAbstractButton* control, PhotoWork add)
+{
+    return new UploadSource(control, std::move(add), PhotoWork());
+}
+
+QCoro::Task<void> UploadSource::pickFromDisk()
+{
+    return startFormHeld(control(), m_fromDisk ? m_fromDisk : m_add);
 }
 
 QWidget* UploadSource::control() const

@@ -6,10 +6,12 @@
 //  - ignores a press while the form is sending;
 //  - sends under the form's attempt key (SubmitAttempt): a resend after an answer that never
 //    came carries the same Idempotency-Key, a new one only once the server has answered.
-// Whatever uploads for a form registers with it through any widget inside it: a FormUpload for
-// each running upload (or setUploads() for a count), setFailed() for failed ones. A control
-// that adds photos to a form is marked with an UploadSource, so a test can find every form
-// that uploads and pick photos through it.
+// A photo belongs to its form from the moment it is picked until its address is in the form or
+// it failed and shows 重试: a control that adds photos is an UploadSource, which runs the
+// control's whole pick (choosing, reading, resizing, uploading each file) with the form held,
+// and a retry of a failed one runs the same way (FailedUploads). No page registers by hand;
+// runForForm() is the one way to run such work, and the kit's own pieces (the picker, the
+// failed tiles) report through setUploads() and setFailed().
 //
 //   m_form = new FormSubmit(this, [this] { return send(); });
 //   m_form->bind(m_submitButton);
@@ -82,8 +84,8 @@ private:
     bool m_sending = false;
 };
 
-// One upload running for the form that holds `inside` (none: nothing is counted), for as long
-// as it lives; a coroutine keeps it across its wait.
+// One piece of photo work running for the form that holds `inside` (none: nothing is counted),
+// for as long as it lives.
 class APP_EXPORT FormUpload {
 public:
     explicit FormUpload(const QObject* inside);
@@ -95,16 +97,33 @@ private:
     QPointer<FormSubmit> m_form;
 };
 
-// Marks a control (a "相册" tile, a photo button) as adding photos to its form. `pickFromDisk`
-// adds photos from files the platform's file picker gives, as the control's own choice
-// "from the album" does, without the sheet in between.
+using PhotoWork = std::function<QCoro::Task<void>()>;
+
+// Starts `work` with the form of `inside` held until it has ended (detached, as spawn() does,
+// with `inside` as its context). The hold is taken before the work starts.
+APP_EXPORT void runForForm(QObject* inside, PhotoWork work);
+// The same, awaited.
+APP_EXPORT QCoro::Task<void> runForFormAwaited(QObject* inside, PhotoWork work);
+
+// A control (a "相册" tile, a photo button, "拍照") that adds photos to its form: a click runs
+// `add` through runForForm, so the page connects nothing itself. `fromDisk` adds photos from
+// the files the platform's file picker gives, as the control's own choice "from the album"
+// does without the sheet in between (a test picks through it); the one-argument form uses
+// `add` for both.
 class APP_EXPORT UploadSource : public QObject {
     Q_OBJECT
 public:
-    UploadSource(QWidget* control, std::function<QCoro::Task<void>()> pickFromDisk);
+    UploadSource(QAbstractButton* control, PhotoWork add);
+    UploadSource(QAbstractButton* control, PhotoWork add, PhotoWork fromDisk);
+    // A camera control: it takes no files from disk.
+    static UploadSource* camera(QAbstractButton* control, PhotoWork add);
+
     QWidget* control() const;
-    QCoro::Task<void> pickFromDisk() { return m_pick(); }
+    bool picksFromDisk() const { return bool(m_fromDisk); }
+    // Held as a click's pick is; completes when the photos are in (or failed).
+    QCoro::Task<void> pickFromDisk();
 
 private:
-    std::function<QCoro::Task<void>()> m_pick;
+    PhotoWork m_add;
+    PhotoWork m_fromDisk;
 };

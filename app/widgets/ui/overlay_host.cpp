@@ -129,6 +129,27 @@ QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
 void OverlayEntry::setBusy(bool busy)
 {
     m_busy = qMax(0, m_busy + (busy ? 1 : -1));
+    busyChanged();
+}
+
+bool OverlayEntry::holdWork()
+{
+    // Work started while it is built (a list it loads) is not the user's to wait for.
+    if (!m_pushed || isClosed())
+        return false;
+    ++m_held;
+    busyChanged();
+    return true;
+}
+
+void OverlayEntry::releaseWork()
+{
+    m_held = qMax(0, m_held - 1);
+    busyChanged();
+}
+
+void OverlayEntry::busyChanged()
+{
     if (m_cancelButton)
         m_cancelButton->setEnabled(!isBusy());
 }
@@ -266,6 +287,7 @@ OverlayHost* OverlayHost::of(QWidget* widget)
 OverlayResult OverlayHost::push(OverlayEntry* entry)
 {
     OverlayResult result = entry->result();
+    entry->m_pushed = true;
     if (m_presenter) {
         m_presenter->present(entry);
         scheduleRestack();

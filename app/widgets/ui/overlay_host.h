@@ -18,6 +18,7 @@
 // dialog) and removes it when the entry emits closed(). The host keeps the layers 3 and 4
 // above whatever the presenter shows.
 #include "app_export.h"
+#include "core/work_holder.h"
 #include "navigation/stack_entry.h"
 #include "theme/theme_scope.h"
 
@@ -60,7 +61,7 @@ private:
 
 // One entry of the stack: a full-window layer with a scrim (unless full-screen) and a panel.
 // Subclasses build the panel's content and decide where the panel sits.
-class APP_EXPORT OverlayEntry : public QWidget, public ThemeScope, public StackEntry {
+class APP_EXPORT OverlayEntry : public QWidget, public ThemeScope, public StackEntry, public WorkHolder {
     Q_OBJECT
 public:
     explicit OverlayEntry(QWidget* parent = nullptr);
@@ -83,11 +84,13 @@ public:
     // its own answer, clear() or a navigation away removes it.
     void setBlocksBack(bool on) { m_blocksBack = on; }
     bool blocksBack() const override { return m_blocksBack || isBusy(); }
-    // While busy (a request of it runs, see dialog_request.h) the entry ignores Esc, the back
-    // action and clicks beside it, and its cancel control is disabled: only its own answer,
-    // clear() or a navigation away removes it. Counted: busy until every request has ended.
+    // While busy the entry ignores Esc, the back action and clicks beside it, and its cancel
+    // control is disabled: only its own answer, clear() or a navigation away removes it. It is
+    // busy by itself while work spawned from it (or from anything inside it) after it was
+    // shown runs, whichever way that work sends (see spawn.h), and while a request of
+    // runDialogRequest runs. Counted: busy until every one has ended.
     void setBusy(bool busy);
-    bool isBusy() const { return m_busy > 0; }
+    bool isBusy() const { return m_busy > 0 || m_held > 0; }
     // The control that dismisses the entry (取消, 关闭): disabled while the entry is busy.
     void setCancelButton(QAbstractButton* button);
     QAbstractButton* cancelButton() const;
@@ -134,6 +137,11 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    friend class OverlayHost;
+    bool holdWork() final;
+    void releaseWork() final;
+    void busyChanged();
+
     void resolve(std::optional<QVariant> value, bool announce);
     void placePanel();
 
@@ -144,6 +152,8 @@ private:
     bool m_barrierDismissible = true;
     bool m_blocksBack = false;
     int m_busy = 0;
+    int m_held = 0;
+    bool m_pushed = false;
     QPointer<QAbstractButton> m_cancelButton;
 };
 
