@@ -78,6 +78,17 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return f;
 }
 
+// An envelope whose items are one more than any document may hold (its three members
+// included): a list of that many zeros, 2 MiB.
+QByteArray manyItems(qsizetype items)
+{
+    QByteArray list = "[0";
+    list.reserve(items * 2);
+    for (qsizetype i = 4; i < items; ++i)
+        list += ",0";
+    return R"({"code":200,"msg":"ok","data":)" + list + "]}";
+}
+
 QByteArray deepSignIn(int depth)
 {
     return R"({"code":200,"data":{"token":"t","user":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}";
@@ -119,6 +130,7 @@ void HostileServerTest::hostileAnswers_data()
 
     const QString tooLarge = QStringLiteral("服务器返回的数据过大");
     QTest::newRow("nested 100000 deep") << "deep" << QByteArray("POST") << QStringLiteral("数据格式错误") << -1;
+    QTest::newRow("one item more than allowed") << "items" << QByteArray("GET") << QStringLiteral("数据格式错误") << -1;
     QTest::newRow("huge Content-Length") << "huge" << QByteArray("GET") << tooLarge << int(TransportKind::TooLarge);
     QTest::newRow("endless chunked answer") << "chunked" << QByteArray("GET") << tooLarge << int(TransportKind::TooLarge);
     QTest::newRow("drip past the deadline")
@@ -142,6 +154,7 @@ void HostileServerTest::hostileAnswers()
     elsewhere.setFallback([](const FakeRequest&) { return FakeResponse::json(R"({"code":200,"data":{}})"); });
     const QByteArray away = elsewhere.url("/api/auth/login").toEncoded();
     const FakeResponse answer = mode == "deep"  ? FakeResponse::json(deepSignIn(100000))
+        : mode == "items"                       ? FakeResponse::json(manyItems(jr::maxItems + 1))
         : mode == "huge"                        ? FakeResponse::hugeContentLength(2000000000)
         : mode == "chunked"                     ? FakeResponse::endlessChunked()
         : mode == "drip"                        ? FakeResponse::drip(20)
