@@ -26,10 +26,12 @@ namespace jr {
 // such a document would take as many stack frames as it has levels.
 inline constexpr int maxDepth = 256;
 // Nor may a document hold more than this many items in all: every element of every list and
-// every member of every object, at any depth. A real answer holds a few thousand (a long list
-// of records with their fields); a few bytes of text per item could otherwise make millions of
-// values, each taking memory and time to build, copy and turn into records.
-inline constexpr qsizetype maxItems = 1'000'000;
+// every member of every object, at any depth. A real answer holds a few thousand at most (a
+// month of 300 ledgers with their fields, a page of orders); three bytes of text per item
+// could otherwise make millions of values and records, each taking memory and time to build
+// (a record from "{}" costs about 2 us on the interface thread: 50,000 of them stay under
+// 100 ms there, 5,000,000 took minutes and gigabytes).
+inline constexpr qsizetype maxItems = 50'000;
 // Parses text into JSON; throws FormatError ("数据格式错误") when it is not JSON, nests
 // deeper than maxDepth or holds more than maxItems items.
 APP_EXPORT Json parse(const QByteArray& bytes);

@@ -180,9 +180,10 @@ void JsonReadTest::documentLimits_data()
         << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})") << true << false << QByteArray(R"({"a":{"c":3},"b":2})");
     QTest::newRow("repeated key in a wide object") << wideObject(40, R"(,"k3":"again")") << true << false
                                                    << wideObject(40, "").replace("\"k3\":3", "\"k3\":\"again\"");
-    // Built key by key with a lookup in the object's index: 100,000 keys take a moment, not
-    // the minutes a search of the whole object for each new key would.
-    QTest::newRow("100,000 keys") << wideObject(100000, "") << true << false << wideObject(100000, "");
+    // Built key by key with a lookup in the object's index: as many keys as allowed take a
+    // moment, not the minute a search of the whole object for each new key would.
+    const int widest = int(jr::maxItems);
+    QTest::newRow("as many keys as allowed") << wideObject(widest, "") << true << false << wideObject(widest, "");
 }
 
 void JsonReadTest::documentLimits()
