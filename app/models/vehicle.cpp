@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "utils/json_list.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
 
@@ -40,13 +41,10 @@ Vehicle Vehicle::fromJson(const Json& j)
 
 QList<Vehicle> Vehicle::listFromJson(const Json& data)
 {
+    // Null is no list here either.
     if (!data.is_array())
         throw FormatError(QStringLiteral("数据格式错误: 车辆列表应为列表"));
-    QList<Vehicle> out;
-    out.reserve(qsizetype(data.size()));
-    for (const Json& item : data)
-        out << fromJson(item);
-    return out;
+    return jr::recordList<Vehicle>(data, QStringLiteral("数据格式错误: 车辆列表应为列表"));
 }
 
 namespace {

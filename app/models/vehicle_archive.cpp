@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "utils/json_list.h"
 #include "utils/json_read.h"
 #include "utils/time_fmt.h"
 
@@ -116,13 +117,10 @@ VehicleArchive VehicleArchive::fromJson(const Json& j)
 
 QList<VehicleArchive> VehicleArchive::listFromJson(const Json& data)
 {
+    // Null is no list here either.
     if (!data.is_array())
         throw FormatError(QStringLiteral("数据格式错误: 车辆档案应为列表"));
-    QList<VehicleArchive> out;
-    out.reserve(qsizetype(data.size()));
-    for (const Json& item : data)
-        out << fromJson(item);
-    return out;
+    return jr::recordList<VehicleArchive>(data, QStringLiteral("数据格式错误: 车辆档案应为列表"));
 }
 
 bool VehicleArchive::isDateMaintenanceType(const std::optional<QString>& type)

@@ -65,10 +65,10 @@ ApiResponse parseApiResponse(Json&& body)
 
 ApiResponse parseApiResponseBytes(const QByteArray& body)
 {
-    const std::string_view text(body.constData(), std::size_t(body.size()));
-    if (jr::nestingDepth(text) > jr::maxDepth)
+    bool beyondLimits = false;
+    Json parsed = jr::tryParse(body, &beyondLimits);
+    if (beyondLimits)
         throw FormatError(QStringLiteral("数据格式错误"));
-    Json parsed = jr::tryParse(body);
     if (parsed.is_discarded())
         return {};
     return parseApiResponse(std::move(parsed));

@@ -1,6 +1,7 @@
 #pragma once
-// Reading the answer envelope. Unparsable envelopes give code -1; only one nested deeper than
-// any answer has reason to be fails, as malformed (FormatError "数据格式错误").
+// Reading the answer envelope. Unparsable envelopes give code -1; only one nested deeper or
+// holding more items than any answer has reason to (jr::maxDepth, jr::maxItems) fails, as
+// malformed (FormatError "数据格式错误").
 #include "app_export.h"
 #include "services/api_response.h"
 #include "utils/json.h"

@@ -39,7 +39,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     http.uploadTimeoutMs = m_options.uploadTimeoutMs;
     http.retryDelayUnitMs = m_options.retryDelayUnitMs;
     m_http = std::make_unique<HttpClient>(http, m_networkStatus.get(), m_options.secureStorage);
-    m_downloads = std::make_unique<DownloadService>(&m_fileSaver);
+    m_downloads = std::make_unique<DownloadService>(&m_fileSaver, m_options.tempDir + QStringLiteral("/downloads"));
     m_downloads->setConnection(&m_http->sharedConnection());
     m_updates = std::make_unique<UpdateService>();
     m_updates->setUrlLauncher(m_options.urlLauncher);

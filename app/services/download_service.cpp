@@ -5,6 +5,7 @@
 #include "services/api_response_parser.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
+#include "utils/durable_file.h"
 #include "utils/json_read.h"
 
 #include <QDir>
@@ -28,15 +29,18 @@ QCoro::Task<> shareDetached(FileSaverIO* saver, QString path, QString fileName)
 // Named, not anonymous: coroutine frames hold it (GCC's -Wsubobject-linkage in a batch).
 namespace download_detail {
 
-// Where a download's answer goes as it arrives: a private temporary file, so a large file
-// never sits whole in memory. What the checks need of it (its first bytes, a small answer
-// whole) is read back from there.
+// Where a download's answer goes as it arrives: a private temporary file in the program's own
+// temporary folder, so a large file never sits whole in memory. What the checks need of it
+// (its first bytes, a small answer whole) is read back from there.
 struct Sink {
-    QTemporaryFile file{QDir::tempPath() + QStringLiteral("/vardelo-download-XXXXXX")};
+    explicit Sink(QString folder) : folder(std::move(folder)) {}
+    QString folder;
+    QTemporaryFile file{folder + QStringLiteral("/download-XXXXXX")};
     CancelToken cancel;
     bool writeFailed = false;
 
-    bool open() { return file.open(); } // readable by the user alone
+    // Readable by the user alone, in a folder that is the user's alone.
+    bool open() { return makePrivateFolder(folder) && file.open(); }
     qint64 size() const { return file.size(); }
     // The first `count` bytes, or all of a file no larger than that.
     QByteArray head(qint64 count)
@@ -124,7 +128,10 @@ void refuseEnvelope(const QByteArray& body, const QString& prefix)
 
 } // namespace
 
-DownloadService::DownloadService(FileSaver* fileSaver) : m_fileSaver(fileSaver) {}
+DownloadService::DownloadService(FileSaver* fileSaver, QString tempFolder)
+    : m_fileSaver(fileSaver), m_tempFolder(std::move(tempFolder))
+{
+}
 
 void DownloadService::setConnection(HttpConnection* connection)
 {
@@ -147,7 +154,7 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QStr
     request.path = path;
     request.body = QByteArray::fromStdString(body.dump());
     request.contentType = "application/json";
-    const auto sink = std::make_shared<Sink>();
+    const auto sink = std::make_shared<Sink>(m_tempFolder);
     const QString prefix = QStringLiteral("导出失败：");
     const HttpConnection::Answer answer = co_await fetchToDisk(&connection, std::move(request), sink, prefix);
     if (answer.status != 200)
@@ -176,7 +183,7 @@ QCoro::Task<QString> DownloadService::downloadBinaryGet(QString path, QString fi
     HttpConnection::Request request;
     request.method = "GET";
     request.path = path;
-    const auto sink = std::make_shared<Sink>();
+    const auto sink = std::make_shared<Sink>(m_tempFolder);
     const QString prefix = QStringLiteral("下载失败：");
     const HttpConnection::Answer answer = co_await fetchToDisk(&connection, std::move(request), sink, prefix);
     if (answer.status != 200)

@@ -12,8 +12,9 @@ class HttpConnection;
 
 class APP_EXPORT DownloadService {
 public:
-    // fileSaver: the program's file saver holder, read at each use.
-    explicit DownloadService(FileSaver* fileSaver);
+    // fileSaver: the program's file saver holder, read at each use. Answers are written into
+    // `tempFolder` (the program's own temporary folder) as they arrive.
+    DownloadService(FileSaver* fileSaver, QString tempFolder);
 
     // The API client's shared connection (bearer token, GET retries, 401 handling); accepted
     // once, later calls are ignored.
@@ -33,5 +34,6 @@ private:
     HttpConnection& requireConnection() const;
 
     FileSaver* m_fileSaver;
+    QString m_tempFolder;
     HttpConnection* m_connection = nullptr;
 };

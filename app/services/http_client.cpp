@@ -6,6 +6,7 @@
 #include "services/network_status.h"
 #include "utils/json_read.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -31,6 +33,13 @@ bool isGet(const QByteArray& method)
 {
     return method.compare("GET", Qt::CaseInsensitive) == 0;
 }
+
+// How many times a file fetched from anywhere may move.
+constexpr int kFileRedirects = 3;
+
+// An answer this large is read on a worker: reading 16 MiB of small values into a document
+// takes long enough to freeze the window.
+constexpr qsizetype kReadOnWorkerFrom = 64 * 1024;
 
 } // namespace
 
@@ -49,7 +58,7 @@ public:
                std::function<void(const QByteArray&)> onData, const CancelToken& cancel)
         : m_reply(reply), m_bodySize(bodySize), m_timeouts(timeouts), m_maxBytes(maxBytes), m_onData(std::move(onData))
     {
-        reply->setReadBufferSize(kReadBufferBytes);
+        limitQtBuffer();
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
@@ -75,6 +84,11 @@ public:
         QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { enter(Phase::Sending); });
         QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] {
             enter(m_bodySize == 0 ? Phase::Receiving : Phase::Sending);
+            // A request with a body (a sign-in, any post) is handed to Qt's network thread
+            // before that thread's reader exists, and the limit set above never reaches it:
+            // an endless chunked answer would then pile up in the interface thread's queue
+            // whenever that thread is busy. Told again once the request is out, it holds.
+            limitQtBuffer();
         });
         QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64 total) {
             if (m_phase == Phase::Receiving || sent <= 0)
@@ -88,6 +102,7 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
             enter(Phase::Receiving);
+            limitQtBuffer();
             // A declared length beyond the limit is refused before a byte of it is read.
             const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
             if (length.isValid() && length.toLongLong() > limit())
@@ -140,6 +155,12 @@ private:
     // What Qt may hold of an answer before it is taken out: its network thread stops reading
     // from the socket at this, so a flood waits in the kernel rather than in our memory.
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+    void limitQtBuffer()
+    {
+        if (m_reply)
+            m_reply->setReadBufferSize(kReadBufferBytes);
+    }
 
     qint64 limit() const
     {
@@ -235,6 +256,27 @@ private:
 } // namespace http_client_detail
 
 using http_client_detail::ReplyWatch;
+
+namespace http_client_detail {
+
+// What a worker made of an answer: the envelope, or that it was malformed.
+struct ReadAnswer {
+    ApiResponse response;
+    std::optional<QString> malformed;
+};
+
+ReadAnswer readOnWorker(const QByteArray& body)
+{
+    ReadAnswer out;
+    try {
+        out.response = parseApiResponseBytes(body);
+    } catch (const AppError& e) {
+        out.malformed = e.message();
+    }
+    return out;
+}
+
+} // namespace http_client_detail
 
 namespace {
 
@@ -413,10 +455,12 @@ QCoro::Task<HttpConnection::Attempt> HttpConnection::transmit(Request r, Transmi
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(0);
     // An API request follows no redirect: a 3xx comes back as it is and fails, so neither the
-    // token nor a password is ever sent on to where it points. A file may move, but never
-    // from https to http.
+    // token nor a password is ever sent on to where it points. A file may move, a few times
+    // (a loop is a failed file, not 50 requests), but never from https to http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      how.anonymous ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    if (how.anonymous)
+        req.setMaximumRedirectsAllowed(kFileRedirects);
     if (how.preferCache)
         req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     if (!r.contentType.isEmpty())
@@ -565,6 +609,23 @@ QCoro::Task<HttpConnection::Answer> HttpConnection::fetch(QString url, FetchOpti
 
 // ---- HttpClient ----
 
+// The answer's envelope, read as parseApiResponseBytes reads it. A request whose answer is
+// still being read counts as on its way.
+QCoro::Task<ApiResponse> HttpClient::readAnswer(QByteArray body)
+{
+    if (body.size() < kReadOnWorkerFrom)
+        co_return parseApiResponseBytes(body);
+    QPointer<HttpConnection> connection(m_connection);
+    ++connection->m_transmitting;
+    http_client_detail::ReadAnswer read =
+        co_await QtConcurrent::run(http_client_detail::readOnWorker, std::move(body));
+    if (connection)
+        --connection->m_transmitting;
+    if (read.malformed)
+        throw FormatError(*read.malformed);
+    co_return std::move(read.response);
+}
+
 HttpClient::HttpClient(Options options, NetworkStatus* status, SecureStorage* secureStorage, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_secureStorage(secureStorage)
 {
@@ -592,7 +653,8 @@ QCoro::Task<ApiResponse> HttpClient::get(QString path, QueryParams query, Cancel
     r.query = std::move(query);
     r.cancel = std::move(cancel);
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
-    co_return parseApiResponseBytes(answer.body);
+    const ApiResponse response = co_await readAnswer(answer.body);
+    co_return response;
 }
 
 QCoro::Task<QString> HttpClient::getText(QString path, QueryParams query, CancelToken cancel)
@@ -628,7 +690,8 @@ QCoro::Task<ApiResponse> HttpClient::put(QString path, Json data, CancelToken ca
         r.body = jr::dump(*body);
     r.cancel = std::move(cancel);
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
-    co_return parseApiResponseBytes(answer.body);
+    const ApiResponse response = co_await readAnswer(answer.body);
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> HttpClient::del(QString path, CancelToken cancel)
@@ -638,7 +701,8 @@ QCoro::Task<ApiResponse> HttpClient::del(QString path, CancelToken cancel)
     r.path = std::move(path);
     r.cancel = std::move(cancel);
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
-    co_return parseApiResponseBytes(answer.body);
+    const ApiResponse response = co_await readAnswer(answer.body);
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> HttpClient::uploadBytes(QByteArray bytes, QString filename)
@@ -669,7 +733,8 @@ QCoro::Task<ApiResponse> HttpClient::upload(QByteArray bytes, QString filename, 
     t.totalMs = std::max(t.totalMs, 3 * m_options.uploadTimeoutMs);
     r.timeouts = t;
     const HttpConnection::Answer answer = co_await m_connection->send(std::move(r));
-    co_return parseApiResponseBytes(answer.body);
+    const ApiResponse response = co_await readAnswer(answer.body);
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data)
@@ -726,7 +791,8 @@ QCoro::Task<ApiResponse> HttpClient::post(QString path, Json data, PostOptions o
         if (attempt)
             attempt->answered = true;
         settleUnanswered(sent, key, true);
-        co_return parseApiResponseBytes(answer.body);
+        const ApiResponse response = co_await readAnswer(answer.body);
+        co_return response;
     } catch (const TransportError& e) {
         if (attempt && !e.isNetwork())
             attempt->answered = true;

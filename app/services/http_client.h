@@ -255,6 +255,7 @@ public:
     const Options& options() const { return m_options; }
 
 private:
+    QCoro::Task<ApiResponse> readAnswer(QByteArray body);
     QCoro::Task<ApiResponse> upload(QByteArray bytes, QString filename, std::optional<QByteArray> authorization);
     QCoro::Task<void> resolveLocalMediaIn(Json* node, QByteArray authorization);
     void settleUnanswered(const QByteArray& sent, const QString& key, bool answered);

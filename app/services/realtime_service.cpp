@@ -10,15 +10,36 @@
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
 #include <QtDebug>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 RealtimeService::RealtimeService(QObject* parent)
-    : QObject(parent), m_retryTimer(new QTimer(this))
+    : QObject(parent), m_retryTimer(new QTimer(this)), m_handshakeTimer(new QTimer(this)), m_pingTimer(new QTimer(this)),
+      m_pongTimer(new QTimer(this))
 {
+    m_retryTimer->setObjectName(QStringLiteral("realtimeRetry"));
     m_retryTimer->setSingleShot(true);
     // A coarse timer may fire 5 % early; the schedule is a promise to the server.
     m_retryTimer->setTimerType(Qt::PreciseTimer);
     connect(m_retryTimer, &QTimer::timeout, this, &RealtimeService::connectNow);
+
+    m_handshakeTimer->setObjectName(QStringLiteral("realtimeHandshakeDeadline"));
+    m_handshakeTimer->setSingleShot(true);
+    m_handshakeTimer->setInterval(kHandshakeDeadlineMs);
+    connect(m_handshakeTimer, &QTimer::timeout, this, [this] {
+        if (m_socket)
+            abandon(QStringLiteral("[Realtime] 握手 %1 秒未获应答，稍后重试").arg(kHandshakeDeadlineMs / 1000));
+    });
+    m_pingTimer->setObjectName(QStringLiteral("realtimePing"));
+    m_pingTimer->setInterval(kPingIntervalMs);
+    connect(m_pingTimer, &QTimer::timeout, this, &RealtimeService::sendPing);
+    m_pongTimer->setObjectName(QStringLiteral("realtimePongDeadline"));
+    m_pongTimer->setSingleShot(true);
+    m_pongTimer->setInterval(kPongDeadlineMs);
+    connect(m_pongTimer, &QTimer::timeout, this, [this] {
+        if (m_socket)
+            abandon(QStringLiteral("[Realtime] 服务器 %1 秒未响应心跳，重新连接").arg(kPongDeadlineMs / 1000));
+    });
 }
 
 RealtimeService::~RealtimeService()
@@ -87,8 +108,19 @@ void RealtimeService::stop()
 
 void RealtimeService::forceReconnect()
 {
-    if (!m_enabled || m_authFailed || m_socket)
+    if (!m_enabled || m_authFailed)
         return;
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+        // Open as far as we know: whether it still is, the pong tells.
+        if (!m_pongTimer->isActive())
+            sendPing();
+        return;
+    }
+    if (m_socket) {
+        // An attempt still under way may be stalled behind a proxy: a fresh one replaces it.
+        m_handshakeTimer->stop();
+        dropSocket();
+    }
     cancelRetry();
     connectNow();
 }
@@ -113,13 +145,16 @@ void RealtimeService::connectNow()
     // Qt closes the channel (1009) on a larger frame or message instead of gathering it.
     socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+    // Taken in a piece at a time, so a flood is counted (and cut) before much of it is held.
+    socket->setReadBufferSize(kReadBufferBytes);
     m_socket = socket;
-    connect(socket, &QWebSocket::connected, this, [this, socket] {
+    m_written = 0;
+    connect(socket, &QWebSocket::connected, this, [this, socket] { onConnected(socket); });
+    connect(socket, &QWebSocket::bytesWritten, this, [this, socket](qint64 bytes) {
         if (socket != m_socket)
             return;
-        m_attempts = m_floods;
-        m_framesInWindow = 0;
-        Q_EMIT connected();
+        m_written += bytes;
+        answersCheck();
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
         if (socket == m_socket && !floodCheck())
@@ -131,8 +166,9 @@ void RealtimeService::connectNow()
             floodCheck();
     });
     connect(socket, &QWebSocket::pong, this, [this, socket] {
-        if (socket == m_socket)
-            floodCheck();
+        if (socket != m_socket || floodCheck())
+            return;
+        m_pongTimer->stop();
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
     // An error is usually followed by disconnected(), which carries the close code; the
@@ -147,30 +183,90 @@ void RealtimeService::connectNow()
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({subprotocol});
     socket->open(QNetworkRequest(QUrl(address())), options);
+    m_handshakeTimer->start();
 }
 
-bool RealtimeService::floodCheck()
+void RealtimeService::onConnected(QWebSocket* socket)
+{
+    if (socket != m_socket)
+        return;
+    m_handshakeTimer->stop();
+    m_attempts = m_floods;
+    m_framesInWindow = 0;
+    // What went out so far was the upgrade: from here on Qt writes only our pings and its
+    // answers to the server's.
+    m_ownBytes = m_written + socket->bytesToWrite();
+    m_answerBytesCounted = 0;
+    // Qt takes pings apart and answers them inside the socket, without a signal: the only
+    // sign of one is that its connection was read. Looked at after each read.
+    if (auto* connection = socket->findChild<QAbstractSocket*>()) {
+        connect(connection, &QIODevice::readyRead, this, [this, socket] {
+            if (socket == m_socket)
+                answersCheck();
+        });
+    }
+    m_pingTimer->start();
+    Q_EMIT connected();
+}
+
+bool RealtimeService::answersCheck()
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const qint64 unsent = m_socket->bytesToWrite();
+    const qint64 answers = m_written + unsent - m_ownBytes;
+    const qint64 fresh = answers - m_answerBytesCounted;
+    m_answerBytesCounted = answers;
+    // The server does not take what it makes us answer: the same as a flood.
+    if (unsent > kMaxUnsentBytes)
+        return floodCheck(m_maxFrames + 1);
+    // Each answer is at least the smallest pong: as many pings at most were answered.
+    return fresh > 0 && floodCheck(int(std::min<qint64>(fresh / kSmallestAnswerBytes + 1, m_maxFrames + 1)));
+}
+
+void RealtimeService::sendPing()
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Masked and empty: two bytes of header and four of mask go out.
+    m_ownBytes += kSmallestAnswerBytes;
+    m_socket->ping();
+    m_pongTimer->start();
+}
+
+void RealtimeService::abandon(const QString& why)
+{
+    qWarning().noquote() << why;
+    m_handshakeTimer->stop();
+    m_pingTimer->stop();
+    m_pongTimer->stop();
+    // Cut at once, not closed politely: a flooding or silent server would not answer a close.
+    QWebSocket* socket = m_socket;
+    m_socket = nullptr;
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    onDisconnected(nullptr);
+}
+
+bool RealtimeService::floodCheck(int frames)
 {
     const qint64 now = QDeadlineTimer::current().deadline();
     if (m_framesInWindow == 0 || now - m_windowStartMs >= m_frameWindowMs) {
         m_windowStartMs = now;
         m_framesInWindow = 0;
     }
-    if (++m_framesInWindow <= m_maxFrames)
+    m_framesInWindow += frames;
+    if (m_framesInWindow <= m_maxFrames)
         return false;
-    qWarning().noquote() << QStringLiteral("[Realtime] 服务器推送过于频繁（%1 毫秒内超过 %2 条），断开后重连")
-                                .arg(m_frameWindowMs)
-                                .arg(m_maxFrames);
     ++m_floods;
     Q_EMIT flooded();
-    // Cut at once, not closed politely: a flooding server would go on while the close is
-    // under way. The usual back-off follows.
-    QWebSocket* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    onDisconnected(nullptr);
+    // The usual back-off follows, longer with each flood in a row.
+    abandon(QStringLiteral("[Realtime] 服务器推送过于频繁（%1 毫秒内超过 %2 条），断开后重连")
+                .arg(m_frameWindowMs)
+                .arg(m_maxFrames));
     return true;
 }
 
@@ -243,6 +339,9 @@ void RealtimeService::onData(const QString& message)
 
 void RealtimeService::dropSocket()
 {
+    m_handshakeTimer->stop();
+    m_pingTimer->stop();
+    m_pongTimer->stop();
     if (!m_socket)
         return;
     QWebSocket* socket = m_socket;

@@ -5,7 +5,9 @@
 // address.
 //
 // Reconnects after 1, 2, 4, 8, 16 s and then every 32 s, without limit, until stop(); a
-// close with code 4001 (token rejected) stops every attempt until the next start().
+// close with code 4001 (token rejected) stops every attempt until the next start(). A
+// handshake that gets no answer within its deadline, and an open channel whose server stops
+// answering pings, count as lost the same way.
 #include "app_export.h"
 #include "utils/json.h"
 
@@ -33,6 +35,19 @@ public:
     // and opened again after the usual back-off.
     static constexpr int kMaxFramesPerWindow = 200;
     static constexpr int kFrameWindowMs = 1000;
+    // What Qt may hold of what the server sent before it is taken apart into frames: beyond
+    // it, the rest waits in the system's buffers (a frame or message is 64 KiB at most).
+    static constexpr qint64 kReadBufferBytes = 128 * 1024;
+    // Qt answers each ping itself, with a pong of at least this many bytes (header and mask).
+    static constexpr qint64 kSmallestAnswerBytes = 6;
+    // Answers waiting to be sent beyond this: the server sends pings and never reads the
+    // answers, which would otherwise pile up in memory.
+    static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
+    // The upgrade must be answered within this; a silent proxy or server is left for a retry.
+    static constexpr int kHandshakeDeadlineMs = 20000;
+    // An open channel is pinged this often, and lost when the pong does not come in time.
+    static constexpr int kPingIntervalMs = 30000;
+    static constexpr int kPongDeadlineMs = 15000;
 
     explicit RealtimeService(QObject* parent = nullptr);
     ~RealtimeService() override;
@@ -45,7 +60,8 @@ public:
     void start(const QString& token);
     // Closes the channel and forgets the token; nothing reconnects until start().
     void stop();
-    // Back in the foreground: connect at once instead of waiting for the retry timer.
+    // Back in the foreground: connect at once instead of waiting for the retry timer, and
+    // give up an attempt whose handshake is still unanswered; an open channel is pinged now.
     void forceReconnect();
 
     // Given each event's data (a JSON object). An exception thrown here is swallowed.
@@ -88,16 +104,30 @@ Q_SIGNALS:
 
 private:
     void connectNow();
+    void onConnected(QWebSocket* socket);
     void onDisconnected(QWebSocket* socket);
     void onData(const QString& message);
-    // Counts a frame; true when the channel is flooding (and has been closed).
-    bool floodCheck();
+    // Counts `frames` frames; true when the channel is flooding (and has been closed).
+    bool floodCheck(int frames = 1);
+    // Counts the pings Qt answered since the last look, by the answers it queued, and closes a
+    // channel whose answers pile up unsent. True when the channel was closed.
+    bool answersCheck();
+    void sendPing();
+    // Ends the channel without a word (a flood, a silent server) and schedules the next attempt.
+    void abandon(const QString& why);
     void dropSocket();
     void cancelRetry();
     const Callback* callbackFor(const std::string& event) const;
 
     QPointer<QWebSocket> m_socket;
     QTimer* m_retryTimer;
+    QTimer* m_handshakeTimer; // the upgrade's deadline
+    QTimer* m_pingTimer;      // the next ping of an open channel
+    QTimer* m_pongTimer;      // the pong's deadline
+    // Bytes of the open channel: all Qt wrote so far, and ours of them (pings, the upgrade).
+    qint64 m_written = 0;
+    qint64 m_ownBytes = 0;
+    qint64 m_answerBytesCounted = 0;
     int m_attempts = 0;
     bool m_enabled = false;
     bool m_authFailed = false;

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "services/http_client.h"
+#include "utils/json_list.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -27,14 +28,7 @@ Json textArray(const QStringList& items)
 // objects fails.
 QList<RepairOrder> ordersFrom(const Json& data)
 {
-    QList<RepairOrder> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("工单列表数据格式错误"));
-    for (const Json& e : data)
-        out << RepairOrder::fromJson(e);
-    return out;
+    return jr::recordList<RepairOrder>(data, QStringLiteral("工单列表数据格式错误"));
 }
 
 QCoro::Task<QList<RepairOrder>> orderList(HttpClient* client, QString path, QueryParams query, QString fallback)

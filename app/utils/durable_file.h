@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // Who may read a written file: the user's own records (queued posts, offline photos) are
 // theirs alone; files meant for other programs (saved pictures, exports) follow the umask.
 enum class FileAccess { Shared, OwnerOnly };
@@ -16,6 +19,16 @@ enum class FileAccess { Shared, OwnerOnly };
 APP_EXPORT bool writeFileDurably(const QString& path, const QByteArray& bytes,
                                  FileAccess access = FileAccess::Shared);
 
-// Creates the folder and any missing parents readable by the user alone (0700) and narrows
-// the folder itself to 0700 when it exists already. False when it cannot be created.
-APP_EXPORT bool makePrivateFolder(const QString& path);
+// Every folder the program keeps its own files in (data, caches, temporary files) is made
+// here: it and any missing parents are created readable by the user alone (0700), and the
+// folder itself is narrowed to 0700 when it exists already. Refused (false, the reason in
+// `problem` and in the log) when it cannot be created, or when it, or a folder above it, or a
+// link on the way belongs to another user than this one or the system: whoever owns it could
+// read, swap or remove what the program puts there (a program-named folder in /tmp made by
+// someone else first).
+APP_EXPORT bool makePrivateFolder(const QString& path, QString* problem = nullptr);
+
+// Tests run without the rights to give a folder to another user: this answers "who owns this
+// path" in place of the file system (none: the file system's own answer). Empty restores it.
+using FolderOwnerProbe = std::function<std::optional<uint>(const QString& path)>;
+APP_EXPORT void setFolderOwnerProbe(FolderOwnerProbe probe);

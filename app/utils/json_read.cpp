@@ -7,6 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace jr {
 
@@ -85,6 +89,145 @@ std::optional<QStringList> arrayItemsOrText(const Json& value, QString* text)
 
 } // namespace
 
+namespace json_read_detail {
+
+// Builds the document as the library's own reader would, within the limits: it stops at the
+// first item beyond maxItems, before that item is made. An object's keys are looked up in an
+// index once it grows beyond a few, since the library's own lookup on each new key is linear
+// and a wide object would take the square of its width (100,000 keys: minutes).
+class LimitedBuilder {
+public:
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    Json root;
+    bool beyondLimits = false;
+    bool failed = false;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool v) { return add(v); }
+    bool number_integer(Json::number_integer_t v) { return add(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return add(v); }
+    bool number_float(Json::number_float_t v, const string_t&) { return add(v); }
+    bool string(string_t& v) { return add(std::move(v)); }
+    bool binary(binary_t& v) { return add(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& name)
+    {
+        Open& top = m_open.back();
+        auto& members = static_cast<Members&>(*top.value->get_ptr<Json::object_t*>());
+        if (!top.index && members.size() >= kIndexedFrom) {
+            top.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < members.size(); ++i)
+                top.index->emplace(members[i].first, i);
+        }
+        std::optional<std::size_t> at;
+        if (top.index) {
+            if (const auto found = top.index->find(name); found != top.index->end())
+                at = found->second;
+        } else {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == name) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at) { // a repeated key: its first place, and the value that comes now
+            m_member = &members[*at].second;
+            return true;
+        }
+        if (!count())
+            return false;
+        if (top.index)
+            top.index->emplace(name, members.size());
+        members.emplace_back(std::move(name), nullptr);
+        m_member = &members.back().second;
+        return true;
+    }
+
+    template<class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&)
+    {
+        failed = true;
+        return false;
+    }
+
+private:
+    using Members = Json::object_t::Container;
+    static constexpr std::size_t kIndexedFrom = 16;
+
+    struct Open {
+        Json* value;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index; // keys of a wide object
+    };
+
+    bool count()
+    {
+        if (++m_items <= maxItems)
+            return true;
+        beyondLimits = true;
+        return false;
+    }
+
+    // Where the next value goes: the root, a list's new element (counted here), or the member
+    // whose key came last (counted with its key).
+    Json* place()
+    {
+        if (m_open.empty())
+            return &root;
+        Json& top = *m_open.back().value;
+        if (top.is_array()) {
+            if (!count())
+                return nullptr;
+            auto* items = top.get_ptr<Json::array_t*>();
+            items->emplace_back();
+            return &items->back();
+        }
+        return m_member;
+    }
+
+    template<class Value>
+    bool add(Value&& v)
+    {
+        Json* slot = place();
+        if (!slot)
+            return false;
+        *slot = Json(std::forward<Value>(v));
+        return true;
+    }
+
+    bool open(Json::value_t kind)
+    {
+        if (int(m_open.size()) >= maxDepth) {
+            beyondLimits = true;
+            return false;
+        }
+        Json* slot = place();
+        if (!slot)
+            return false;
+        *slot = Json(kind);
+        m_open.push_back({slot, nullptr});
+        return true;
+    }
+
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::vector<Open> m_open;
+    Json* m_member = nullptr;
+    qsizetype m_items = 0;
+};
+
+} // namespace json_read_detail
+
 int nestingDepth(std::string_view text, int limit)
 {
     int depth = 0;
@@ -131,12 +274,23 @@ Json parse(const QByteArray& bytes)
     return j;
 }
 
-Json tryParse(const QByteArray& bytes)
+Json tryParse(const QByteArray& bytes, bool* beyondLimits)
 {
     const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
-    if (nestingDepth(text, maxDepth) > maxDepth)
+    if (beyondLimits)
+        *beyondLimits = false;
+    if (nestingDepth(text, maxDepth) > maxDepth) {
+        if (beyondLimits)
+            *beyondLimits = true;
         return Json(Json::value_t::discarded);
-    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+    }
+    json_read_detail::LimitedBuilder builder;
+    const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &builder);
+    if (builder.beyondLimits && beyondLimits)
+        *beyondLimits = true;
+    if (!ok || builder.failed)
+        return Json(Json::value_t::discarded);
+    return std::move(builder.root);
 }
 
 QByteArray dump(const Json& value)
@@ -247,7 +401,8 @@ QList<const Json*> listItems(const Json& data, const QString& failure)
     QList<const Json*> out;
     if (data.is_null())
         return out;
-    if (!data.is_array())
+    // A parsed document never holds more; a list built some other way is held to the same.
+    if (!data.is_array() || qsizetype(data.size()) > maxItems)
         throw FormatError(failure);
     out.reserve(qsizetype(data.size()));
     for (const Json& e : data)

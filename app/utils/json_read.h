@@ -25,12 +25,20 @@ namespace jr {
 // two: nesting deeper than this is refused as malformed, since reading, copying and writing
 // such a document would take as many stack frames as it has levels.
 inline constexpr int maxDepth = 256;
-// Parses text into JSON; throws FormatError ("数据格式错误") when it is not JSON or nests
-// deeper than maxDepth.
+// Nor may a document hold more than this many items in all: every element of every list and
+// every member of every object, at any depth. A real answer holds a few thousand at most (a
+// month of 300 ledgers with their fields, a page of orders); three bytes of text per item
+// could otherwise make millions of values and records, each taking memory and time to build
+// (a record from "{}" costs about 2 us on the interface thread: 50,000 of them stay under
+// 100 ms there, 5,000,000 took minutes and gigabytes).
+inline constexpr qsizetype maxItems = 50'000;
+// Parses text into JSON; throws FormatError ("数据格式错误") when it is not JSON, nests
+// deeper than maxDepth or holds more than maxItems items.
 APP_EXPORT Json parse(const QByteArray& bytes);
-// Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON or
-// nests deeper than maxDepth.
-APP_EXPORT Json tryParse(const QByteArray& bytes);
+// Parses text into JSON; returns a discarded value (is_discarded()) when it is not JSON, nests
+// deeper than maxDepth or holds more than maxItems items (then `beyondLimits` is set, when
+// given). An object's repeated key keeps its first place and its last value.
+APP_EXPORT Json tryParse(const QByteArray& bytes, bool* beyondLimits = nullptr);
 // The deepest nesting of arrays and objects in a JSON text, brackets inside strings not
 // counted; stops counting once past `limit`.
 APP_EXPORT int nestingDepth(std::string_view text, int limit = maxDepth);

@@ -3,6 +3,7 @@
 #include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
+#include "utils/durable_file.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -15,7 +16,7 @@ const QString kPrefix = QStringLiteral("video_preview_");
 // Writes a new page under a unique name; the path, or empty when it could not be written.
 QString writePreview(const QString& folder, const QString& text)
 {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return {};
     QTemporaryFile file(folder + QLatin1Char('/') + kPrefix + QStringLiteral("XXXXXX.html"));
     file.setAutoRemove(false);

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void lenientReaders_data();
     void lenientReaders();
     void keepsOrderAndRealness();
+    void documentLimits_data();
+    void documentLimits();
 };
 
 // kind: int | real | text | flag | list; outcome: the value's text, "none" or "throws"
@@ -134,6 +136,76 @@ void JsonReadTest::keepsOrderAndRealness()
     QCOMPARE(jr::dump(j), QByteArray(R"({"b":1,"a":500.0})"));
     QVERIFY(jr::tryParse("{not json").is_discarded());
     QVERIFY_THROWS_EXCEPTION(FormatError, jr::parse("{not json"));
+}
+
+namespace {
+
+QByteArray listOf(qsizetype count, const QByteArray& item)
+{
+    QByteArray out = "[";
+    out.reserve(count * (item.size() + 1) + 2);
+    for (qsizetype i = 0; i < count; ++i)
+        out += (i ? "," : "") + item;
+    return out + "]";
+}
+
+QByteArray wideObject(int keys, const QByteArray& tail)
+{
+    QByteArray out = "{";
+    for (int k = 0; k < keys; ++k)
+        out += (k ? ",\"k" : "\"k") + QByteArray::number(k) + "\":" + QByteArray::number(k);
+    return out + tail + "}";
+}
+
+} // namespace
+
+void JsonReadTest::documentLimits_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("beyond");
+    QTest::addColumn<QByteArray>("dumped"); // empty: not compared
+
+    const qsizetype half = jr::maxItems / 2;
+    QTest::newRow("list at the item limit") << listOf(jr::maxItems, "0") << true << false << QByteArray();
+    QTest::newRow("one item more") << listOf(jr::maxItems + 1, "0") << false << true << QByteArray();
+    QTest::newRow("items of nested lists add up")
+        << "[" + listOf(half, "0") + "," + listOf(half - 1, "0") + "]" << false << true << QByteArray();
+    QTest::newRow("members count as items, at the limit") << listOf(half, R"({"a":0})") << true << false << QByteArray();
+    QTest::newRow("members count as items, beyond") << listOf(half + 1, R"({"a":0})") << false << true << QByteArray();
+    QTest::newRow("deeper than allowed")
+        << QByteArray(jr::maxDepth + 1, '[') + QByteArray(jr::maxDepth + 1, ']') << false << true << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("{\"a\":[1,2}") << false << false << QByteArray();
+    QTest::newRow("repeated key keeps its place and its last value")
+        << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})") << true << false << QByteArray(R"({"a":{"c":3},"b":2})");
+    QTest::newRow("repeated key in a wide object") << wideObject(40, R"(,"k3":"again")") << true << false
+                                                   << wideObject(40, "").replace("\"k3\":3", "\"k3\":\"again\"");
+    // Built key by key with a lookup in the object's index: as many keys as allowed take a
+    // moment, not the minute a search of the whole object for each new key would.
+    const int widest = int(jr::maxItems);
+    QTest::newRow("as many keys as allowed") << wideObject(widest, "") << true << false << wideObject(widest, "");
+}
+
+void JsonReadTest::documentLimits()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    QFETCH(bool, beyond);
+    QFETCH(QByteArray, dumped);
+    bool beyondLimits = !beyond;
+    const Json j = jr::tryParse(text, &beyondLimits);
+    QCOMPARE(!j.is_discarded(), read);
+    QCOMPARE(beyondLimits, beyond);
+    if (!dumped.isEmpty())
+        QCOMPARE(jr::dump(j), dumped);
+    if (read)
+        QCOMPARE(jr::parse(text), j);
+    else
+        QVERIFY_THROWS_EXCEPTION(FormatError, jr::parse(text));
+    // Lists read as the library's own reader reads them (its reader would take minutes over a
+    // wide object).
+    if (read && text.startsWith('['))
+        QCOMPARE(j, Json::parse(text.constData(), text.constData() + text.size()));
 }
 
 VARDELO_TEST_MAIN(JsonReadTest)

@@ -52,6 +52,8 @@ void HostileServerTest::channelEndsAndComesBack_data()
     QTest::addColumn<bool>("flood");
     QTest::newRow("endless fragmented message") << int(FakeRawWebSocket::EndlessFragments) << 512 << false;
     QTest::newRow("small-frame flood") << int(FakeRawWebSocket::EventFlood) << 1000000 << true;
+    // Qt answers pings by itself; the server never reads the answers.
+    QTest::newRow("ping flood") << int(FakeRawWebSocket::PingFlood) << 1000000 << true;
 }
 
 void HostileServerTest::channelEndsAndComesBack()

@@ -1,5 +1,6 @@
 #include "settings/api_config.h"
 #include "services/realtime_service.h"
+#include "support/driven_timer.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_main.h"
 
@@ -54,6 +55,9 @@ private Q_SLOTS:
     void startWithSameTokenWhileConnectedDoesNothing();
     void newTokenReplacesOpenChannel();
     void forceReconnectSkipsTheWait();
+    void unansweredChannelIsReplaced_data();
+    void unansweredChannelIsReplaced();
+    void forceReconnectReplacesStalledAttempt();
 };
 
 void RealtimeServiceTest::offersTokenAsSubprotocolOnly()
@@ -318,6 +322,93 @@ void RealtimeServiceTest::forceReconnectSkipsTheWait()
     QVERIFY(server.waitForWebSockets(1));
     QVERIFY(!service.isRetryPending());
     QCOMPARE(server.webSocketOffers().size(), 2);
+}
+
+void RealtimeServiceTest::unansweredChannelIsReplaced_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("deadline"); // the timer that gives up on the server
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("upgrade never answered") << int(FakeRawWebSocket::StalledUpgrade) << "realtimeHandshakeDeadline"
+                                            << RealtimeService::kHandshakeDeadlineMs << false;
+    QTest::newRow("pings never answered") << int(FakeRawWebSocket::Silent) << "realtimePongDeadline"
+                                          << RealtimeService::kPongDeadlineMs << true;
+}
+
+// A server (or a proxy before it) that takes the connection and then says nothing: the channel
+// must not count as present for good. It is given up at its deadline and tried again after the
+// usual back-off, so lists that refresh on events come back.
+void RealtimeServiceTest::unansweredChannelIsReplaced()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, deadline);
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, opened);
+    FakeServer server;
+    server.setRawWebSocket(FakeRawWebSocket(mode));
+    ApiConfig::setHost(server.origin());
+    RealtimeService service;
+    service.setDelayUnitMs(600000); // no retry comes by itself
+    QSignalSpy lost(&service, &RealtimeService::disconnected);
+    QSignalSpy connected(&service, &RealtimeService::connected);
+    service.start(QStringLiteral("t"));
+    QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 1; }));
+    if (opened) {
+        QVERIFY(connected.size() == 1 || connected.wait());
+        auto* ping = service.findChild<QTimer*>(QStringLiteral("realtimePing"));
+        QVERIFY(ping && ping->isActive());
+        QCOMPARE(ping->interval(), RealtimeService::kPingIntervalMs);
+        testsupport::runOut(ping);
+    }
+    auto* timer = service.findChild<QTimer*>(deadline);
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), deadlineMs);
+    QVERIFY(lost.isEmpty());
+    QVERIFY(service.hasChannel());
+
+    testsupport::runOut(timer);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().at(0).toInt(), -1);
+    QCOMPARE(lost.first().at(1).toInt(), 600000);
+    QVERIFY(!service.hasChannel());
+    QVERIFY(service.isRetryPending());
+    QVERIFY(server.waitFor([&] { return server.openWebSockets() == 0; }));
+
+    testsupport::runOut(service.findChild<QTimer*>(QStringLiteral("realtimeRetry")));
+    QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 2; }));
+    QVERIFY(service.hasChannel());
+    service.stop();
+}
+
+// Back in the foreground, an attempt stuck in its handshake is replaced at once, and an open
+// channel is asked whether it still is.
+void RealtimeServiceTest::forceReconnectReplacesStalledAttempt()
+{
+    FakeServer server;
+    server.setRawWebSocket(FakeRawWebSocket::StalledUpgrade);
+    ApiConfig::setHost(server.origin());
+    RealtimeService service;
+    service.setDelayUnitMs(600000);
+    QSignalSpy connected(&service, &RealtimeService::connected);
+    service.start(QStringLiteral("t"));
+    QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 1; }));
+
+    server.setRawWebSocket(FakeRawWebSocket::None);
+    service.forceReconnect();
+    QVERIFY(connected.size() == 1 || connected.wait());
+    QCOMPARE(server.webSocketOffers().size(), 2);
+    QVERIFY(server.waitForWebSockets(1));
+    QVERIFY(!service.findChild<QTimer*>(QStringLiteral("realtimeHandshakeDeadline"))->isActive());
+
+    auto* pongDeadline = service.findChild<QTimer*>(QStringLiteral("realtimePongDeadline"));
+    service.forceReconnect();
+    QVERIFY(pongDeadline->isActive());
+    QTRY_VERIFY(!pongDeadline->isActive()); // the server's pong came
+    QVERIFY(service.hasChannel());
+    QCOMPARE(server.webSocketOffers().size(), 2);
+    QCOMPARE(connected.size(), 1);
+    service.stop();
 }
 
 VARDELO_TEST_MAIN(RealtimeServiceTest)

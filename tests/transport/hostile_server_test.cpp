@@ -15,6 +15,7 @@
 #include "utils/json_read.h"
 #include "widgets/media_thumbnail.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,17 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return f;
 }
 
+// An envelope whose items are one more than any document may hold (its three members
+// included): a list of that many zeros, 2 MiB.
+QByteArray manyItems(qsizetype items)
+{
+    QByteArray list = "[0";
+    list.reserve(items * 2);
+    for (qsizetype i = 4; i < items; ++i)
+        list += ",0";
+    return R"({"code":200,"msg":"ok","data":)" + list + "]}";
+}
+
 QByteArray deepSignIn(int depth)
 {
     return R"({"code":200,"data":{"token":"t","user":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}";
@@ -92,6 +104,10 @@ private Q_SLOTS:
     void hostileAnswers_data();
     void hostileAnswers();
     void endlessPhotoIsCut();
+    void endlessAnswerWhileTheWindowIsBusy_data();
+    void endlessAnswerWhileTheWindowIsBusy();
+    void fileFollowsFewRedirects_data();
+    void fileFollowsFewRedirects();
     void tokenStaysWithTheApiOrigin();
     void plainHttpOnlyWhereSafe_data();
     void plainHttpOnlyWhereSafe();
@@ -119,6 +135,7 @@ void HostileServerTest::hostileAnswers_data()
 
     const QString tooLarge = QStringLiteral("服务器返回的数据过大");
     QTest::newRow("nested 100000 deep") << "deep" << QByteArray("POST") << QStringLiteral("数据格式错误") << -1;
+    QTest::newRow("one item more than allowed") << "items" << QByteArray("GET") << QStringLiteral("数据格式错误") << -1;
     QTest::newRow("huge Content-Length") << "huge" << QByteArray("GET") << tooLarge << int(TransportKind::TooLarge);
     QTest::newRow("endless chunked answer") << "chunked" << QByteArray("GET") << tooLarge << int(TransportKind::TooLarge);
     QTest::newRow("drip past the deadline")
@@ -142,6 +159,7 @@ void HostileServerTest::hostileAnswers()
     elsewhere.setFallback([](const FakeRequest&) { return FakeResponse::json(R"({"code":200,"data":{}})"); });
     const QByteArray away = elsewhere.url("/api/auth/login").toEncoded();
     const FakeResponse answer = mode == "deep"  ? FakeResponse::json(deepSignIn(100000))
+        : mode == "items"                       ? FakeResponse::json(manyItems(jr::maxItems + 1))
         : mode == "huge"                        ? FakeResponse::hugeContentLength(2000000000)
         : mode == "chunked"                     ? FakeResponse::endlessChunked()
         : mode == "drip"                        ? FakeResponse::drip(20)
@@ -193,6 +211,85 @@ void HostileServerTest::endlessPhotoIsCut()
     QVERIFY2(grown < kGrowthLimitMiB, qPrintable(QStringLiteral("peak grew by %1 MiB").arg(grown)));
     // A photo tells nothing about the API's reachability.
     QVERIFY(env.ctx->networkStatus().isOnline());
+}
+
+void HostileServerTest::endlessAnswerWhileTheWindowIsBusy_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("sign-in (a post)") << QByteArray("POST");
+    QTest::newRow("list (a get)") << QByteArray("GET");
+}
+
+// The window's thread does other work for a while (drawing a long list, reading a document)
+// and takes no events: meanwhile the endless answer must wait in the network, not pile up in
+// memory on its way to the transport.
+void HostileServerTest::endlessAnswerWhileTheWindowIsBusy()
+{
+    QFETCH(QByteArray, method);
+    server.clearRoutes();
+    server.clearRequests();
+    server.on(method, "/api/auth/login", FakeResponse::endlessChunked());
+    HttpTimeouts timeouts;
+    timeouts.receiveMs = 60000;
+    timeouts.totalMs = 120000;
+    Env env(server, timeouts);
+
+    const qint64 before = testsupport::residentBytes();
+    QCoro::Task<ApiResponse> call = method == "GET"
+        ? env.http().get("/auth/login")
+        : env.http().post("/auth/login", Json{{"phone", "13800000007"}, {"password", "pw-123"}});
+    QVERIFY(server.waitForRequests(1));
+    // Work, not a wait: hashing 2 GiB keeps the thread from its events for a second or more.
+    const QByteArray block(1024 * 1024, 'x');
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < 2048; ++i)
+        hash.addData(block);
+    QVERIFY(!hash.result().isEmpty());
+    // What came meanwhile is still held now, before the thread takes its events.
+    const qint64 grown = (testsupport::residentBytes() - before) / (1024 * 1024);
+    const std::optional<Failure> failure = failureOf(std::move(call));
+
+    QVERIFY(failure);
+    QCOMPARE(failure->text, QStringLiteral("服务器返回的数据过大"));
+    QVERIFY2(grown < 64, qPrintable(QStringLiteral("peak grew by %1 MiB while the window was busy").arg(grown)));
+}
+
+void HostileServerTest::fileFollowsFewRedirects_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("moved three times") << 3 << true;
+    QTest::newRow("moved four times") << 4 << false;
+    QTest::newRow("a loop") << -1 << false;
+}
+
+// A photo or file may have moved, a few times; a loop is a failed file after a few requests,
+// not after the 50 Qt would follow.
+void HostileServerTest::fileFollowsFewRedirects()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, fetched);
+    server.clearRoutes();
+    server.clearRequests();
+    const int steps = hops < 0 ? 2 : hops;
+    for (int i = 0; i < steps; ++i) {
+        const QByteArray next = hops < 0 && i == steps - 1 ? QByteArray("/uploads/hop0.jpg")
+                                                            : "/uploads/hop" + QByteArray::number(i + 1) + ".jpg";
+        server.on("GET", QStringLiteral("/uploads/hop%1.jpg").arg(i), FakeResponse::redirect(302, server.url(QString::fromLatin1(next)).toEncoded()));
+    }
+    server.on("GET", QStringLiteral("/uploads/hop%1.jpg").arg(steps), FakeResponse::bytes("JPEG", "image/jpeg"));
+    Env env(server, HttpTimeouts{});
+
+    const auto outcome = testsupport::outcomeOf(
+        env.http().sharedConnection().fetch(server.origin() + "/uploads/hop0.jpg", FetchOptions()));
+    QCOMPARE(!outcome.error, fetched);
+    if (fetched)
+        QCOMPARE(outcome.value->body, QByteArray("JPEG"));
+    // The first request and three more (Qt may send one twice on a fresh connection), not 50.
+    QStringList paths;
+    for (const FakeRequest& r : server.requests())
+        paths << r.path;
+    QVERIFY2(server.requests().size() < 10, qPrintable(paths.join(' ')));
 }
 
 void HostileServerTest::tokenStaysWithTheApiOrigin()

@@ -9,6 +9,7 @@
 #include "widgets/ui/app_icons.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/busy_indicator.h"
+#include "utils/durable_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,7 +37,7 @@ PhotoImageLoader::PhotoImageLoader(const QString& cacheDir, QObject* parent)
     : QObject(parent), m_connection(new HttpConnection(QString(), nullptr, this)), m_alive(std::make_shared<bool>(true))
 {
     m_images.setMaxCost(kPhotoCacheKb);
-    if (!cacheDir.isEmpty() && QDir().mkpath(cacheDir))
+    if (!cacheDir.isEmpty() && makePrivateFolder(cacheDir))
         m_connection->setDiskCache(cacheDir, kPhotoDiskCacheBytes);
 }
 

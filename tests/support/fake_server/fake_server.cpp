@@ -679,6 +679,11 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        if (rawMode() == FakeRawWebSocket::StalledUpgrade) {
+            if (auto it = m_connections.find(socket); it != m_connections.end())
+                it->hung = true; // open, read no further, never answered
+            return;
+        }
         if (rawMode() != FakeRawWebSocket::None) {
             upgradeRaw(socket, req, consumed, offered);
             return;
@@ -750,8 +755,10 @@ private:
             m_shared->notify();
         }
         m_raw.insert(socket, raw);
-        // Whatever the client says is its close: the connection ends.
-        connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->abort(); });
+        // Whatever the client says is its close: the connection ends. A ping flood and a
+        // silent server read nothing at all, so the client's answers back up.
+        if (raw.mode != FakeRawWebSocket::PingFlood && raw.mode != FakeRawWebSocket::Silent)
+            connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->abort(); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (!m_raw.remove(socket))
                 return;
@@ -773,9 +780,14 @@ private:
         if (it == m_raw.end() || socket->state() != QAbstractSocket::ConnectedState)
             return;
         static const QByteArray fragment(1024 * 1024, 'a');
+        static const QByteArray ping = rawFrame(true, 0x9, QByteArray(100, 'p'));
+        if (it->mode == FakeRawWebSocket::Silent)
+            return;
         qint64 written = 0;
         while (it->sent < it->limit && socket->bytesToWrite() < 4 * 1024 * 1024) {
-            if (it->mode == FakeRawWebSocket::EndlessFragments) {
+            if (it->mode == FakeRawWebSocket::PingFlood) {
+                socket->write(ping);
+            } else if (it->mode == FakeRawWebSocket::EndlessFragments) {
                 socket->write(rawFrame(false, it->sent == 0 ? 0x1 : 0x0, fragment));
             } else {
                 socket->write(rawFrame(true, 0x1,

@@ -26,6 +26,9 @@ enum class FakeRawWebSocket {
     None,             // the well-behaved server
     EndlessFragments, // one text message that never ends, in 1 MiB fragments
     EventFlood,       // small valid "order_updated" events, one after the other
+    PingFlood,        // 100-byte pings, one after the other; the client's answers are never read
+    Silent,           // the upgrade is answered, then nothing: pings stay unanswered (unread)
+    StalledUpgrade,   // the connection is taken, the upgrade request never answered
 };
 
 // One request as it arrived.
@@ -196,8 +199,9 @@ public:
     // CloseCode names only the standard ones and holds no other value soundly.
     void closeWebSockets(int code, const QString& reason = {});
     // Upgrades from now on are served raw; `limit` caps the frames written on one connection
-    // (0: 512 fragments, 100000 events), after which it stays open and silent. A raw
-    // connection ends when the client says anything (its close) or goes.
+    // (0: 512 fragments, 100000 events or pings), after which it stays open and silent. A raw
+    // connection ends when the client says anything (its close) or goes; a ping flood's and a
+    // silent one's only when the client goes.
     void setRawWebSocket(FakeRawWebSocket mode, int limit = 0);
     qint64 rawFramesSent() const; // over all raw connections
 

@@ -20,8 +20,9 @@ namespace {
 // captures and scans waiting to be kept are the user's own).
 QString ensureFolder(const QString& path)
 {
-    if (!makePrivateFolder(path))
-        throw AppError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(path)));
+    QString problem;
+    if (!makePrivateFolder(path, &problem))
+        throw AppError(problem);
     return path;
 }
 

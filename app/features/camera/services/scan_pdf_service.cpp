@@ -47,7 +47,7 @@ QImage insetFrame(const QImage& image)
 
 std::optional<QString> writeScanCopy(const QString& dir, const QByteArray& bytes)
 {
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty() || !makePrivateFolder(dir))
         return std::nullopt;
     const QString path = dir + QLatin1Char('/') + ScanPdfService::fileName();
     if (!writeFileDurably(path, bytes))

@@ -63,8 +63,9 @@ QString SystemAlbum::thumbDir()
 {
     if (m_thumbDir.isEmpty() || !QFileInfo(m_thumbDir).isDir()) {
         const QString dir = m_app->tempDir() + QStringLiteral("/sys_album_thumbs");
-        if (!QDir().mkpath(dir))
-            throw AppError(QStringLiteral("无法创建缩略图目录"));
+        QString problem;
+        if (!makePrivateFolder(dir, &problem))
+            throw AppError(problem);
         m_thumbDir = dir;
     }
     return m_thumbDir;
