@@ -3,6 +3,7 @@
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"
+#include "widgets/ui/overlay_host.h"
 #include "widgets/ui/pressable.h"
 
 #include <QAbstractAnimation>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextDocument>
@@ -1195,5 +1197,127 @@ QList<AccessibilityFinding> unreachableButtons(QWidget* scope)
         if (!compound)
             out << keyboardFinding(b, QStringLiteral("a button that neither Tab nor its row's menu reaches"));
     }
+    return out;
+}
+
+// ---- what Enter presses, frames in the Tab order, the keys after a redraw ------------------------
+
+QList<AccessibilityFinding> dialogsWithoutDefault(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root)
+        return out;
+    for (OverlayEntry* entry : root->findChildren<OverlayEntry*>()) {
+        if (!entry->isVisible() || entry->isClosed() || entry->declaresDefault())
+            continue;
+        const QList<QPushButton*> buttons = entry->panel()->findChildren<QPushButton*>();
+        if (std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton* b) { return b->isVisible(); }))
+            out << keyboardFinding(entry, QStringLiteral("a dialog with buttons that never says what Enter presses"));
+    }
+    return out;
+}
+
+namespace {
+
+bool holdsStop(const QWidget* w)
+{
+    const QList<QWidget*> inside = w->findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* c) { return tabStop(c); });
+}
+
+// A widget that only holds others: a page, a panel, a plain frame or group. Cards and rows that
+// open on Enter are pressable, and read as such.
+bool isFrame(QWidget* w)
+{
+    if (Pressable::of(w) || pointsToClick(w) || workedOtherwise(w) || qobject_cast<QAbstractButton*>(w))
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return true;
+    switch (iface->role()) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Border:
+    case QAccessible::Window:
+    case QAccessible::Section:
+    case QAccessible::Form:
+    case QAccessible::LayeredPane:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QList<AccessibilityFinding> frameTabStops(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    QList<QWidget*> candidates{scope};
+    candidates += scope->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(candidates)) {
+        if (!tabStop(w))
+            continue;
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (area->widget() && holdsStop(area->widget()))
+                out << keyboardFinding(w, QStringLiteral("a scroll area that holds controls is a Tab stop of its own"));
+            continue;
+        }
+        if (qobject_cast<QAbstractScrollArea*>(w))
+            continue; // lists, tables and text areas are worked with the keys
+        if (isFrame(w))
+            out << keyboardFinding(w, QStringLiteral("a frame that is no control is a Tab stop"));
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> focusAfterRedraw(QWidget* scope, const std::function<void()>& redraw)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    QList<QPointer<QWidget>> stops;
+    for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+        if (!scope->isAncestorOf(w) || !tabStop(w) || shownPart(w).isEmpty())
+            continue;
+        if (std::any_of(stops.cbegin(), stops.cend(), [w](const QPointer<QWidget>& s) { return s == w; }))
+            break;
+        stops << w;
+    }
+    // The first stop (the header's), one in the middle and the last: a spread over the page.
+    QList<QPointer<QWidget>> tried;
+    for (qsizetype i : {qsizetype(0), stops.size() / 2, stops.size() - 1})
+        if (i >= 0 && i < stops.size() && !tried.contains(stops[i]))
+            tried << stops[i];
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    for (const QPointer<QWidget>& control : std::as_const(tried)) {
+        if (!control || !control->isVisible() || !control->isEnabled())
+            continue;
+        const QString name = control->objectName();
+        const AccessibilityFinding about = keyboardFinding(control, {});
+        control->setFocus(Qt::TabFocusReason);
+        if (!control->hasFocus())
+            continue;
+        redraw();
+        QWidget* now = QApplication::focusWidget();
+        if (now == control)
+            continue;
+        const bool successor = now && !name.isEmpty() && now->objectName() == name && scope->isAncestorOf(now);
+        if (successor)
+            continue;
+        AccessibilityFinding f = about;
+        f.problem = QStringLiteral("after the page redraws, the keys are on %1, not on it%2")
+                        .arg(now ? describe(now) : QStringLiteral("nothing"),
+                             name.isEmpty() && !control ? QStringLiteral(" (drawn anew without an objectName, "
+                                                                         "nothing tells its successor)")
+                                                        : QString());
+        out << f;
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
     return out;
 }

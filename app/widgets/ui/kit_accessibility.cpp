@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
@@ -337,6 +338,19 @@ void keepTabOnChosen(QAbstractButton* chip)
                                       : Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
 }
 
+bool holdsTabStop(const QScrollArea* area)
+{
+    const QWidget* content = area->widget();
+    if (!content)
+        return false;
+    if (content->focusPolicy() & Qt::TabFocus)
+        return true;
+    const QList<QWidget*> inside = content->findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && !w->isWindow() && !w->isHidden();
+    });
+}
+
 // Qt's buttons act on Space only (Enter only for a dialog's default); keyboard and screen-reader
 // users press either, so a focused button takes Enter as a click. Held Enter clicks once.
 // Also the arrows of a focused chip (see moveAlongChips).
@@ -347,6 +361,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Polish) {
+            // A scrolling panel is no control: Tab goes to what it holds (and the area scrolls to
+            // it), never to the panel with a ring round the page. One that holds no control keeps
+            // its stop, so that the keys can still scroll it.
+            auto* area = qobject_cast<QScrollArea*>(watched);
+            if (area && (area->focusPolicy() & Qt::TabFocus) && holdsTabStop(area))
+                area->setFocusPolicy(Qt::ClickFocus);
+            return false;
+        }
         if (event->type() == QEvent::FocusOut) {
             if (auto* chip = qobject_cast<QAbstractButton*>(watched); chip && isChip(chip) && chip->autoExclusive())
                 keepTabOnChosen(chip);
