@@ -50,6 +50,11 @@ FakeResponse uploadAnswer(const FakeRequest& request)
         QStringLiteral(R"({"code":200,"data":{"url":"/uploads/%1"}})").arg(request.uploadFileName()).toUtf8());
 }
 
+} // namespace
+
+// Named: the test's lambdas hold it (GCC's -Wsubobject-linkage in a batch).
+namespace report_external_test_detail {
+
 // The desktop's file picker as the program shows it: a modal window over the page, answered by
 // Enter in its name field.
 class WindowedPicker : public FilePicker {
@@ -60,7 +65,6 @@ public:
     QCoro::Task<QList<Picked>> pick(Kind, bool, QStringList) override
     {
         auto* dialog = new QDialog(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setObjectName(QStringLiteral("filePickerDialog"));
         auto* column = new QVBoxLayout(dialog);
         auto* name = new QLineEdit(QFileInfo(file).fileName(), dialog);
@@ -72,6 +76,7 @@ public:
         shown = dialog;
         dialog->open();
         const int result = co_await qCoro(dialog, &QDialog::finished);
+        dialog->deleteLater();
         if (result != QDialog::Accepted)
             co_return QList<Picked>{};
         co_return QList<Picked>{Picked{file, QFileInfo(file).fileName(), QFileInfo(file).size()}};
@@ -83,7 +88,7 @@ public:
     }
 };
 
-} // namespace
+} // namespace report_external_test_detail
 
 class ReportExternalPageTest : public QObject, testsupport::PageWorld {
     Q_OBJECT
@@ -348,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        WindowedPicker picker;
+        report_external_test_detail::WindowedPicker picker;
         picker.file = writeImage(QStringLiteral("scene.jpg"));
         platform.platform.filePicker = &picker;
         const auto restore = qScopeGuard([this] { platform.platform.filePicker = &platform.filePicker; });
@@ -357,9 +362,20 @@ private Q_SLOTS:
         QTRY_VERIFY(tile->hasFocus());
         QTest::keyClick(tile, Qt::Key_Space);
         QVERIFY(waitUntil([&] { return picker.shown && QApplication::activeWindow() == picker.shown; }));
+        // The upload waits until the window is back: the keys are looked at on either side of it.
+        const auto upload = FakeGate::create();
+        server.on("POST", kUploadApi,
+                  FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/scene.jpg"}})").heldBy(upload));
         QTest::keyClick(picker.shown->findChild<QLineEdit*>(), Qt::Key_Return);
+        // The window system hands the window back its activation once the picker has gone.
+        QVERIFY(waitUntil([&] { return !picker.shown; }));
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(waitUntil([&] { return server.requests("POST", kUploadApi).size() == 1; }));
+        QTRY_VERIFY2(tile->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                            : QStringLiteral("nothing")));
+        upload->open();
         QVERIFY(waitUntil([&] { return page->photos().size() == 1; }));
-        QVERIFY(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
         settle();
         QTRY_VERIFY2(tile->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                                             : QStringLiteral("nothing")));

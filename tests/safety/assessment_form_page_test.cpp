@@ -4,6 +4,7 @@
 // state, and a resubmission uploading a photo kept only locally.
 #include "assessment_page_world.h"
 #include "safety_helpers.h"
+#include "support/tab_walk.h"
 
 #include "core/spawn.h"
 #include "pages/safety/assessment_form_page.h"

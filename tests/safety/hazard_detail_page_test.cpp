@@ -298,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(keys && dialog->isAncestorOf(keys));
         QCOMPARE(keys->objectName(), startsOn);
         if (step == u"reject") {
-            QTest::keyClicks(keys, QStringLiteral("仍可晃动"));
+            QTest::keyClicks(keys, QStringLiteral("still loose")); // key clicks carry Latin-1 only
             QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
         } else {
             QTest::keyClick(keys, Qt::Key_Return);

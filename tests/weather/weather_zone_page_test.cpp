@@ -225,14 +225,14 @@ void WeatherZonePageTest::enterInAFieldSaves()
     ModalDialog* dialog = w.dialog();
     QLineEdit* name = zoneDialogField(dialog, "zoneNameField");
     QTRY_VERIFY(name->hasFocus());
-    QTest::keyClicks(name, QStringLiteral("三号区"));
+    QTest::keyClicks(name, QStringLiteral("Zone 3")); // key clicks carry Latin-1 only
     zoneDialogField(dialog, "zoneCodeField")->setText(QStringLiteral("C3"));
     QLineEdit* typedIn = dialog->findChild<QLineEdit*>(field);
     typedIn->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(typedIn->hasFocus());
     QTest::keyClick(typedIn, Qt::Key_Return);
     QVERIFY(w.waitUntil([&] { return w.topEntry() == nullptr; }));
-    QCOMPARE(w.sentBody("POST", "/weather/zones").value("zone_name", std::string()), std::string("三号区"));
+    QCOMPARE(w.sentBody("POST", "/weather/zones").value("zone_name", std::string()), std::string("Zone 3"));
 }
 
 void WeatherZonePageTest::badInputIsRefusedWithItsField_data()

@@ -966,8 +966,21 @@ QList<AccessibilityFinding> unseenFocus(QWidget* scope, QWidget* rest)
     candidates += scope->findChildren<QWidget*>();
     for (QWidget* w : std::as_const(candidates)) {
         const QPointer<QWidget> control = w;
-        if (!tabStop(w) || w == rest || shownPart(w).isEmpty())
+        if (!tabStop(w) || w == rest)
             continue;
+        if (shownPart(w).isEmpty()) {
+            // Tab scrolls a control into view: one that still shows nothing takes the keys unseen.
+            for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(a))
+                    area->ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (!control)
+                continue;
+            if (shownPart(w).isEmpty()) {
+                out << keyboardFinding(w, QStringLiteral("Tab stops on it but nothing of it shows"));
+                continue;
+            }
+        }
         rest->setFocus(Qt::OtherFocusReason);
         const QImage without = windowAround(w);
         if (!control || without.isNull())

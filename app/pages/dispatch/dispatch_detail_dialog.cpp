@@ -98,6 +98,7 @@ void DispatchDetailDialog::addCloseButton()
     QPushButton* close = addButton(QStringLiteral("关闭"), [this] { dismiss(); });
     close->setObjectName(QStringLiteral("closeButton"));
     close->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+    setDefaultButton(close);
 }
 
 void DispatchDetailDialog::start()

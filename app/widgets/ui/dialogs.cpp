@@ -233,6 +233,8 @@ QRect BottomSheet::panelGeometry(const QRect& area) const
 SideDrawer::SideDrawer(const QString& title, QWidget* parent) : OverlayEntry(parent)
 {
     setTitle(title);
+    // A drawer leads somewhere; it confirms nothing, so Enter presses only what has the keys.
+    setNoDefaultButton();
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(16, 20, 16, 16);
     col->setSpacing(8);

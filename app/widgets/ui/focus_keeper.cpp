@@ -199,6 +199,12 @@ QWidget* FocusKeeper::stopAfter(QWidget* from, bool next) const
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        if (watched == m_host->window()) {
+            QWidget* focused = QApplication::focusWidget();
+            m_leftOn = focused && inWindow(focused) ? focused : nullptr;
+        }
+        break;
     case QEvent::Show:
     case QEvent::EnabledChange:
         if (m_displaced.active && watched->isWidgetType())
@@ -238,6 +244,19 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusIn: {
         const auto tabReason = static_cast<QFocusEvent*>(event)->reason();
+        if (tabReason == Qt::ActiveWindowFocusReason && inWindow(watched)) {
+            // Back from another window: Qt gives the keys to what it finds, which is not always
+            // what had them (a picker's answer redrew the form meanwhile).
+            const QPointer<QWidget> found = static_cast<QWidget*>(watched);
+            const QPointer<QWidget> left = m_leftOn;
+            if (left && left != found && usable(left) && (left->focusPolicy() & Qt::TabFocus))
+                QTimer::singleShot(0, this, [this, found, left] {
+                    if (found && left && QApplication::focusWidget() == found && usable(left))
+                        placeKeys(left, Qt::ActiveWindowFocusReason);
+                });
+        } else if (inWindow(watched)) {
+            m_leftOn = nullptr;
+        }
         auto* choice = qobject_cast<QAbstractButton*>(watched);
         if (choice && m_tabbing && (tabReason == Qt::TabFocusReason || tabReason == Qt::BacktabFocusReason)
             && !choice->isChecked()) {

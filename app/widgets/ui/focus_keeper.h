@@ -12,6 +12,8 @@
 //   disabled while its request ran, deleted and made anew under the same objectName) takes
 //   them back when it, or its successor, shows again, as long as they still lie where the
 //   kit put them meanwhile: every redraw keeps the keys, not only a reload.
+// - the window left for another (a file picker) and come back to: the keys are where they
+//   were when it was left, not wherever Qt guesses on its return.
 // The assistant keeps itself last in the Tab order.
 #include "app_export.h"
 
@@ -63,5 +65,6 @@ private:
         bool active = false;
     } m_displaced;
     QPointer<QWidget> m_offered;
+    QPointer<QWidget> m_leftOn; // the control that had the keys when the window was left
     bool m_placing = false; // the kit itself moves the keys
 };
