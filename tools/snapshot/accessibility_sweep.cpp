@@ -1293,22 +1293,29 @@ QList<AccessibilityFinding> focusAfterRedraw(QWidget* scope, const std::function
     QList<AccessibilityFinding> out;
     if (!scope || !scope->isVisible())
         return out;
-    QList<QPointer<QWidget>> stops;
-    for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
-        if (!scope->isAncestorOf(w) || !tabStop(w) || shownPart(w).isEmpty())
-            continue;
-        if (std::any_of(stops.cbegin(), stops.cend(), [w](const QPointer<QWidget>& s) { return s == w; }))
-            break;
-        stops << w;
-    }
-    // The first stop (the header's), one in the middle and the last: a spread over the page.
-    QList<QPointer<QWidget>> tried;
-    for (qsizetype i : {qsizetype(0), stops.size() / 2, stops.size() - 1})
-        if (i >= 0 && i < stops.size() && !tried.contains(stops[i]))
-            tried << stops[i];
+    // The Tab stops as they are now: a redraw makes some of them anew.
+    const auto stopsNow = [scope] {
+        QList<QWidget*> stops;
+        for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+            if (!scope->isAncestorOf(w) || !tabStop(w) || shownPart(w).isEmpty())
+                continue;
+            if (stops.contains(w))
+                break;
+            stops << w;
+        }
+        return stops;
+    };
     const QPointer<QWidget> before = QApplication::focusWidget();
-    for (const QPointer<QWidget>& control : std::as_const(tried)) {
-        if (!control || !control->isVisible() || !control->isEnabled())
+    // The first stop (the header's), one in the middle and the last: a spread over the page.
+    for (int part = 0; part < 3; ++part) {
+        const QList<QWidget*> stops = stopsNow();
+        if (stops.isEmpty())
+            break;
+        const qsizetype at = part == 0 ? 0 : part == 1 ? stops.size() / 2 : stops.size() - 1;
+        if (part > 0 && (at == 0 || (part == 2 && at == stops.size() / 2)))
+            continue; // tried already
+        const QPointer<QWidget> control = stops[at];
+        if (!control->isVisible() || !control->isEnabled())
             continue;
         const QString name = control->objectName();
         const AccessibilityFinding about = keyboardFinding(control, {});
@@ -1317,7 +1324,7 @@ QList<AccessibilityFinding> focusAfterRedraw(QWidget* scope, const std::function
             continue;
         redraw();
         QWidget* now = QApplication::focusWidget();
-        if (now == control)
+        if (control && now == control)
             continue;
         const bool successor = now && !name.isEmpty() && now->objectName() == name && scope->isAncestorOf(now);
         if (successor)
