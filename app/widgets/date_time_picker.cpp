@@ -250,6 +250,17 @@ void DatePickerDialog::showView(DatePickerView view)
     }
 }
 
+QWidget* DatePickerDialog::initialFocus() const
+{
+    if (view() == DatePickerView::Years) {
+        if (QPushButton* b = yearButton(m_calendar->selectedDate().year()))
+            return b;
+    } else if (auto* days = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        return days;
+    }
+    return ModalDialog::initialFocus();
+}
+
 DatePickerView DatePickerDialog::view() const
 {
     return m_views->currentWidget() == m_years ? DatePickerView::Years : DatePickerView::Days;
