@@ -4,6 +4,7 @@
 #include "theme/color_constants.h"
 #include "core/clock.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 
@@ -126,6 +127,7 @@ void AppCalendar::makeNavigationReachable()
     if (auto* days = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
         days->setTabKeyNavigation(false); // Tab leaves the days for the buttons; arrows move the day
         days->setAccessibleName(QStringLiteral("日期"));
+        setFocusRingOnCell(days);
         order << days;
     }
     for (qsizetype i = 1; i < order.size(); ++i)
