@@ -777,8 +777,10 @@ void Router::restack()
         overlay->takeFocus();
         return;
     }
+    // Also before the window is on screen: the control is then the one the window gives the keys
+    // to as soon as it is active.
     for (QWidget* w : focusTarget->findChildren<QWidget*>()) {
-        if (w->property(kStartsWithFocus).toBool() && w->isVisible() && w->isEnabled()) {
+        if (w->property(kStartsWithFocus).toBool() && w->isVisibleTo(focusTarget) && w->isEnabled()) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -861,7 +861,7 @@ void AiAssistantChat::showSources(int index)
     for (int i = 0; i < sources.size(); ++i)
         list->addWidget(sourceCard(i + 1, sources.at(i), scroll->widget()));
     dialog->body()->addWidget(scroll);
-    dialog->addButton(QStringLiteral("关闭"), QVariant());
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("关闭"), QVariant()));
     spawn(this, showOverlay(this, dialog));
 }
 

@@ -4,6 +4,7 @@
 #include "theme/color_constants.h"
 #include "core/clock.h"
 #include "widgets/ui/app_icons.h"
+#include "widgets/ui/focus_ring.h"
 #include "widgets/ui/icon_button.h"
 #include "widgets/ui/kit_accessibility.h"
 
@@ -126,6 +127,7 @@ void AppCalendar::makeNavigationReachable()
     if (auto* days = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
         days->setTabKeyNavigation(false); // Tab leaves the days for the buttons; arrows move the day
         days->setAccessibleName(QStringLiteral("日期"));
+        setFocusRingOnCell(days);
         order << days;
     }
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -248,6 +250,17 @@ void DatePickerDialog::showView(DatePickerView view)
     } else {
         m_calendar->setFocus();
     }
+}
+
+QWidget* DatePickerDialog::initialFocus() const
+{
+    if (view() == DatePickerView::Years) {
+        if (QPushButton* b = yearButton(m_calendar->selectedDate().year()))
+            return b;
+    } else if (auto* days = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        return days;
+    }
+    return ModalDialog::initialFocus();
 }
 
 DatePickerView DatePickerDialog::view() const

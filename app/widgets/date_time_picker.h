@@ -59,6 +59,10 @@ public:
     // The button of a year of the range ("2024"), null for a year outside it.
     QPushButton* yearButton(int year) const;
 
+protected:
+    // The days, or in the years' view the year it stands on: what the picker is for.
+    QWidget* initialFocus() const override;
+
 private:
     void buildYears();
     void pickYear(int year);

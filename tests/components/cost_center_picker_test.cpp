@@ -101,6 +101,9 @@ void CostCenterPickerTest::buildPage()
     col->addStretch();
     scroll->setWidget(page);
     m_window->setCentralWidget(scroll);
+    // The keys start on 提交: the window gives them there when it becomes active (the first
+    // control would otherwise take them, the scroll area being no Tab stop).
+    m_other->setFocus();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QApplication::setActiveWindow(m_window);

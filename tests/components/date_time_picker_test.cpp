@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -194,6 +195,8 @@ void DateTimePickerTest::yearViewPicksTheSameDayOfTheYear()
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("选择入库年份"));
     QCOMPARE(dialog->view(), DatePickerView::Years);
+    // The keys start on the year the picker stands on.
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->yearButton(dialog->calendar()->selectedDate().year()));
     // Only the range's years are offered, each named for screen readers.
     QVERIFY(!dialog->yearButton(first.year() - 1));
     QVERIFY(!dialog->yearButton(last.year() + 1));

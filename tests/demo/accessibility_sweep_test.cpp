@@ -6,10 +6,14 @@
 #include "widgets/row_buttons.h"
 #include "widgets/ui/interface_timer.h"
 #include "widgets/ui/kit_accessibility.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/overlay_host.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
+#include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +93,7 @@ private Q_SLOTS:
     void buttonsDrawnInRows();
     void comboBoxesNeedALabel();
     void restlessTimersKeepAWindowAwake();
+    void framesAndDefaultsAndTheKeysAfterARedraw();
 };
 
 void AccessibilitySweepTest::judgesNames_data()
@@ -392,6 +397,62 @@ void AccessibilitySweepTest::restlessTimersKeepAWindowAwake()
     QCOMPARE(problemsOf(restlessTimers(page.get())),
              (QStringList{"ownTimer: an endless animation runs sixty frames a second", "spinner: an interface timer ticks every 16 ms",
                           "ticker: a timer repeats every 500 ms", "waiting: an endless animation runs sixty frames a second"}));
+}
+
+// A frame and a scroll area holding controls as Tab stops, a dialog with buttons that never said
+// what Enter presses, and a control redrawn without a name, which the keys cannot follow.
+void AccessibilitySweepTest::framesAndDefaultsAndTheKeysAfterARedraw()
+{
+    auto page = newPage();
+    OverlayHost::of(page.get()); // the kit's keeper of the keys, as every window has
+    auto* area = add<QScrollArea>(page.get(), QStringLiteral("column"));
+    auto* content = new QWidget;
+    auto* inside = new QVBoxLayout(content);
+    inside->addWidget(new QPushButton(QStringLiteral("内部"), content));
+    area->setWidget(content);
+    add<QFrame>(page.get(), QStringLiteral("panel"));
+    auto* rows = add<QWidget>(page.get(), QStringLiteral("rows"));
+    auto* rowColumn = new QVBoxLayout(rows);
+    const auto fillRows = [rows, rowColumn] {
+        for (QWidget* old : rows->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            delete old;
+        auto* named = new QPushButton(QStringLiteral("第一行"), rows);
+        named->setObjectName(QStringLiteral("row_1"));
+        rowColumn->addWidget(named);
+        rowColumn->addWidget(new QPushButton(QStringLiteral("第二行"), rows));
+    };
+    fillRows();
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    // Made stops by hand after they showed, past the kit's own rule.
+    area->setFocusPolicy(Qt::StrongFocus);
+    page->findChild<QFrame*>(QStringLiteral("panel"))->setFocusPolicy(Qt::StrongFocus);
+    QCOMPARE(problemsOf(frameTabStops(page.get())),
+             (QStringList{QStringLiteral("column: a scroll area that holds controls is a Tab stop of its own"),
+                          QStringLiteral("panel: a frame that is no control is a Tab stop")}));
+
+    auto* dialog = new ModalDialog(QStringLiteral("确认"));
+    dialog->setObjectName(QStringLiteral("confirmation"));
+    dialog->addButton(QStringLiteral("取消"), QVariant(false));
+    QPushButton* confirm = dialog->addButton(QStringLiteral("确认验收"), QVariant(true));
+    OverlayResult answer = OverlayHost::of(page.get())->push(dialog);
+    QCOMPARE(problemsOf(dialogsWithoutDefault(page.get())),
+             QStringList{QStringLiteral("confirmation: a dialog with buttons that never says what Enter presses")});
+    dialog->setDefaultButton(confirm);
+    QVERIFY(dialogsWithoutDefault(page.get()).isEmpty());
+    dialog->dismiss();
+    QTRY_VERIFY(answer.await_ready());
+
+    area->setFocusPolicy(Qt::ClickFocus);
+    page->findChild<QFrame*>(QStringLiteral("panel"))->setFocusPolicy(Qt::NoFocus);
+    const QStringList found = problemsOf(focusAfterRedraw(rows, [&fillRows] {
+        fillRows();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }));
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.first().contains(QStringLiteral("nothing tells its successor")), qPrintable(found.first()));
 }
 
 VARDELO_TEST_MAIN(AccessibilitySweepTest)

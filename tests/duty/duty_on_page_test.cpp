@@ -14,6 +14,7 @@
 #include "widgets/ui/overlay_host.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void deleteAsksNothing();
     void deleteFailureShowsItsMessage();
     void accessibleNames();
+    void switchKeepsTheKeys_data();
+    void switchKeepsTheKeys();
 };
 
 void DutyOnPageTest::statusCard_data()
@@ -468,6 +471,51 @@ void DutyOnPageTest::accessibleNames()
     QCOMPARE(dialog->endField()->accessibleName(), QStringLiteral("结束时间 (如 21:30)"));
     QCOMPARE(dialog->locationField()->accessibleName(), QStringLiteral("出车地点"));
     QCOMPARE(dialog->workField()->accessibleName(), QStringLiteral("作业内容"));
+}
+
+void DutyOnPageTest::switchKeepsTheKeys_data()
+{
+    QTest::addColumn<QByteArray>("today");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QByteArray>("reloaded");
+    QTest::newRow("on") << QByteArray(R"({"isMe":false})") << "/duty/switch-on" << done() << kMine;
+    QTest::newRow("off") << kMine << "/duty/switch-off" << done() << QByteArray(R"({"isMe":false})");
+    QTest::newRow("refused, another holds it")
+        << QByteArray(R"({"isMe":false})") << "/duty/switch-on"
+        << FakeResponse::json(R"({"code":400,"msg":"今天已有人开启值班"})")
+        << QByteArray(R"({"switchUser":{"id":102,"name":"吴师傅"}})");
+}
+
+// Space on the switch redraws the card and leaves the keys on the switch, so that the next
+// Space switches again instead of pressing the back arrow.
+void DutyOnPageTest::switchKeepsTheKeys()
+{
+    QFETCH(QByteArray, today);
+    QFETCH(QString, path);
+    QFETCH(FakeResponse, answer);
+    QFETCH(QByteArray, reloaded);
+    DutyWorld w;
+    w.server.on("GET", api("/duty/today"), okData(today));
+    w.server.on("GET", api("/duty/reports"), okData(kTodaysRuns));
+    auto* page = openOn(w);
+    QVERIFY(page);
+    QCheckBox* toggle = page->dutySwitch();
+    toggle->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(toggle->hasFocus());
+    w.server.on("POST", api(path), answer);
+    w.server.on("GET", api("/duty/today"), okData(reloaded));
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QVERIFY(w.waitUntil([&] { return w.posts(path).size() == 1; }));
+    QVERIFY(w.waitUntil([&] { return toggle->isEnabled() && !w.store->read(dutyTodayProvider).isFetching(); }));
+    QVERIFY(testsupport::quiet(*w.app));
+    QTRY_VERIFY2(toggle->hasFocus(),
+                 qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("nothing")));
+    const QString here = w.router->location();
+    const qsizetype sent = w.posts("/duty/switch-on").size() + w.posts("/duty/switch-off").size();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QVERIFY(w.waitUntil([&] { return w.posts("/duty/switch-on").size() + w.posts("/duty/switch-off").size() == sent + 1; }));
+    QCOMPARE(w.router->location(), here);
 }
 
 VARDELO_TEST_MAIN(DutyOnPageTest)

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void signatureRequiredFirst();
     void eachSignedStepNeedsItsOwnSignature();
     void signByKeyboardAndPassTheQuote();
+    void confirmedSignatureKeepsTheKeys_data();
+    void confirmedSignatureKeepsTheKeys();
     void dialogsRefuseOrStaySilent();
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
@@ -314,6 +316,50 @@ void ExternalOrderActionsTest::signByKeyboardAndPassTheQuote()
              sentForm(QStringLiteral(R"({"approved":true,"signature":"%1","inquiry_price":0.0,"inquiry_notes":""})")
                           .arg(*image)
                           .toUtf8()));
+}
+
+void ExternalOrderActionsTest::confirmedSignatureKeepsTheKeys_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("pressed"); // the pad's control that confirms
+    QTest::newRow("dispatcher, Enter on the pad") << "dispatcher" << "pending_dispatcher_review" << "signatureSurface";
+    QTest::newRow("section level, 确认签名") << "leader" << "pending_approval" << "confirmButton";
+    QTest::newRow("division level, 确认签名") << "dept_leader" << "pending_dept_approval" << "confirmButton";
+}
+
+// The page redraws its cards to show 签名已确认; the keys stay on what the user pressed, so
+// that the next Enter does not leave the page with the signature unsent.
+void ExternalOrderActionsTest::confirmedSignatureKeepsTheKeys()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, status);
+    QFETCH(QString, pressed);
+    World world(role);
+    ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, status));
+    QVERIFY(page);
+    QApplication::setActiveWindow(world.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(world.window.get()));
+    auto* surface = page->signaturePad()->findChild<SignatureSurface*>(QStringLiteral("signatureSurface"));
+    QVERIFY(surface);
+    surface->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(surface->hasFocus());
+    QTest::keyClicks(surface, QStringLiteral("Wang"));
+    auto* control = page->signaturePad()->findChild<QWidget*>(pressed);
+    QVERIFY(control && control->isEnabled());
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    QTest::keyClick(control, pressed == u"confirmButton" ? Qt::Key_Space : Qt::Key_Return);
+    QVERIFY(world.waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("signatureConfirmed")); }));
+    QVERIFY(page->currentSignature());
+    world.settle();
+    QTRY_VERIFY2(control->hasFocus(), qPrintable(QApplication::focusWidget()
+                                                    ? QApplication::focusWidget()->objectName()
+                                                    : QStringLiteral("nothing")));
+    const QString here = world.router->location();
+    QTest::keyClick(control, Qt::Key_Return);
+    world.settle();
+    QCOMPARE(world.router->location(), here);
 }
 
 void ExternalOrderActionsTest::dialogsRefuseOrStaySilent()

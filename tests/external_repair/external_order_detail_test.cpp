@@ -1,4 +1,5 @@
 #include "support/test_main.h"
+#include "support/tab_walk.h"
 
 #include "external_repair/ext_detail_helpers.h"
 #include "models/user.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void timeline();
     void failureShowsTheMessageAlone();
     void savedSignatureLoadedOnce();
+    void tabStopsAreControls();
 };
 
 void ExternalOrderDetailTest::barAndSigningCard_data()
@@ -408,6 +410,21 @@ void ExternalOrderDetailTest::savedSignatureLoadedOnce()
         QVERIFY(!page->signaturePad()->showsSaved());
         QCOMPARE(page->signaturePad()->accessibleName(), QString("科级审批签字"));
     }
+}
+
+// Tab walks the detail's controls, the signing pad's among them, and never stops on the page's
+// frame or its scrolling column.
+void ExternalOrderDetailTest::tabStopsAreControls()
+{
+    World world(QStringLiteral("dispatcher"));
+    ExternalOrderDetailPage* page = world.serveAndOpen(orderJson(5, "pending_dispatcher_review"));
+    QVERIFY(page);
+    QApplication::setActiveWindow(world.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(world.window.get()));
+    const QList<QWidget*> stops = testsupport::tabWalk(world.window.get());
+    QVERIFY(stops.contains(page->signaturePad()->findChild<QWidget*>(QStringLiteral("signatureSurface"))));
+    for (QWidget* stop : stops)
+        QVERIFY2(!testsupport::isFrameStop(stop), qPrintable(testsupport::describeWidget(stop)));
 }
 
 VARDELO_TEST_MAIN(ExternalOrderDetailTest)

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "core/app_error.h"
 #include "settings/cost_centers.h"
 #include "services/app_context.h"
 #include "pages/external_repair/report_external_page.h"
@@ -17,13 +18,19 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -44,6 +51,44 @@ FakeResponse uploadAnswer(const FakeRequest& request)
 }
 
 } // namespace
+
+// Named: the test's lambdas hold it (GCC's -Wsubobject-linkage in a batch).
+namespace report_external_test_detail {
+
+// The desktop's file picker as the program shows it: a modal window over the page, answered by
+// Enter in its name field.
+class WindowedPicker : public FilePicker {
+public:
+    QString file;
+    QPointer<QDialog> shown;
+
+    QCoro::Task<QList<Picked>> pick(Kind, bool, QStringList) override
+    {
+        auto* dialog = new QDialog(QApplication::activeWindow());
+        dialog->setObjectName(QStringLiteral("filePickerDialog"));
+        auto* column = new QVBoxLayout(dialog);
+        auto* name = new QLineEdit(QFileInfo(file).fileName(), dialog);
+        column->addWidget(name);
+        auto* open = new QPushButton(QStringLiteral("打开"), dialog);
+        open->setDefault(true);
+        column->addWidget(open);
+        QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
+        shown = dialog;
+        dialog->open();
+        const int result = co_await qCoro(dialog, &QDialog::finished);
+        dialog->deleteLater();
+        if (result != QDialog::Accepted)
+            co_return QList<Picked>{};
+        co_return QList<Picked>{Picked{file, QFileInfo(file).fileName(), QFileInfo(file).size()}};
+    }
+    QCoro::Task<Picked> takePhoto(int, int) override
+    {
+        throw AppError(QStringLiteral("没有相机"));
+        co_return Picked{};
+    }
+};
+
+} // namespace report_external_test_detail
 
 class ReportExternalPageTest : public QObject, testsupport::PageWorld {
     Q_OBJECT
@@ -297,6 +342,43 @@ private Q_SLOTS:
         QCoro::waitFor(page->submit());
         QCOMPARE(jr::textListOr(sentBody(), "fault_images"), page->photos());
         QVERIFY(snacks.isEmpty() || snacks.last().startsWith(QStringLiteral("报修成功")));
+    }
+
+    // 添加照片 with the keys: the picker's window takes them, and once a file is picked they come
+    // back to 添加照片, not to a control above it.
+    void keysComeBackFromThePicker()
+    {
+        startAs(QStringLiteral("external_repair"));
+        ReportExternalPage* page = openPage();
+        QVERIFY(page);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        report_external_test_detail::WindowedPicker picker;
+        picker.file = writeImage(QStringLiteral("scene.jpg"));
+        platform.platform.filePicker = &picker;
+        const auto restore = qScopeGuard([this] { platform.platform.filePicker = &platform.filePicker; });
+        AddPhotoTile* tile = addTile(page);
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tile->hasFocus());
+        QTest::keyClick(tile, Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return picker.shown && QApplication::activeWindow() == picker.shown; }));
+        // The upload waits until the window is back: the keys are looked at on either side of it.
+        const auto upload = FakeGate::create();
+        server.on("POST", kUploadApi,
+                  FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/scene.jpg"}})").heldBy(upload));
+        QTest::keyClick(picker.shown->findChild<QLineEdit*>(), Qt::Key_Return);
+        // The window system hands the window back its activation once the picker has gone.
+        QVERIFY(waitUntil([&] { return !picker.shown; }));
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(waitUntil([&] { return server.requests("POST", kUploadApi).size() == 1; }));
+        QTRY_VERIFY2(tile->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                            : QStringLiteral("nothing")));
+        upload->open();
+        QVERIFY(waitUntil([&] { return page->photos().size() == 1; }));
+        settle();
+        QTRY_VERIFY2(tile->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                            : QStringLiteral("nothing")));
     }
 
     // A submit while photos upload waits for them (a second pick may start meanwhile): the

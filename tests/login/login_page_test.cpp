@@ -17,6 +17,8 @@
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
+#include "support/tab_walk.h"
+
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +164,7 @@ private Q_SLOTS:
     void accessibilityTree_data();
     void accessibilityTree();
     void designIgnoresPalette();
+    void startsInThePhoneField();
 };
 
 void LoginPageTest::init()
@@ -456,6 +459,23 @@ void LoginPageTest::designIgnoresPalette()
     QTest::mouseClick(w.signIn(), Qt::LeftButton);
     QTRY_VERIFY(!w.signIn()->isEnabled());
     w.page()->grab().save(testsupport::outputDir() + QStringLiteral("/login_page_loading.png"));
+}
+
+// As soon as the window has the keys they are in 手机号: typed digits land there, and Tab never
+// stops on the page's frame.
+void LoginPageTest::startsInThePhoneField()
+{
+    World w;
+    QApplication::setActiveWindow(w.root.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.root.get()));
+    auto* phone = w.child<QLineEdit>("phoneField");
+    QTRY_VERIFY2(phone->hasFocus(), qPrintable(testsupport::describeWidget(QApplication::focusWidget())));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("13800000010"));
+    QCOMPARE(phone->text(), QStringLiteral("13800000010"));
+    const QList<QWidget*> stops = testsupport::tabWalk(w.root.get());
+    QVERIFY(stops.size() > 3);
+    for (QWidget* stop : stops)
+        QVERIFY2(!testsupport::isFrameStop(stop), qPrintable(testsupport::describeWidget(stop)));
 }
 
 VARDELO_TEST_MAIN(LoginPageTest)

@@ -22,6 +22,7 @@
 #include "widgets/ui/overlay_host.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void vehicleTypesWithoutAList_data();
     void vehicleTypesWithoutAList();
     void pickersOpenOnTheirDays();
+    void pickersOpenOnWhatTheyPick();
     void submitChecksInOrder_data();
     void submitChecksInOrder();
     void scheduleRules_data();
@@ -292,6 +294,47 @@ void ApplyPageTest::vehicleTypesWithoutAList()
     QVERIFY(testsupport::outcomeOf(page->submit()).done);
     QCOMPARE(w.lastSnack(), QString("请选择车辆类型"));
     QCOMPARE(w.applications().size(), 0);
+}
+
+// Opened with the keys, the date picker starts on its days: the arrows move the day and Enter
+// takes it; the time picker starts in its hour, and Enter there takes the time. The keys come
+// back to the button that opened each.
+void ApplyPageTest::pickersOpenOnWhatTheyPick()
+{
+    ApplyWorld w;
+    ApplyPage* page = w.open();
+    QVERIFY(page);
+    auto* dateButton = ApplyWorld::named<QAbstractButton>(page, "开始日期");
+    dateButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dateButton->hasFocus());
+    QTest::keyClick(dateButton, Qt::Key_Space);
+    QVERIFY(w.waitUntil([&] { return qobject_cast<DatePickerDialog*>(w.top()) != nullptr; }));
+    auto* picker = qobject_cast<DatePickerDialog*>(w.top());
+    QWidget* days = picker->calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QTRY_VERIFY2(days->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                            : QStringLiteral("nothing")));
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Down);
+    QCOMPARE(picker->calendar()->selectedDate(), QDate(2025, 3, 12));
+    QTest::keyClick(days, Qt::Key_Return);
+    QVERIFY(w.waitUntil([&] { return w.top() == nullptr; }));
+    QCOMPARE(page->sections()->startDate(), std::optional<QDate>(QDate(2025, 3, 12)));
+    QTRY_VERIFY(dateButton->hasFocus());
+
+    auto* timeButton = ApplyWorld::named<QAbstractButton>(page, "结束时间");
+    timeButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(timeButton->hasFocus());
+    QTest::keyClick(timeButton, Qt::Key_Space);
+    QVERIFY(w.waitUntil([&] { return qobject_cast<TimePickerDialog*>(w.top()) != nullptr; }));
+    auto* time = qobject_cast<TimePickerDialog*>(w.top());
+    QTRY_VERIFY(time->hourBox()->hasFocus());
+    QTest::keyClick(time->hourBox(), Qt::Key_Up);
+    QTest::keyClick(time->hourBox(), Qt::Key_Return);
+    QVERIFY(w.waitUntil([&] { return w.top() == nullptr; }));
+    QCOMPARE(ApplyWorld::named<QAbstractButton>(page, "结束时间")->text(), QString("19:00"));
+    QTRY_VERIFY(timeButton->hasFocus());
 }
 
 void ApplyPageTest::pickersOpenOnTheirDays()

@@ -11,14 +11,19 @@
 #include "widgets/charts/donut_chart.h"
 #include "widgets/charts/value_tween.h"
 #include "widgets/ui/chip_row.h"
+#include "widgets/ui/field_wheel.h"
 #include "widgets/ui/refresh_control.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTabBar>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 using namespace machinerytest;
 
@@ -138,6 +143,8 @@ struct DispatchBoardWorld : RoutedMachineryWorld {
 class DispatchKanbanPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the program does at start.
+    void initTestCase() { installFieldWheelGuard(); }
     void listsSortAndSkipUnknownStatuses();
     void leaveMark_data();
     void leaveMark();
@@ -152,6 +159,7 @@ private Q_SLOTS:
     void refreshesByTimerActionAndEvent();
     void pulseRepaintsOnlyTheDots();
     void paletteChangeRecoloursInPlace();
+    void wheelOverTheRatingTabsScrollsTheBoard();
 };
 
 void DispatchKanbanPageTest::listsSortAndSkipUnknownStatuses()
@@ -578,6 +586,33 @@ void DispatchKanbanPageTest::paletteChangeRecoloursInPlace()
     QCOMPARE(page->ratingCard(), card); // recoloured, not rebuilt
     AppColors::setActive(AppPalette::darkGold());
     applyAppTheme();
+}
+
+// The wheel over the rating card's tabs, which nobody chose, scrolls the board and leaves the
+// tab as it was.
+void DispatchKanbanPageTest::wheelOverTheRatingTabsScrollsTheBoard()
+{
+    DispatchBoardWorld w(QSize(1200, 600));
+    DispatchKanbanPage* page = w.open();
+    QVERIFY(page);
+    auto* tabs = page->ratingCard()->findChild<QTabBar*>(QStringLiteral("ratingTabs"));
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("kanbanScroll"));
+    QVERIFY(tabs && scroll);
+    scroll->ensureWidgetVisible(tabs, 0, 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - 40);
+    QTRY_VERIFY(tabs->isVisible());
+    QVERIFY(!tabs->hasFocus());
+    const int tab = tabs->currentIndex();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    QVERIFY(scrolled < scroll->verticalScrollBar()->maximum());
+    // One notch down over the tab bar, as the window system delivers it.
+    const QPointF at(tabs->width() / 2.0, tabs->height() / 2.0);
+    QWheelEvent event(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(tabs, &event);
+    QCOMPARE(tabs->currentIndex(), tab);
+    QVERIFY2(scroll->verticalScrollBar()->value() > scrolled, qPrintable(QString::number(scroll->verticalScrollBar()->value())));
 }
 
 VARDELO_TEST_MAIN(DispatchKanbanPageTest)

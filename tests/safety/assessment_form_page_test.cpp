@@ -4,6 +4,7 @@
 // state, and a resubmission uploading a photo kept only locally.
 #include "assessment_page_world.h"
 #include "safety_helpers.h"
+#include "support/tab_walk.h"
 
 #include "core/spawn.h"
 #include "pages/safety/assessment_form_page.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void resubmissionUploadsLocalPhoto();
     void waitsForItsPhotosToUpload();
     void personsWithoutAUsableIdAreNotListed();
+    void tabStopsAreControls();
 };
 
 void AssessmentFormPageTest::issueSendsTheBodyAndCloses()
@@ -377,6 +379,20 @@ void AssessmentFormPageTest::personsWithoutAUsableIdAreNotListed()
         listed << page->personBox()->itemText(i);
     QCOMPARE(listed, QStringList{"李师傅（driver）"});
     QCOMPARE(page->personBox()->findData(qint64(-1)), -1);
+}
+
+// Tab walks the form's controls, 被考核人 among them, and never stops on the page's frame.
+void AssessmentFormPageTest::tabStopsAreControls()
+{
+    Form f;
+    AssessmentFormPage* page = f.open();
+    QVERIFY(page);
+    QApplication::setActiveWindow(f.w.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.w.window.get()));
+    const QList<QWidget*> stops = testsupport::tabWalk(f.w.window.get());
+    QVERIFY(stops.contains(page->personBox()));
+    for (QWidget* stop : stops)
+        QVERIFY2(!testsupport::isFrameStop(stop), qPrintable(testsupport::describeWidget(stop)));
 }
 
 VARDELO_TEST_MAIN(AssessmentFormPageTest)

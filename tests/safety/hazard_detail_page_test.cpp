@@ -13,6 +13,7 @@
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/snack_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -268,6 +269,42 @@ private Q_SLOTS:
         const QList<FakeRequest> sent = posts("/hazards/reject-rectify/60");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(repairtest::canonical(sent[0].body), repairtest::canonical(R"({"reject_reason":"仍可晃动"})"));
+    }
+
+    // Enter does what the dialog is for: 确认验收 starts on its button, and the reason of 驳回
+    // (where Enter starts a new line) sends with Ctrl+Enter.
+    void enterConfirms_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("startsOn");
+        QTest::addColumn<QString>("post");
+        QTest::newRow("acceptance") << "verify" << "verifyConfirm" << "/hazards/verify/60";
+        QTest::newRow("rejection") << "reject" << "rejectReason" << "/hazards/reject-rectify/60";
+    }
+
+    void enterConfirms()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, startsOn);
+        QFETCH(QString, post);
+        QVERIFY(begin(QStringLiteral("safety_officer"), 5));
+        serveRecord(record(QStringLiteral("completed")));
+        HazardDetailPage* page = openDetail();
+        QVERIFY(page);
+        QCoro::Task<void> task = step == u"verify" ? page->verify() : page->reject();
+        OverlayEntry* dialog = topEntry();
+        QVERIFY(dialog);
+        QWidget* keys = QApplication::focusWidget();
+        QVERIFY(keys && dialog->isAncestorOf(keys));
+        QCOMPARE(keys->objectName(), startsOn);
+        if (step == u"reject") {
+            QTest::keyClicks(keys, QStringLiteral("still loose")); // key clicks carry Latin-1 only
+            QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(posts(post).size(), 1);
     }
 
     // Accepted: the snack, the record read again, the status and the buttons follow it.

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void assistantIsTheLastTabStop();
     void keysStayInThePageWhenTheirControlGoes_data();
     void keysStayInThePageWhenTheirControlGoes();
+    void redrawnControlGetsTheKeysBack_data();
+    void redrawnControlGetsTheKeysBack();
     void escapeOnTheAssistantGoesBack();
     void pageNamesTheControlThatStartsWithTheKeys();
     void tabEntersAGroupAtItsChoice();
@@ -213,6 +215,10 @@ void FocusRulesTest::dialogStartsWhereItsPurposeIs_data()
     QTest::newRow("destructive") << "danger" << "取消" << QVariant(false);
     // A dialog with a field starts in it, and Enter there runs the primary action.
     QTest::newRow("with a field") << "field" << "field" << QVariant(QStringLiteral("ok"));
+    // A text button made the default the Qt way is the dialog's, though it is no QDialog.
+    QTest::newRow("default the Qt way") << "qt default" << "确认验收" << QVariant(true);
+    // A list to choose from: the keys start on it, and Enter there confirms.
+    QTest::newRow("a list to choose from") << "list" << "choices" << QVariant(QStringLiteral("ok"));
 }
 
 void FocusRulesTest::dialogStartsWhereItsPurposeIs()
@@ -229,7 +235,22 @@ void FocusRulesTest::dialogStartsWhereItsPurposeIs()
     opener->setFocus(Qt::TabFocusReason);
 
     OverlayEntry* dialog = nullptr;
-    if (kind == u"field") {
+    if (kind == u"qt default") {
+        auto* modal = new ModalDialog(QStringLiteral("确认验收"));
+        modal->addMessage(QStringLiteral("确认通过？"));
+        modal->addButton(QStringLiteral("取消"), QVariant(false));
+        modal->addButton(QStringLiteral("确认验收"), QVariant(true))->setDefault(true);
+        dialog = modal;
+    } else if (kind == u"list") {
+        auto* modal = new ModalDialog(QStringLiteral("选择"));
+        auto* list = new QListView(modal->panel());
+        list->setObjectName(QStringLiteral("choices"));
+        list->setModel(new QStringListModel({QStringLiteral("第一项"), QStringLiteral("第二项")}, list));
+        modal->body()->addWidget(list);
+        modal->addButton(QStringLiteral("取消"), QVariant(false));
+        modal->addButton(QStringLiteral("确定"), QVariant(QStringLiteral("ok")), DialogButton::Filled);
+        dialog = modal;
+    } else if (kind == u"field") {
         auto* modal = new ModalDialog(QStringLiteral("填写"));
         auto* field = new QLineEdit(modal->panel());
         field->setObjectName(QStringLiteral("field"));
@@ -305,6 +326,67 @@ void FocusRulesTest::keysStayInThePageWhenTheirControlGoes()
     // Esc works from there: back to the page before.
     QTest::keyClick(w.first, Qt::Key_Escape);
     QTRY_COMPARE(w.router->location(), QStringLiteral("/start"));
+}
+
+void FocusRulesTest::redrawnControlGetsTheKeysBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("userMoved"); // the user took the keys elsewhere meanwhile
+    for (const char* how : {"hide", "disable", "rebuild"}) {
+        QTest::addRow("%s", how) << how << false;
+        QTest::addRow("%s, keys moved meanwhile", how) << how << true;
+    }
+}
+
+// A part of the page drawn again (a card rebuilt around the control, the control resting while
+// its request runs, a row made anew under the same name): the keys come back to the control or
+// its successor, unless the user has put them somewhere else meanwhile.
+void FocusRulesTest::redrawnControlGetsTheKeysBack()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, userMoved);
+    RoutedWindow w;
+    QVERIFY(activeShown(&w.window));
+    w.router->push(QStringLiteral("/page"));
+    QVERIFY(w.second);
+    w.second->setObjectName(QStringLiteral("second"));
+    QPointer<QWidget> column = w.second->parentWidget();
+    w.second->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(w.second->hasFocus());
+    if (how == u"hide")
+        w.second->hide();
+    else if (how == u"disable")
+        w.second->setEnabled(false);
+    else
+        delete w.second.data();
+    QTRY_VERIFY2(QApplication::focusWidget() != w.second.data() || !w.second, qPrintable(focusName()));
+    // Somewhere else than where Qt or the kit left the keys meanwhile.
+    QPointer<QPushButton> chosen = how == u"rebuild" ? w.last : w.first;
+    if (userMoved) {
+        QVERIFY(!chosen->hasFocus());
+        chosen->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(chosen->hasFocus());
+    }
+    QPointer<QWidget> back = w.second.data();
+    if (how == u"hide") {
+        w.second->show();
+    } else if (how == u"disable") {
+        w.second->setEnabled(true);
+    } else {
+        auto* again = new QPushButton(QStringLiteral("第二个"), column);
+        again->setObjectName(QStringLiteral("second"));
+        static_cast<QVBoxLayout*>(column->layout())->insertWidget(1, again);
+        back = again;
+    }
+    QVERIFY(back);
+    if (userMoved) {
+        // What the kit queued has run: the keys stay where the user put them.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(chosen->hasFocus(), qPrintable(focusName()));
+    } else {
+        QTRY_VERIFY2(back->hasFocus(), qPrintable(focusName()));
+    }
 }
 
 void FocusRulesTest::escapeOnTheAssistantGoesBack()

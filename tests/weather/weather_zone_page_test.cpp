@@ -61,6 +61,8 @@ private Q_SLOTS:
     void dialogOpensWithTheZonesTexts();
     void saveSendsTheSixKeys_data();
     void saveSendsTheSixKeys();
+    void enterInAFieldSaves_data();
+    void enterInAFieldSaves();
     void badInputIsRefusedWithItsField_data();
     void badInputIsRefusedWithItsField();
     void failedSaveKeepsTheDialog_data();
@@ -202,6 +204,35 @@ void WeatherZonePageTest::saveSendsTheSixKeys()
     QVERIFY(w.waitUntil([&] { return w.count("GET", "/weather/zones") == 2; })); // the list reloads
     w.settle();
     QVERIFY(w.snacks.isEmpty()); // nothing to say after a save that went through
+}
+
+void WeatherZonePageTest::enterInAFieldSaves_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("the first") << "zoneNameField";
+    QTest::newRow("the last") << "zoneDescriptionField";
+}
+
+// Enter in any field of the form saves it, as 保存 does.
+void WeatherZonePageTest::enterInAFieldSaves()
+{
+    QFETCH(QString, field);
+    WeatherAdminWorld w;
+    w.server.on("POST", "/api/weather/zones", FakeResponse::json(R"({"code":200,"msg":"保存成功"})"));
+    WeatherZonePage* page = openZones(w);
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    QVERIFY(w.waitUntil([&] { return w.dialog() != nullptr; }));
+    ModalDialog* dialog = w.dialog();
+    QLineEdit* name = zoneDialogField(dialog, "zoneNameField");
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClicks(name, QStringLiteral("Zone 3")); // key clicks carry Latin-1 only
+    zoneDialogField(dialog, "zoneCodeField")->setText(QStringLiteral("C3"));
+    QLineEdit* typedIn = dialog->findChild<QLineEdit*>(field);
+    typedIn->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(typedIn->hasFocus());
+    QTest::keyClick(typedIn, Qt::Key_Return);
+    QVERIFY(w.waitUntil([&] { return w.topEntry() == nullptr; }));
+    QCOMPARE(w.sentBody("POST", "/weather/zones").value("zone_name", std::string()), std::string("Zone 3"));
 }
 
 void WeatherZonePageTest::badInputIsRefusedWithItsField_data()

@@ -1,6 +1,6 @@
-// The wheel over a drop-down or a number field in a scrolling page: it scrolls the page and
-// leaves the value while the field has not been clicked or tabbed into; a number field turns
-// its value once it has, a drop-down never does.
+// The wheel over a drop-down, a number field, a tab bar or a slider in a scrolling page: it
+// scrolls the page and leaves the value while the control has not been clicked or tabbed into;
+// a number field, a tab bar and a slider turn their value once it has, a drop-down never does.
 #include "support/test_main.h"
 
 #include "widgets/ui/field_wheel.h"
@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <functional>
@@ -47,6 +49,9 @@ void FieldWheelTest::wheelScrollsThePageUntilTheFieldIsChosen_data()
         QTest::addRow("%s, clicked", field) << field << "click";
         QTest::addRow("%s, tabbed into", field) << field << "tab";
     }
+    // A click on a tab bar gives it no focus, one on a slider moves it: Tab chooses them.
+    for (const char* field : {"tabs", "slider"})
+        QTest::addRow("%s, tabbed into", field) << field << "tab";
 }
 
 void FieldWheelTest::wheelScrollsThePageUntilTheFieldIsChosen()
@@ -66,6 +71,17 @@ void FieldWheelTest::wheelScrollsThePageUntilTheFieldIsChosen()
         combo->addItems({QStringLiteral("李师傅"), QStringLiteral("赵师傅"), QStringLiteral("吴师傅")});
         value = [combo] { return combo->currentIndex(); };
         box = combo;
+    } else if (field == u"tabs") {
+        auto* tabs = new QTabBar(content);
+        for (const QString& label : {QStringLiteral("修理厂"), QStringLiteral("驾驶员"), QStringLiteral("申请人")})
+            tabs->addTab(label);
+        value = [tabs] { return tabs->currentIndex(); };
+        box = tabs;
+    } else if (field == u"slider") {
+        auto* slider = new QSlider(Qt::Horizontal, content);
+        slider->setRange(-10, 10);
+        value = [slider] { return slider->value(); };
+        box = slider;
     } else {
         auto* spin = new QSpinBox(content);
         spin->setRange(-10, 10);
@@ -79,7 +95,7 @@ void FieldWheelTest::wheelScrollsThePageUntilTheFieldIsChosen()
     QApplication::setActiveWindow(&page);
     QVERIFY(QTest::qWaitForWindowActive(&page));
     before->setFocus(Qt::TabFocusReason);
-    QCOMPARE(box->focusPolicy(), Qt::StrongFocus); // the wheel alone gives it no focus
+    QVERIFY(box->focusPolicy() != Qt::WheelFocus); // the wheel alone gives it no focus
 
     QScrollBar* bar = page.verticalScrollBar();
     QCOMPARE(bar->value(), 0);

@@ -3,6 +3,7 @@
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"
+#include "widgets/ui/overlay_host.h"
 #include "widgets/ui/pressable.h"
 
 #include <QAbstractAnimation>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextDocument>
@@ -964,8 +966,21 @@ QList<AccessibilityFinding> unseenFocus(QWidget* scope, QWidget* rest)
     candidates += scope->findChildren<QWidget*>();
     for (QWidget* w : std::as_const(candidates)) {
         const QPointer<QWidget> control = w;
-        if (!tabStop(w) || w == rest || shownPart(w).isEmpty())
+        if (!tabStop(w) || w == rest)
             continue;
+        if (shownPart(w).isEmpty()) {
+            // Tab scrolls a control into view: one that still shows nothing takes the keys unseen.
+            for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(a))
+                    area->ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (!control)
+                continue;
+            if (shownPart(w).isEmpty()) {
+                out << keyboardFinding(w, QStringLiteral("Tab stops on it but nothing of it shows"));
+                continue;
+            }
+        }
         rest->setFocus(Qt::OtherFocusReason);
         const QImage without = windowAround(w);
         if (!control || without.isNull())
@@ -1195,5 +1210,134 @@ QList<AccessibilityFinding> unreachableButtons(QWidget* scope)
         if (!compound)
             out << keyboardFinding(b, QStringLiteral("a button that neither Tab nor its row's menu reaches"));
     }
+    return out;
+}
+
+// ---- what Enter presses, frames in the Tab order, the keys after a redraw ------------------------
+
+QList<AccessibilityFinding> dialogsWithoutDefault(QWidget* root)
+{
+    QList<AccessibilityFinding> out;
+    if (!root)
+        return out;
+    for (OverlayEntry* entry : root->findChildren<OverlayEntry*>()) {
+        if (!entry->isVisible() || entry->isClosed() || entry->declaresDefault())
+            continue;
+        const QList<QPushButton*> buttons = entry->panel()->findChildren<QPushButton*>();
+        if (std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton* b) { return b->isVisible(); }))
+            out << keyboardFinding(entry, QStringLiteral("a dialog with buttons that never says what Enter presses"));
+    }
+    return out;
+}
+
+namespace {
+
+bool holdsStop(const QWidget* w)
+{
+    const QList<QWidget*> inside = w->findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* c) { return tabStop(c); });
+}
+
+// A widget that only holds others: a page, a panel, a plain frame or group. Cards and rows that
+// open on Enter are pressable, and read as such.
+bool isFrame(QWidget* w)
+{
+    if (Pressable::of(w) || pointsToClick(w) || workedOtherwise(w) || qobject_cast<QAbstractButton*>(w))
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return true;
+    switch (iface->role()) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Border:
+    case QAccessible::Window:
+    case QAccessible::Section:
+    case QAccessible::Form:
+    case QAccessible::LayeredPane:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QList<AccessibilityFinding> frameTabStops(QWidget* scope)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    QList<QWidget*> candidates{scope};
+    candidates += scope->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(candidates)) {
+        if (!tabStop(w))
+            continue;
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (area->widget() && holdsStop(area->widget()))
+                out << keyboardFinding(w, QStringLiteral("a scroll area that holds controls is a Tab stop of its own"));
+            continue;
+        }
+        if (qobject_cast<QAbstractScrollArea*>(w))
+            continue; // lists, tables and text areas are worked with the keys
+        if (isFrame(w))
+            out << keyboardFinding(w, QStringLiteral("a frame that is no control is a Tab stop"));
+    }
+    return out;
+}
+
+QList<AccessibilityFinding> focusAfterRedraw(QWidget* scope, const std::function<void()>& redraw)
+{
+    QList<AccessibilityFinding> out;
+    if (!scope || !scope->isVisible())
+        return out;
+    // The Tab stops as they are now: a redraw makes some of them anew.
+    const auto stopsNow = [scope] {
+        QList<QWidget*> stops;
+        for (QWidget* w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain()) {
+            if (!scope->isAncestorOf(w) || !tabStop(w) || shownPart(w).isEmpty())
+                continue;
+            if (stops.contains(w))
+                break;
+            stops << w;
+        }
+        return stops;
+    };
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    // The first stop (the header's), one in the middle and the last: a spread over the page.
+    for (int part = 0; part < 3; ++part) {
+        const QList<QWidget*> stops = stopsNow();
+        if (stops.isEmpty())
+            break;
+        const qsizetype at = part == 0 ? 0 : part == 1 ? stops.size() / 2 : stops.size() - 1;
+        if (part > 0 && (at == 0 || (part == 2 && at == stops.size() / 2)))
+            continue; // tried already
+        const QPointer<QWidget> control = stops[at];
+        if (!control->isVisible() || !control->isEnabled())
+            continue;
+        const QString name = control->objectName();
+        const AccessibilityFinding about = keyboardFinding(control, {});
+        control->setFocus(Qt::TabFocusReason);
+        if (!control->hasFocus())
+            continue;
+        redraw();
+        QWidget* now = QApplication::focusWidget();
+        if (control && now == control)
+            continue;
+        const bool successor = now && !name.isEmpty() && now->objectName() == name && scope->isAncestorOf(now);
+        if (successor)
+            continue;
+        AccessibilityFinding f = about;
+        f.problem = QStringLiteral("after the page redraws, the keys are on %1, not on it%2")
+                        .arg(now ? describe(now) : QStringLiteral("nothing"),
+                             name.isEmpty() && !control ? QStringLiteral(" (drawn anew without an objectName, "
+                                                                         "nothing tells its successor)")
+                                                        : QString());
+        out << f;
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
     return out;
 }

@@ -119,3 +119,16 @@ QList<AccessibilityFinding> returnUnlikeSpace(QWidget* scope);
 // the keys in their place, unless that row lists them in its menu (Enter on a card opens the
 // card; it does not press the card's buttons).
 QList<AccessibilityFinding> unreachableButtons(QWidget* scope);
+
+// The dialogs, sheets and drawers shown under `root` that have buttons but never said what Enter
+// presses (OverlayEntry::setDefaultButton, or setNoDefaultButton for one that confirms nothing).
+QList<AccessibilityFinding> dialogsWithoutDefault(QWidget* root);
+
+// Tab stops of `scope` that are no control: a frame, a panel, a scroll area that holds controls
+// of its own (Tab reaches those, and the area scrolls to them).
+QList<AccessibilityFinding> frameTabStops(QWidget* scope);
+
+// Where the keys are after the page redraws: the keys are put on each of (a spread of) the Tab
+// stops of `scope` in turn, `redraw` redraws the page and lets it settle, and the keys must then
+// be on that control or on its successor (a shown control of the same objectName in `scope`).
+QList<AccessibilityFinding> focusAfterRedraw(QWidget* scope, const std::function<void()>& redraw);

@@ -24,6 +24,7 @@
 #include "models/user.h"
 #include "state/store.h"
 #include "widgets/ui/overlay_host.h"
+#include "widgets/ui/refresh_control.h"
 #include "widgets/ui/snack_bar.h"
 
 #include <QApplication>
@@ -144,9 +145,13 @@ public:
         findings += pressablesWithoutPress(&session.window());
         findings += unreachableButtons(topEntry(session.router()));
         findings += returnUnlikeSpace(topEntry(session.router()));
+        findings += dialogsWithoutDefault(&session.window());
+        findings += frameTabStops(topEntry(session.router()));
         // The dialog a click opened is tried too, before Esc closes it.
         findings += focusShown(session);
         findings += checkableActions(session);
+        if (!opening.entry)
+            findings += focusAfterRefresh(session);
         findings += focusReturn(session, opening);
         if (findings.isEmpty())
             return;
@@ -206,6 +211,25 @@ private:
         for (SnackBarQueue* bars : session.window().findChildren<SnackBarQueue*>())
             bars->clear();
         return findings;
+    }
+
+    // A page with a refresh (its header's button, F5) is redrawn with the keys on a few of its
+    // controls in turn: they must stay on each.
+    static QList<AccessibilityFinding> focusAfterRefresh(DemoSession& session)
+    {
+        QWidget* top = topEntry(session.router());
+        RefreshButton* refresh = nullptr;
+        for (RefreshButton* b : top->findChildren<RefreshButton*>())
+            if (b->isVisible() && b->isEnabled())
+                refresh = b;
+        if (!refresh)
+            return {};
+        const QPointer<RefreshButton> button = refresh;
+        return focusAfterRedraw(top, [&session, button] {
+            if (button)
+                button->trigger();
+            session.waitSettled();
+        });
     }
 
     // Tries every checkable control of the top page or dialog by its accessibility action and

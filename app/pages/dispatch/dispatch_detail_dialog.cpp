@@ -99,6 +99,7 @@ void DispatchDetailDialog::addCloseButton()
     close->setObjectName(QStringLiteral("closeButton"));
     setCancelButton(close);
     close->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
+    setDefaultButton(close);
 }
 
 void DispatchDetailDialog::start()

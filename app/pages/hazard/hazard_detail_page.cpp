@@ -404,7 +404,7 @@ QCoro::Task<void> HazardDetailPage::verify()
     QPushButton* confirm = dialog->addButton(QStringLiteral("确认验收"), QVariant(true));
     confirm->setObjectName(QStringLiteral("verifyConfirm"));
     confirm->setProperty("fg", AppPalette::roleName(ColorRole::Success));
-    confirm->setDefault(true);
+    dialog->setDefaultButton(confirm);
     const std::optional<QVariant> answer = co_await showOverlay(this, dialog);
     if (!self || !answer || !answer->toBool())
         co_return;
@@ -430,6 +430,8 @@ QCoro::Task<void> HazardDetailPage::reject()
         },
         DialogButton::Danger);
     confirm->setObjectName(QStringLiteral("rejectConfirm"));
+    // The reason is written for this: Ctrl+Enter in it sends the rejection.
+    dialog->setDefaultButton(confirm);
     const std::optional<QVariant> answer = co_await showOverlay(this, dialog);
     if (!self || !answer || answer->typeId() != QMetaType::QString)
         co_return;

@@ -327,6 +327,7 @@ PartThresholdDialog::PartThresholdDialog(Store& store, QList<PartItem> parts, QW
     m_close = addButton(QStringLiteral("关闭"), QVariant(true), DialogButton::Text);
     m_close->setObjectName(QStringLiteral("thresholdClose"));
     setCancelButton(m_close);
+    setDefaultButton(m_close);
     setMaximumPanelWidth(440);
 }
 

@@ -383,7 +383,7 @@ AboutDialog::AboutDialog(const std::optional<QString>& versionLine, std::functio
     auto* fonts = aboutLine(fontCredit(), 11, "text2", host);
     fonts->setObjectName(QStringLiteral("aboutFonts"));
     body()->addWidget(fonts);
-    addButton(QStringLiteral("关闭"), QVariant(true));
+    setDefaultButton(addButton(QStringLiteral("关闭"), QVariant(true)));
 }
 
 #include "moc_profile_dialogs.cpp"

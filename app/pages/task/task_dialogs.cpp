@@ -273,6 +273,7 @@ TaskDetailDialog::TaskDetailDialog(Store& store, const TaskItem& task,
     m_close = addButton(QStringLiteral("关闭"), QVariant(false), DialogButton::Text);
     m_close->setObjectName(QStringLiteral("taskDetailClose"));
     setCancelButton(m_close);
+    setDefaultButton(m_close); // beside 删除, Enter only closes
 }
 
 QPushButton* TaskDetailDialog::statusButton(const QString& status) const

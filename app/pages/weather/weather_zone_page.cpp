@@ -248,6 +248,7 @@ QCoro::Task<void> WeatherZonePage::showZoneDialog(std::optional<WeatherZone> zon
     });
     save->setObjectName(QStringLiteral("zoneSaveButton"));
     save->setProperty("fg", QStringLiteral("gold"));
+    dialog->setDefaultButton(save);
     QTimer::singleShot(0, f.name, [name = f.name] { name->setFocus(Qt::OtherFocusReason); });
     co_await showOverlay(this, dialog);
 }

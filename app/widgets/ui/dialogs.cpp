@@ -106,22 +106,6 @@ QPushButton* ModalDialog::addButton(const QString& text, std::function<void()> o
     return b;
 }
 
-QWidget* ModalDialog::initialFocus() const
-{
-    QWidget* first = OverlayEntry::initialFocus();
-    if (first && isInputField(first))
-        return first;
-    const QList<QPushButton*> buttons = panel()->findChildren<QPushButton*>();
-    const bool destructive = std::any_of(buttons.cbegin(), buttons.cend(), [this](const QPushButton* b) {
-        return b->property("fg").toString() == u"danger" && b->isVisibleTo(this) && b->isEnabled();
-    });
-    if (destructive)
-        for (QPushButton* b : buttons)
-            if (b->text() == u"取消" && b->isVisibleTo(this) && b->isEnabled())
-                return b;
-    return first;
-}
-
 QRect ModalDialog::panelGeometry(const QRect& area) const
 {
     const int room = std::max(0, area.width() - 48);
@@ -146,7 +130,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text,
     setCancelButton(m_cancel);
     m_confirm = addButton(confirmText, QVariant(true),
                           danger ? DialogButton::Danger : DialogButton::Text);
-    setDefaultButton(m_confirm);
+    // Destructive: Enter stays on 取消, as the desktop guidelines advise.
+    setDefaultButton(danger ? m_cancel : m_confirm);
 }
 
 // ---- BottomSheet ---------------------------------------------------------------------------
@@ -253,6 +238,8 @@ QRect BottomSheet::panelGeometry(const QRect& area) const
 SideDrawer::SideDrawer(const QString& title, QWidget* parent) : OverlayEntry(parent)
 {
     setTitle(title);
+    // A drawer leads somewhere; it confirms nothing, so Enter presses only what has the keys.
+    setNoDefaultButton();
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(16, 20, 16, 16);
     col->setSpacing(8);

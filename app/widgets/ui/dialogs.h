@@ -28,8 +28,10 @@ public:
     QVBoxLayout* body() const { return m_body; }
     // A paragraph of text in the body.
     QLabel* addMessage(const QString& text);
-    // A button that closes the dialog with `answer`. The first filled button is the confirming
-    // one: it becomes the default button (Enter in a field clicks it).
+    // A button that closes the dialog with `answer`. A dialog with buttons declares what Enter
+    // presses (setDefaultButton, setNoDefaultButton): a filled button declares itself, the first
+    // one becomes the default button (Enter in a field clicks it); a text, outlined or danger
+    // confirm is declared by the dialog that adds it.
     QPushButton* addButton(const QString& text, const QVariant& answer,
                            DialogButton kind = DialogButton::Text);
     // A button that runs `onClick` and leaves the dialog open (the handler may finish()).
@@ -39,8 +41,6 @@ public:
 
 protected:
     QRect panelGeometry(const QRect& area) const override;
-    // A destructive dialog (a danger button) starts on its "取消".
-    QWidget* initialFocus() const override;
 
 private:
     QLabel* m_title;
@@ -49,8 +49,8 @@ private:
     int m_maxWidth = 560;
 };
 
-// "取消" answers false, the confirm button (the default button) true; Esc and a click beside it
-// answer false.
+// "取消" answers false, the confirm button true; Esc and a click beside it answer false. Enter
+// presses the confirm button, or for a destructive one (danger) 取消, where the keys start.
 class APP_EXPORT ConfirmDialog : public ModalDialog {
     Q_OBJECT
 public:

@@ -1,20 +1,34 @@
 #include "widgets/ui/field_wheel.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 
 namespace {
 
-// The field a wheel event reaches: a combo box or spin box, or the line edit inside one.
+// What the wheel would change: a choice or a value, not a view of the page. A scroll bar is the
+// page's own (and a scroll area's wheel reaches it), so it is none.
+bool changesOnWheel(const QWidget* w)
+{
+    if (qobject_cast<const QScrollBar*>(w))
+        return false;
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractSlider*>(w);
+}
+
+// The control a wheel event reaches: one of those, or a part of one (the line edit inside a
+// spin box, a tab bar's scroll arrows).
 QWidget* valueField(QObject* watched)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     for (int depth = 0; w && depth < 2; ++depth, w = w->parentWidget()) {
-        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        if (changesOnWheel(w))
             return w;
         if (w->isWindow())
             return nullptr; // a combo box's open list is its own
@@ -43,9 +57,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Polish) {
-            // Qt lets the wheel itself give these fields the focus, which would let them take it.
+            // Qt lets the wheel itself give these controls the focus, which would let them take it.
             auto* w = qobject_cast<QWidget*>(watched);
-            if (w && w->focusPolicy() == Qt::WheelFocus && (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+            if (w && w->focusPolicy() == Qt::WheelFocus && changesOnWheel(w))
                 w->setFocusPolicy(Qt::StrongFocus);
             return false;
         }

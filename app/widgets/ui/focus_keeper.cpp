@@ -44,9 +44,34 @@ QList<QAbstractButton*> groupOf(const QAbstractButton* button)
 
 } // namespace
 
+namespace {
+
+bool usable(const QWidget* w)
+{
+    return w && w->isVisible() && w->isEnabled();
+}
+
+} // namespace
+
 void FocusKeeper::focusChanged(QWidget* old, QWidget* now)
 {
     m_current = now;
+    if (m_displaced.active && (m_placing || (old && old == m_displaced.placed && !m_tabbing && (!now || !usable(old))))) {
+        // The kit placed the keys, or the place Qt found went too (the rest of a card torn
+        // down): still the first control that went is waited for.
+        m_displaced.placed = now;
+    } else if (old && old->window() == m_host->window() && !m_tabbing && !m_placing
+               && (!now || !old->isVisible() || !old->isEnabled())) {
+        // Qt hands the keys of a control that hid or was disabled to the next one, and a deleted
+        // one leaves them nowhere: a redraw may bring the control (or its successor) back.
+        displaced(old);
+        m_displaced.placed = now;
+        // Still shown and enabled: deleted, or the program took its keys (Tab goes on from it).
+        m_displaced.tookKeys = !now && old->isVisible() && old->isEnabled();
+    } else if (m_displaced.active) {
+        // Moved by the user or by the page: that is where the keys belong now.
+        m_displaced = {};
+    }
     if (now || !old || old->window() != m_host->window())
         return;
     // Checked once things settle: a dialog that opens or a page that returns takes the keys
@@ -73,10 +98,87 @@ void FocusKeeper::checkLost()
 
 void FocusKeeper::refocus()
 {
+    const bool placing = m_placing;
+    m_placing = true;
     if (EntryPresenter* presenter = m_host->entryPresenter())
         presenter->focusTopEntry();
     else if (OverlayEntry* top = m_host->top())
         top->takeFocus();
+    m_placing = placing;
+}
+
+void FocusKeeper::placeKeys(QWidget* w, Qt::FocusReason reason)
+{
+    const bool placing = m_placing;
+    m_placing = true;
+    w->setFocus(reason);
+    m_placing = placing;
+}
+
+void FocusKeeper::displaced(QWidget* old)
+{
+    // The page it was in: the entry of the router (or the dialog) that holds it.
+    auto* stack = dynamic_cast<QWidget*>(m_host->entryPresenter());
+    QWidget* page = nullptr;
+    for (QWidget* p = old; p && !p->isWindow(); p = p->parentWidget())
+        if (p->parentWidget() == stack || dynamic_cast<OverlayEntry*>(p)) {
+            page = p;
+            break;
+        }
+    m_displaced = {};
+    m_displaced.control = old;
+    m_displaced.name = old->objectName();
+    m_displaced.page = page ? page : old->window();
+    m_displaced.active = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_displaced.active)
+            return;
+        if (m_displaced.control && m_displaced.tookKeys) {
+            m_displaced = {};
+            return;
+        }
+        // Back already, or deleted and made anew before this turn ended.
+        if (usable(m_displaced.control)) {
+            offerBack(m_displaced.control);
+            return;
+        }
+        if (m_displaced.name.isEmpty() || !m_displaced.page)
+            return;
+        for (QWidget* w : m_displaced.page->findChildren<QWidget*>(m_displaced.name))
+            if (w != m_displaced.control && usable(w)) {
+                offerBack(w);
+                return;
+            }
+    });
+}
+
+void FocusKeeper::offerBack(QWidget* w)
+{
+    if (!m_displaced.active || !w || w->window() != m_host->window())
+        return;
+    const bool same = w == m_displaced.control;
+    // Another control of that name stands in for one that went: the rebuilt row, the new button.
+    const bool successor = !same && !m_displaced.name.isEmpty() && w->objectName() == m_displaced.name
+                           && !usable(m_displaced.control) && m_displaced.page && m_displaced.page->isAncestorOf(w);
+    if (!same && !successor)
+        return;
+    m_offered = w;
+    QTimer::singleShot(0, this, [this] { giveBack(); });
+}
+
+void FocusKeeper::giveBack()
+{
+    const QPointer<QWidget> w = m_offered;
+    m_offered = nullptr;
+    if (!m_displaced.active || !usable(w) || !(w->focusPolicy() & Qt::TabFocus))
+        return;
+    // Only keys that still lie where Qt or the kit left them, not where the user took them.
+    if (QApplication::focusWidget() != m_displaced.placed.data())
+        return;
+    if (QApplication::activeWindow() && QApplication::activeWindow() != m_host->window())
+        return;
+    m_displaced = {};
+    placeKeys(w, Qt::OtherFocusReason);
 }
 
 QWidget* FocusKeeper::stopAfter(QWidget* from, bool next) const
@@ -97,6 +199,17 @@ QWidget* FocusKeeper::stopAfter(QWidget* from, bool next) const
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        if (watched == m_host->window()) {
+            QWidget* focused = QApplication::focusWidget();
+            m_leftOn = focused && inWindow(focused) ? focused : nullptr;
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::EnabledChange:
+        if (m_displaced.active && watched->isWidgetType())
+            offerBack(static_cast<QWidget*>(watched));
+        break;
     case QEvent::KeyPress: {
         if (!inWindow(watched))
             break;
@@ -131,6 +244,19 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusIn: {
         const auto tabReason = static_cast<QFocusEvent*>(event)->reason();
+        if (tabReason == Qt::ActiveWindowFocusReason && inWindow(watched)) {
+            // Back from another window: Qt gives the keys to what it finds, which is not always
+            // what had them (a picker's answer redrew the form meanwhile).
+            const QPointer<QWidget> found = static_cast<QWidget*>(watched);
+            const QPointer<QWidget> left = m_leftOn;
+            if (left && left != found && usable(left) && (left->focusPolicy() & Qt::TabFocus))
+                QTimer::singleShot(0, this, [this, found, left] {
+                    if (found && left && QApplication::focusWidget() == found && usable(left))
+                        placeKeys(left, Qt::ActiveWindowFocusReason);
+                });
+        } else if (inWindow(watched)) {
+            m_leftOn = nullptr;
+        }
         auto* choice = qobject_cast<QAbstractButton*>(watched);
         if (choice && m_tabbing && (tabReason == Qt::TabFocusReason || tabReason == Qt::BacktabFocusReason)
             && !choice->isChecked()) {

@@ -40,6 +40,7 @@ void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, qreal inset)
 namespace {
 
 constexpr char kOwnRing[] = "vardeloOwnFocusRing";
+constexpr char kCellRing[] = "vardeloFocusRingOnCell";
 
 // Drawn over the focused control, as its sibling (or over a list's current row, as a child of
 // the list's viewport), so it scrolls and is clipped with it; clicks go through.
@@ -197,8 +198,10 @@ private:
         if (m_view && m_view->currentIndex().isValid()) {
             parent = m_view->viewport();
             const QRect item = m_view->visualRect(m_view->currentIndex());
-            // A list's item is its row; a table's or tree's row runs across the view.
-            box = qobject_cast<QListView*>(m_view.data()) ? item : QRect(0, item.top(), parent->width(), item.height());
+            // A list's item is its row; a table's or tree's row runs across the view, unless the
+            // view says its cells are what the keys stand on (a calendar's days).
+            const bool byItem = qobject_cast<QListView*>(m_view.data()) || m_view->property(kCellRing).toBool();
+            box = byItem ? item : QRect(0, item.top(), parent->width(), item.height());
             box &= parent->rect();
             radius = 6;
         } else if (box.width() <= 56 && std::abs(box.width() - box.height()) <= 4) {
@@ -252,4 +255,9 @@ void setDrawsOwnFocusRing(QWidget* w, bool own)
 QWidget* shownFocusRing()
 {
     return g_rings ? g_rings->shown() : nullptr;
+}
+
+void setFocusRingOnCell(QAbstractItemView* view)
+{
+    view->setProperty(kCellRing, true);
 }

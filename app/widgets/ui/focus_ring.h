@@ -13,6 +13,7 @@
 
 #include <QRectF>
 
+class QAbstractItemView;
 class QPainter;
 class QWidget;
 
@@ -21,5 +22,7 @@ APP_EXPORT void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, qre
 APP_EXPORT void installFocusRings();
 // `w` paints its own ring (with paintFocusRing): the shared one leaves it alone.
 APP_EXPORT void setDrawsOwnFocusRing(QWidget* w, bool own = true);
+// `view`'s ring stands on its current cell, not across its row (a calendar's days).
+APP_EXPORT void setFocusRingOnCell(QAbstractItemView* view);
 // The shared ring, while it shows (for tests and the page check); null otherwise.
 APP_EXPORT QWidget* shownFocusRing();

@@ -15,14 +15,18 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWidget>
+#include <QFocusEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 // A chip of a single-choice row reads as a radio button, a tab of a tab row as a page tab: the
@@ -337,6 +341,46 @@ void keepTabOnChosen(QAbstractButton* chip)
                                       : Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
 }
 
+bool holdsTabStop(const QScrollArea* area)
+{
+    const QWidget* content = area->widget();
+    if (!content)
+        return false;
+    if (content->focusPolicy() & Qt::TabFocus)
+        return true;
+    const QList<QWidget*> inside = content->findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && !w->isWindow() && !w->isHidden();
+    });
+}
+
+// `w` shown in or moved into a scroll area that takes Tab: the area stops taking it once it holds
+// a control (`w`, or one inside it).
+void dropPanelStops(QWidget* w)
+{
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && (area->focusPolicy() & Qt::TabFocus) && holdsTabStop(area)) {
+        area->setFocusPolicy(Qt::ClickFocus);
+        return;
+    }
+    if (w->isWindow())
+        return;
+    std::optional<bool> control; // looked into only when an area around it takes Tab
+    for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget()) {
+        auto* around = qobject_cast<QScrollArea*>(a);
+        if (!around || !(around->focusPolicy() & Qt::TabFocus) || !around->widget() || !around->widget()->isAncestorOf(w))
+            continue;
+        if (!control) {
+            const QList<QWidget*> inside = w->findChildren<QWidget*>();
+            control = (w->focusPolicy() & Qt::TabFocus)
+                      || std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* c) {
+                             return (c->focusPolicy() & Qt::TabFocus) && !c->isWindow();
+                         });
+        }
+        if (*control)
+            around->setFocusPolicy(Qt::ClickFocus);
+    }
+}
+
 // Qt's buttons act on Space only (Enter only for a dialog's default); keyboard and screen-reader
 // users press either, so a focused button takes Enter as a click. Held Enter clicks once.
 // Also the arrows of a focused chip (see moveAlongChips).
@@ -347,6 +391,36 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) {
+            // A scrolling panel is no control: Tab goes to what it holds (and the area scrolls to
+            // it), never to the panel with a ring round the page. One that holds no control keeps
+            // its stop, so that the keys can still scroll it. Looked at when the area shows and
+            // whenever something comes into it (a page fills its column after loading).
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                dropPanelStops(w);
+            return false;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            // Whatever made it a stop again: Tab passes on into what it holds.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            auto* area = qobject_cast<QScrollArea*>(watched);
+            if (area && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && holdsTabStop(area)) {
+                area->setFocusPolicy(Qt::ClickFocus);
+                const QPointer<QScrollArea> from(area);
+                QTimer::singleShot(0, area, [from, reason] {
+                    if (!from || !from->hasFocus())
+                        return;
+                    const bool next = reason == Qt::TabFocusReason;
+                    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+                         w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+                        if (w->window() == from->window() && w->isVisible() && w->isEnabled() && !w->focusProxy()
+                            && (w->focusPolicy() & Qt::TabFocus)) {
+                            w->setFocus(reason);
+                            return;
+                        }
+                });
+            }
+        }
         if (event->type() == QEvent::FocusOut) {
             if (auto* chip = qobject_cast<QAbstractButton*>(watched); chip && isChip(chip) && chip->autoExclusive())
                 keepTabOnChosen(chip);

@@ -7,12 +7,14 @@
 #include "widgets/ui/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,7 +92,8 @@ bool OverlayEntry::isInputField(const QWidget* w)
         return !text->isReadOnly();
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
         return !plain->isReadOnly();
-    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QAbstractItemView*>(w);
 }
 
 QWidget* OverlayEntry::initialFocus() const
@@ -99,8 +102,8 @@ QWidget* OverlayEntry::initialFocus() const
     for (QWidget* w : stops)
         if (isInputField(w))
             return w;
-    if (m_defaultButton && stops.contains(m_defaultButton.data()))
-        return m_defaultButton;
+    if (QAbstractButton* enter = defaultButton(); enter && stops.contains(enter))
+        return enter;
     // A scrolling panel is no control: a screen reader would name nothing until Tab.
     for (QWidget* w : stops)
         if (!qobject_cast<QScrollArea*>(w))
@@ -124,7 +127,16 @@ std::array<qreal, 4> OverlayEntry::panelRadii() const
 
 void OverlayEntry::setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
 
-QAbstractButton* OverlayEntry::defaultButton() const { return m_defaultButton; }
+QAbstractButton* OverlayEntry::defaultButton() const
+{
+    if (m_defaultButton)
+        return m_defaultButton;
+    // Declared the Qt way, which does nothing outside a QDialog by itself.
+    for (QPushButton* b : m_panel->findChildren<QPushButton*>())
+        if (b->isDefault())
+            return b;
+    return nullptr;
+}
 
 void OverlayEntry::setBusy(bool busy)
 {
@@ -208,12 +220,14 @@ void OverlayEntry::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    // Enter reaches the entry when the focused control passed it on (a field after its text).
+    // Enter reaches the entry when the focused control passed it on (a field after its text);
+    // Ctrl+Enter also from a multi-line field.
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
     const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-                       && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter && !e->isAutoRepeat() && m_defaultButton && m_defaultButton->isVisibleTo(this)
-        && m_defaultButton->isEnabled())
-        m_defaultButton->click();
+                       && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier);
+    QAbstractButton* button = defaultButton();
+    if (enter && !e->isAutoRepeat() && button && button->isVisibleTo(this) && button->isEnabled())
+        button->click();
     e->accept(); // nothing reaches the page beneath
 }
 

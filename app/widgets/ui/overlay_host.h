@@ -102,9 +102,18 @@ public:
     // and everything in it wear it. Null: the app-wide palette.
     void setScopedTheme(std::shared_ptr<const ScopedTheme> theme);
     std::shared_ptr<const ScopedTheme> scopedTheme() const override { return m_theme; }
-    // The confirming button: Enter that no focused control takes (Enter in a field) clicks it.
+    // What Enter does, declared where the entry is built: the confirming button is clicked by
+    // Enter that no focused control takes (Enter in a one-line field, on a list's row) and by
+    // Ctrl+Enter anywhere in the entry (a multi-line field keeps Enter for its lines). A button
+    // made default the Qt way (QPushButton::setDefault) counts as declared. A destructive dialog
+    // may declare its cancelling button instead: the keys then start there, and Enter undoes
+    // nothing.
     void setDefaultButton(QAbstractButton* button);
     QAbstractButton* defaultButton() const;
+    // An entry whose buttons confirm nothing (a viewer with 关闭, a list of choices) says so.
+    void setNoDefaultButton() { m_noDefault = true; }
+    // Whether the entry said what Enter does (the page check reports one with buttons that did not).
+    bool declaresDefault() const { return m_noDefault || defaultButton(); }
 
 Q_SIGNALS:
     // The answer is set; the presenter now removes the entry.
@@ -113,12 +122,14 @@ Q_SIGNALS:
 protected:
     // Where the panel sits inside the entry's rectangle.
     virtual QRect panelGeometry(const QRect& area) const = 0;
-    // Where the keys start when the entry opens: its first field, else its default button,
-    // else its first control; null: the entry itself.
+    // Where the keys start when the entry opens: its first field (or the list or grid it is for:
+    // a picker opens on what it picks), else its default button, else its first control; null:
+    // the entry itself.
     virtual QWidget* initialFocus() const;
     // The controls Tab reaches inside the entry, in order.
     QList<QWidget*> tabStops() const;
-    // A field the user types or chooses in (not a button).
+    // A field the user types or chooses in (not a button): a text field, a drop-down, a number
+    // field, a list or grid of choices.
     static bool isInputField(const QWidget* w);
     // Esc or a click on the scrim: dismiss() unless a subclass answers otherwise.
     virtual void cancelRequested() { dismiss(); }
@@ -151,6 +162,7 @@ private:
     std::shared_ptr<const ScopedTheme> m_theme;
     bool m_barrierDismissible = true;
     bool m_blocksBack = false;
+    bool m_noDefault = false;
     int m_busy = 0;
     int m_held = 0;
     bool m_pushed = false;

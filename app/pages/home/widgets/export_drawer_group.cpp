@@ -146,6 +146,7 @@ QCoro::Task<std::optional<ExportRange>> askExportRange(QPointer<ExportDrawerGrou
     dialog->addMessage(QStringLiteral("选择导出范围"));
     exportDialogButton(dialog, QStringLiteral("默认范围"), QStringLiteral("default"), "text2", "exportRangeDefault");
     exportDialogButton(dialog, QStringLiteral("按日期范围"), QStringLiteral("pick"), "gold", "exportRangePick");
+    dialog->setNoDefaultButton(); // two ways on, neither of them the one Enter should pick
     const std::optional<QVariant> answer = co_await showOverlay(self, dialog);
     if (!answer)
         co_return std::nullopt;
@@ -186,6 +187,7 @@ QCoro::Task<std::optional<QString>> askExportWorkClass(QPointer<ExportDrawerGrou
     dialog->setObjectName(QStringLiteral("exportWorkClassDialog"));
     exportDialogButton(dialog, QStringLiteral("重机一班"), QStringLiteral("1"), "gold", "exportWorkClass1");
     exportDialogButton(dialog, QStringLiteral("重机二班"), QStringLiteral("2"), "gold", "exportWorkClass2");
+    dialog->setNoDefaultButton(); // a choice between equals
     const std::optional<QVariant> answer = co_await showOverlay(self, dialog);
     if (!answer)
         co_return std::nullopt;
@@ -229,6 +231,7 @@ public:
         m_label->setObjectName(QStringLiteral("exportProgressText"));
         QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), QVariant(false));
         cancel->setObjectName(QStringLiteral("exportProgressCancel"));
+        dialog->setNoDefaultButton(); // a stray Enter does not stop the export
         std::shared_ptr<bool> cancelled = m_cancelled;
         // Closed before the export finished it: the user stopped it.
         m_closed = QObject::connect(dialog, &OverlayEntry::closed, dialog, [cancelled] { *cancelled = true; });
