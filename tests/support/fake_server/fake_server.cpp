@@ -1270,12 +1270,34 @@ qint64 FakeServer::rawFramesSent() const
 
 quint16 FakeServer::closedPort()
 {
+#ifdef Q_OS_UNIX
+    // Bound but never listening, and kept so for the whole run: a connect is refused, and no
+    // other server (another test running beside this one) can be given the port meanwhile, as
+    // it could be a port only probed and let go.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return quint16(0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            ::close(fd);
+            return quint16(0);
+        }
+        return quint16(ntohs(addr.sin_port)); // fd stays open until the process ends
+    }();
+    return port;
+#else
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+#endif
 }
 
 // ---- NeverAcceptingPort ----

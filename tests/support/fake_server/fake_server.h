@@ -209,7 +209,8 @@ public:
     // refused) and every open connection is cut; reachable again listens on the same port.
     void setReachable(bool reachable);
 
-    // A port nothing listens on: connecting is refused at once.
+    // A port nothing listens on: connecting is refused at once. It stays reserved for the
+    // test process, so no server started meanwhile (by a test beside it) can take it.
     static quint16 closedPort();
 
     class Worker;
