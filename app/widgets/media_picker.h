@@ -58,8 +58,8 @@ public:
     void setOnPending(std::function<void(int pending)> onPending);
 
     // One pick: refuses when the form is full, else shows the source sheet, then picks,
-    // uploads one file after the other and reports. Completes when the pick is over (pages
-    // spawn() it); the picker object itself may go before that.
+    // uploads one file after the other and reports. Completes when the pick is over (the
+    // form's UploadSource runs it); the picker object itself may go before that.
     QCoro::Task<void> openGallery();
 
     // One watermarked camera photo, or nothing when cancelled or anything fails (logged as

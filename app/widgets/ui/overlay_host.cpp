@@ -146,8 +146,9 @@ void OverlayEntry::setBusy(bool busy)
 
 bool OverlayEntry::holdWork()
 {
-    // Work started while it is built (a list it loads) is not the user's to wait for.
-    if (!m_pushed || isClosed())
+    // Work started while it is built (a list it loads) is not the user's to wait for, and a
+    // full-screen entry is a page of its own (a photo viewer loading the next photo).
+    if (!m_pushed || isClosed() || !hasScrim())
         return false;
     ++m_held;
     busyChanged();

@@ -85,10 +85,11 @@ public:
     void setBlocksBack(bool on) { m_blocksBack = on; }
     bool blocksBack() const override { return m_blocksBack || isBusy(); }
     // While busy the entry ignores Esc, the back action and clicks beside it, and its cancel
-    // control is disabled: only its own answer, clear() or a navigation away removes it. It is
-    // busy by itself while work spawned from it (or from anything inside it) after it was
-    // shown runs, whichever way that work sends (see spawn.h), and while a request of
-    // runDialogRequest runs. Counted: busy until every one has ended.
+    // control is disabled: only its own answer, clear() or a navigation away removes it. A
+    // dialog, sheet or drawer (an entry with a scrim) is busy by itself while work spawned from
+    // it (or from anything inside it) after it was shown runs, whichever way that work sends
+    // (see spawn.h); any entry is while a request of runDialogRequest runs. Counted: busy until
+    // every one has ended.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy > 0 || m_held > 0; }
     // The control that dismisses the entry (取消, 关闭): disabled while the entry is busy.
