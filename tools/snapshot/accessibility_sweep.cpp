@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFrame>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -970,16 +972,26 @@ QList<AccessibilityFinding> unseenFocus(QWidget* scope, QWidget* rest)
             continue;
         if (shownPart(w).isEmpty()) {
             // Tab scrolls a control into view: one that still shows nothing takes the keys unseen.
-            for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(a))
+            // The areas are put back as they were, for the checks and shots after this one.
+            QList<std::pair<QPointer<QScrollBar>, int>> scrolled;
+            bool inView = false; // laid over a list's rows: the list decides what shows
+            for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget()) {
+                if (auto* view = qobject_cast<QAbstractItemView*>(a->parentWidget()); view && view->viewport() == a)
+                    inView = true;
+                if (auto* area = qobject_cast<QScrollArea*>(a)) {
+                    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                        scrolled.append({bar, bar->value()});
                     area->ensureWidgetVisible(w, 0, 0);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (!control)
-                continue;
-            if (shownPart(w).isEmpty()) {
-                out << keyboardFinding(w, QStringLiteral("Tab stops on it but nothing of it shows"));
-                continue;
+                }
             }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const bool unseen = control && !inView && shownPart(w).isEmpty();
+            for (const auto& [bar, value] : std::as_const(scrolled))
+                if (bar)
+                    bar->setValue(value);
+            if (unseen)
+                out << keyboardFinding(w, QStringLiteral("Tab stops on it but nothing of it shows"));
+            continue;
         }
         rest->setFocus(Qt::OtherFocusReason);
         const QImage without = windowAround(w);
@@ -1238,29 +1250,16 @@ bool holdsStop(const QWidget* w)
     return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* c) { return tabStop(c); });
 }
 
-// A widget that only holds others: a page, a panel, a plain frame or group. Cards and rows that
-// open on Enter are pressable, and read as such.
+// A widget that only holds others: a plain panel, frame or stack. A class of its own may work the
+// keys itself (a viewer's arrows, a crop frame), and cards and rows that open on Enter are
+// pressable.
 bool isFrame(QWidget* w)
 {
-    if (Pressable::of(w) || pointsToClick(w) || workedOtherwise(w) || qobject_cast<QAbstractButton*>(w))
+    if (Pressable::of(w) || pointsToClick(w))
         return false;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-    if (!iface)
-        return true;
-    switch (iface->role()) {
-    case QAccessible::NoRole:
-    case QAccessible::Client:
-    case QAccessible::Pane:
-    case QAccessible::Grouping:
-    case QAccessible::Border:
-    case QAccessible::Window:
-    case QAccessible::Section:
-    case QAccessible::Form:
-    case QAccessible::LayeredPane:
-        return true;
-    default:
-        return false;
-    }
+    const QMetaObject* type = w->metaObject();
+    return type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject
+           || type == &QStackedWidget::staticMetaObject;
 }
 
 } // namespace

@@ -21,6 +21,7 @@ QList<Shot> hazardsShots(const DemoBackend&)
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1031", .click = "assignButton"});
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1032", .size = QSize(1280, 1000)});
     shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1032", .click = "rejectButton"});
+    shots.append(Shot{.role = "safety_officer", .route = "/hazard/detail/1032", .click = "verifyButton"});
     shots.append(Shot{.role = "driver", .route = "/hazard/detail/1032", .size = QSize(1280, 1000)});
     shots.append(Shot{.role = "repair_shop", .route = "/hazard/detail/1005", .size = QSize(1280, 1000)});
     return shots;

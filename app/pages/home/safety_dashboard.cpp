@@ -302,6 +302,7 @@ void SafetyTabCard::render()
     }
     QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = focused && isAncestorOf(focused) && !m_chips.contains(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
     while (QLayoutItem* item = m_content->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -313,8 +314,10 @@ void SafetyTabCard::render()
     list->setParent(this);
     m_content->addWidget(list);
     list->show();
+    // The keys stay with what they were on (its successor in the new list), else go to the tab.
+    QWidget* successor = focusedName.isEmpty() ? nullptr : list->findChild<QWidget*>(focusedName);
     if (hadFocus)
-        m_chips[int(m_tab)]->setFocus(Qt::OtherFocusReason);
+        (successor && successor->focusPolicy() != Qt::NoFocus ? successor : m_chips[int(m_tab)])->setFocus(Qt::OtherFocusReason);
     if (QWidget* w = window(); w && w->isVisible())
         orderTabByLayout(this);
 }

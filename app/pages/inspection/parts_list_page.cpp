@@ -534,7 +534,11 @@ void PartsListPage::clearSearch()
 void PartsListPage::refresh()
 {
     invalidateParts();
-    clearSearch();
+    // The search starts afresh, and the keys stay where they were (in the box, say).
+    m_search->clear();
+    m_selection.reset();
+    renderList();
+    renderSuggestions();
 }
 
 void PartsListPage::invalidateParts(bool withTotals)

@@ -398,6 +398,9 @@ void PartRowsView::placeButtons()
         if (!rowRect.intersects(seen))
             continue;
         for (const auto& [action, rect] : buttonRects(row)) {
+            // A button below the edge of a row cut off there would take Tab unseen.
+            if (!rect.intersects(seen))
+                continue;
             if (used == m_pool.size()) {
                 auto* b = new QPushButton(viewport());
                 b->setCursor(Qt::PointingHandCursor);

@@ -75,6 +75,7 @@ RecordFilterMenu::RecordFilterMenu(QWidget* anchor, const QStringList& choices, 
     : OverlayEntry(parent), m_anchor(anchor)
 {
     setObjectName(QStringLiteral("recordFilterMenu"));
+    setNoDefaultButton(); // a menu of choices: Enter takes the one that has the keys
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);

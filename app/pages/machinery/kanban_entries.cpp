@@ -275,6 +275,8 @@ KanbanPendingEntry::KanbanPendingEntry(const MachineryApplication& a, Router* ro
     m_border = emergency ? PaletteColor(ColorRole::Danger) : PaletteColor(ColorRole::Warning);
     m_glow = emergency;
     m_tag = a.urgencyLabel();
+    // Named by its application, so that the keys find it again when the board is drawn anew.
+    setObjectName(QStringLiteral("kanbanPending_%1").arg(a.id));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(a.applicationNo + QLatin1Char(' ') + m_tag);
     const auto open = kanbanPush(router, QStringLiteral("/machinery/assign/%1").arg(a.id));

@@ -86,7 +86,6 @@ QWidget* infoRow(const InfoItem& item, QWidget* parent)
     row->setObjectName(QStringLiteral("profileInfoRow"));
     row->setAccessibleName(item.label);
     row->setAccessibleDescription(item.value);
-    row->setFocusPolicy(Qt::TabFocus);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 10, 0, 10);
     line->setSpacing(12);

@@ -40,6 +40,7 @@ void ChipRow::setLabels(const QStringList& labels)
     m_labels = labels;
     for (int i = 0; i < labels.size(); ++i) {
         auto* chip = new ChipButton(labels[i], this, m_options.style);
+        chip->setObjectName(QStringLiteral("chip_%1").arg(i)); // found again when the row is drawn anew
         // In an exclusive group Qt keeps Tab on the current chip only, and the arrow keys move
         // among the chips only when they are auto-exclusive too: without it the other chips were
         // out of the keyboard's reach once one had the focus.

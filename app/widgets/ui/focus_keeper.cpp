@@ -128,6 +128,7 @@ void FocusKeeper::displaced(QWidget* old)
     m_displaced = {};
     m_displaced.control = old;
     m_displaced.name = old->objectName();
+    m_displaced.parentName = old->parentWidget() ? old->parentWidget()->objectName() : QString();
     m_displaced.page = page ? page : old->window();
     m_displaced.active = true;
     QTimer::singleShot(0, this, [this] {
@@ -159,7 +160,8 @@ void FocusKeeper::offerBack(QWidget* w)
     const bool same = w == m_displaced.control;
     // Another control of that name stands in for one that went: the rebuilt row, the new button.
     const bool successor = !same && !m_displaced.name.isEmpty() && w->objectName() == m_displaced.name
-                           && !usable(m_displaced.control) && m_displaced.page && m_displaced.page->isAncestorOf(w);
+                           && !usable(m_displaced.control) && m_displaced.page && m_displaced.page->isAncestorOf(w)
+                           && w->parentWidget() && w->parentWidget()->objectName() == m_displaced.parentName;
     if (!same && !successor)
         return;
     m_offered = w;

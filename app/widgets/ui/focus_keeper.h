@@ -62,6 +62,7 @@ private:
     struct Displaced {
         QPointer<QWidget> control;
         QString name;
+        QString parentName; // a successor sits in a parent of the same name (one row of chips, not another)
         QPointer<QWidget> page;
         QPointer<QWidget> placed;
         bool tookKeys = false;

@@ -765,6 +765,8 @@ BulletinBoard::BulletinBoard(const PageContext& ctx, QWidget* parent)
     : FullScreenDialog(QStringLiteral("隐患通报公示板"), parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("bulletinBoard"));
+    // A board to read: Enter presses only what has the keys, never 发布 by itself.
+    setNoDefaultButton();
     m_publish = new PublishButton(this);
     setAction(m_publish);
     connect(m_publish, &QAbstractButton::clicked, this, [this] {
