@@ -141,6 +141,7 @@ KanbanBusyDriverEntry::KanbanBusyDriverEntry(const KanbanDriver& driver, Router*
         setFixedSize(0, 0);
         return;
     }
+    setObjectName(QStringLiteral("kanbanBusyDriver_%1").arg(driver.id)); // found again when the board is redrawn
     build(QStringLiteral("person"), ColorRole::Gold, driver.name, driver.phone,
           kanbanBusyDriverSubtitle(*driver.currentTask),
           kanbanPush(router, QStringLiteral("/machinery/detail/%1").arg(driver.currentTask->applicationId)));

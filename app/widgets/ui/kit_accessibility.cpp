@@ -367,8 +367,8 @@ void dropPanelStops(QWidget* w)
     std::optional<bool> control; // looked into only when an area around it takes Tab
     for (QWidget* a = w->parentWidget(); a && !a->isWindow(); a = a->parentWidget()) {
         auto* around = qobject_cast<QScrollArea*>(a);
-        if (!around || !(around->focusPolicy() & Qt::TabFocus) || !around->widget()
-            || (around->widget() != w && !around->widget()->isAncestorOf(w)))
+        // In what it scrolls (its viewport holds the content, also while setWidget() moves it in).
+        if (!around || !(around->focusPolicy() & Qt::TabFocus) || !around->viewport()->isAncestorOf(w))
             continue;
         if (!control) {
             const QList<QWidget*> inside = w->findChildren<QWidget*>();
