@@ -67,6 +67,7 @@ void DraftsTest::unwritablePreferencesAreToldOnce()
     QVERIFY(QDir(env.dir.path()).mkdir(QStringLiteral("preferences.ini")));
     QVERIFY(!env.ctx->formDrafts().save(QStringLiteral("repair_fault_7"), Json{{"description", "再次"}}));
     QTRY_COMPARE(told.size(), 2);
+    testsupport::finishRequests(*env.ctx);
 }
 
 void DraftsTest::saveStampsACopy()

@@ -285,7 +285,10 @@ void RealtimeServiceTest::startWithSameTokenWhileConnectedDoesNothing()
     ApiConfig::setHost(server.origin());
     RealtimeService service;
     QSignalSpy attempts(&service, &RealtimeService::connecting);
+    QSignalSpy connected(&service, &RealtimeService::connected);
     service.start(QStringLiteral("t"));
+    // Connected on the client's side too: an attempt still in its handshake may be replaced.
+    QVERIFY(connected.wait(5000));
     QVERIFY(server.waitForWebSockets(1));
     service.start(QStringLiteral("t"));
     service.forceReconnect();
