@@ -93,6 +93,15 @@ QList<Form> formsWithPhotos(PageWorld& w)
     return forms;
 }
 
+// Opens the form's page once it has taken its answers; its photo control, or none.
+UploadSource* openForm(PageWorld& w, const Form& f)
+{
+    w.router->go(f.location);
+    if (!w.settle() || !w.router->currentPage())
+        return nullptr;
+    return diskSources(w.router->currentPage()).value(f.source);
+}
+
 // Takes every write; every read finds nothing.
 void answerEverything(FakeServer& server)
 {
@@ -159,12 +168,9 @@ void FormUploadsSweepTest::everyFormWaitsForItsPhotos()
     int posted = 0;
     for (const Form& f : std::as_const(forms)) {
         const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
-        w.router->go(f.location);
-        w.settle();
-        QWidget* page = w.router->currentPage();
-        QVERIFY2(page, qPrintable(where));
-        UploadSource* source = diskSources(page).value(f.source);
+        UploadSource* source = openForm(w, f);
         QVERIFY2(source, qPrintable(where));
+        QWidget* page = w.router->currentPage();
         FormSubmit* form = FormSubmit::of(source);
         w.dropSnacks();
         {
@@ -233,11 +239,9 @@ void FormUploadsSweepTest::everyRefusedPhotoStaysForARetry()
     QVERIFY2(forms.size() >= 12, qPrintable(QString::number(forms.size())));
     for (const Form& f : forms) {
         const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
-        w.router->go(f.location);
-        w.settle();
-        QWidget* page = w.router->currentPage();
-        UploadSource* source = diskSources(page).value(f.source);
+        UploadSource* source = openForm(w, f);
         QVERIFY2(source, qPrintable(where));
+        QWidget* page = w.router->currentPage();
         FormSubmit* form = FormSubmit::of(source);
         QVERIFY2(form, qPrintable(where));
         refuse->storeRelaxed(1);
@@ -302,11 +306,9 @@ void FormUploadsSweepTest::everyFormHoldsAPickWhileItsPhotosAreRead()
     int posted = 0;
     for (const Form& f : forms) {
         const QString where = f.location + QStringLiteral(" #") + QString::number(f.source);
-        w.router->go(f.location);
-        w.settle();
-        QWidget* page = w.router->currentPage();
-        UploadSource* source = diskSources(page).value(f.source);
+        UploadSource* source = openForm(w, f);
         QVERIFY2(source, qPrintable(where));
+        QWidget* page = w.router->currentPage();
         FormSubmit* form = FormSubmit::of(source);
         QVERIFY2(form, qPrintable(where));
         w.dropSnacks();
