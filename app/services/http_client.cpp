@@ -59,6 +59,12 @@ public:
         : m_reply(reply), m_bodySize(bodySize), m_timeouts(timeouts), m_maxBytes(maxBytes), m_onData(std::move(onData))
     {
         limitQtBuffer();
+        // A request with a body (a sign-in, any post) is handed to Qt's network thread one
+        // event later, and a limit told before that never reaches the thread's reader: an
+        // endless answer would then pile up in this thread's queue whenever it is busy. Told
+        // again right behind that hand-over, in the same turn and before any answer can come,
+        // it holds, however long this thread is busy afterwards.
+        QMetaObject::invokeMethod(&m_context, [this] { limitQtBuffer(); }, Qt::QueuedConnection);
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
@@ -84,11 +90,6 @@ public:
         QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] { enter(Phase::Sending); });
         QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] {
             enter(m_bodySize == 0 ? Phase::Receiving : Phase::Sending);
-            // A request with a body (a sign-in, any post) is handed to Qt's network thread
-            // before that thread's reader exists, and the limit set above never reaches it:
-            // an endless chunked answer would then pile up in the interface thread's queue
-            // whenever that thread is busy. Told again once the request is out, it holds.
-            limitQtBuffer();
         });
         QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64 total) {
             if (m_phase == Phase::Receiving || sent <= 0)

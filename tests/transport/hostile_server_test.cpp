@@ -242,8 +242,13 @@ void HostileServerTest::endlessAnswerWhileTheWindowIsBusy()
     // Work, not a wait: hashing 2 GiB keeps the thread from its events for a second or more.
     const QByteArray block(1024 * 1024, 'x');
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int i = 0; i < 2048; ++i)
+    // A fault shows as a failed check, not as a machine out of memory: the work stops once the
+    // pile is past the limit.
+    for (int i = 0; i < 2048; ++i) {
         hash.addData(block);
+        if (i % 64 == 0 && testsupport::residentBytes() - before > 256 * 1024 * 1024)
+            break;
+    }
     QVERIFY(!hash.result().isEmpty());
     // What came meanwhile is still held now, before the thread takes its events.
     const qint64 grown = (testsupport::residentBytes() - before) / (1024 * 1024);
