@@ -88,6 +88,8 @@ private Q_SLOTS:
     void listsUnnamedControls();
     void namesOfFieldsListsAndHiddenControls();
     void keyboardReach();
+    void boardLanesReadOneAfterTheOther_data();
+    void boardLanesReadOneAfterTheOther();
     void scrolledListBeforeItsFooter();
     void groupChoicesAndFloatingButtons();
     void buttonsDrawnInRows();
@@ -199,6 +201,40 @@ void AccessibilitySweepTest::keyboardReach()
     climbing << QStringLiteral("first: Tab comes to it from below (after QPushButton \"second\")");
     climbing.sort();
     QCOMPARE(problemsOf(keyboardFindings(page.get())), climbing);
+}
+
+// A board: lanes side by side, each read from top to bottom before the next lane to the right.
+void AccessibilitySweepTest::boardLanesReadOneAfterTheOther_data()
+{
+    QTest::addColumn<bool>("rightLaneFirst");
+    QTest::addColumn<QStringList>("problems");
+    QTest::newRow("lanes made left to right") << false << QStringList();
+    // Tab ends the right lane and climbs back into the left one.
+    QTest::newRow("lanes made right to left")
+        << true << QStringList{QStringLiteral("card0_0: Tab comes to it from below (after QPushButton \"card1_2\")")};
+}
+
+void AccessibilitySweepTest::boardLanesReadOneAfterTheOther()
+{
+    QFETCH(bool, rightLaneFirst);
+    QFETCH(QStringList, problems);
+    auto page = newPage();
+    auto* board = add<QWidget>(page.get(), QStringLiteral("board"));
+    auto* lanes = new QHBoxLayout(board);
+    // Made in Tab order, placed left (0) and right (1).
+    for (const int lane : rightLaneFirst ? QList<int>{1, 0} : QList<int>{0, 1}) {
+        auto* column = new QWidget(board);
+        auto* down = new QVBoxLayout(column);
+        for (int row = 0; row < 3; ++row) {
+            auto* card = new QPushButton(QStringLiteral("事项"), column);
+            card->setObjectName(QStringLiteral("card%1_%2").arg(lane).arg(row));
+            down->addWidget(card);
+        }
+        lanes->insertWidget(lane == 0 ? 0 : -1, column);
+    }
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QCOMPARE(problemsOf(keyboardFindings(page.get())), problems);
 }
 
 void AccessibilitySweepTest::scrolledListBeforeItsFooter()

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -55,8 +56,8 @@ FakeResponse uploadAnswer(const FakeRequest& request)
 // Named: the test's lambdas hold it (GCC's -Wsubobject-linkage in a batch).
 namespace report_external_test_detail {
 
-// The desktop's file picker as the program shows it: a modal window over the page, answered by
-// Enter in its name field.
+// The desktop's file picker as the program shows it (Qt's own file dialog, a modal window over
+// the page), answered by Enter in its name field.
 class WindowedPicker : public FilePicker {
 public:
     QString file;
@@ -64,15 +65,11 @@ public:
 
     QCoro::Task<QList<Picked>> pick(Kind, bool, QStringList) override
     {
-        auto* dialog = new QDialog(QApplication::activeWindow());
+        auto* dialog = new QFileDialog(QApplication::activeWindow());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setObjectName(QStringLiteral("filePickerDialog"));
-        auto* column = new QVBoxLayout(dialog);
-        auto* name = new QLineEdit(QFileInfo(file).fileName(), dialog);
-        column->addWidget(name);
-        auto* open = new QPushButton(QStringLiteral("打开"), dialog);
-        open->setDefault(true);
-        column->addWidget(open);
-        QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
+        dialog->setDirectory(QFileInfo(file).absolutePath());
+        dialog->selectFile(QFileInfo(file).fileName());
         shown = dialog;
         dialog->open();
         const int result = co_await qCoro(dialog, &QDialog::finished);
@@ -367,11 +364,13 @@ private Q_SLOTS:
         server.on("POST", kUploadApi,
                   FakeResponse::json(R"({"code":200,"data":{"url":"/uploads/scene.jpg"}})").heldBy(upload));
         QTest::keyClick(picker.shown->findChild<QLineEdit*>(), Qt::Key_Return);
-        // The window system hands the window back its activation once the picker has gone.
         QVERIFY(waitUntil([&] { return !picker.shown; }));
+        // The window system hands the window back its activation some time after the picker has
+        // gone: the page has taken the photo and redrawn its tiles by then.
+        QVERIFY(waitUntil([&] { return server.requests("POST", kUploadApi).size() == 1; }));
+        settle();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QVERIFY(waitUntil([&] { return server.requests("POST", kUploadApi).size() == 1; }));
         QTRY_VERIFY2(tile->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                                             : QStringLiteral("nothing")));
         upload->open();

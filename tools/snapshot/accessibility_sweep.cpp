@@ -325,11 +325,12 @@ QList<AccessibilityFinding> keyboardFindings(QWidget* scope)
         order << w;
     }
     // A step to a control that lies wholly above the one before it sends the user back up the
-    // page; side by side and downwards are fine.
+    // page; side by side and downwards are fine. So is a step up into a column wholly to the
+    // right: a board's lanes read top to bottom, one lane after the other.
     for (qsizetype i = 1; i < order.size(); ++i) {
         const QRect before = placeAsMet(order[i - 1]);
         const QRect now = placeAsMet(order[i]);
-        if (now.bottom() < before.top())
+        if (now.bottom() < before.top() && now.left() <= before.right())
             out << keyboardFinding(order[i], QStringLiteral("Tab comes to it from below (after %1 \"%2\")")
                                                  .arg(QString::fromLatin1(order[i - 1]->metaObject()->className()),
                                                       order[i - 1]->objectName()));

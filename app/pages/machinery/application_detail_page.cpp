@@ -272,9 +272,6 @@ void ApplicationDetailPage::renderOffers()
     const QList<RatingTask> owed = todos.hasValue() && !todos.hasError() ? todos.value() : QList<RatingTask>();
     const Offers offers = offersFor(user, a, owed);
 
-    // The owed ratings may answer after the page is drawn, while the keys are on these buttons
-    // (back from a rating sheet): they stay on the button made anew.
-    const KeysThroughRedraw keys({m_headerActions, m_ratingBlock});
     clearMachineryLayout(m_headerActions->layout());
     clearMachineryLayout(m_ratingBlock->layout());
     m_revoke = m_earlyEnd = m_rateAsApplicant = m_rateAsDriver = nullptr;

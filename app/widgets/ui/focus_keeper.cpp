@@ -295,33 +295,3 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 }
 
 #include "moc_focus_keeper.cpp"
-
-KeysThroughRedraw::KeysThroughRedraw(std::initializer_list<QWidget*> parts)
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused->objectName().isEmpty())
-        return;
-    for (QWidget* part : parts) {
-        if (part && part->isAncestorOf(focused)) {
-            m_part = part;
-            m_name = focused->objectName();
-            return;
-        }
-    }
-}
-
-KeysThroughRedraw::~KeysThroughRedraw()
-{
-    if (!m_part)
-        return;
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->objectName() == m_name && m_part->isAncestorOf(focused))
-        return;
-    // The old control may still wait for its deleteLater: the successor is the one shown.
-    for (QWidget* w : m_part->findChildren<QWidget*>(m_name)) {
-        if (w->isVisible() && w->isEnabled()) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}

@@ -21,8 +21,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <initializer_list>
-
 class OverlayHost;
 class QWidget;
 
@@ -71,24 +69,4 @@ private:
     QPointer<QWidget> m_offered;
     QPointer<QWidget> m_leftOn; // the control that had the keys when the window was left
     bool m_placing = false; // the kit itself moves the keys
-};
-
-// A part of a page whose controls are deleted and made again as its data changes (a row of
-// actions following an answer that may come at any time) would drop the keys onto whatever
-// follows it. Made before the part is cleared, this gives the keys, when it goes, to the new
-// control of the same objectName:
-//
-//   KeysThroughRedraw keys({m_headerActions, m_ratingBlock});
-//   clearLayout(m_ratingBlock->layout());
-//   ... the buttons made again ...
-class APP_EXPORT KeysThroughRedraw {
-public:
-    explicit KeysThroughRedraw(std::initializer_list<QWidget*> parts);
-    ~KeysThroughRedraw();
-    KeysThroughRedraw(const KeysThroughRedraw&) = delete;
-    KeysThroughRedraw& operator=(const KeysThroughRedraw&) = delete;
-
-private:
-    QPointer<QWidget> m_part; // the part whose control had the keys
-    QString m_name;           // that control's objectName
 };
