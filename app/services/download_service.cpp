@@ -148,11 +148,20 @@ HttpConnection& DownloadService::requireConnection() const
 
 QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave)
 {
+    QByteArray text = QByteArray::fromStdString(body.dump());
+    const QString saved = co_await downloadXlsxBody(std::move(path), std::move(text), std::move(fileName),
+                                                    shareAfterSave);
+    co_return saved;
+}
+
+QCoro::Task<QString> DownloadService::downloadXlsxBody(QString path, QByteArray body, QString fileName,
+                                                       bool shareAfterSave)
+{
     HttpConnection& connection = requireConnection();
     HttpConnection::Request request;
     request.method = "POST";
     request.path = path;
-    request.body = QByteArray::fromStdString(body.dump());
+    request.body = std::move(body);
     request.contentType = "application/json";
     const auto sink = std::make_shared<Sink>(m_tempFolder);
     const QString prefix = QStringLiteral("导出失败：");

@@ -4,6 +4,7 @@
 #include "app_export.h"
 #include "utils/json.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -26,6 +27,9 @@ public:
     // also for a 200 answer that is the server's refusal envelope (its msg) or no workbook.
     // A file that cannot be written fails with "导出失败：文件保存失败".
     QCoro::Task<QString> downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave = true);
+    // The same for a body already written as JSON text (by a record's writer).
+    QCoro::Task<QString> downloadXlsxBody(QString path, QByteArray body, QString fileName,
+                                          bool shareAfterSave = true);
     // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…", also for
     // a 200 answer that is the server's refusal envelope (its msg).
     QCoro::Task<QString> downloadBinaryGet(QString path, QString fileName);

@@ -2,13 +2,12 @@
 // A record reads or fails with AppError (never another exception), and a record the program
 // writes back (the kept user, a vehicle) reads back the same.
 #include "core/app_error.h"
-#include "features/camera/services/location_service.h"
-#include "features/camera/services/table_ocr_service.h"
 #include "fuzz_target.h"
 #include "models/admin.h"
 #include "models/application_analysis.h"
 #include "models/attendance.h"
 #include "models/budget.h"
+#include "models/camera.h"
 #include "models/digital_staff.h"
 #include "models/dispatch.h"
 #include "models/duty.h"

@@ -3,8 +3,7 @@
 #include "features/camera/theme/accent.h"
 #include "services/preferences.h"
 #include "state/store.h"
-
-#include <nlohmann/json.hpp>
+#include "utils/stored_json.h"
 
 #include <exception>
 #include <stdexcept>
@@ -21,36 +20,38 @@ struct UnreadableWatermarkSetting : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The stored JSON of `key`, or nothing when absent; a value that is there but is no JSON
+// The stored value of `key`, or nothing when absent; a value that is there but is no JSON
 // (a plain text where a flag belongs) is unreadable.
-std::optional<Json> storedWatermarkValue(const Preferences& prefs, const QString& key)
+std::optional<StoredJson> storedWatermarkValue(const Preferences& prefs, const QString& key)
 {
     if (!prefs.contains(key))
         return std::nullopt;
-    std::optional<Json> value = prefs.getJson(key);
-    if (!value)
+    StoredJson value = StoredJson::read(prefs.getString(key));
+    if (!value.isJson())
         throw UnreadableWatermarkSetting("not JSON");
     return value;
 }
 
 bool storedWatermarkFlag(const Preferences& prefs, const QString& key, bool fallback)
 {
-    const std::optional<Json> value = storedWatermarkValue(prefs, key);
+    const std::optional<StoredJson> value = storedWatermarkValue(prefs, key);
     if (!value)
         return fallback;
-    if (!value->is_boolean())
+    const std::optional<bool> flag = value->flag();
+    if (!flag)
         throw UnreadableWatermarkSetting("not a flag");
-    return value->get<bool>();
+    return *flag;
 }
 
 QString storedWatermarkText(const Preferences& prefs, const QString& key)
 {
-    const std::optional<Json> value = storedWatermarkValue(prefs, key);
+    const std::optional<StoredJson> value = storedWatermarkValue(prefs, key);
     if (!value)
         return {};
-    if (!value->is_string())
+    const std::optional<QString> text = value->text();
+    if (!text)
         throw UnreadableWatermarkSetting("not a text");
-    return QString::fromStdString(value->get<std::string>());
+    return *text;
 }
 } // namespace
 
@@ -62,10 +63,10 @@ WatermarkSettingsNotifier::WatermarkSettingsNotifier(Preferences* preferences, Q
 QCoro::Task<> WatermarkSettingsNotifier::setItems(WatermarkItems items)
 {
     setState(m_state.copyWith(items));
-    write(kWmTimeKey, Json(items.time));
-    write(kWmPlaceKey, Json(items.place));
-    write(kWmAltitudeKey, Json(items.altitude));
-    write(kWmWeatherKey, Json(items.weather));
+    write(kWmTimeKey, StoredJson::ofFlag(items.time));
+    write(kWmPlaceKey, StoredJson::ofFlag(items.place));
+    write(kWmAltitudeKey, StoredJson::ofFlag(items.altitude));
+    write(kWmWeatherKey, StoredJson::ofFlag(items.weather));
     co_return;
 }
 
@@ -74,7 +75,7 @@ QCoro::Task<> WatermarkSettingsNotifier::setNote(QString note)
     if (note == m_state.note)
         co_return;
     setState(m_state.copyWith(std::nullopt, note));
-    write(kWmNoteKey, Json(note.toStdString()));
+    write(kWmNoteKey, StoredJson::ofText(note));
 }
 
 QCoro::Task<> WatermarkSettingsNotifier::restore()
@@ -103,12 +104,12 @@ void WatermarkSettingsNotifier::setState(const WatermarkSettings& next)
     Q_EMIT changed();
 }
 
-void WatermarkSettingsNotifier::write(const QString& key, const Json& value)
+void WatermarkSettingsNotifier::write(const QString& key, const QString& stored)
 {
     if (!m_preferences)
         return;
     try {
-        m_preferences->setJson(key, value);
+        m_preferences->setString(key, stored);
         m_preferences->sync();
     } catch (const std::exception&) {
         // The new state stays in force for this run; the stored one returns at the next start.

@@ -5,10 +5,10 @@
 #include "app_export.h"
 #include "features/camera/models/watermark.h"
 #include "state/definitions.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 class Preferences;
 
@@ -34,7 +34,8 @@ Q_SIGNALS:
 
 private:
     void setState(const WatermarkSettings& next);
-    void write(const QString& key, const Json& value);
+    // `stored`: the value as its stored JSON text.
+    void write(const QString& key, const QString& stored);
 
     Preferences* m_preferences;
     WatermarkSettings m_state;

@@ -4,7 +4,6 @@
 #include "core/app_error.h"
 #include "features/camera/services/collage_painter.h"
 #include "utils/durable_file.h"
-#include "utils/json_read.h"
 #include "utils/photo_watermark.h"
 
 #include <QBuffer>
@@ -15,7 +14,6 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -175,8 +173,7 @@ QString CollageService::draftFileOf(const QString& file)
 void CollageService::writeDraft(const QString& file, const CollageDraft& draft)
 {
     try {
-        const std::string text = draft.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
-        if (!writeFileDurably(draftFileOf(file), QByteArray::fromStdString(text)))
+        if (!writeFileDurably(draftFileOf(file), draft.toFileText()))
             qWarning().noquote() << QStringLiteral("[Camera] 拼图配方未写入: ") + draftFileOf(file);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("[Camera] 拼图配方未写入: ") + errorText(e);
@@ -188,11 +185,7 @@ std::optional<CollageDraft> CollageService::readDraft(const QString& file)
     QFile in(draftFileOf(file));
     if (!in.exists() || !in.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = in.readAll();
-    const Json json = jr::tryParse(bytes);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
-    return CollageDraft::fromJson(json);
+    return CollageDraft::fromFileText(in.readAll());
 }
 
 QCoro::Task<std::optional<ComposedVideo>> CollageVideoService::compose(AppContext* app, QList<MediaItem> items,

@@ -8,11 +8,10 @@
 #include "platform/geolocation.h"
 #include "platform/platform.h"
 #include "services/preferences.h"
-#include "utils/json_read.h"
 #include "utils/number_text.h"
+#include "utils/stored_json.h"
 
 #include <QDebug>
-#include <nlohmann/json.hpp>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -65,46 +64,15 @@ QString at(double latitude, double longitude)
 // A stored number; none when absent. Another type than a number fails the read.
 std::optional<double> storedNumber(const Preferences& prefs, const QString& key)
 {
-    const std::optional<Json> value = prefs.getJson(key);
-    if (!value || value->is_null())
+    const StoredJson value = StoredJson::read(prefs.getString(key));
+    if (!value.isJson() || value.isNull())
         return std::nullopt;
-    if (!value->is_number())
+    if (!value.number())
         throw FormatError(QStringLiteral("%1 应为数字").arg(key));
-    return value->get<double>();
+    return value.number();
 }
 
 } // namespace
-
-EnvInfo EnvInfo::fromJson(const Json& data)
-{
-    jr::requireObject(data, "本地天气");
-    EnvInfo env;
-    const std::optional<QString> city = jr::readText(data, "city");
-    if (city && !city->isEmpty() && *city != u"当前位置")
-        env.city = city;
-    const Json* current = jr::member(data, "current");
-    if (current && current->is_object()) {
-        const QString weather = jr::readText(*current, "weatherDesc").value_or(QString()).trimmed();
-        if (!weather.isEmpty() && weather != u"未知")
-            env.weather = weather;
-        const Json* temp = jr::member(*current, "temp");
-        if (temp && temp->is_number())
-            env.temperature = whole(temp->get<double>());
-    }
-    return env;
-}
-
-TerrainElevation TerrainElevation::fromJson(const Json& data)
-{
-    TerrainElevation out;
-    const Json* value = data.is_object() ? jr::member(data, "elevation") : nullptr;
-    if (value && value->is_number()) {
-        const double metres = value->get<double>();
-        if (std::isfinite(metres) && metres > 0)
-            out.metres = whole(metres);
-    }
-    return out;
-}
 
 // A running refinement: its stream, its time limit and which run it is.
 struct LocationService::Refinement {
@@ -252,8 +220,10 @@ QCoro::Task<EnvInfo> LocationService::resolveEnv(double latitude, double longitu
     try {
         const ApiResponse answer = co_await m_app->http().get(QStringLiteral("/weather/local"),
                                                                positionQuery(latitude, longitude));
-        if (answer.isSuccess() && answer.hasData() && !answer.data().is_null())
-            co_return EnvInfo::fromJson(answer.data());
+        const std::optional<EnvInfo> env =
+            answer.isSuccess() && answer.hasData() ? EnvInfo::fromAnswerData(answer.data()) : std::nullopt;
+        if (env)
+            co_return *env;
         print(QStringLiteral("反查失败 %1 code=%2 msg=%3")
                   .arg(at(latitude, longitude), QString::number(answer.code()), answer.msg().value_or(QString())));
     } catch (...) {
@@ -336,10 +306,10 @@ void LocationService::remember(int altitude, double latitude, double longitude)
     m_lastLon = longitude;
     try {
         Preferences& prefs = m_app->preferences();
-        prefs.setJson(kLastAltKey, altitude);
-        prefs.setJson(kLastAltAtKey, now);
-        prefs.setJson(kLastLatKey, latitude);
-        prefs.setJson(kLastLonKey, longitude);
+        prefs.setString(kLastAltKey, StoredJson::ofInteger(altitude));
+        prefs.setString(kLastAltAtKey, StoredJson::ofInteger(now));
+        prefs.setString(kLastLatKey, StoredJson::ofReal(latitude));
+        prefs.setString(kLastLonKey, StoredJson::ofReal(longitude));
     } catch (...) {
         print(QStringLiteral("保存上次海拔失败: ") + errorOf(std::current_exception()));
     }

@@ -8,7 +8,7 @@
 // Ages are measured on Clock; the waits (receiver fix, terrain lookup, refinement) are limits
 // a test may shorten.
 #include "app_export.h"
-#include "utils/json.h"
+#include "models/camera.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,26 +34,6 @@ struct APP_EXPORT GeoFix {
     std::optional<int> temperature; // °C
 
     bool operator==(const GeoFix&) const = default;
-};
-
-// The environment of a place; the empty one has none of the three.
-struct APP_EXPORT EnvInfo {
-    std::optional<QString> city;
-    std::optional<QString> weather;
-    std::optional<int> temperature;
-
-    // The data of "/weather/local": "city" and current "weatherDesc" texts ("" and "当前位置"
-    // are no city, "" and "未知" no weather), "temp" rounded when it is a number. Data that is
-    // not an object, or a text field of another type, fails with FormatError.
-    static EnvInfo fromJson(const Json& data);
-    bool operator==(const EnvInfo&) const = default;
-};
-
-// The data of "/weather/elevation": a finite "elevation" above 0, rounded; anything else is
-// none. Never fails.
-struct APP_EXPORT TerrainElevation {
-    std::optional<int> metres;
-    static TerrainElevation fromJson(const Json& data);
 };
 
 class APP_EXPORT LocationService : public QObject {

@@ -3,9 +3,7 @@
 #include "services/app_context.h"
 #include "services/preferences.h"
 #include "state/store.h"
-#include "utils/json.h"
-
-#include <nlohmann/json.hpp>
+#include "utils/stored_json.h"
 
 #include <QDebug>
 #include <exception>
@@ -38,13 +36,11 @@ namespace {
 // reads as none of the swatches.
 std::optional<qint64> storedArgb(const Preferences& preferences)
 {
-    const std::optional<Json> stored = preferences.getJson(QLatin1String(kAccentPreferenceKey));
-    if (!stored || !stored->is_number_unsigned())
+    const std::optional<quint64> value =
+        StoredJson::read(preferences.getString(QLatin1String(kAccentPreferenceKey))).unsignedNumber();
+    if (!value || *value > std::numeric_limits<quint32>::max())
         return std::nullopt;
-    const auto value = stored->get<std::uint64_t>();
-    if (value > std::numeric_limits<quint32>::max())
-        return std::nullopt;
-    return qint64(value);
+    return qint64(*value);
 }
 } // namespace
 
@@ -73,7 +69,7 @@ QCoro::Task<> AccentNotifier::select(qint64 argb)
     if (!m_preferences)
         co_return;
     try {
-        m_preferences->setJson(QLatin1String(kAccentPreferenceKey), Json(std::uint64_t(next)));
+        m_preferences->setString(QLatin1String(kAccentPreferenceKey), StoredJson::ofUnsigned(next));
         if (!m_preferences->sync())
             qWarning().noquote() << "[Camera] accent not saved";
     } catch (const std::exception& e) {

@@ -12,10 +12,8 @@
 #include "features/camera/widgets/busy_action_button.h"
 #include "features/camera/widgets/table_grid.h"
 #include "native_camera/native_tools.h"
-#include "services/download_service.h"
 #include "state/store.h"
 #include "utils/file_read.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/busy_indicator.h"
@@ -34,7 +32,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -356,45 +353,32 @@ QCoro::Task<void> TableExtractPage::exportTables()
     AppContext* app = m_app;
     if (m_exporting)
         co_return;
-    Json sheets = Json::array();
+    TableExportRequest exported;
     const QList<ScanPage> pages = flow().scanPages();
     for (int i = 0; i < pages.size(); ++i) {
         const ScanTableState* state = CameraServices::of(*app).scanTables().find(pages[i].rawPath);
         if (!state || !state->hasTable())
             continue;
-        Json rows = Json::array();
-        QList<QStringList> evened = *state->rows;
-        TableGrid::normalize(evened);
-        for (const QStringList& row : std::as_const(evened)) {
-            Json cells = Json::array();
-            for (const QString& cell : row)
-                cells.push_back(jr::utf8(cell));
-            rows.push_back(std::move(cells));
-        }
-        Json merges = Json::array();
-        for (const TableMerge& merge : state->merges)
-            merges.push_back(merge.toJson());
-        Json sheet = Json::object();
-        sheet["name"] = jr::utf8(QStringLiteral("第%1页").arg(i + 1));
-        sheet["rows"] = std::move(rows);
-        sheet["merges"] = std::move(merges);
-        sheets.push_back(std::move(sheet));
+        TableSheet sheet;
+        sheet.name = QStringLiteral("第%1页").arg(i + 1);
+        sheet.rows = *state->rows;
+        TableGrid::normalize(sheet.rows);
+        sheet.merges = state->merges;
+        exported.sheets.append(std::move(sheet));
     }
-    if (sheets.empty()) {
+    if (exported.sheets.isEmpty()) {
         toast(QStringLiteral("还没有可导出的表格"));
         co_return;
     }
-    const int count = int(sheets.size());
+    const int count = int(exported.sheets.size());
     m_exporting = true;
     render();
-    Json body = Json::object();
-    body["sheets"] = std::move(sheets);
     std::optional<QString> failure;
     try {
         // The service fails, rather than answering without a path, when the file was not
         // written: only a file that exists is reported as exported.
-        co_await app->downloads().downloadXlsx(QStringLiteral("/scan/table/export"), std::move(body),
-                                               TableOcrService::exportFileName(Clock::now()));
+        const QString fileName = TableOcrService::exportFileName(Clock::now());
+        (void)co_await TableOcrService::exportTables(app, std::move(exported), fileName);
     } catch (...) {
         failure = ::errorText(std::current_exception());
     }

@@ -1,31 +1,33 @@
-#include "features/camera/models/collage.h"
+#include "models/collage_draft.h"
+
+#include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 
 namespace {
-struct LayoutRow {
+struct CollageLayoutRow {
     CollageLayout layout;
     const char16_t* label;
     const char* name;
     int cols;
     int rows;
 };
-constexpr std::array<LayoutRow, 4> kLayouts{{
+constexpr std::array<CollageLayoutRow, 4> kCollageLayouts{{
     {CollageLayout::Grid2, u"两格", "grid2", 2, 1},
     {CollageLayout::Grid4, u"四格", "grid4", 2, 2},
     {CollageLayout::Grid6, u"六格", "grid6", 3, 2},
     {CollageLayout::Grid9, u"九格", "grid9", 3, 3},
 }};
 
-const LayoutRow& rowOf(CollageLayout layout)
+const CollageLayoutRow& collageRowOf(CollageLayout layout)
 {
-    return kLayouts[size_t(layout)];
+    return kCollageLayouts[size_t(layout)];
 }
 
 // The text under `key`: empty when absent, nothing when present but not a string.
-std::optional<QString> textOrAbsent(const Json& json, const char* key)
+std::optional<QString> draftTextOrAbsent(const Json& json, const char* key)
 {
     const auto it = json.find(key);
     if (it == json.end())
@@ -39,19 +41,19 @@ std::optional<QString> textOrAbsent(const Json& json, const char* key)
 QList<CollageLayout> collageLayouts()
 {
     QList<CollageLayout> out;
-    for (const LayoutRow& row : kLayouts)
+    for (const CollageLayoutRow& row : kCollageLayouts)
         out.append(row.layout);
     return out;
 }
 
-QString collageLayoutLabel(CollageLayout layout) { return QString::fromUtf16(rowOf(layout).label); }
-int collageLayoutCols(CollageLayout layout) { return rowOf(layout).cols; }
-int collageLayoutRows(CollageLayout layout) { return rowOf(layout).rows; }
-QString collageLayoutName(CollageLayout layout) { return QString::fromLatin1(rowOf(layout).name); }
+QString collageLayoutLabel(CollageLayout layout) { return QString::fromUtf16(collageRowOf(layout).label); }
+int collageLayoutCols(CollageLayout layout) { return collageRowOf(layout).cols; }
+int collageLayoutRows(CollageLayout layout) { return collageRowOf(layout).rows; }
+QString collageLayoutName(CollageLayout layout) { return QString::fromLatin1(collageRowOf(layout).name); }
 
 std::optional<CollageLayout> collageLayoutNamed(const QString& name)
 {
-    for (const LayoutRow& row : kLayouts) {
+    for (const CollageLayoutRow& row : kCollageLayouts) {
         if (name == QLatin1String(row.name))
             return row.layout;
     }
@@ -83,9 +85,9 @@ std::optional<CollageDraft> CollageDraft::fromJson(const Json& json)
     const std::optional<CollageLayout> layout = collageLayoutNamed(QString::fromStdString(layoutIt->get<std::string>()));
     if (!layout)
         return std::nullopt;
-    const std::optional<QString> title = textOrAbsent(json, "title");
-    const std::optional<QString> reporter = textOrAbsent(json, "reporter");
-    const std::optional<QString> note = textOrAbsent(json, "note");
+    const std::optional<QString> title = draftTextOrAbsent(json, "title");
+    const std::optional<QString> reporter = draftTextOrAbsent(json, "reporter");
+    const std::optional<QString> note = draftTextOrAbsent(json, "note");
     if (!title || !reporter || !note)
         return std::nullopt;
     CollageDraft draft;
@@ -103,4 +105,17 @@ std::optional<CollageDraft> CollageDraft::fromJson(const Json& json)
         }
     }
     return draft;
+}
+
+QByteArray CollageDraft::toFileText() const
+{
+    return jr::dump(toJson());
+}
+
+std::optional<CollageDraft> CollageDraft::fromFileText(const QByteArray& text)
+{
+    const Json json = jr::tryParse(text);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    return fromJson(json);
 }
