@@ -2,6 +2,7 @@
 // Server-generated files (spreadsheets, PDFs) fetched over the API client's connection and
 // saved into the Downloads folder.
 #include "app_export.h"
+#include "services/export_body.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,7 @@ public:
     // also for a 200 answer that is the server's refusal envelope (its msg) or no workbook.
     // A file that cannot be written fails with "导出失败：文件保存失败".
     QCoro::Task<QString> downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave = true);
+    QCoro::Task<QString> downloadXlsx(QString path, ExportBody body, QString fileName, bool shareAfterSave = true);
     // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…", also for
     // a 200 answer that is the server's refusal envelope (its msg).
     QCoro::Task<QString> downloadBinaryGet(QString path, QString fileName);

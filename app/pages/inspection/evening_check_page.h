@@ -57,7 +57,7 @@ private:
     QCoro::Task<void> loadTodayVehicle();
     void start();
     bool restoreDraft();
-    Json draftFields() const;
+    DraftFields draftFields() const;
 
 
 

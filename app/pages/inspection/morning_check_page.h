@@ -55,7 +55,7 @@ private:
     void renderNotice();
 
     void restoreDraft();
-    Json draftFields() const;
+    DraftFields draftFields() const;
 
 
 

@@ -83,7 +83,7 @@ private:
     void refreshMonthly();
     void refreshAnnual();
     QWidget* buildLedgerCard(const MonthlyLedger& ledger, QWidget* parent);
-    QWidget* buildAnnualCard(const Json& row, QWidget* parent);
+    QWidget* buildAnnualCard(const AnnualLedgerRow& row, QWidget* parent);
     void updateBudgetLines();
     bool canGenerate() const;
 
@@ -101,7 +101,7 @@ private:
     std::optional<QString> m_watchedMonth;
     std::optional<QString> m_watchedYear;
     std::optional<QList<MonthlyLedger>> m_shownLedgers;
-    std::optional<QList<Json>> m_shownRows;
+    std::optional<QList<AnnualLedgerRow>> m_shownRows;
 
     AppBar* m_bar;
     ChipRow* m_viewChips;
