@@ -22,7 +22,6 @@
 #include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
-#include "utils/json.h"
 #include "services/export_body.h"
 
 

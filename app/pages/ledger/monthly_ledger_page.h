@@ -7,7 +7,6 @@
 #include "navigation/router.h"
 #include "pages/ledger/ledger_page_parts.h"
 #include "models/ledger.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
