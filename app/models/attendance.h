@@ -43,3 +43,9 @@ APP_EXPORT const QStringList& attendanceSymbols();
 
 // text2 for no symbol or "-", warning for any symbol with the triangle mark, gold otherwise.
 APP_EXPORT PaletteColor attendanceSymbolColor(const QString& symbol);
+
+// What an attendance post answered.
+struct APP_EXPORT AttendanceSubmitResult {
+    double overtimeHours = 0.0; // as the server computed it; 0 when queued
+    bool queued = false;
+};

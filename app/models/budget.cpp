@@ -4,6 +4,7 @@
 #include "models/record_fields.h"
 #include "utils/money.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 YearlyBudgetSummary YearlyBudgetSummary::fromJson(const Json& j)
@@ -98,4 +99,20 @@ Json BudgetVehicleConfig::toJson() const
     out["vehicle_type"] = jr::utf8(vehicleType);
     out["annual_increase_rate"] = annualIncreaseRate;
     return out;
+}
+
+std::optional<BaselineEntry> BaselineEntry::parse(const QString& plate, const QString& total)
+{
+    const QString trimmedPlate = plate.trimmed();
+    bool ok = false;
+    // The C locale's notation: a sign, a decimal point and an exponent; an overflow fails.
+    const double value = total.trimmed().toDouble(&ok);
+    if (trimmedPlate.isEmpty() || !ok || !std::isfinite(value) || !(value > 0))
+        return std::nullopt;
+    return BaselineEntry{trimmedPlate, value};
+}
+
+Json BaselineEntry::toJson() const
+{
+    return Json{{"plate_number", jr::utf8(plateNumber)}, {"total_annual_cost", totalAnnualCost}};
 }

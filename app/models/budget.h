@@ -82,6 +82,20 @@ struct APP_EXPORT BudgetBaseline {
     bool operator==(const BudgetBaseline&) const = default;
 };
 
+// One baseline row as the import sends it: a vehicle's plate and its annual cost.
+struct APP_EXPORT BaselineEntry {
+    QString plateNumber;
+    double totalAnnualCost = 0.0;
+
+    // None when the row is skipped: its trimmed plate is empty or its trimmed total is not a
+    // finite number above 0.
+    static std::optional<BaselineEntry> parse(const QString& plate, const QString& total);
+    // "plate_number" and "total_annual_cost" (always a real), in that order.
+    Json toJson() const;
+
+    bool operator==(const BaselineEntry&) const = default;
+};
+
 // The annual budget increase of one vehicle type.
 struct APP_EXPORT BudgetVehicleConfig {
     static constexpr double defaultIncreaseRate = 0.05;

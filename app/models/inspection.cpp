@@ -189,12 +189,18 @@ VehicleWorkStats VehicleWorkStats::fromJson(const Json& j)
     return s;
 }
 
-WorkHoursSummary::WorkHoursSummary() = default;
-WorkHoursSummary::~WorkHoursSummary() = default;
-WorkHoursSummary::WorkHoursSummary(const WorkHoursSummary&) = default;
-WorkHoursSummary::WorkHoursSummary(WorkHoursSummary&&) noexcept = default;
-WorkHoursSummary& WorkHoursSummary::operator=(const WorkHoursSummary&) = default;
-WorkHoursSummary& WorkHoursSummary::operator=(WorkHoursSummary&&) noexcept = default;
+WorkHoursDay WorkHoursDay::fromJson(const Json& j)
+{
+    jr::requireObject(j, "工时明细");
+    WorkHoursDay d;
+    d.inspectionDate = jr::textOr(j, "inspection_date");
+    d.plateNumber = jr::textOr(j, "plate_number", QStringLiteral("-"));
+    d.vehicleType = jr::textOr(j, "vehicle_type");
+    d.workHours = jr::realOr(j, "work_hours");
+    d.drivenKm = jr::realOr(j, "driven_km");
+    d.fuelAmount = jr::realOr(j, "fuel_amount");
+    return d;
+}
 
 WorkHoursSummary WorkHoursSummary::fromJson(const Json& j)
 {
@@ -205,21 +211,134 @@ WorkHoursSummary WorkHoursSummary::fromJson(const Json& j)
     s.totalFuel = jr::readReal(j, "total_fuel").value_or(0.0);
     s.totalKm = jr::readReal(j, "total_km").value_or(0.0);
     s.days = jr::readIntTruncating(j, "days").value_or(0);
-    if (const Json* rows = jr::readArray(j, "records")) {
-        for (const Json& row : *rows) {
-            jr::requireObject(row, "工时明细");
-            s.records << row;
-        }
-    }
+    if (const Json* rows = jr::readArray(j, "records"))
+        for (const Json& row : *rows)
+            s.records << WorkHoursDay::fromJson(row);
     return s;
 }
 
-QList<WorkHoursSummary> WorkHoursSummary::listFromReport(const Json& report)
+WorkHoursReport WorkHoursReport::fromJson(const Json& j)
 {
-    jr::requireObject(report, "工时统计");
-    QList<WorkHoursSummary> out;
-    if (const Json* list = jr::readArray(report, "summary"))
-        for (const Json& e : *list)
-            out << fromJson(e);
-    return out;
+    jr::requireObject(j, "工时统计");
+    WorkHoursReport r;
+    try {
+        if (const Json* list = jr::readArray(j, "summary"))
+            for (const Json& e : *list)
+                r.drivers << WorkHoursSummary::fromJson(e);
+    } catch (...) {
+        r.drivers.clear();
+        r.driversFailure = std::current_exception();
+    }
+    const Json* list = jr::member(j, "summary");
+    if (list && list->is_array() && !list->empty()) {
+        const Json& first = (*list)[0];
+        r.firstTotalHours = jr::realFromText(first, "total_hours");
+        r.firstTotalKm = jr::realFromText(first, "total_km");
+        r.firstDays = jr::realFromText(first, "days");
+    }
+    return r;
+}
+
+QList<WorkHoursSummary> WorkHoursReport::requireDrivers() const
+{
+    if (driversFailure)
+        std::rethrow_exception(driversFailure);
+    return drivers;
+}
+
+namespace {
+
+// A reading that only a JSON number gives.
+std::optional<double> inspectionNumber(const Json& j, std::string_view key)
+{
+    const Json* value = jr::member(j, key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return value->get<double>();
+}
+
+// A number that fits an id, its fraction dropped; anything else is none.
+std::optional<qint64> inspectionVehicleId(const Json& j, std::string_view key)
+{
+    const Json* id = jr::member(j, key);
+    if (!id || !id->is_number())
+        return std::nullopt;
+    try {
+        return jr::readIntTruncating(j, key);
+    } catch (const AppError&) {
+        return std::nullopt; // beyond what an id holds
+    }
+}
+
+} // namespace
+
+TodayVehicle TodayVehicle::fromJson(const Json& j)
+{
+    TodayVehicle t;
+    t.vehicleId = inspectionVehicleId(j, "vehicle_id");
+    if (t.vehicleId) {
+        t.plateNumber = jr::readText(j, "plate_number");
+        t.vehicleType = jr::readText(j, "vehicle_type");
+    }
+    t.startHours = inspectionNumber(j, "start_hours");
+    t.startKm = inspectionNumber(j, "start_km");
+    return t;
+}
+
+TodayStart TodayStart::fromJson(const Json& j)
+{
+    return TodayStart{inspectionNumber(j, "start_hours"), inspectionNumber(j, "start_km")};
+}
+
+LastReading LastReading::fromJson(const Json& j)
+{
+    return LastReading{inspectionNumber(j, "last_hours"), inspectionNumber(j, "last_km")};
+}
+
+PendingEvening PendingEvening::fromJson(const Json& j)
+{
+    PendingEvening p;
+    p.isSelf = jr::isTrue(j, "is_self");
+    p.date = jr::textOr(j, "date");
+    p.driverName = jr::textOr(j, "driver_name");
+    return p;
+}
+
+VehicleWithRecords VehicleWithRecords::fromJson(const Json& j)
+{
+    jr::requireObject(j, "列表项");
+    VehicleWithRecords v;
+    v.id = jr::intOr(j, "id");
+    v.plateNumber = jr::textOr(j, "plate_number");
+    v.vehicleType = jr::textOr(j, "vehicle_type");
+    v.driverName = jr::textOr(j, "driver_name");
+    v.dayCount = jr::intOr(j, "day_count");
+    v.recordCount = jr::intOr(j, "record_count");
+    return v;
+}
+
+VehicleRecordRow VehicleRecordRow::fromJson(const Json& j)
+{
+    jr::requireObject(j, "列表项");
+    VehicleRecordRow r;
+    r.id = jr::intOr(j, "id");
+    r.idText = jr::textForm(j.value("id", Json()));
+    r.inspectionDate = jr::textOr(j, "inspection_date");
+    r.inspectionType = jr::textOr(j, "inspection_type");
+    r.riskIdentify = jr::textOr(j, "risk_identify");
+    r.safetyBriefing = jr::textOr(j, "safety_briefing");
+    r.createdAt = jr::textOr(j, "created_at");
+    if (jr::has(j, "updated_at"))
+        r.updatedAt = jr::textOr(j, "updated_at");
+    r.startHours = inspectionNumber(j, "start_hours").value_or(0.0);
+    r.startKm = inspectionNumber(j, "start_km").value_or(0.0);
+    r.endHours = inspectionNumber(j, "end_hours").value_or(0.0);
+    r.currentKm = inspectionNumber(j, "current_km").value_or(0.0);
+    r.eveningCheckCount = jr::intOrNone(j, "evening_check_count");
+    r.eveningCheckNumber = inspectionNumber(j, "evening_check_count").value_or(0.0);
+    r.fuelAmount = jr::realOr(j, "fuel_amount");
+    r.overallStatus = jr::textOr(j, "overall_status");
+    r.driverName = jr::textOr(j, "driver_name");
+    r.vehicleType = jr::textOr(j, "vehicle_type");
+    return r;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 // One vehicle's inspection entry of one day: the morning, mid-shift and evening checks.
@@ -158,6 +159,20 @@ struct APP_EXPORT VehicleWorkStats {
     bool operator==(const VehicleWorkStats&) const = default;
 };
 
+// One day of a driver in the work-hours report. Read leniently: a value of another type is
+// its default, and the row shows what it can.
+struct APP_EXPORT WorkHoursDay {
+    QString inspectionDate;
+    QString plateNumber = QStringLiteral("-");
+    QString vehicleType;
+    double workHours = 0.0;
+    double drivenKm = 0.0;
+    double fuelAmount = 0.0;
+
+    static WorkHoursDay fromJson(const Json& json);
+    bool operator==(const WorkHoursDay&) const = default;
+};
+
 // One driver's work hours of a month, from the "summary" list of the work-hours report.
 struct APP_EXPORT WorkHoursSummary {
     QString driverName;
@@ -165,17 +180,113 @@ struct APP_EXPORT WorkHoursSummary {
     double totalFuel = 0.0;
     double totalKm = 0.0;
     qint64 days = 0;
-    // The driver's daily rows, unchanged (include nlohmann/json.hpp to read them).
-    QList<Json> records;
-
-    WorkHoursSummary();
-    ~WorkHoursSummary();
-    WorkHoursSummary(const WorkHoursSummary&);
-    WorkHoursSummary(WorkHoursSummary&&) noexcept;
-    WorkHoursSummary& operator=(const WorkHoursSummary&);
-    WorkHoursSummary& operator=(WorkHoursSummary&&) noexcept;
+    QList<WorkHoursDay> records; // the driver's daily rows, in the server's order
 
     static WorkHoursSummary fromJson(const Json& json);
-    // The report's "summary" list in its order; an absent list is empty.
-    static QList<WorkHoursSummary> listFromReport(const Json& report);
+    bool operator==(const WorkHoursSummary&) const = default;
+};
+
+// The work-hours report of a month. Its driver list follows WorkHoursSummary's strict rules,
+// but a list that breaks them does not fail the report: the profile's figures are read from
+// the first driver row leniently and must survive it, so the failure is kept for the pages
+// that show the list.
+struct APP_EXPORT WorkHoursReport {
+    QList<WorkHoursSummary> drivers; // empty while driversFailure is set
+    std::exception_ptr driversFailure;
+    // The first driver row's figures, each read from its text form ("12.5" and 12.5); none
+    // where that row, or the whole list, is missing or gives no number.
+    std::optional<double> firstTotalHours;
+    std::optional<double> firstTotalKm;
+    std::optional<double> firstDays;
+
+    // Fails only when the report is not an object.
+    static WorkHoursReport fromJson(const Json& json);
+    // The driver list, or the failure that kept it from being read.
+    QList<WorkHoursSummary> requireDrivers() const;
+};
+
+// The vehicle the signed-in driver inspected today, with the morning readings; every field
+// none when the server knows none. The plate and type are read (strictly) only with an id.
+struct APP_EXPORT TodayVehicle {
+    std::optional<qint64> vehicleId; // a number that fits an id, its fraction dropped
+    std::optional<QString> plateNumber;
+    std::optional<QString> vehicleType;
+    std::optional<double> startHours; // numbers only
+    std::optional<double> startKm;
+
+    static TodayVehicle fromJson(const Json& json);
+    bool operator==(const TodayVehicle&) const = default;
+};
+
+// Today's morning readings of one vehicle; a value that is no number is none.
+struct APP_EXPORT TodayStart {
+    std::optional<double> startHours;
+    std::optional<double> startKm;
+
+    static TodayStart fromJson(const Json& json);
+    bool operator==(const TodayStart&) const = default;
+};
+
+// A vehicle's last readings; a value that is no number is none.
+struct APP_EXPORT LastReading {
+    std::optional<double> lastHours;
+    std::optional<double> lastKm;
+
+    static LastReading fromJson(const Json& json);
+    bool operator==(const LastReading&) const = default;
+};
+
+// A morning check of the vehicle still waiting for its evening check. Read leniently.
+struct APP_EXPORT PendingEvening {
+    bool isSelf = false; // only the JSON boolean true
+    QString date;
+    QString driverName;
+
+    static PendingEvening fromJson(const Json& json);
+    bool operator==(const PendingEvening&) const = default;
+};
+
+// One vehicle of the all-records list. Read leniently: the card shows what it can.
+struct APP_EXPORT VehicleWithRecords {
+    qint64 id = 0;
+    QString plateNumber;
+    QString vehicleType;
+    QString driverName;
+    qint64 dayCount = 0;
+    qint64 recordCount = 0;
+
+    static VehicleWithRecords fromJson(const Json& json);
+    bool operator==(const VehicleWithRecords&) const = default;
+};
+
+// One vehicle-day row of a vehicle's records, read leniently for the list that splits it into
+// its checks. Readings count only as JSON numbers (0 otherwise).
+struct APP_EXPORT VehicleRecordRow {
+    qint64 id = 0;  // for the detail link: a number or a text of digits, else 0
+    QString idText; // the id's text form, which orders rows of one day and time
+    QString inspectionDate;
+    QString inspectionType;
+    QString riskIdentify;
+    QString safetyBriefing;
+    QString createdAt;
+    std::optional<QString> updatedAt; // none when absent or null
+    double startHours = 0.0;
+    double startKm = 0.0;
+    double endHours = 0.0;
+    double currentKm = 0.0;
+    // The evening checks as a whole count (none for a fraction or a text), and as any number.
+    std::optional<qint64> eveningCheckCount;
+    double eveningCheckNumber = 0.0;
+    double fuelAmount = 0.0; // any number or a text of one, else 0
+    QString overallStatus;
+    QString driverName;
+    QString vehicleType;
+
+    static VehicleRecordRow fromJson(const Json& json);
+    bool operator==(const VehicleRecordRow&) const = default;
+};
+
+// A check the server took, or one the client keeps in its offline queue to send later.
+struct APP_EXPORT CheckSubmitResult {
+    bool queued = false;
 };

@@ -5,6 +5,7 @@
 #include "utils/money.h"
 #include "utils/rank_text.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -270,4 +271,66 @@ VehicleTrend VehicleTrend::fromJson(const Json& j)
 QString VehicleTrend::vehicleDisplay() const
 {
     return plateNumber + QStringLiteral(" (") + vehicleType + QLatin1Char(')');
+}
+
+GeneratedLedger GeneratedLedger::fromJson(const Json& j)
+{
+    jr::requireObject(j, "台账数据");
+    GeneratedLedger g;
+    g.id = jr::intOrNone(j, "id");
+    g.vehicleId = jr::intOrNone(j, "vehicle_id");
+    g.yearMonth = jr::textOr(j, "year_month");
+    g.status = jr::textOr(j, "status");
+    return g;
+}
+
+namespace {
+
+// A figure that is a finite number or the text of one; none otherwise.
+std::optional<double> annualNumber(const Json& row, std::string_view key)
+{
+    const Json* v = jr::member(row, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (v->is_number()) {
+        const double d = v->get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    if (v->is_string()) {
+        bool ok = false;
+        const double d = jr::qstr(v->get<std::string>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    return std::nullopt;
+}
+
+// A value's text form; none when absent or null.
+std::optional<QString> annualText(const Json& row, std::string_view key)
+{
+    return jr::has(row, key) ? std::optional<QString>(jr::textForm(*jr::member(row, key))) : std::nullopt;
+}
+
+} // namespace
+
+AnnualLedgerRow AnnualLedgerRow::fromJson(const Json& j)
+{
+    jr::requireObject(j, "台账数据");
+    AnnualLedgerRow r;
+    r.plateNumber = annualText(j, "plate_number").value_or(QString());
+    r.vehicleType = annualText(j, "vehicle_type");
+    r.workDays = annualText(j, "work_days");
+    r.mileage = annualNumber(j, "mileage");
+    r.totalHours = annualNumber(j, "total_hours");
+    r.fuelCost = annualNumber(j, "fuel_cost");
+    r.repairCost = annualNumber(j, "repair_cost");
+    r.partsCost = annualNumber(j, "parts_cost");
+    r.kmFuelConsumption = annualNumber(j, "km_fuel_consumption");
+    r.hourlyFuelConsumption = annualNumber(j, "hourly_fuel_consumption");
+    r.totalCost = annualNumber(j, "total_cost");
+    r.revenue = annualNumber(j, "revenue");
+    r.profit = annualNumber(j, "profit");
+    r.monthCount = annualNumber(j, "month_count");
+    r.approvedCount = annualNumber(j, "approved_count");
+    return r;
 }

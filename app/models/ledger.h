@@ -11,6 +11,7 @@
 #include "utils/json.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -210,3 +211,53 @@ namespace ledgerdisplay {
 // "plate (type)", the plate alone without a type, "未知车辆" without a plate.
 APP_EXPORT QString vehicleLabel(const std::optional<QString>& plate, const std::optional<QString>& type);
 } // namespace ledgerdisplay
+
+// The threshold table: the rows by group, in the server's order of groups, and all rows.
+struct APP_EXPORT ThresholdsResult {
+    QList<QPair<QString, QList<KpiThreshold>>> grouped;
+    QList<KpiThreshold> items;
+
+    bool operator==(const ThresholdsResult&) const = default;
+};
+
+// One ledger a month's generation made. Read leniently: only a row that is no object fails.
+struct APP_EXPORT GeneratedLedger {
+    std::optional<qint64> id;
+    std::optional<qint64> vehicleId;
+    QString yearMonth;
+    QString status;
+
+    static GeneratedLedger fromJson(const Json& json);
+    bool operator==(const GeneratedLedger&) const = default;
+};
+
+// What generating a month's ledgers answered: the generated rows and the message.
+struct APP_EXPORT GenerateLedgerResult {
+    QList<GeneratedLedger> data;
+    QString msg;
+};
+
+// One vehicle's row of the annual ledger. Read leniently, since servers send the decimals
+// both as numbers and as numeric text: a figure is none unless it is a finite number or the
+// text of one; texts keep any value's text form (a number as JSON writes it).
+struct APP_EXPORT AnnualLedgerRow {
+    QString plateNumber;
+    std::optional<QString> vehicleType; // none when absent or null
+    std::optional<QString> workDays;    // none when absent or null
+    std::optional<double> mileage;
+    std::optional<double> totalHours;
+    std::optional<double> fuelCost;
+    std::optional<double> repairCost;
+    std::optional<double> partsCost;
+    std::optional<double> kmFuelConsumption;
+    std::optional<double> hourlyFuelConsumption;
+    std::optional<double> totalCost;
+    std::optional<double> revenue;
+    std::optional<double> profit;
+    std::optional<double> monthCount;
+    std::optional<double> approvedCount;
+
+    // Only a row that is no object fails.
+    static AnnualLedgerRow fromJson(const Json& json);
+    bool operator==(const AnnualLedgerRow&) const = default;
+};

@@ -110,8 +110,8 @@ const QueryFamilyDef<VehicleWorkStatsParams, QList<VehicleWorkStats>> vehicleWor
         co_return co_await service.getVehicleWorkStats(key.month, key.department);
     }};
 
-const QueryFamilyDef<WorkHoursParams, Json> workHoursProvider{
-    "workHoursProvider", [](Deps& deps, WorkHoursParams key) -> QCoro::Task<Json> {
+const QueryFamilyDef<WorkHoursParams, WorkHoursReport> workHoursProvider{
+    "workHoursProvider", [](Deps& deps, WorkHoursParams key) -> QCoro::Task<WorkHoursReport> {
         InspectionService service = inspectionServiceOf(deps);
         co_return co_await service.getWorkHoursReport(key.month, key.driverId, key.departmentId);
     }};

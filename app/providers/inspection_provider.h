@@ -74,8 +74,7 @@ extern APP_EXPORT const QueryDef<std::optional<AttendanceRecord>> todayAttendanc
 extern APP_EXPORT const QueryDef<QList<VehiclePosition>> vehiclePositionsProvider;
 extern APP_EXPORT const QueryFamilyDef<qint64, std::optional<MachineTelemetry>> machineTelemetryProvider;
 extern APP_EXPORT const QueryFamilyDef<VehicleWorkStatsParams, QList<VehicleWorkStats>> vehicleWorkStatsProvider;
-// The report object as sent; WorkHoursSummary::listFromReport reads its summary.
-extern APP_EXPORT const QueryFamilyDef<WorkHoursParams, Json> workHoursProvider;
+extern APP_EXPORT const QueryFamilyDef<WorkHoursParams, WorkHoursReport> workHoursProvider;
 extern APP_EXPORT const QueryDef<QList<PartItem>> partsListProvider;
 extern APP_EXPORT const QueryDef<PartStats> partStatsProvider;
 // None asks for every requisition. Members are dropped when no page watches them; each

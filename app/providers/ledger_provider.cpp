@@ -42,8 +42,8 @@ const QueryFamilyDef<MonthlyFilter, QList<MonthlyLedger>> monthlyLedgersProvider
         co_return co_await service.getMonthlyLedgers(filter.yearMonth);
     }};
 
-const QueryFamilyDef<QString, QList<Json>> annualLedgerProvider{
-    "annualLedgerProvider", [](Deps& deps, QString year) -> QCoro::Task<QList<Json>> {
+const QueryFamilyDef<QString, QList<AnnualLedgerRow>> annualLedgerProvider{
+    "annualLedgerProvider", [](Deps& deps, QString year) -> QCoro::Task<QList<AnnualLedgerRow>> {
         LedgerService service = ledgerServiceOf(deps);
         co_return co_await service.getAnnualLedger(std::move(year));
     }};
@@ -116,7 +116,7 @@ QCoro::Task<QString> LedgerActions::saveBudgetConfigs(QList<BudgetVehicleConfig>
     return m_service.saveBudgetConfigs(std::move(configs));
 }
 
-QCoro::Task<QString> LedgerActions::importBaselines(QString baseYear, QList<Json> records)
+QCoro::Task<QString> LedgerActions::importBaselines(QString baseYear, QList<BaselineEntry> records)
 {
     return m_service.importBaselines(std::move(baseYear), std::move(records));
 }

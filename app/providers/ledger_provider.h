@@ -41,7 +41,7 @@ extern APP_EXPORT const ObjectDef<LedgerService> ledgerServiceProvider;
 extern APP_EXPORT const QueryFamilyDef<std::optional<QString>, LedgerSummary> ledgerSummaryProvider;
 extern APP_EXPORT const QueryFamilyDef<MonthlyFilter, QList<MonthlyLedger>> monthlyLedgersProvider;
 // Keyed by year; one plain object per vehicle.
-extern APP_EXPORT const QueryFamilyDef<QString, QList<Json>> annualLedgerProvider;
+extern APP_EXPORT const QueryFamilyDef<QString, QList<AnnualLedgerRow>> annualLedgerProvider;
 extern APP_EXPORT const QueryFamilyDef<TrendFilter, QList<VehicleTrend>> vehicleTrendProvider;
 // Keyed by month; none for the server's choice.
 extern APP_EXPORT const QueryFamilyDef<std::optional<QString>, QList<KpiScore>> kpiScoresProvider;
@@ -63,7 +63,7 @@ public:
     QCoro::Task<QString> saveThresholds(QList<KpiThreshold> thresholds);
     QCoro::Task<QList<MonthlyBudget>> calculateBudget(QString yearMonth);
     QCoro::Task<QString> saveBudgetConfigs(QList<BudgetVehicleConfig> configs);
-    QCoro::Task<QString> importBaselines(QString baseYear, QList<Json> records);
+    QCoro::Task<QString> importBaselines(QString baseYear, QList<BaselineEntry> records);
 
 private:
     LedgerService m_service;

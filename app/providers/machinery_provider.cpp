@@ -135,7 +135,7 @@ const QueryFamilyDef<QString, KanbanWorkRank> kanbanWorkRankProvider{
         // Both requests leave now; each answer is awaited in full before a failure is passed
         // on, so no request outlives the query.
         QCoro::Task<QList<VehicleWorkStats>> statsTask = service.getVehicleWorkStats(month, std::nullopt);
-        QCoro::Task<Json> reportTask = service.getWorkHoursReport(month, std::nullopt, std::nullopt);
+        QCoro::Task<WorkHoursReport> reportTask = service.getWorkHoursReport(month, std::nullopt, std::nullopt);
         std::exception_ptr failure;
         KanbanWorkRank rank;
         try {
@@ -143,7 +143,7 @@ const QueryFamilyDef<QString, KanbanWorkRank> kanbanWorkRankProvider{
         } catch (...) {
             failure = std::current_exception();
         }
-        Json report;
+        WorkHoursReport report;
         try {
             report = co_await std::move(reportTask);
         } catch (...) {
@@ -152,7 +152,7 @@ const QueryFamilyDef<QString, KanbanWorkRank> kanbanWorkRankProvider{
         }
         if (failure)
             std::rethrow_exception(failure);
-        rank.drivers = WorkHoursSummary::listFromReport(report);
+        rank.drivers = report.requireDrivers();
         co_return rank;
     }};
 

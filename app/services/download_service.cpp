@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "services/api_response_parser.h"
+#include "services/export_body.h"
 #include "services/file_saver.h"
 #include "services/http_client.h"
 #include "utils/durable_file.h"
@@ -144,6 +145,11 @@ HttpConnection& DownloadService::requireConnection() const
     if (!m_connection)
         throw AppError(QStringLiteral("DownloadService has no connection. Hand it HttpClient.sharedConnection in main."));
     return *m_connection;
+}
+
+QCoro::Task<QString> DownloadService::downloadXlsx(QString path, ExportBody body, QString fileName, bool shareAfterSave)
+{
+    return downloadXlsx(std::move(path), body.json(), std::move(fileName), shareAfterSave);
 }
 
 QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave)

@@ -2,6 +2,7 @@
 // Server-generated files (spreadsheets, PDFs) fetched over the API client's connection and
 // saved into the Downloads folder.
 #include "app_export.h"
+#include "services/export_body.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ public:
     // also for a 200 answer that is the server's refusal envelope (its msg) or no workbook.
     // A file that cannot be written fails with "导出失败：文件保存失败".
     QCoro::Task<QString> downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave = true);
+    // The same for a page's filters.
+    QCoro::Task<QString> downloadXlsx(QString path, ExportBody body, QString fileName, bool shareAfterSave = true);
     // The same for a body already written as JSON text (by a record's writer).
     QCoro::Task<QString> downloadXlsxBody(QString path, QByteArray body, QString fileName,
                                           bool shareAfterSave = true);

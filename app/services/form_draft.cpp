@@ -1,5 +1,6 @@
 #include "services/form_draft.h"
 
+#include "services/draft_fields.h"
 #include "services/form_draft_store.h"
 
 #include <QTimer>
@@ -55,9 +56,20 @@ FormDraft::FormDraft(FormDraftStore& store, QString key, std::function<Json()> f
 {
 }
 
+FormDraft::FormDraft(FormDraftStore& store, QString key, std::function<DraftFields()> fields, QObject* parent)
+    : FormDraft(store, std::move(key), std::function<Json()>([fields = std::move(fields)] { return fields().json(); }),
+                parent)
+{
+}
+
 std::optional<Json> FormDraft::load() const
 {
     return m_store.load(m_key);
+}
+
+std::optional<DraftFields> FormDraft::loadFields() const
+{
+    return DraftFields::load(m_store, m_key);
 }
 
 void FormDraft::schedule()

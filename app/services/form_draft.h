@@ -4,6 +4,7 @@
 // while a draft is being put back, and never again once the form went through. A save still
 // pending when the form goes is written then, so the last edits are not lost.
 #include "app_export.h"
+#include "services/draft_fields.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -50,9 +51,11 @@ class APP_EXPORT FormDraft : public QObject {
 public:
     // `fields` builds the draft object when a save runs.
     FormDraft(FormDraftStore& store, QString key, std::function<Json()> fields, QObject* parent);
+    FormDraft(FormDraftStore& store, QString key, std::function<DraftFields()> fields, QObject* parent);
 
     const QString& key() const { return m_key; }
     std::optional<Json> load() const;
+    std::optional<DraftFields> loadFields() const;
     // A change: saved as DraftTimer says.
     void schedule();
     bool isPending() const;

@@ -35,16 +35,25 @@ QList<T> inspectionRecords(const Json& data)
     return jr::recordList<T>(data, inspectionListError());
 }
 
-// The same for lists handed on as plain objects.
-QList<Json> inspectionObjects(const Json& data)
-{
-    return jr::objectList(data, inspectionListError(), "列表项");
-}
-
-// A copy of data when it is an object, else an empty object.
+// A plain answer's data when it is an object, else an empty object.
 Json inspectionObjectCopy(const ApiResponse& res)
 {
     return res.isSuccess() && res.data().is_object() ? res.data() : Json::object();
+}
+
+// The pending-evening answer's data while the vehicle's latest morning check waits for its
+// evening check; never fails on a code.
+QCoro::Task<std::optional<Json>> pendingEveningData(HttpClient* client, qint64 vehicleId)
+{
+    const QueryParams q{{QStringLiteral("vehicle_id"), QString::number(vehicleId)}};
+    const ApiResponse res = co_await client->get(QStringLiteral("/inspection/check-pending-evening"), q);
+    std::optional<Json> info;
+    if (res.isSuccess()) {
+        const Json* pending = jr::member(res.data(), "pending");
+        if (pending && pending->is_boolean() && pending->get<bool>())
+            info = res.data();
+    }
+    co_return info;
 }
 
 Json inspectionMedia(const QStringList& items)
@@ -210,22 +219,18 @@ QCoro::Task<TodaySummary> InspectionService::getTodaySummary()
     co_return TodaySummary::fromJson(res.data());
 }
 
-QCoro::Task<std::optional<Json>> InspectionService::getPendingEveningInfo(qint64 vehicleId)
+QCoro::Task<std::optional<PendingEvening>> InspectionService::getPendingEveningInfo(qint64 vehicleId)
 {
-    const QueryParams q{{QStringLiteral("vehicle_id"), QString::number(vehicleId)}};
-    const ApiResponse res = co_await m_client->get(QStringLiteral("/inspection/check-pending-evening"), q);
-    std::optional<Json> info;
-    if (res.isSuccess()) {
-        const Json* pending = jr::member(res.data(), "pending");
-        if (pending && pending->is_boolean() && pending->get<bool>())
-            info = res.data();
-    }
-    co_return info;
+    const std::optional<Json> info = co_await pendingEveningData(m_client, vehicleId);
+    if (!info)
+        co_return std::nullopt;
+    co_return PendingEvening::fromJson(*info);
 }
 
 QCoro::Task<std::optional<QString>> InspectionService::getPendingEvening(qint64 vehicleId)
 {
-    const std::optional<Json> info = co_await getPendingEveningInfo(vehicleId);
+    // The reminder reads its two texts strictly: a wrongly typed one fails the reminder.
+    const std::optional<Json> info = co_await pendingEveningData(m_client, vehicleId);
     if (!info)
         co_return std::nullopt;
     const QString date = jr::readText(*info, "date").value_or(QString());
@@ -233,22 +238,22 @@ QCoro::Task<std::optional<QString>> InspectionService::getPendingEvening(qint64 
     co_return date + QLatin1Char(' ') + driver + QStringLiteral(" 早检后未提交晚检，请通知其补交——补交仍会记入当天");
 }
 
-QCoro::Task<Json> InspectionService::getTodayStart(qint64 vehicleId)
+QCoro::Task<TodayStart> InspectionService::getTodayStart(qint64 vehicleId)
 {
     const ApiResponse res = co_await m_client->get(inspectionPath("/inspection/today-start/", vehicleId));
-    co_return inspectionObjectCopy(res);
+    co_return TodayStart::fromJson(inspectionObjectCopy(res));
 }
 
-QCoro::Task<Json> InspectionService::getLastReading(qint64 vehicleId)
+QCoro::Task<LastReading> InspectionService::getLastReading(qint64 vehicleId)
 {
     const ApiResponse res = co_await m_client->get(inspectionPath("/inspection/last-reading/", vehicleId));
-    co_return inspectionObjectCopy(res);
+    co_return LastReading::fromJson(inspectionObjectCopy(res));
 }
 
-QCoro::Task<Json> InspectionService::getTodayVehicle()
+QCoro::Task<TodayVehicle> InspectionService::getTodayVehicle()
 {
     const ApiResponse res = co_await m_client->get(QStringLiteral("/inspection/today-vehicle"));
-    co_return inspectionObjectCopy(res);
+    co_return TodayVehicle::fromJson(inspectionObjectCopy(res));
 }
 
 QCoro::Task<InspectionRecord> InspectionService::getRecordById(qint64 id)
@@ -259,7 +264,7 @@ QCoro::Task<InspectionRecord> InspectionService::getRecordById(qint64 id)
     co_return InspectionRecord::fromJson(res.data());
 }
 
-QCoro::Task<QList<Json>> InspectionService::getVehiclesWithRecords(std::optional<qint64> departmentId,
+QCoro::Task<QList<VehicleWithRecords>> InspectionService::getVehiclesWithRecords(std::optional<qint64> departmentId,
                                                                    QString vehicleType)
 {
     QueryParams q;
@@ -268,14 +273,14 @@ QCoro::Task<QList<Json>> InspectionService::getVehiclesWithRecords(std::optional
         q.append({QStringLiteral("vehicle_type"), vehicleType});
     const ApiResponse res = co_await m_client->get(QStringLiteral("/inspection/vehicles-with-records"), q);
     requireInspectionSuccess(res, QStringLiteral("获取记录列表失败"));
-    co_return inspectionObjects(res.data());
+    co_return inspectionRecords<VehicleWithRecords>(res.data());
 }
 
-QCoro::Task<QList<Json>> InspectionService::getVehicleRecords(qint64 vehicleId)
+QCoro::Task<QList<VehicleRecordRow>> InspectionService::getVehicleRecords(qint64 vehicleId)
 {
     const ApiResponse res = co_await m_client->get(inspectionPath("/inspection/vehicle/", vehicleId, "/records"));
     requireInspectionSuccess(res, QStringLiteral("获取车辆记录失败"));
-    co_return inspectionObjects(res.data());
+    co_return inspectionRecords<VehicleRecordRow>(res.data());
 }
 
 QCoro::Task<CheckSubmitResult> InspectionService::submitMorningCheck(MorningCheckInput check)
@@ -340,7 +345,7 @@ QCoro::Task<QList<VehicleWorkStats>> InspectionService::getVehicleWorkStats(QStr
     co_return inspectionRecords<VehicleWorkStats>(res.data());
 }
 
-QCoro::Task<Json> InspectionService::getWorkHoursReport(QString month, std::optional<qint64> driverId,
+QCoro::Task<WorkHoursReport> InspectionService::getWorkHoursReport(QString month, std::optional<qint64> driverId,
                                                         std::optional<qint64> departmentId)
 {
     QueryParams q{{QStringLiteral("month"), month}};
@@ -348,8 +353,7 @@ QCoro::Task<Json> InspectionService::getWorkHoursReport(QString month, std::opti
     addInspectionId(q, "department_id", departmentId);
     const ApiResponse res = co_await m_client->get(QStringLiteral("/inspection/work-hours-report"), q);
     requireInspectionSuccess(res, QStringLiteral("获取工时统计失败"));
-    jr::requireObject(res.data(), "工时统计");
-    co_return res.data();
+    co_return WorkHoursReport::fromJson(res.data());
 }
 
 QCoro::Task<QList<AttendanceRecord>> InspectionService::getMyAttendanceHistory(QString month)

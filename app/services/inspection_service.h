@@ -96,16 +96,6 @@ struct APP_EXPORT AttendanceDetails {
     std::optional<QStringList> videos;
 };
 
-// A check the server took, or one the client keeps in its offline queue to send later.
-struct APP_EXPORT CheckSubmitResult {
-    bool queued = false;
-};
-
-struct APP_EXPORT AttendanceSubmitResult {
-    double overtimeHours = 0.0; // as the server computed it; 0 when queued
-    bool queued = false;
-};
-
 class APP_EXPORT InspectionService {
 public:
     explicit InspectionService(HttpClient& client) : m_client(&client) {}
@@ -117,20 +107,21 @@ public:
     // `month`: "yyyy-MM"; none asks for all.
     QCoro::Task<QList<InspectionRecord>> getMyRecords(std::optional<QString> month);
     QCoro::Task<TodaySummary> getTodaySummary();
-    // The data object (pending, is_self, driver_name, date) while the vehicle's latest
-    // morning check waits for its evening check; never fails on a code.
-    QCoro::Task<std::optional<Json>> getPendingEveningInfo(qint64 vehicleId);
+    // While the vehicle's latest morning check waits for its evening check, who did it and
+    // when; never fails on a code.
+    QCoro::Task<std::optional<PendingEvening>> getPendingEveningInfo(qint64 vehicleId);
     // The reminder text for that case, or none.
     QCoro::Task<std::optional<QString>> getPendingEvening(qint64 vehicleId);
-    // Plain objects (an empty one on any refusal): today's morning readings of a vehicle,
-    // its last readings, and the vehicle the signed-in driver inspected today.
-    QCoro::Task<Json> getTodayStart(qint64 vehicleId);
-    QCoro::Task<Json> getLastReading(qint64 vehicleId);
-    QCoro::Task<Json> getTodayVehicle();
+    // Today's morning readings of a vehicle, its last readings, and the vehicle the signed-in
+    // driver inspected today; all empty on any refusal.
+    QCoro::Task<TodayStart> getTodayStart(qint64 vehicleId);
+    QCoro::Task<LastReading> getLastReading(qint64 vehicleId);
+    QCoro::Task<TodayVehicle> getTodayVehicle();
     QCoro::Task<InspectionRecord> getRecordById(qint64 id);
-    // One plain object per vehicle / per day's entry, as the server sends them.
-    QCoro::Task<QList<Json>> getVehiclesWithRecords(std::optional<qint64> departmentId, QString vehicleType);
-    QCoro::Task<QList<Json>> getVehicleRecords(qint64 vehicleId);
+    // One row per vehicle / per vehicle-day; an element that is no object fails the list.
+    QCoro::Task<QList<VehicleWithRecords>> getVehiclesWithRecords(std::optional<qint64> departmentId,
+                                                                  QString vehicleType);
+    QCoro::Task<QList<VehicleRecordRow>> getVehicleRecords(qint64 vehicleId);
     QCoro::Task<CheckSubmitResult> submitMorningCheck(MorningCheckInput check);
     QCoro::Task<CheckSubmitResult> submitMidCheck(MidCheckInput check);
     // The server's msg, "晚检提交成功" without one, or the offline text when queued.
@@ -144,8 +135,8 @@ public:
     QCoro::Task<std::optional<MachineTelemetry>> getMachineTelemetry(qint64 vehicleId);
     // `department`: a department's name; none or empty for all.
     QCoro::Task<QList<VehicleWorkStats>> getVehicleWorkStats(QString month, std::optional<QString> department);
-    // The report's data object as sent; WorkHoursSummary::listFromReport reads its summary.
-    QCoro::Task<Json> getWorkHoursReport(QString month, std::optional<qint64> driverId,
+    // Fails when the report is not an object; see WorkHoursReport for its driver list.
+    QCoro::Task<WorkHoursReport> getWorkHoursReport(QString month, std::optional<qint64> driverId,
                                          std::optional<qint64> departmentId);
 
     // ---- attendance ----

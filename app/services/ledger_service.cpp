@@ -29,12 +29,6 @@ QList<T> ledgerRecords(const Json& data)
     return jr::recordList<T>(data, ledgerListError());
 }
 
-// The same for rows handed on unread: each must still be an object.
-QList<Json> ledgerObjects(const Json& data)
-{
-    return jr::objectList(data, ledgerListError(), "台账数据");
-}
-
 const Json& ledgerObjectData(const ApiResponse& res)
 {
     if (!res.data().is_object())
@@ -83,12 +77,6 @@ Json ledgerRows(const auto& records)
 
 } // namespace
 
-GenerateLedgerResult::GenerateLedgerResult() = default;
-GenerateLedgerResult::~GenerateLedgerResult() = default;
-GenerateLedgerResult::GenerateLedgerResult(const GenerateLedgerResult&) = default;
-GenerateLedgerResult::GenerateLedgerResult(GenerateLedgerResult&&) noexcept = default;
-GenerateLedgerResult& GenerateLedgerResult::operator=(const GenerateLedgerResult&) = default;
-GenerateLedgerResult& GenerateLedgerResult::operator=(GenerateLedgerResult&&) noexcept = default;
 
 QCoro::Task<LedgerSummary> LedgerService::getSummary(std::optional<QString> month)
 {
@@ -113,7 +101,7 @@ QCoro::Task<GenerateLedgerResult> LedgerService::generateMonthlyLedger(QString y
     const ApiResponse res = co_await m_client->post(QStringLiteral("/ledger/monthly/generate"), std::move(body));
     requireLedgerSuccess(res, QStringLiteral("生成失败"));
     GenerateLedgerResult result;
-    result.data = ledgerObjects(res.data());
+    result.data = ledgerRecords<GeneratedLedger>(res.data());
     result.msg = res.msgOr(QStringLiteral("生成成功"));
     co_return result;
 }
@@ -125,12 +113,12 @@ QCoro::Task<QString> LedgerService::exportMonthlyCsv(std::optional<QString> year
     co_return requireCsvText(std::move(text));
 }
 
-QCoro::Task<QList<Json>> LedgerService::getAnnualLedger(QString year)
+QCoro::Task<QList<AnnualLedgerRow>> LedgerService::getAnnualLedger(QString year)
 {
     const QueryParams query = ledgerQuery("year", year);
     const ApiResponse res = co_await m_client->get(QStringLiteral("/ledger/annual"), query);
     requireLedgerSuccess(res, QStringLiteral("获取年度汇总失败"));
-    co_return ledgerObjects(res.data());
+    co_return ledgerRecords<AnnualLedgerRow>(res.data());
 }
 
 QCoro::Task<QString> LedgerService::exportAnnualCsv(QString year)
@@ -250,13 +238,13 @@ QCoro::Task<QString> LedgerService::saveBudgetConfigs(QList<BudgetVehicleConfig>
     co_return res.msgOr(QStringLiteral("保存成功"));
 }
 
-QCoro::Task<QString> LedgerService::importBaselines(QString baseYear, QList<Json> records)
+QCoro::Task<QString> LedgerService::importBaselines(QString baseYear, QList<BaselineEntry> records)
 {
     Json body = Json::object();
     body["base_year"] = jr::utf8(baseYear);
     Json rows = Json::array();
-    for (Json& r : records)
-        rows.push_back(std::move(r));
+    for (const BaselineEntry& r : records)
+        rows.push_back(r.toJson());
     body["records"] = std::move(rows);
     const ApiResponse res = co_await m_client->post(QStringLiteral("/ledger/budget/import"), std::move(body));
     requireLedgerSuccess(res, QStringLiteral("导入失败"));

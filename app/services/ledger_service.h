@@ -14,32 +14,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <optional>
 
 class HttpClient;
-
-// The threshold table: the rows by group, in the server's order of groups, and all rows.
-struct APP_EXPORT ThresholdsResult {
-    QList<QPair<QString, QList<KpiThreshold>>> grouped;
-    QList<KpiThreshold> items;
-
-    bool operator==(const ThresholdsResult&) const = default;
-};
-
-// What generating a month's ledgers answered: the generated rows unread, and the message.
-struct APP_EXPORT GenerateLedgerResult {
-    QList<Json> data;
-    QString msg;
-
-    GenerateLedgerResult();
-    ~GenerateLedgerResult();
-    GenerateLedgerResult(const GenerateLedgerResult&);
-    GenerateLedgerResult(GenerateLedgerResult&&) noexcept;
-    GenerateLedgerResult& operator=(const GenerateLedgerResult&);
-    GenerateLedgerResult& operator=(GenerateLedgerResult&&) noexcept;
-};
 
 class APP_EXPORT LedgerService {
 public:
@@ -52,8 +30,8 @@ public:
     // The server's CSV text unchanged. An answer that is a JSON object or an HTML page (a
     // refusal or an error page sent with a success status) fails instead of being saved.
     QCoro::Task<QString> exportMonthlyCsv(std::optional<QString> yearMonth);
-    // One plain object per vehicle, as the server sends them.
-    QCoro::Task<QList<Json>> getAnnualLedger(QString year);
+    // An element that is no object fails the list.
+    QCoro::Task<QList<AnnualLedgerRow>> getAnnualLedger(QString year);
     QCoro::Task<QString> exportAnnualCsv(QString year);
     // `vehicleId`: none for all vehicles.
     QCoro::Task<QList<VehicleTrend>> getVehicleTrend(std::optional<qint64> vehicleId, QString year);
@@ -69,8 +47,8 @@ public:
     QCoro::Task<QList<BudgetBaseline>> getBaselines(std::optional<QString> baseYear);
     QCoro::Task<QList<BudgetVehicleConfig>> getBudgetConfigs();
     QCoro::Task<QString> saveBudgetConfigs(QList<BudgetVehicleConfig> configs);
-    // `records`: {"plate_number": text, "total_annual_cost": number} objects, sent as given.
-    QCoro::Task<QString> importBaselines(QString baseYear, QList<Json> records);
+    // Sends exactly the rows given.
+    QCoro::Task<QString> importBaselines(QString baseYear, QList<BaselineEntry> records);
 
 private:
     HttpClient* m_client;

@@ -4,7 +4,6 @@
 #include "core/spawn.h"
 #include "providers/admin_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/filter_box.h"
 #include "widgets/month_picker.h"
 #include "widgets/picker_chip.h"
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-#include <nlohmann/json.hpp>
 
 MonthStaffFilterBar::MonthStaffFilterBar(Store& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_month(monthText(Clock::now().date()))
@@ -76,14 +74,10 @@ QCoro::Task<void> MonthStaffFilterBar::pickMonth()
     Q_EMIT changed();
 }
 
-Json monthStaffExportBody(const QString& month, std::optional<qint64> driverId, std::optional<qint64> departmentId)
+ExportBody monthStaffExportBody(const QString& month, std::optional<qint64> driverId, std::optional<qint64> departmentId)
 {
-    Json body = Json::object();
-    body["month"] = jr::utf8(month);
-    if (driverId)
-        body["driver_id"] = *driverId;
-    if (departmentId)
-        body["department_id"] = *departmentId;
+    ExportBody body;
+    body.text("month", month).id("driver_id", driverId).id("department_id", departmentId);
     return body;
 }
 

@@ -4,7 +4,7 @@
 // driver boxes over the administration lists. A change of any of them emits changed(); the
 // page then reads the new key. The month starts at the clock's month, the ids at none.
 #include "app_export.h"
-#include "utils/json.h"
+#include "services/export_body.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -44,5 +44,5 @@ private:
 
 // What a monthly staff export posts: "month", then "driver_id" and "department_id" only when
 // chosen.
-APP_EXPORT Json monthStaffExportBody(const QString& month, std::optional<qint64> driverId,
-                                     std::optional<qint64> departmentId);
+APP_EXPORT ExportBody monthStaffExportBody(const QString& month, std::optional<qint64> driverId,
+                                           std::optional<qint64> departmentId);

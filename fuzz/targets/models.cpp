@@ -138,7 +138,8 @@ const Reader kReaders[] = {
     readOnly<VehicleWorkStats>,
     [](const Json& json) {
         try {
-            (void)WorkHoursSummary::listFromReport(json);
+            const WorkHoursReport report = WorkHoursReport::fromJson(json);
+            check(!report.driversFailure || report.drivers.isEmpty(), "a report whose drivers failed lists none");
         } catch (const AppError&) {
         }
     },
@@ -416,6 +417,16 @@ const Reader kReaders[] = {
         } catch (const AppError&) {
         }
     },
+    // inspection, ledger and admin records the pages read
+    readOnly<WorkHoursDay>,
+    readOnly<TodayVehicle>,
+    readOnly<TodayStart>,
+    readOnly<LastReading>,
+    readOnly<PendingEvening>,
+    readOnly<VehicleWithRecords>,
+    readOnly<VehicleRecordRow>,
+    readOnly<GeneratedLedger>,
+    readOnly<AnnualLedgerRow>,
 };
 
 } // namespace

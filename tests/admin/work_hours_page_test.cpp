@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(reads.size(), 3);
         QCOMPARE(reads[1].query.toString(QUrl::FullyDecoded), QStringLiteral("month=2024-03&department_id=5"));
         QCOMPARE(reads[2].queryValue(QStringLiteral("driver_id")), QStringLiteral("12"));
-        QCOMPARE(QString::fromUtf8(jr::dump(WorkHoursPage::exportBody(page->params()))),
+        QCOMPARE(QString::fromUtf8(jr::dump(WorkHoursPage::exportBody(page->params()).json())),
                  QStringLiteral(R"({"month":"2024-03","driver_id":12,"department_id":5})"));
 
         choose(page, "driverBox", QStringLiteral("全部驾驶员"));

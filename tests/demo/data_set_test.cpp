@@ -255,8 +255,8 @@ void DemoDataSetTest::nothingHappensAfterToday()
     InspectionService inspections(env.http());
     QSet<QString> checkDays;
     for (const qint64 vehicle : {1, 2, 3, 104, 201})
-        for (const Json& r : env.read(inspections.getVehicleRecords(vehicle)))
-            checkDays << jr::textOr(r, "inspection_date");
+        for (const VehicleRecordRow& r : env.read(inspections.getVehicleRecords(vehicle)))
+            checkDays << r.inspectionDate;
     QVERIFY(checkDays.contains(today.toString(Qt::ISODate)));
     for (const QString& day : checkDays)
         QVERIFY2(QDate::fromString(day, Qt::ISODate) <= today, qPrintable(day));
@@ -424,9 +424,9 @@ void DemoDataSetTest::figuresAgreeAcrossPages()
         vehicles << v.id;
     InspectionService inspections(env.http());
     for (const qint64 vehicle : vehicles)
-        for (const Json& r : env.read(inspections.getVehicleRecords(vehicle))) {
-            checkedOn[jr::textOr(r, "inspection_date")] << vehicle;
-            fuelOn[jr::textOr(r, "inspection_date")] += jr::realOr(r, "fuel_amount", 0);
+        for (const VehicleRecordRow& r : env.read(inspections.getVehicleRecords(vehicle))) {
+            checkedOn[r.inspectionDate] << vehicle;
+            fuelOn[r.inspectionDate] += r.fuelAmount;
         }
     QVERIFY(env.as("leader"));
     int dailies = 0;
@@ -446,10 +446,10 @@ void DemoDataSetTest::figuresAgreeAcrossPages()
     // Work hours: "<n>天出勤" counts the days, not the checks.
     for (int back = 0; back <= 1; ++back)
         for (const WorkHoursSummary& s :
-             WorkHoursSummary::listFromReport(env.read(inspections.getWorkHoursReport(env.month(back), std::nullopt, std::nullopt)))) {
+             env.read(inspections.getWorkHoursReport(env.month(back), std::nullopt, std::nullopt)).requireDrivers()) {
             QSet<QString> days;
-            for (const Json& row : s.records)
-                days << jr::textOr(row, "inspection_date");
+            for (const WorkHoursDay& row : s.records)
+                days << row.inspectionDate;
             QCOMPARE(s.days, qint64(days.size()));
         }
 

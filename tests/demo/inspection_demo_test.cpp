@@ -71,20 +71,21 @@ void InspectionDemoTest::driverReads()
     QCOMPARE(yesterday.photosForType("morning"), QStringList{"/uploads/demo-morning-2.jpg"});
     // Today's morning check of vehicle 1 waits for its evening check.
     QVERIFY(demoRead(s.getPendingEvening(1), &ok).has_value());
-    QVERIFY(demoRead(s.getTodayStart(1), &ok).contains("start_hours"));
-    QVERIFY(demoRead(s.getLastReading(1), &ok).contains("last_hours"));
+    QVERIFY(demoRead(s.getTodayStart(1), &ok).startHours);
+    QVERIFY(demoRead(s.getLastReading(1), &ok).lastHours);
     // The morning check's two kinds of vehicle: work hours, and kilometres (a hired truck crane)
     // whose open check of today belongs to its crew driver: the driver takes it over.
     QStringList types;
     for (const Vehicle& v : demoRead(s.getMyVehicles(), &ok))
         types << v.vehicleType;
     QCOMPARE(types, (QStringList{"矿用卡车", "装载机", "随车吊"}));
-    QCOMPARE(jr::realOr(demoRead(s.getLastReading(104), &ok), "last_km"), 18420.0);
-    const Json open = demoRead(s.getPendingEveningInfo(104), &ok).value_or(Json::object());
-    QVERIFY(!jr::isTrue(open, "is_self"));
-    QCOMPARE(jr::textOr(open, "driver_name"), QString("赵铁柱"));
-    QCOMPARE(jr::realOr(demoRead(s.getTodayStart(104), &ok), "start_km"), 18420.0);
-    QCOMPARE(jr::readIntTruncating(demoRead(s.getTodayVehicle(), &ok), "vehicle_id"), std::optional<qint64>(1));
+    QCOMPARE(demoRead(s.getLastReading(104), &ok).lastKm, std::optional<double>(18420.0));
+    const std::optional<PendingEvening> open = demoRead(s.getPendingEveningInfo(104), &ok);
+    QVERIFY(open);
+    QVERIFY(!open->isSelf);
+    QCOMPARE(open->driverName, QString("赵铁柱"));
+    QCOMPARE(demoRead(s.getTodayStart(104), &ok).startKm, std::optional<double>(18420.0));
+    QCOMPARE(demoRead(s.getTodayVehicle(), &ok).vehicleId, std::optional<qint64>(1));
     (void)demoRead(s.getMyAttendanceHistory(demoMonth()), &ok);
     (void)demoRead(s.getTodayAttendance(), &ok);
     QVERIFY(!demoRead(s.getRequisitions(std::nullopt, std::nullopt, std::nullopt), &ok).isEmpty());
@@ -124,8 +125,8 @@ void InspectionDemoTest::officeReads()
     QCOMPARE(mining[0].plateNumber, QString("演C·00201"));
     QCOMPARE(mining[0].dispatchCount, qint64(1));
     QCOMPARE(mining[0].totalHours, 6.5);
-    const Json report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
-    const QList<WorkHoursSummary> hours = WorkHoursSummary::listFromReport(report);
+    const WorkHoursReport report = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, std::nullopt), &ok);
+    const QList<WorkHoursSummary> hours = report.requireDrivers();
     // One summary per driver account; the second driver's month has a check without fuel and
     // one without a vehicle, both on one day (one day at work), and is the only one of its
     // department.
@@ -136,11 +137,11 @@ void InspectionDemoTest::officeReads()
     QCOMPARE(hours[1].records.size(), 2);
     QCOMPARE(hours[1].totalHours, 15.5);
     QCOMPARE(hours[1].totalFuel, 35.0);
-    QCOMPARE(jr::textOr(hours[1].records[0], "plate_number"), QString("演C/洒水-07"));
-    QCOMPARE(jr::realOr(hours[1].records[0], "fuel_amount"), 0.0);
-    QVERIFY(!hours[1].records[1].contains("plate_number"));
-    const Json workshop = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, 2), &ok);
-    QCOMPARE(WorkHoursSummary::listFromReport(workshop).size(), 1);
+    QCOMPARE(hours[1].records[0].plateNumber, QString("演C/洒水-07"));
+    QCOMPARE(hours[1].records[0].fuelAmount, 0.0);
+    QCOMPARE(hours[1].records[1].plateNumber, QString("-")); // none sent
+    const WorkHoursReport workshop = demoRead(s.getWorkHoursReport(demoMonth(), std::nullopt, 2), &ok);
+    QCOMPARE(workshop.requireDrivers().size(), 1);
     QTemporaryDir downloads;
     env.ctx->fileSaver().init(std::make_unique<DesktopFileSaver>(nullptr, downloads.path()));
     const Json hoursBody{{"month", demoMonth().toStdString()}};

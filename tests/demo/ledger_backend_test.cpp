@@ -191,8 +191,7 @@ void LedgerDemoBackendTest::importThenCalculateFillsTheBudgetMonth()
     const MonthlyBudgetSummary before = env.read(s.getMonthlyBudget(month));
     QCOMPARE(before.items.size(), 3);
     QVERIFY(before.items[0].variance > 0 && before.items[1].variance < 0 && before.items[2].variance == 0);
-    const QList<Json> records{jr::parse(R"({"plate_number":"演A·00003","total_annual_cost":18000})"),
-                              jr::parse(R"({"plate_number":"无此车","total_annual_cost":1})")};
+    const QList<BaselineEntry> records{{QStringLiteral("演A·00003"), 18000}, {QStringLiteral("无此车"), 1}};
     QCOMPARE(env.read(s.importBaselines(baseYear, records)), QString("导入1条，跳过1条"));
     QCOMPARE(env.read(s.getMonthlyBudget(month)).items.last().totalAnnualCost, 6640.78); // until calculated
     const QList<MonthlyBudget> items = env.read(s.calculateBudget(month));

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(reads[1].query.toString(QUrl::FullyDecoded), QStringLiteral("month=2026-03&department_id=5"));
         QCOMPARE(reads[2].queryValue(QStringLiteral("driver_id")), QStringLiteral("12"));
         QCOMPARE(reads[2].queryValue(QStringLiteral("department_id")), QStringLiteral("5"));
-        QCOMPARE(QString::fromUtf8(jr::dump(AttendanceReportPage::exportBody(page->params()))),
+        QCOMPARE(QString::fromUtf8(jr::dump(AttendanceReportPage::exportBody(page->params()).json())),
                  QStringLiteral(R"({"month":"2026-03","driver_id":12,"department_id":5})"));
 
         choose(find<QComboBox>(page, "driverBox"), QStringLiteral("全部驾驶员"));

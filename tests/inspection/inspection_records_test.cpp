@@ -44,6 +44,11 @@ private Q_SLOTS:
     void smallRecordsFail_data();
     void smallRecordsFail();
     void workHoursSummary();
+    void workHoursDayRows_data();
+    void workHoursDayRows();
+    void workHoursReportFirstFigures();
+    void todayVehicle_data();
+    void todayVehicle();
 };
 
 void InspectionRecordsTest::recordReadsEveryKey()
@@ -349,10 +354,10 @@ void InspectionRecordsTest::workHoursSummary()
     QCOMPARE(empty.days, qint64(0));
     QVERIFY(empty.records.isEmpty());
 
-    const QList<WorkHoursSummary> list = WorkHoursSummary::listFromReport(inspectionJson(R"({"month": "2024-05",
+    const QList<WorkHoursSummary> list = WorkHoursReport::fromJson(inspectionJson(R"({"month": "2024-05",
         "summary": [{"driver_name": "张三", "total_hours": 180, "total_fuel": 950.5, "total_km": 3200.25,
                      "days": 21.7, "records": [{"inspection_date": "2024-05-01", "work_hours": 8.5}]},
-                    {"driver_name": "李四"}]})"));
+                    {"driver_name": "李四"}]})")).requireDrivers();
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].driverName, QString("张三"));
     QCOMPARE(list[0].totalHours, 180.0);
@@ -360,11 +365,102 @@ void InspectionRecordsTest::workHoursSummary()
     QCOMPARE(list[0].totalKm, 3200.25);
     QCOMPARE(list[0].days, qint64(21));
     QCOMPARE(list[0].records.size(), 1);
-    QCOMPARE(jr::dump(list[0].records[0]), QByteArray(R"({"inspection_date":"2024-05-01","work_hours":8.5})"));
+    WorkHoursDay day;
+    day.inspectionDate = QStringLiteral("2024-05-01");
+    day.workHours = 8.5;
+    QCOMPARE(list[0].records[0], day);
     QCOMPARE(list[1].driverName, QString("李四"));
-    QVERIFY(WorkHoursSummary::listFromReport(inspectionJson(R"({"summary": null})")).isEmpty());
-    QVERIFY(WorkHoursSummary::listFromReport(inspectionJson("{}")).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(FormatError, WorkHoursSummary::listFromReport(inspectionJson(R"({"summary": {}})")));
+    QVERIFY(WorkHoursReport::fromJson(inspectionJson(R"({"summary": null})")).requireDrivers().isEmpty());
+    QVERIFY(WorkHoursReport::fromJson(inspectionJson("{}")).requireDrivers().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(FormatError, WorkHoursReport::fromJson(inspectionJson(R"({"summary": {}})")).requireDrivers());
+    QVERIFY_THROWS_EXCEPTION(FormatError, WorkHoursReport::fromJson(inspectionJson("[]")));
+}
+
+void InspectionRecordsTest::workHoursDayRows_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("fuel");
+    QTest::newRow("all given") << QByteArray(R"({"plate_number": "蒙K1", "work_hours": 8.5, "fuel_amount": 40})")
+                               << "蒙K1" << 8.5 << 40.0;
+    QTest::newRow("no vehicle") << QByteArray(R"({"work_hours": 2})") << "-" << 2.0 << 0.0;
+    QTest::newRow("null plate, text figures") << QByteArray(R"({"plate_number": null, "work_hours": "x", "fuel_amount": true})")
+                                              << "-" << 0.0 << 0.0;
+}
+
+// A day row shows what it can: wrong types fall back instead of failing the report.
+void InspectionRecordsTest::workHoursDayRows()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QString, plate);
+    QFETCH(double, hours);
+    QFETCH(double, fuel);
+    const WorkHoursDay d = WorkHoursDay::fromJson(inspectionJson(row.constData()));
+    QCOMPARE(d.plateNumber, plate);
+    QCOMPARE(d.workHours, hours);
+    QCOMPARE(d.fuelAmount, fuel);
+    QVERIFY_THROWS_EXCEPTION(FormatError, WorkHoursDay::fromJson(inspectionJson("[1]")));
+}
+
+// The first driver's figures are read from their text form and survive a driver list that
+// fails its strict rules; the list then carries the failure.
+void InspectionRecordsTest::workHoursReportFirstFigures()
+{
+    const WorkHoursReport texts = WorkHoursReport::fromJson(inspectionJson(
+        R"({"summary": [{"driver_name": "张三", "total_hours": "12.5", "total_km": " 300 ", "days": 3}]})"));
+    QVERIFY(texts.driversFailure);
+    QVERIFY(texts.drivers.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(FormatError, texts.requireDrivers());
+    QCOMPARE(texts.firstTotalHours, std::optional<double>(12.5));
+    QCOMPARE(texts.firstTotalKm, std::optional<double>(300));
+    QCOMPARE(texts.firstDays, std::optional<double>(3));
+
+    const WorkHoursReport numbers = WorkHoursReport::fromJson(
+        inspectionJson(R"({"summary": [{"total_hours": 8}, {"total_hours": 99}]})"));
+    QVERIFY(!numbers.driversFailure);
+    QCOMPARE(numbers.drivers.size(), 2);
+    QCOMPARE(numbers.firstTotalHours, std::optional<double>(8));
+    QCOMPARE(numbers.firstTotalKm, std::nullopt);
+    QCOMPARE(numbers.firstDays, std::nullopt);
+
+    for (const char* none : {"{}", R"({"summary": []})", R"({"summary": {}})", R"({"summary": [1]})"}) {
+        const WorkHoursReport r = WorkHoursReport::fromJson(inspectionJson(none));
+        QVERIFY2(!r.firstTotalHours && !r.firstTotalKm && !r.firstDays, none);
+    }
+}
+
+void InspectionRecordsTest::todayVehicle_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("shown"); // "<id>|<plate>|<start hours>", "-" for none; "fails"
+    QTest::newRow("whole answer") << QByteArray(R"({"vehicle_id": 3, "plate_number": "蒙K1", "start_hours": 120.5})")
+                                  << "3|蒙K1|120.5";
+    QTest::newRow("fraction dropped") << QByteArray(R"({"vehicle_id": 7.9})") << "7|-|-";
+    QTest::newRow("id as text is none") << QByteArray(R"({"vehicle_id": "7", "plate_number": 5})") << "-|-|-";
+    QTest::newRow("id beyond range is none") << QByteArray(R"({"vehicle_id": 1e30})") << "-|-|-";
+    QTest::newRow("reading as text is none") << QByteArray(R"({"vehicle_id": 3, "start_hours": "120"})") << "3|-|-";
+    QTest::newRow("empty answer") << QByteArray("{}") << "-|-|-";
+    QTest::newRow("plate of the wrong type with an id") << QByteArray(R"({"vehicle_id": 3, "plate_number": 5})")
+                                                        << "fails";
+}
+
+// The vehicle of today: a plate is read, strictly, only with an id that names the vehicle.
+void InspectionRecordsTest::todayVehicle()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, shown);
+    const Json j = inspectionJson(json.constData());
+    if (shown == u"fails") {
+        QVERIFY_THROWS_EXCEPTION(FormatError, TodayVehicle::fromJson(j));
+        return;
+    }
+    const TodayVehicle t = TodayVehicle::fromJson(j);
+    const QString none = QStringLiteral("-");
+    QCOMPARE(QStringList({t.vehicleId ? QString::number(*t.vehicleId) : none, t.plateNumber.value_or(none),
+                          t.startHours ? QString::number(*t.startHours) : none})
+                 .join(u'|'),
+             shown);
 }
 
 VARDELO_TEST_MAIN(InspectionRecordsTest)

@@ -628,10 +628,8 @@ void InspectionServiceTest::pendingEvening()
     FakeServer server;
     InspectionEnv env(server.origin());
     server.on("GET", "/api/inspection/check-pending-evening", FakeResponse::json(answer));
-    const std::optional<Json> info = valueOf(env.service().getPendingEveningInfo(3));
+    const std::optional<PendingEvening> info = valueOf(env.service().getPendingEveningInfo(3));
     QCOMPARE(info.has_value(), pending);
-    if (info)
-        QVERIFY(info->value("pending", false) == true);
     auto text = testsupport::outcomeOf(env.service().getPendingEvening(3));
     if (reminder == "format") {
         QVERIFY(exceptionAs<FormatError>(text.error));
@@ -650,11 +648,11 @@ void InspectionServiceTest::objectReads()
               FakeResponse::json(R"({"code":200,"data":{"start_hours":1250.0,"start_km":30500}})"));
     server.on("GET", "/api/inspection/last-reading/3", FakeResponse::json(R"({"code":200,"data":[1,2]})"));
     server.on("GET", "/api/inspection/today-vehicle", FakeResponse::json(R"({"code":404,"data":{"vehicle_id":3}})"));
-    QCOMPARE(jr::dump(valueOf(env.service().getTodayStart(3))), QByteArray(R"({"start_hours":1250.0,"start_km":30500})"));
-    QCOMPARE(jr::dump(valueOf(env.service().getLastReading(3))), QByteArray("{}"));
-    QCOMPARE(jr::dump(valueOf(env.service().getTodayVehicle())), QByteArray("{}"));
+    QCOMPARE(valueOf(env.service().getTodayStart(3)), (TodayStart{1250.0, 30500.0}));
+    QCOMPARE(valueOf(env.service().getLastReading(3)), LastReading());
+    QCOMPARE(valueOf(env.service().getTodayVehicle()), TodayVehicle());
     server.on("GET", "/api/inspection/today-vehicle", FakeResponse::json(R"({"code":200})"));
-    QCOMPARE(jr::dump(valueOf(env.service().getTodayVehicle())), QByteArray("{}"));
+    QCOMPARE(valueOf(env.service().getTodayVehicle()), TodayVehicle());
 }
 
 void InspectionServiceTest::recordById_data()

@@ -7,35 +7,34 @@
 
 namespace {
 
-QList<Json> ruleRows(const QByteArray& json)
+QList<VehicleRecordRow> ruleRows(const QByteArray& json)
 {
-    QList<Json> rows;
+    QList<VehicleRecordRow> rows;
     for (const Json& j : jr::parse(json))
-        rows << j;
+        rows << VehicleRecordRow::fromJson(j);
     return rows;
 }
 
-// "<tag>:<check>:<time>" per entry (the check the detail opens), "|<day>" per separator.
-QStringList ruleShown(const QList<Json>& entries)
+// "<tag>:<check>:<time>" per entry (the check the detail opens), "|<day>" per day.
+QStringList ruleShown(const QList<RecordEntry>& entries)
 {
     QStringList out;
-    for (const Json& e : entries) {
-        if (jr::isTrue(e, "_isSeparator"))
-            out << QLatin1Char('|') + jr::textOr(e, "_date");
+    for (const RecordEntry& e : entries) {
+        if (e.kind == RecordEntry::Kind::Day)
+            out << QLatin1Char('|') + e.date;
         else
-            out << jr::textOr(e, "_type") + QLatin1Char(':') + recordEntryCheck(e) + QLatin1Char(':')
-                       + jr::textOr(e, "_showTime");
+            out << e.tag() + QLatin1Char(':') + e.check() + QLatin1Char(':') + e.showTime;
     }
     return out;
 }
 
-// "<id>/<tag>" per entry, separators as above.
-QStringList ruleOrder(const QList<Json>& entries)
+// "<id>/<tag>" per entry, days as above.
+QStringList ruleOrder(const QList<RecordEntry>& entries)
 {
     QStringList out;
-    for (const Json& e : entries)
-        out << (jr::isTrue(e, "_isSeparator") ? QLatin1Char('|') + jr::textOr(e, "_date")
-                                               : jr::textOr(e, "id") + QLatin1Char('/') + jr::textOr(e, "_type"));
+    for (const RecordEntry& e : entries)
+        out << (e.kind == RecordEntry::Kind::Day ? QLatin1Char('|') + e.date
+                                                 : e.row.idText + QLatin1Char('/') + e.tag());
     return out;
 }
 
@@ -82,6 +81,12 @@ void RecordListRulesTest::expansion_data()
     QTest::newRow("km on a morning row") << QByteArray(R"({"id":1,"start_km":30120.5})") << QStringList{"早检:morning:"};
     QTest::newRow("a fractional evening count is no count")
         << QByteArray(R"({"id":1,"evening_check_count":1.5})") << QStringList{"晚检:evening:"};
+    // A negative count is none: the entry is a morning check and opens as one.
+    QTest::newRow("a negative evening count") << QByteArray(R"({"id":1,"evening_check_count":-1})")
+                                              << QStringList{"早检:morning:"};
+    QTest::newRow("the evening count as a text is none")
+        << QByteArray(R"({"id":1,"evening_check_count":"2","created_at":"2024-05-02 07:30:00"})")
+        << QStringList{"早检:morning:" + c};
 }
 
 void RecordListRulesTest::expansion()
@@ -93,18 +98,18 @@ void RecordListRulesTest::expansion()
 
 void RecordListRulesTest::entriesKeepTheRow()
 {
-    const QList<Json> entries = expandRecordRows(ruleRows(R"([{"id":9,"driver_name":"张师傅","risk_identify":"是",
+    const QList<RecordEntry> entries = expandRecordRows(ruleRows(R"([{"id":9,"driver_name":"张师傅","risk_identify":"是",
         "start_hours":10,"overall_status":"abnormal"}])"));
     QCOMPARE(entries.size(), 2);
-    for (const Json& e : entries) {
-        QCOMPARE(jr::intOr(e, "id"), qint64(9));
-        QCOMPARE(jr::textOr(e, "driver_name"), QStringLiteral("张师傅"));
-        QCOMPARE(jr::textOr(e, "overall_status"), QStringLiteral("abnormal"));
+    for (const RecordEntry& e : entries) {
+        QCOMPARE(e.row.id, qint64(9));
+        QCOMPARE(e.row.driverName, QStringLiteral("张师傅"));
+        QCOMPARE(e.row.overallStatus, QStringLiteral("abnormal"));
     }
-    QVERIFY(jr::isTrue(entries[0], "_isMid"));
-    QVERIFY(!jr::isTrue(entries[0], "_isMorning"));
-    QVERIFY(!entries[1].contains("_isMid"));
-    QVERIFY(jr::isTrue(entries[1], "_isMorning"));
+    QCOMPARE(entries[0].kind, RecordEntry::Kind::Mid);
+    QCOMPARE(entries[0].check(), QStringLiteral("mid"));
+    QCOMPARE(entries[1].kind, RecordEntry::Kind::Morning);
+    QCOMPARE(entries[1].check(), QStringLiteral("morning"));
 }
 
 void RecordListRulesTest::orderAndGrouping_data()

@@ -74,8 +74,10 @@ QCoro::Task<QString> ledgerOp(LedgerService& s, QString op)
         const QString month = QStringLiteral("2025-03");
         const GenerateLedgerResult r = co_await s.generateMonthlyLedger(month);
         QStringList rows;
-        for (const Json& row : r.data)
-            rows << QString::fromUtf8(jr::dump(row));
+        for (const GeneratedLedger& row : r.data)
+            rows << QStringLiteral("%1/%2/%3/%4")
+                        .arg(row.id ? QString::number(*row.id) : "-", row.vehicleId ? QString::number(*row.vehicleId) : "-",
+                             row.yearMonth, row.status);
         co_return rows.join(',') + '|' + r.msg;
     }
     if (op == "exportMonthlyCsv") {
@@ -90,10 +92,10 @@ QCoro::Task<QString> ledgerOp(LedgerService& s, QString op)
     }
     if (op == "getAnnualLedger") {
         const QString year = QStringLiteral("2025");
-        const QList<Json> rows = co_await s.getAnnualLedger(year);
+        const QList<AnnualLedgerRow> rows = co_await s.getAnnualLedger(year);
         QStringList out;
-        for (const Json& row : rows)
-            out << QString::fromUtf8(jr::dump(row));
+        for (const AnnualLedgerRow& row : rows)
+            out << row.plateNumber + ':' + (row.monthCount ? QString::number(*row.monthCount) : "-");
         co_return out.join(',');
     }
     if (op == "exportAnnualCsv") {
@@ -186,8 +188,7 @@ QCoro::Task<QString> ledgerOp(LedgerService& s, QString op)
         co_return msg;
     }
     if (op == "importBaselines") {
-        QList<Json> records{jr::parse(R"({"plate_number":"蒙K·A101","total_annual_cost":40000})"),
-                            jr::parse(R"({"plate_number":"蒙K·A102","total_annual_cost":102857.5})")};
+        const QList<BaselineEntry> records{{QStringLiteral("蒙K·A101"), 40000}, {QStringLiteral("蒙K·A102"), 102857.5}};
         const QString year = QStringLiteral("2024");
         QString msg = co_await s.importBaselines(year, records);
         co_return msg;
@@ -280,7 +281,7 @@ void LedgerServiceTest::requests_data()
         R"({"configs":[{"vehicle_type":"挖掘机","annual_increase_rate":0.08},
                        {"vehicle_type":"装载机","annual_increase_rate":0.0}]})");
     row("importBaselines", "POST", "/ledger/budget/import", "",
-        R"({"base_year":"2024","records":[{"plate_number":"蒙K·A101","total_annual_cost":40000},
+        R"({"base_year":"2024","records":[{"plate_number":"蒙K·A101","total_annual_cost":40000.0},
             {"plate_number":"蒙K·A102","total_annual_cost":102857.5}]})");
 }
 
@@ -324,9 +325,9 @@ void LedgerServiceTest::answers_data()
     row("202 monthly", "getMonthlyLedgers", R"({"code":202,"data":[{"id":5,"vehicle_id":1},{"id":6,"vehicle_id":2}]})",
         "5,6");
     row("202 generate", "generateMonthlyLedger", R"({"code":202,"data":[{"id":5,"status":"draft"}]})",
-        R"({"id":5,"status":"draft"}|生成成功)");
+        "5/-//draft|生成成功");
     row("202 annual", "getAnnualLedger", R"({"code":202,"data":[{"plate_number":"蒙K1","month_count":3}]})",
-        R"({"plate_number":"蒙K1","month_count":3})");
+        "蒙K1:3");
     row("202 trend", "getVehicleTrend", R"({"code":202,"data":[{"plate_number":"蒙K1","data":[{},{}]}]})", "蒙K1 ():2");
     row("202 kpi", "getKpiScores", R"({"code":202,"data":[{"id":9,"vehicle_id":1}]})", "9");
     row("202 calculate kpi", "calculateKpi", R"({"code":202})", "计算完成");

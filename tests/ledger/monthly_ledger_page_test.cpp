@@ -189,7 +189,7 @@ void MonthlyLedgerPageTest::cellsFollowTheVehicleKind()
 void MonthlyLedgerPageTest::annualRowsFillAbsentValues()
 {
     // A bare row: zeros without decimals, an hours vehicle, an empty title and +¥0.00.
-    const Json bare = Json::object();
+    const AnnualLedgerRow bare = AnnualLedgerRow::fromJson(Json::object());
     QStringList shown;
     for (const LedgerCell& c : annualCells(bare))
         shown << c.caption + u'=' + c.value;
@@ -199,9 +199,10 @@ void MonthlyLedgerPageTest::annualRowsFillAbsentValues()
     QCOMPARE(annualProfitText(bare), QStringLiteral("年度盈亏 +¥0.00"));
 
     // A full km row, numbers as sent (decimals as text too), a loss.
-    const Json row{{"plate_number", "蒙K·C202"}, {"vehicle_type", "随车吊"}, {"month_count", 12}, {"approved_count", 3},
-                   {"mileage", "5120.46"}, {"fuel_cost", 1234.5}, {"repair_cost", 0}, {"work_days", 240},
-                   {"km_fuel_consumption", 31.256}, {"total_cost", 99999.999}, {"revenue", 12}, {"profit", -1234.5}};
+    const AnnualLedgerRow row = AnnualLedgerRow::fromJson(
+        Json{{"plate_number", "蒙K·C202"}, {"vehicle_type", "随车吊"}, {"month_count", 12}, {"approved_count", 3},
+             {"mileage", "5120.46"}, {"fuel_cost", 1234.5}, {"repair_cost", 0}, {"work_days", 240},
+             {"km_fuel_consumption", 31.256}, {"total_cost", 99999.999}, {"revenue", 12}, {"profit", -1234.5}});
     shown.clear();
     for (const LedgerCell& c : annualCells(row))
         shown << c.caption + u'=' + c.value;

@@ -12,7 +12,6 @@
 #include "providers/vehicle_archive_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_filter_button.h"
@@ -43,7 +42,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -63,18 +61,6 @@ QString amount(double value)
 std::optional<QString> dateText(const std::optional<QDate>& date)
 {
     return date ? std::optional<QString>(date->toString(Qt::ISODate)) : std::nullopt;
-}
-
-void putText(Json& body, const char* key, const std::optional<QString>& value)
-{
-    if (value)
-        body[key] = jr::utf8(*value);
-}
-
-void putId(Json& body, const char* key, const std::optional<qint64>& value)
-{
-    if (value)
-        body[key] = *value;
 }
 
 QStringList distinctSorted(QStringList values)
@@ -108,7 +94,7 @@ std::optional<QString> textOf(const QVariant& value)
 // for 3 s, the saved file with the way to its folder a little longer. The button rests, its ring
 // turning, until the answer is in, so one press is one export. The service fails rather than
 // answering without a path, so "saved" is only said of a file.
-QCoro::Task<void> exportFromTab(QWidget* tab, FilledActionButton* button, AppContext* app, QString path, Json body,
+QCoro::Task<void> exportFromTab(QWidget* tab, FilledActionButton* button, AppContext* app, QString path, ExportBody body,
                                 QString fileName)
 {
     if (button->isSpinning())
@@ -311,31 +297,31 @@ QWidget* itemCard(const CostReportItem& item, int index, QWidget* parent)
 
 // ---- bodies and choices ----------------------------------------------------------------------
 
-Json exportOrdersBody(const ExportFilter& f)
+ExportBody exportOrdersBody(const ExportFilter& f)
 {
-    Json body = Json::object();
-    putText(body, "date_from", f.dateFrom);
-    putText(body, "date_to", f.dateTo);
-    putText(body, "status", f.status);
-    putId(body, "repair_shop_id", f.repairShopId);
-    putText(body, "plate_keyword", f.plateKeyword);
-    putText(body, "vehicle_type", f.vehicleType);
-    putId(body, "department_id", f.departmentId);
-    putText(body, "driver_keyword", f.driverKeyword);
+    ExportBody body;
+    body.text("date_from", f.dateFrom)
+        .text("date_to", f.dateTo)
+        .text("status", f.status)
+        .id("repair_shop_id", f.repairShopId)
+        .text("plate_keyword", f.plateKeyword)
+        .text("vehicle_type", f.vehicleType)
+        .id("department_id", f.departmentId)
+        .text("driver_keyword", f.driverKeyword);
     return body;
 }
 
-Json costReportBody(const CostFilter& f)
+ExportBody costReportBody(const CostFilter& f)
 {
-    Json body = Json::object();
-    putText(body, "date_from", f.dateFrom);
-    putText(body, "date_to", f.dateTo);
-    putText(body, "dept_type", f.deptType);
-    putId(body, "repair_shop_id", f.repairShopId);
-    putId(body, "department_id", f.departmentId);
-    putText(body, "plate_keyword", f.plateKeyword);
-    putText(body, "vehicle_type", f.vehicleType);
-    putText(body, "driver_keyword", f.driverKeyword);
+    ExportBody body;
+    body.text("date_from", f.dateFrom)
+        .text("date_to", f.dateTo)
+        .text("dept_type", f.deptType)
+        .id("repair_shop_id", f.repairShopId)
+        .id("department_id", f.departmentId)
+        .text("plate_keyword", f.plateKeyword)
+        .text("vehicle_type", f.vehicleType)
+        .text("driver_keyword", f.driverKeyword);
     return body;
 }
 

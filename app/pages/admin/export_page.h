@@ -7,7 +7,7 @@
 #include "navigation/router.h"
 #include "models/vehicle_archive.h"
 #include "services/admin_service.h"
-#include "utils/json.h"
+#include "services/export_body.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -32,8 +32,8 @@ class ListQueryView;
 
 // What each export posts: only the filters that are set, in the order its export reads them;
 // ids as integers. {} when every filter is at "all".
-APP_EXPORT Json exportOrdersBody(const ExportFilter& filter);
-APP_EXPORT Json costReportBody(const CostFilter& filter);
+APP_EXPORT ExportBody exportOrdersBody(const ExportFilter& filter);
+APP_EXPORT ExportBody costReportBody(const CostFilter& filter);
 
 // The archive's distinct non-empty plates, and vehicle types, sorted by character code.
 APP_EXPORT QStringList archivePlateChoices(const QList<VehicleArchive>& archive);

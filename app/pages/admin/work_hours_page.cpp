@@ -11,7 +11,6 @@
 #include "services/download_service.h"
 #include "state/keyed_watch.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/expandable_card.h"
 #include "widgets/month_staff_filter_bar.h"
@@ -36,7 +35,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -95,14 +93,14 @@ QWidget* hoursHeaderRow(QWidget* parent)
     return card;
 }
 
-QWidget* hoursDetailRow(const Json& record, int index, QWidget* parent)
+QWidget* hoursDetailRow(const WorkHoursDay& record, int index, QWidget* parent)
 {
-    const QString date = jr::textOr(record, "inspection_date");
-    const QString plate = jr::textOr(record, "plate_number", QStringLiteral("-"));
-    const QString type = jr::textOr(record, "vehicle_type");
-    const double hours = jr::realOr(record, "work_hours");
-    const double km = jr::realOr(record, "driven_km");
-    const double fuel = jr::realOr(record, "fuel_amount");
+    const QString& date = record.inspectionDate;
+    const QString& plate = record.plateNumber;
+    const QString& type = record.vehicleType;
+    const double hours = record.workHours;
+    const double km = record.drivenKm;
+    const double fuel = record.fuelAmount;
 
     auto* widget = new WorkHoursRow(parent);
     widget->setObjectName(QStringLiteral("detailRow_%1").arg(index));
@@ -245,7 +243,7 @@ WorkHoursParams WorkHoursPage::params() const
     return WorkHoursParams{m_filters->month(), m_filters->driverId(), m_filters->departmentId()};
 }
 
-Json WorkHoursPage::exportBody(const WorkHoursParams& params)
+ExportBody WorkHoursPage::exportBody(const WorkHoursParams& params)
 {
     return monthStaffExportBody(params.month, params.driverId, params.departmentId);
 }
@@ -281,7 +279,7 @@ void WorkHoursPage::renderReport()
     }
     QList<WorkHoursSummary> summaries;
     try {
-        summaries = WorkHoursSummary::listFromReport(q.value());
+        summaries = q.value().requireDrivers();
     } catch (...) {
         m_reportView->showError(errorText(std::current_exception()), true);
         return;

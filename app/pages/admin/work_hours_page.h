@@ -5,7 +5,7 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "providers/inspection_provider.h"
-#include "utils/json.h"
+#include "services/export_body.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -27,7 +27,7 @@ public:
     IconButton* exportButton() const { return m_exportButton; }
 
     // What the export posts: the month, and each id only when chosen.
-    static Json exportBody(const WorkHoursParams& params);
+    static ExportBody exportBody(const WorkHoursParams& params);
 
     QCoro::Task<void> runExport();
 

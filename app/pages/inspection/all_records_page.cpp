@@ -9,7 +9,6 @@
 #include "providers/inspection_provider.h"
 #include "providers/realtime_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/refresh_control.h"
@@ -23,7 +22,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -46,7 +44,7 @@ protected:
     }
 };
 
-RecordListCard* allRecordsVehicleCard(const Json& row, QWidget* parent)
+RecordListCard* allRecordsVehicleCard(const VehicleWithRecords& row, QWidget* parent)
 {
     auto* card = new RecordListCard(parent);
     card->setObjectName(QStringLiteral("vehicleCard"));
@@ -56,19 +54,19 @@ RecordListCard* allRecordsVehicleCard(const Json& row, QWidget* parent)
     line->addWidget(new AllRecordsCarTile(card), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    const QString plateText = jr::textOr(row, "plate_number");
+    const QString& plateText = row.plateNumber;
     auto* plate = roleLabel(plateText, 15, "text", card, QFont::Bold);
     plate->setObjectName(QStringLiteral("vehiclePlate"));
     texts->addWidget(plate);
     const QString summary = QStringLiteral("%1 · %2天  %3条记录")
-                                .arg(jr::textOr(row, "vehicle_type"))
-                                .arg(jr::intOr(row, "day_count"))
-                                .arg(jr::intOr(row, "record_count"));
+                                .arg(row.vehicleType)
+                                .arg(row.dayCount)
+                                .arg(row.recordCount);
     auto* counts = roleLabel(summary, 12, "text2", card);
     counts->setObjectName(QStringLiteral("vehicleSummary"));
     texts->addWidget(counts);
     QString spoken = plateText + QLatin1Char(' ') + summary;
-    const QString driver = jr::textOr(row, "driver_name");
+    const QString& driver = row.driverName;
     if (!driver.isEmpty()) {
         const QString driverLine = QStringLiteral("驾驶员：") + driver;
         auto* d = roleLabel(driverLine, 12, "text2", card);
@@ -138,8 +136,8 @@ QCoro::Task<void> AllRecordsPage::load(bool silent)
 {
     QPointer<AllRecordsPage> self(this);
     InspectionService service = m_store.read(inspectionServiceProvider);
-    QCoro::Task<QList<Json>> request = service.getVehiclesWithRecords(m_departmentId, m_vehicleType);
-    const std::optional<QList<Json>> rows = co_await m_area->load(
+    QCoro::Task<QList<VehicleWithRecords>> request = service.getVehiclesWithRecords(m_departmentId, m_vehicleType);
+    const std::optional<QList<VehicleWithRecords>> rows = co_await m_area->load(
         std::move(request), QStringLiteral("[AllRecords] 记录列表加载失败: "), QStringLiteral("记录列表加载失败："), silent);
     if (!self || !rows)
         co_return;
@@ -230,10 +228,10 @@ void AllRecordsPage::renderTypeChip()
 void AllRecordsPage::showRows()
 {
     m_area->clear(m_rows.isEmpty());
-    for (const Json& row : m_rows) {
+    for (const VehicleWithRecords& row : m_rows) {
         const QString location = QStringLiteral("/inspection/vehicle-records/%1/%2")
-                                     .arg(jr::intOr(row, "id"))
-                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(jr::textOr(row, "plate_number"))));
+                                     .arg(row.id)
+                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(row.plateNumber)));
         m_area->addCard(allRecordsVehicleCard(row, m_area->list()), m_ctx.router, location);
     }
 }

@@ -4,7 +4,7 @@
 // anywhere reloads the list quietly.
 #include "app_export.h"
 #include "navigation/router.h"
-#include "utils/json.h"
+#include "models/inspection.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -26,7 +26,7 @@ public:
     RecordFilterChip* typeChip() const { return m_typeChip; }
     RefreshButton* refreshButton() const { return m_refresh; }
     bool isLoading() const;
-    const QList<Json>& rows() const { return m_rows; }
+    const QList<VehicleWithRecords>& rows() const { return m_rows; }
     const std::optional<qint64>& departmentId() const { return m_departmentId; }
     const QString& vehicleType() const { return m_vehicleType; }
 
@@ -52,7 +52,7 @@ private:
     RecordFilterChip* m_typeChip;
     RecordListArea* m_area;
 
-    QList<Json> m_rows;
+    QList<VehicleWithRecords> m_rows;
     QStringList m_types;
     std::optional<qint64> m_departmentId;
     QString m_departmentName;

@@ -9,7 +9,6 @@
 #include "services/download_service.h"
 #include "state/keyed_watch.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/attendance_symbol_chip.h"
 #include "widgets/expandable_card.h"
@@ -34,7 +33,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 // Named, not anonymous: a coroutine frame holds it (GCC's -Wsubobject-linkage in a batch).
 namespace attendance_report_detail {
@@ -204,7 +202,7 @@ QString AttendanceReportPage::detailDateText(const QString& date)
     return TimeFmt::withoutYear(date);
 }
 
-Json AttendanceReportPage::exportBody(const AttendanceReportParams& params)
+ExportBody AttendanceReportPage::exportBody(const AttendanceReportParams& params)
 {
     return monthStaffExportBody(params.month, params.driverId, params.departmentId);
 }

@@ -6,7 +6,7 @@
 #include "navigation/router.h"
 #include "models/attendance.h"
 #include "providers/inspection_provider.h"
-#include "utils/json.h"
+#include "services/export_body.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -43,7 +43,7 @@ public:
     // A record's date: from its sixth character on when it has ten or more.
     static QString detailDateText(const QString& date);
     // What an export posts: the month, and each id only when chosen.
-    static Json exportBody(const AttendanceReportParams& params);
+    static ExportBody exportBody(const AttendanceReportParams& params);
 
     QCoro::Task<void> runExport(Export kind);
 

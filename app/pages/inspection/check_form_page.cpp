@@ -51,7 +51,7 @@ void CheckFormPage::paintEvent(QPaintEvent*)
 }
 
 void CheckFormPage::keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf,
-                              std::function<Json()> fields)
+                              std::function<DraftFields()> fields)
 {
     const AuthState& auth = m_store.read(authProvider).state();
     const std::optional<qint64> userId =
@@ -120,11 +120,11 @@ void CheckFormPage::renderVehicleList()
     showVehicleList(m_store, m_view, m_vehicleCombo, m_vehicleId, m_plate, m_vehicleType);
 }
 
-QCoro::Task<std::optional<Json>> CheckFormPage::fetchTodayVehicle(QString logTag, QString failure, QString notice)
+QCoro::Task<std::optional<TodayVehicle>> CheckFormPage::fetchTodayVehicle(QString logTag, QString failure, QString notice)
 {
     QPointer<CheckFormPage> self(this);
     InspectionService service = m_store.read(inspectionServiceProvider);
-    Json today;
+    TodayVehicle today;
     try {
         today = co_await service.getTodayVehicle();
     } catch (const std::exception& e) {

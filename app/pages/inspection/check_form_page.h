@@ -6,7 +6,7 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "pages/inspection/check_form_parts.h"
-#include "utils/json.h"
+#include "services/draft_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -51,7 +51,7 @@ protected:
     // Keeps the form as the draft `draftKeyOf(signed-in user id)`, written `delayMs` after a
     // change. The draft belongs to the user the page was opened for, also when it closes on
     // sign-out. The page flushes it in its own destructor, while its fields still stand.
-    void keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf, std::function<Json()> fields);
+    void keepDraft(const std::function<QString(std::optional<qint64>)>& draftKeyOf, std::function<DraftFields()> fields);
     void scheduleDraftSave();
 
     CheckFormFrame buildFrame();
@@ -67,7 +67,7 @@ protected:
     void renderVehicleList();
     // What the server says of the vehicle the driver has today; none when it could not be read,
     // then logged as "<logTag> <failure>: <error>" and `notice` told the driver.
-    QCoro::Task<std::optional<Json>> fetchTodayVehicle(QString logTag, QString failure, QString notice);
+    QCoro::Task<std::optional<TodayVehicle>> fetchTodayVehicle(QString logTag, QString failure, QString notice);
 
     // No submission under way and a vehicle chosen (else "请选择车辆").
     bool mayStartSubmit();

@@ -5,7 +5,6 @@
 #include "models/vehicle.h"
 #include "providers/inspection_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/async_view.h"
 #include "widgets/ui/card.h"
@@ -17,7 +16,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 double checkDecimal(const QString& text)
 {
@@ -42,23 +40,6 @@ QString checkFieldName(const QString& label)
         if (name.endsWith(mark))
             name.chop(mark.size());
     return name;
-}
-
-std::optional<qint64> todayVehicleId(const Json& answer)
-{
-    return vehicleIdIn(answer, "vehicle_id");
-}
-
-std::optional<qint64> vehicleIdIn(const Json& object, std::string_view key)
-{
-    const Json* id = jr::member(object, key);
-    if (!id || !id->is_number())
-        return std::nullopt;
-    try {
-        return jr::readIntTruncating(object, key);
-    } catch (const AppError&) {
-        return std::nullopt; // beyond what an id holds
-    }
 }
 
 CheckFormFrame buildCheckFormFrame(QWidget* page, const QString& title, Router* router)
@@ -122,42 +103,6 @@ void fillVehicleCombo(QComboBox* combo, const QList<Vehicle>& vehicles, std::opt
         }
     }
     combo->setCurrentIndex(index);
-}
-
-QString draftText(const Json& draft, std::string_view key)
-{
-    return draftOptionalText(draft, key).value_or(QString());
-}
-
-std::optional<QString> draftOptionalText(const Json& draft, std::string_view key)
-{
-    const Json* value = jr::member(draft, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return jr::qstr(value->get<std::string>());
-}
-
-QStringList draftTextList(const Json& draft, std::string_view key)
-{
-    QStringList out;
-    if (const Json* list = jr::member(draft, key); list && list->is_array())
-        for (const Json& item : *list)
-            if (item.is_string())
-                out << jr::qstr(item.get<std::string>());
-    return out;
-}
-
-Json jsonTextList(const QStringList& items)
-{
-    Json out = Json::array();
-    for (const QString& item : items)
-        out.push_back(jr::utf8(item));
-    return out;
-}
-
-Json jsonOptionalText(const std::optional<QString>& text)
-{
-    return text ? Json(jr::utf8(*text)) : Json(nullptr);
 }
 
 QLineEdit* addCheckField(QLayout* into, const QString& label, const QString& hint, const char* name, bool numeric,

@@ -2,7 +2,6 @@
 // Small pieces the mid-shift and evening check forms share.
 #include "app_export.h"
 #include "theme/color_constants.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QString>
@@ -43,14 +42,6 @@ APP_EXPORT void fillVehicleCombo(QComboBox* combo, const QList<Vehicle>& vehicle
                                  const std::optional<QString>& plate, const std::optional<QString>& type,
                                  const QString& missingType = QString());
 
-// Draft values: a text entry (anything else reads as empty or none), the text entries of a
-// list; and their JSON forms.
-APP_EXPORT QString draftText(const Json& draft, std::string_view key);
-APP_EXPORT std::optional<QString> draftOptionalText(const Json& draft, std::string_view key);
-APP_EXPORT QStringList draftTextList(const Json& draft, std::string_view key);
-APP_EXPORT Json jsonTextList(const QStringList& items);
-APP_EXPORT Json jsonOptionalText(const std::optional<QString>& text);
-
 // A reading typed into a form; 0 when it is no number.
 APP_EXPORT double checkDecimal(const QString& text);
 
@@ -59,13 +50,6 @@ APP_EXPORT QLabel* checkCaption(const QString& text, QWidget* parent, ColorRole 
 
 // A field's accessible name: its label without the required marks (" *", "（必填）").
 APP_EXPORT QString checkFieldName(const QString& label);
-
-// The vehicle the server says the driver inspected today: its id ("vehicle_id" as a whole
-// number) when the answer has one.
-APP_EXPORT std::optional<qint64> todayVehicleId(const Json& answer);
-// A vehicle id under `key`: any JSON number that an id can hold, a fraction dropped; none for
-// anything else, a number too large included.
-APP_EXPORT std::optional<qint64> vehicleIdIn(const Json& object, std::string_view key);
 
 // A labelled input at the end of `into`; its label is "<name>Label". A numeric one takes only
 // digits and a decimal point.

@@ -15,7 +15,6 @@
 #include "services/form_draft_store.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/inspection_confirm_sheet.h"
 #include "widgets/media_section.h"
@@ -45,26 +44,8 @@
 
 #include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 namespace {
-
-// A number of a draft or an answer as a real; none when absent or not a number.
-std::optional<double> eveningReal(const Json& object, std::string_view key)
-{
-    const Json* value = jr::member(object, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->get<double>();
-}
-
-
-
-
-Json eveningOptionalReal(const std::optional<double>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
 
 std::optional<QString> eveningAnswer(const QString& text)
 {
@@ -338,20 +319,19 @@ void EveningCheckPage::start()
 QCoro::Task<void> EveningCheckPage::loadTodayVehicle()
 {
     QPointer<EveningCheckPage> self(this);
-    const std::optional<Json> today = co_await fetchTodayVehicle(
+    const std::optional<TodayVehicle> today = co_await fetchTodayVehicle(
         QStringLiteral("[EveningCheck]"), QStringLiteral("今日读数预填失败"),
         QStringLiteral("今日读数预填失败，请手动填写或稍后重试"));
     // A vehicle the driver picked meanwhile outranks the answer.
     if (!self || !today || m_pick > 0)
         co_return;
-    const std::optional<qint64> id = todayVehicleId(*today);
-    if (!id)
+    if (!today->vehicleId)
         co_return;
-    m_vehicleId = id;
-    m_plate = jr::readText(*today, "plate_number");
-    m_vehicleType = jr::readText(*today, "vehicle_type");
-    m_startHours = eveningReal(*today, "start_hours");
-    m_startKm = eveningReal(*today, "start_km");
+    m_vehicleId = today->vehicleId;
+    m_plate = today->plateNumber;
+    m_vehicleType = today->vehicleType;
+    m_startHours = today->startHours;
+    m_startKm = today->startKm;
     renderVehicleList();
     renderReadings();
     renderHandover();
@@ -381,11 +361,11 @@ QCoro::Task<void> EveningCheckPage::onVehicleChanged(qint64 vehicleId, int pick)
     };
 
     try {
-        const Json start = co_await service.getTodayStart(vehicleId);
+        const TodayStart start = co_await service.getTodayStart(vehicleId);
         if (!stillFor())
             co_return;
-        m_startHours = eveningReal(start, "start_hours");
-        m_startKm = eveningReal(start, "start_km");
+        m_startHours = start.startHours;
+        m_startKm = start.startKm;
         renderReadings();
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("[EveningCheck] 切换车辆读取早检基准失败: %1").arg(errorText(e));
@@ -393,7 +373,7 @@ QCoro::Task<void> EveningCheckPage::onVehicleChanged(qint64 vehicleId, int pick)
     if (!stillFor())
         co_return;
 
-    std::optional<Json> pending;
+    std::optional<PendingEvening> pending;
     bool failed = false;
     try {
         pending = co_await service.getPendingEveningInfo(vehicleId);
@@ -411,9 +391,9 @@ QCoro::Task<void> EveningCheckPage::onVehicleChanged(qint64 vehicleId, int pick)
         message(QStringLiteral("接车状态读取失败，请重新选择该车辆再试"));
         co_return;
     }
-    m_needsHandover = pending && jr::isTrue(*pending, "pending") && !jr::isTrue(*pending, "is_self");
+    m_needsHandover = pending && !pending->isSelf;
     if (m_needsHandover) {
-        m_handoverNotice = jr::textOr(*pending, "date") + QLatin1Char(' ') + jr::textOr(*pending, "driver_name")
+        m_handoverNotice = pending->date + QLatin1Char(' ') + pending->driverName
                            + QStringLiteral(" 早检后未提交晚检，您接车请填写接车")
                            + (isKmVehicle() ? QStringLiteral("公里数") : QStringLiteral("工时"))
                            + QStringLiteral("（原司机算到接车点，您算接车点之后）");
@@ -436,63 +416,63 @@ QCoro::Task<void> EveningCheckPage::pickOvertime(bool start)
 
 // ---- the draft ------------------------------------------------------------------------------
 
-Json EveningCheckPage::draftFields() const
+DraftFields EveningCheckPage::draftFields() const
 {
-    Json draft = Json::object();
-    draft["vehicleId"] = m_vehicleId ? Json(*m_vehicleId) : Json(nullptr);
-    draft["plate"] = jsonOptionalText(m_plate);
-    draft["vehicleType"] = jsonOptionalText(m_vehicleType);
-    draft["startHours"] = eveningOptionalReal(m_startHours);
-    draft["startKm"] = eveningOptionalReal(m_startKm);
-    draft["endHours"] = jr::utf8(m_endHours->text());
-    draft["fuelAmount"] = jr::utf8(m_fuel->text());
-    draft["parkingLocation"] = jr::utf8(m_parking->text());
-    draft["parkingSafety"] = jsonOptionalText(eveningAnswer(m_parkingSafety->value()));
-    draft["windowsLocked"] = jsonOptionalText(eveningAnswer(m_windowsLocked->value()));
-    draft["endKm"] = jr::utf8(m_endKm->text());
-    draft["photos"] = jsonTextList(m_media->photos());
-    draft["videos"] = jsonTextList(m_media->videos());
-    draft["needsHandover"] = m_needsHandover;
-    draft["handover"] = jr::utf8(m_handover->text());
-    draft["symbol"] = jr::utf8(m_symbolChips->value());
-    draft["otStart"] = jr::utf8(m_otStart->text());
-    draft["otEnd"] = jr::utf8(m_otEnd->text());
-    draft["otLocation"] = jr::utf8(m_otLocation->text());
+    DraftFields draft;
+    draft.setId("vehicleId", m_vehicleId);
+    draft.setOptionalText("plate", m_plate);
+    draft.setOptionalText("vehicleType", m_vehicleType);
+    draft.setReal("startHours", m_startHours);
+    draft.setReal("startKm", m_startKm);
+    draft.setText("endHours", m_endHours->text());
+    draft.setText("fuelAmount", m_fuel->text());
+    draft.setText("parkingLocation", m_parking->text());
+    draft.setOptionalText("parkingSafety", eveningAnswer(m_parkingSafety->value()));
+    draft.setOptionalText("windowsLocked", eveningAnswer(m_windowsLocked->value()));
+    draft.setText("endKm", m_endKm->text());
+    draft.setTextList("photos", m_media->photos());
+    draft.setTextList("videos", m_media->videos());
+    draft.setFlag("needsHandover", m_needsHandover);
+    draft.setText("handover", m_handover->text());
+    draft.setText("symbol", m_symbolChips->value());
+    draft.setText("otStart", m_otStart->text());
+    draft.setText("otEnd", m_otEnd->text());
+    draft.setText("otLocation", m_otLocation->text());
     return draft;
 }
 
 bool EveningCheckPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_draft->load();
+    const std::optional<DraftFields> draft = m_draft->loadFields();
     if (!draft)
         return false;
-    const QStringList photos = draftTextList(*draft, "photos");
-    const QStringList videos = draftTextList(*draft, "videos");
-    const std::optional<qint64> vehicleId = vehicleIdIn(*draft, "vehicleId");
+    const QStringList photos = draft->textList("photos");
+    const QStringList videos = draft->textList("videos");
+    const std::optional<qint64> vehicleId = draft->numberId("vehicleId");
     const bool hasVehicle = vehicleId.has_value();
     // Readings and answers alone are not worth restoring.
-    if (!hasVehicle && photos.isEmpty() && videos.isEmpty() && draftText(*draft, "parkingLocation").isEmpty())
+    if (!hasVehicle && photos.isEmpty() && videos.isEmpty() && draft->text("parkingLocation").isEmpty())
         return false;
 
     m_draft->setRestoring(true);
-    m_endHours->setText(draftText(*draft, "endHours"));
-    m_endKm->setText(draftText(*draft, "endKm"));
-    m_fuel->setText(draftText(*draft, "fuelAmount"));
-    m_parking->setText(draftText(*draft, "parkingLocation"));
-    m_handover->setText(draftText(*draft, "handover"));
-    m_otStart->setText(draftText(*draft, "otStart"));
-    m_otEnd->setText(draftText(*draft, "otEnd"));
-    m_otLocation->setText(draftText(*draft, "otLocation"));
+    m_endHours->setText(draft->text("endHours"));
+    m_endKm->setText(draft->text("endKm"));
+    m_fuel->setText(draft->text("fuelAmount"));
+    m_parking->setText(draft->text("parkingLocation"));
+    m_handover->setText(draft->text("handover"));
+    m_otStart->setText(draft->text("otStart"));
+    m_otEnd->setText(draft->text("otEnd"));
+    m_otLocation->setText(draft->text("otLocation"));
     m_vehicleId = vehicleId;
-    m_plate = draftOptionalText(*draft, "plate");
-    m_vehicleType = draftOptionalText(*draft, "vehicleType");
-    m_startHours = eveningReal(*draft, "startHours");
-    m_startKm = eveningReal(*draft, "startKm");
-    m_parkingSafety->chips()->setValue(draftText(*draft, "parkingSafety"));
-    m_windowsLocked->chips()->setValue(draftText(*draft, "windowsLocked"));
-    m_needsHandover = jr::isTrue(*draft, "needsHandover");
+    m_plate = draft->optionalText("plate");
+    m_vehicleType = draft->optionalText("vehicleType");
+    m_startHours = draft->real("startHours");
+    m_startKm = draft->real("startKm");
+    m_parkingSafety->chips()->setValue(draft->text("parkingSafety"));
+    m_windowsLocked->chips()->setValue(draft->text("windowsLocked"));
+    m_needsHandover = draft->flag("needsHandover");
     m_handoverNotice.reset();
-    m_symbolChips->setValue(draftText(*draft, "symbol"));
+    m_symbolChips->setValue(draft->text("symbol"));
     m_media->setMedia(photos, videos);
     renderVehicleList();
     renderReadings();

@@ -7,7 +7,6 @@
 // draft of the signed-in user until a check goes through.
 #include "app_export.h"
 #include "pages/inspection/check_form_page.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -57,7 +56,7 @@ private:
     QCoro::Task<void> loadTodayVehicle();
     void start();
     bool restoreDraft();
-    Json draftFields() const;
+    DraftFields draftFields() const;
 
 
 

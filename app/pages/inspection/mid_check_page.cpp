@@ -10,7 +10,6 @@
 #include "providers/inspection_provider.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/card.h"
@@ -29,7 +28,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -189,15 +187,14 @@ QCoro::Task<void> MidCheckPage::loadVehicles()
 QCoro::Task<void> MidCheckPage::loadTodayVehicle()
 {
     QPointer<MidCheckPage> self(this);
-    const std::optional<Json> today = co_await fetchTodayVehicle(
+    const std::optional<TodayVehicle> today = co_await fetchTodayVehicle(
         QStringLiteral("[MidCheck]"), QStringLiteral("今日车辆预填失败"), QStringLiteral("今日车辆预填失败，请手动选择车辆"));
     if (!self || !today || m_driverPicked)
         co_return;
-    const std::optional<qint64> id = todayVehicleId(*today);
-    if (!id)
+    if (!today->vehicleId)
         co_return;
-    m_vehicleId = id;
-    m_plate = jr::readText(*today, "plate_number");
+    m_vehicleId = today->vehicleId;
+    m_plate = today->plateNumber;
     renderVehicles();
 }
 

@@ -15,7 +15,6 @@
 #include "services/form_draft_store.h"
 #include "services/inspection_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/inspection_confirm_sheet.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_section.h"
@@ -48,7 +47,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -98,13 +96,9 @@ QString morningTrimZero(double value)
 }
 
 // The prefill text of a last reading: a number above 0, else nothing.
-QString morningLastReadingText(const Json& reading, std::string_view key)
+QString morningLastReadingText(const std::optional<double>& reading)
 {
-    const Json* value = jr::member(reading, key);
-    if (!value || !value->is_number())
-        return QString();
-    const double number = value->get<double>();
-    return number > 0 ? morningTrimZero(number) : QString();
+    return reading && *reading > 0 ? morningTrimZero(*reading) : QString();
 }
 
 
@@ -305,7 +299,7 @@ QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool fo
     const std::function<bool()> stillFor = [&self, vehicleId] { return self && self->m_vehicleId == vehicleId; };
 
     bool readingFailed = false;
-    Json reading;
+    LastReading reading;
     try {
         reading = co_await service.getLastReading(vehicleId);
     } catch (const std::exception& e) {
@@ -316,8 +310,8 @@ QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool fo
         co_return;
     if (!readingFailed) {
         const bool km = isKmVehicle();
-        const QString hours = km ? QString() : morningLastReadingText(reading, "last_hours");
-        const QString kms = km ? morningLastReadingText(reading, "last_km") : QString();
+        const QString hours = km ? QString() : morningLastReadingText(reading.lastHours);
+        const QString kms = km ? morningLastReadingText(reading.lastKm) : QString();
         if (force || m_startHours->text().isEmpty() || m_startHours->text() == m_lastHoursFill)
             m_startHours->setText(hours);
         if (force || m_startKm->text().isEmpty() || m_startKm->text() == m_lastKmFill)
@@ -342,51 +336,51 @@ QCoro::Task<void> MorningCheckPage::refreshVehicleData(qint64 vehicleId, bool fo
 
 // ---- the draft ------------------------------------------------------------------------------
 
-Json MorningCheckPage::draftFields() const
+DraftFields MorningCheckPage::draftFields() const
 {
-    Json draft = Json::object();
-    draft["vehicleId"] = m_vehicleId ? Json(*m_vehicleId) : Json(nullptr);
-    draft["plate"] = jsonOptionalText(m_plate);
-    draft["vehicleType"] = jsonOptionalText(m_vehicleType);
+    DraftFields draft;
+    draft.setId("vehicleId", m_vehicleId);
+    draft.setOptionalText("plate", m_plate);
+    draft.setOptionalText("vehicleType", m_vehicleType);
     for (int row = 0; row < OptionCount; ++row)
-        draft[morningOptionRow(row).draftKey] = jr::utf8(m_options[row]);
-    draft["abnormalDesc"] = jr::utf8(m_abnormalDesc->toPlainText());
-    draft["startHours"] = jr::utf8(m_startHours->text());
-    draft["startKm"] = jr::utf8(m_startKm->text());
-    draft["bpHigh"] = jr::utf8(m_bpHigh->text());
-    draft["bpLow"] = jr::utf8(m_bpLow->text());
-    draft["oxygen"] = jr::utf8(m_oxygen->text());
-    draft["photos"] = jsonTextList(m_media->photos());
-    draft["videos"] = jsonTextList(m_media->videos());
+        draft.setText(morningOptionRow(row).draftKey, m_options[row]);
+    draft.setText("abnormalDesc", m_abnormalDesc->toPlainText());
+    draft.setText("startHours", m_startHours->text());
+    draft.setText("startKm", m_startKm->text());
+    draft.setText("bpHigh", m_bpHigh->text());
+    draft.setText("bpLow", m_bpLow->text());
+    draft.setText("oxygen", m_oxygen->text());
+    draft.setTextList("photos", m_media->photos());
+    draft.setTextList("videos", m_media->videos());
     return draft;
 }
 
 void MorningCheckPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_draft->load();
+    const std::optional<DraftFields> draft = m_draft->loadFields();
     if (!draft)
         return;
-    const QStringList photos = draftTextList(*draft, "photos");
-    const QStringList videos = draftTextList(*draft, "videos");
-    const std::optional<qint64> vehicleId = jr::intOrNone(*draft, "vehicleId");
-    const QString description = draftText(*draft, "abnormalDesc");
+    const QStringList photos = draft->textList("photos");
+    const QStringList videos = draft->textList("videos");
+    const std::optional<qint64> vehicleId = draft->wholeId("vehicleId");
+    const QString description = draft->text("abnormalDesc");
     // Choices and readings alone are not worth a notice.
     if (!vehicleId && description.isEmpty() && photos.isEmpty() && videos.isEmpty())
         return;
 
     m_draft->setRestoring(true);
     m_abnormalDesc->setPlainText(description);
-    m_startHours->setText(draftText(*draft, "startHours"));
-    m_startKm->setText(draftText(*draft, "startKm"));
-    m_bpHigh->setText(draftText(*draft, "bpHigh"));
-    m_bpLow->setText(draftText(*draft, "bpLow"));
-    m_oxygen->setText(draftText(*draft, "oxygen"));
+    m_startHours->setText(draft->text("startHours"));
+    m_startKm->setText(draft->text("startKm"));
+    m_bpHigh->setText(draft->text("bpHigh"));
+    m_bpLow->setText(draft->text("bpLow"));
+    m_oxygen->setText(draft->text("oxygen"));
     m_vehicleId = vehicleId;
-    m_plate = draftOptionalText(*draft, "plate");
-    m_vehicleType = draftOptionalText(*draft, "vehicleType");
+    m_plate = draft->optionalText("plate");
+    m_vehicleType = draft->optionalText("vehicleType");
     for (int row = 0; row < OptionCount; ++row) {
         const MorningOptionRow& def = morningOptionRow(row);
-        m_options[row] = draftText(*draft, def.draftKey);
+        m_options[row] = draft->text(def.draftKey);
         int index = -1;
         for (int i = 0; i < def.codes.size(); ++i)
             if (m_options[row] == QStringView(def.codes[i]))

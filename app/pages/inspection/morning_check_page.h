@@ -7,7 +7,6 @@
 // check goes through (sent, or kept by the offline queue).
 #include "app_export.h"
 #include "pages/inspection/check_form_page.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -55,7 +54,7 @@ private:
     void renderNotice();
 
     void restoreDraft();
-    Json draftFields() const;
+    DraftFields draftFields() const;
 
 
 

@@ -34,7 +34,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
+#include "services/export_body.h"
 
 namespace {
 
@@ -523,14 +523,11 @@ QCoro::Task<void> PartsManagementPage::exportSheet(Export which)
     const QString today = TimeFmt::today();
     QString path;
     QString fileName;
-    Json body = Json::object();
+    ExportBody body;
     switch (which) {
     case Export::History:
         path = QStringLiteral("/inspection/export-parts-xlsx");
-        if (m_from)
-            body["date_from"] = m_from->toStdString();
-        if (m_to)
-            body["date_to"] = m_to->toStdString();
+        body.text("date_from", m_from).text("date_to", m_to);
         fileName = QStringLiteral("配件领用记录_%1.xlsx").arg(today);
         break;
     case Export::Restock: {
@@ -541,7 +538,7 @@ QCoro::Task<void> PartsManagementPage::exportSheet(Export which)
             co_return;
         const QString year = QStringLiteral("%1").arg(picked->year(), 4, 10, QLatin1Char('0'));
         path = QStringLiteral("/inspection/export-parts-restock-xlsx");
-        body["year"] = year.toStdString(); // text, not a number
+        body.text("year", year); // text, not a number
         fileName = QStringLiteral("配件入库记录_%1.xlsx").arg(year);
         break;
     }

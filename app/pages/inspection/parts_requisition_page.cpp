@@ -12,7 +12,7 @@
 #include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "state/store.h"
-#include "utils/json_read.h"
+#include "services/draft_fields.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/filled_action_button.h"
@@ -32,7 +32,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -344,25 +343,22 @@ void PartsRequisitionPage::saveDraft()
 {
     if (m_restoring || m_draftCleared)
         return;
-    Json draft = Json::object();
-    draft["vehicleId"] = m_vehicleId ? Json(*m_vehicleId) : Json(nullptr);
-    draft["quantity"] = jr::utf8(m_quantity->text());
-    draft["reason"] = jr::utf8(m_reason->toPlainText());
-    m_store.appContext().formDrafts().save(m_draftKey, draft);
+    DraftFields draft;
+    draft.setId("vehicleId", m_vehicleId);
+    draft.setText("quantity", m_quantity->text());
+    draft.setText("reason", m_reason->toPlainText());
+    m_store.appContext().formDrafts().save(m_draftKey, draft.json());
     Q_EMIT draftSaved();
 }
 
 void PartsRequisitionPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_store.appContext().formDrafts().load(m_draftKey);
+    const std::optional<DraftFields> draft = DraftFields::load(m_store.appContext().formDrafts(), m_draftKey);
     if (!draft)
         return;
-    const std::optional<qint64> vehicleId = jr::intOrNone(*draft, "vehicleId");
-    const Json* quantity = jr::member(*draft, "quantity");
-    const Json* reason = jr::member(*draft, "reason");
-    const std::optional<QString> quantityText =
-        quantity && quantity->is_string() ? std::optional<QString>(jr::qstr(quantity->get<std::string>())) : std::nullopt;
-    const QString reasonText = reason && reason->is_string() ? jr::qstr(reason->get<std::string>()) : QString();
+    const std::optional<qint64> vehicleId = draft->wholeId("vehicleId");
+    const std::optional<QString> quantityText = draft->optionalText("quantity");
+    const QString reasonText = draft->text("reason");
     // Only the starting values: nothing worth announcing.
     if (!vehicleId && quantityText == kStartQuantity && reasonText.isEmpty())
         return;

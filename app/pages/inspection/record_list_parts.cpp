@@ -22,7 +22,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 RecordFilterChip::RecordFilterChip(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
@@ -212,33 +211,30 @@ void RecordListArea::addCard(RecordListCard* card, Router* router, const QString
     m_column->addWidget(card);
 }
 
-QCoro::Task<std::optional<QList<Json>>> RecordListArea::load(QCoro::Task<QList<Json>> request, QString logPrefix,
-                                                             QString failurePrefix, bool silent)
+quint64 RecordListArea::beginLoad(bool silent)
 {
-    QPointer<RecordListArea> self(this);
-    const quint64 ticket = ++m_ticket;
     if (!silent) {
         m_loading = true;
         render();
     }
-    QList<Json> rows;
-    std::optional<QString> failure;
-    try {
-        rows = co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    return ++m_ticket;
+}
+
+bool RecordListArea::endLoad(quint64 ticket, std::exception_ptr failure, const QString& logPrefix,
+                             const QString& failurePrefix)
+{
     // A later load (another filter, an event, a refresh) owns the list now.
-    if (!self || ticket != m_ticket)
-        co_return std::nullopt;
+    if (ticket != m_ticket)
+        return false;
     m_loading = false;
     render();
     if (failure) {
-        qDebug().noquote() << logPrefix + *failure;
-        showRecordFailure(m_page, failurePrefix, *failure);
-        co_return std::nullopt;
+        const QString text = errorText(failure);
+        qDebug().noquote() << logPrefix + text;
+        showRecordFailure(m_page, failurePrefix, text);
+        return false;
     }
-    co_return rows;
+    return true;
 }
 
 void RecordListArea::render()

@@ -4,13 +4,13 @@
 // of a failed load.
 #include "app_export.h"
 #include "widgets/ui/pressable.h"
-#include "utils/json.h"
 #include "widgets/ui/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 class AsyncView;
@@ -95,10 +95,31 @@ public:
     // Shows the progress (a silent load keeps the list on screen) until `request` ends; answers
     // its rows when no later load started meanwhile, else none. A failure is logged after
     // `logPrefix` and shown after `failurePrefix`.
-    QCoro::Task<std::optional<QList<Json>>> load(QCoro::Task<QList<Json>> request, QString logPrefix,
-                                                 QString failurePrefix, bool silent = false);
+    template<class Row>
+    QCoro::Task<std::optional<QList<Row>>> load(QCoro::Task<QList<Row>> request, QString logPrefix,
+                                                QString failurePrefix, bool silent = false)
+    {
+        QPointer<RecordListArea> self(this);
+        const quint64 ticket = beginLoad(silent);
+        QList<Row> rows;
+        std::exception_ptr failure;
+        try {
+            rows = co_await std::move(request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return std::nullopt;
+        const bool shown = endLoad(ticket, failure, logPrefix, failurePrefix);
+        if (!shown)
+            co_return std::nullopt;
+        co_return rows;
+    }
 
 private:
+    quint64 beginLoad(bool silent);
+    // False when a later load owns the list or this one failed (then said so).
+    bool endLoad(quint64 ticket, std::exception_ptr failure, const QString& logPrefix, const QString& failurePrefix);
     void render();
 
     QWidget* m_page;

@@ -1,61 +1,40 @@
 #include "pages/inspection/record_list_rules.h"
 
-#include "utils/json_read.h"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 namespace {
 
-const QString kMorningTag = QStringLiteral("早检");
-const QString kMidTag = QStringLiteral("中检");
-const QString kEveningTag = QStringLiteral("晚检");
-
-bool recordPositive(const Json& row, const char* key)
+RecordEntry recordEntry(const VehicleRecordRow& row, RecordEntry::Kind kind, const QString& showTime)
 {
-    const Json* v = jr::member(row, key);
-    return v && v->is_number() && v->get<double>() > 0;
-}
-
-// The count of evening checks; anything but a number counts as none.
-double recordEveningCount(const Json& row)
-{
-    const Json* v = jr::member(row, "evening_check_count");
-    return v && v->is_number() ? v->get<double>() : 0.0;
-}
-
-// The text of `first`, or of `second` when the first is absent or null.
-QString recordTextEither(const Json& row, const char* first, const char* second)
-{
-    return jr::has(row, first) ? jr::textOr(row, first) : jr::textOr(row, second);
-}
-
-Json recordEntry(const Json& row, const QString& tag, bool isMorning, const QString& showTime)
-{
-    Json e = row;
-    e["_type"] = jr::utf8(tag);
-    e["_isMorning"] = isMorning;
-    e["_showTime"] = jr::utf8(showTime);
+    RecordEntry e;
+    e.kind = kind;
+    e.row = row;
+    e.showTime = showTime;
     return e;
 }
 
-int recordCheckRank(const Json& entry)
+int recordCheckRank(const RecordEntry& entry)
 {
-    const QString tag = jr::textOr(entry, "_type");
-    return tag == kMorningTag ? 0 : tag == kMidTag ? 1 : 2;
+    switch (entry.kind) {
+    case RecordEntry::Kind::Morning:
+        return 0;
+    case RecordEntry::Kind::Mid:
+        return 1;
+    default:
+        return 2;
+    }
 }
 
-qint64 recordRowId(const Json& entry)
+qint64 recordRowId(const RecordEntry& entry)
 {
     bool ok = false;
-    const qint64 id = jr::textForm(entry.value("id", Json())).toLongLong(&ok);
+    const qint64 id = entry.row.idText.toLongLong(&ok);
     return ok ? id : 0;
 }
 
-QString recordDayText(const Json& entry)
+QString recordDayText(const RecordEntry& entry)
 {
-    QString day = jr::textOr(entry, "inspection_date").trimmed();
+    QString day = entry.row.inspectionDate.trimmed();
     if (const qsizetype t = day.indexOf(u'T'); t >= 0)
         day[t] = u' ';
     return day.size() >= 10 ? day.left(10) : day;
@@ -63,63 +42,85 @@ QString recordDayText(const Json& entry)
 
 } // namespace
 
-QList<Json> expandRecordRows(const QList<Json>& rows)
+QString RecordEntry::tag() const
 {
-    QList<Json> out;
-    for (const Json& row : rows) {
-        const QString type = jr::textOr(row, "inspection_type");
-        const bool hasMidContent =
-            !jr::textOr(row, "risk_identify").isEmpty() || !jr::textOr(row, "safety_briefing").isEmpty();
-        const QString laterTime = recordTextEither(row, "updated_at", "created_at");
+    switch (kind) {
+    case Kind::Morning:
+        return QStringLiteral("早检");
+    case Kind::Mid:
+        return QStringLiteral("中检");
+    case Kind::Evening:
+        return QStringLiteral("晚检");
+    case Kind::Day:
+        break;
+    }
+    return QString();
+}
+
+QString RecordEntry::check() const
+{
+    switch (kind) {
+    case Kind::Morning:
+        return QStringLiteral("morning");
+    case Kind::Mid:
+        return QStringLiteral("mid");
+    default:
+        return QStringLiteral("evening");
+    }
+}
+
+QList<RecordEntry> expandRecordRows(const QList<VehicleRecordRow>& rows)
+{
+    using Kind = RecordEntry::Kind;
+    QList<RecordEntry> out;
+    for (const VehicleRecordRow& row : rows) {
+        const QString& type = row.inspectionType;
+        const bool hasMidContent = !row.riskIdentify.isEmpty() || !row.safetyBriefing.isEmpty();
+        const QString laterTime = row.updatedAt.value_or(row.createdAt);
         if (type == u"mid" || hasMidContent) {
-            Json e = recordEntry(row, kMidTag, false, laterTime);
-            e["_isMid"] = true;
-            out << e;
+            out << recordEntry(row, Kind::Mid, laterTime);
             if (type == u"mid")
                 continue;
         }
-        const bool morning = type != u"evening" && (recordPositive(row, "start_hours") || recordPositive(row, "start_km"));
-        const bool evening = recordPositive(row, "end_hours") || recordPositive(row, "current_km")
-                             || jr::intOrNone(row, "evening_check_count").value_or(0) > 0;
+        const bool morning = type != u"evening" && (row.startHours > 0 || row.startKm > 0);
+        const bool evening = row.endHours > 0 || row.currentKm > 0 || row.eveningCheckCount.value_or(0) > 0;
         if (morning)
-            out << recordEntry(row, kMorningTag, true, jr::textOr(row, "created_at"));
+            out << recordEntry(row, Kind::Morning, row.createdAt);
         if (evening)
-            out << recordEntry(row, kEveningTag, false, laterTime);
-        if (!hasMidContent && !morning && !evening) {
-            const double checks = recordEveningCount(row);
-            out << recordEntry(row, checks > 0 ? kEveningTag : kMorningTag, checks == 0,
-                               jr::textOr(row, "created_at"));
-        }
+            out << recordEntry(row, Kind::Evening, laterTime);
+        if (!hasMidContent && !morning && !evening)
+            out << recordEntry(row, row.eveningCheckNumber > 0 ? Kind::Evening : Kind::Morning, row.createdAt);
     }
     return out;
 }
 
-QList<Json> sortRecordEntries(QList<Json> entries)
+QList<RecordEntry> sortRecordEntries(QList<RecordEntry> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
-        const QString dayA = jr::textOr(a, "inspection_date");
-        const QString dayB = jr::textOr(b, "inspection_date");
+    std::stable_sort(entries.begin(), entries.end(), [](const RecordEntry& a, const RecordEntry& b) {
+        const QString& dayA = a.row.inspectionDate;
+        const QString& dayB = b.row.inspectionDate;
         if (dayA != dayB)
             return dayA > dayB;
         if (recordCheckRank(a) != recordCheckRank(b))
             return recordCheckRank(a) < recordCheckRank(b);
-        const QString timeA = jr::textOr(a, "_showTime");
-        const QString timeB = jr::textOr(b, "_showTime");
-        if (timeA != timeB)
-            return timeA > timeB;
+        if (a.showTime != b.showTime)
+            return a.showTime > b.showTime;
         return recordRowId(a) > recordRowId(b);
     });
     return entries;
 }
 
-QList<Json> groupRecordEntries(const QList<Json>& sorted)
+QList<RecordEntry> groupRecordEntries(const QList<RecordEntry>& sorted)
 {
-    QList<Json> out;
+    QList<RecordEntry> out;
     QString lastDay;
-    for (const Json& e : sorted) {
+    for (const RecordEntry& e : sorted) {
         const QString day = recordDayText(e);
         if (!day.isEmpty() && day != lastDay) {
-            out << Json{{"_isSeparator", true}, {"_date", jr::utf8(day)}};
+            RecordEntry separator;
+            separator.kind = RecordEntry::Kind::Day;
+            separator.date = day;
+            out << separator;
             lastDay = day;
         }
         out << e;
@@ -127,7 +128,7 @@ QList<Json> groupRecordEntries(const QList<Json>& sorted)
     return out;
 }
 
-QList<Json> vehicleRecordEntries(const QList<Json>& rows)
+QList<RecordEntry> vehicleRecordEntries(const QList<VehicleRecordRow>& rows)
 {
     return groupRecordEntries(sortRecordEntries(expandRecordRows(rows)));
 }
@@ -139,11 +140,4 @@ QString recordEntryTime(const QString& showTime)
     if (showTime.size() >= 10)
         return showTime.mid(5, 5);
     return showTime;
-}
-
-QString recordEntryCheck(const Json& entry)
-{
-    if (jr::isTrue(entry, "_isMid"))
-        return QStringLiteral("mid");
-    return jr::isTrue(entry, "_isMorning") ? QStringLiteral("morning") : QStringLiteral("evening");
 }

@@ -8,7 +8,6 @@
 #include "providers/inspection_provider.h"
 #include "providers/realtime_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/refresh_control.h"
@@ -18,8 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -54,27 +51,27 @@ PaletteColor vehicleRecordTagColor(const QString& tag)
     return PaletteColor(ColorRole::Gold);
 }
 
-RecordListCard* vehicleRecordEntryCard(const Json& entry, QWidget* parent)
+RecordListCard* vehicleRecordEntryCard(const RecordEntry& entry, QWidget* parent)
 {
     auto* card = new RecordListCard(parent);
     card->setObjectName(QStringLiteral("recordEntry"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(14, 12, 44, 12);
     line->setSpacing(10);
-    line->addWidget(new VehicleRecordStatusDot(jr::textOr(entry, "overall_status") == u"abnormal", card), 0,
+    line->addWidget(new VehicleRecordStatusDot(entry.row.overallStatus == u"abnormal", card), 0,
                     Qt::AlignVCenter);
-    const QString tag = jr::textOr(entry, "_type");
+    const QString tag = entry.tag();
     auto* pill = new Pill(tag, vehicleRecordTagColor(tag), Pill::Kind::Tinted, card);
     pill->setObjectName(QStringLiteral("recordTag"));
     pill->setFillOpacity(0.15);
     pill->setBorderOpacity(0.0);
     pill->setFontPixelSize(12);
     line->addWidget(pill, 0, Qt::AlignVCenter);
-    const QString time = recordEntryTime(jr::textOr(entry, "_showTime"));
+    const QString time = recordEntryTime(entry.showTime);
     auto* timeLabel = roleLabel(time, 14, "text", card, QFont::DemiBold);
     timeLabel->setObjectName(QStringLiteral("recordTime"));
     line->addWidget(timeLabel, 0, Qt::AlignVCenter);
-    const QString who = jr::textOr(entry, "driver_name") + QStringLiteral(" · ") + jr::textOr(entry, "vehicle_type");
+    const QString who = entry.row.driverName + QStringLiteral(" · ") + entry.row.vehicleType;
     auto* whoLabel = roleLabel(who, 12, "text2", card);
     whoLabel->setObjectName(QStringLiteral("recordWho"));
     line->addWidget(whoLabel, 1, Qt::AlignVCenter);
@@ -113,8 +110,8 @@ QCoro::Task<void> VehicleRecordsPage::load()
 {
     QPointer<VehicleRecordsPage> self(this);
     InspectionService service = m_store.read(inspectionServiceProvider);
-    QCoro::Task<QList<Json>> request = service.getVehicleRecords(m_vehicleId);
-    const std::optional<QList<Json>> rows = co_await m_area->load(
+    QCoro::Task<QList<VehicleRecordRow>> request = service.getVehicleRecords(m_vehicleId);
+    const std::optional<QList<VehicleRecordRow>> rows = co_await m_area->load(
         std::move(request), QStringLiteral("[VehicleRecords] 加载失败: "), QStringLiteral("车辆记录加载失败："));
     if (!self || !rows)
         co_return;
@@ -126,16 +123,16 @@ QCoro::Task<void> VehicleRecordsPage::load()
 void VehicleRecordsPage::showEntries()
 {
     m_area->clear(m_rawRows.isEmpty());
-    for (const Json& e : m_entries) {
-        if (jr::isTrue(e, "_isSeparator")) {
-            auto* day = roleLabel(jr::textOr(e, "_date"), 13, "text2", m_area->list(), QFont::Bold);
+    for (const RecordEntry& e : m_entries) {
+        if (e.kind == RecordEntry::Kind::Day) {
+            auto* day = roleLabel(e.date, 13, "text2", m_area->list(), QFont::Bold);
             day->setObjectName(QStringLiteral("recordDay"));
             day->setContentsMargins(2, 8, 0, 0);
             m_area->add(day);
             continue;
         }
         const QString location =
-            QStringLiteral("/inspection/detail/%1?type=%2").arg(jr::intOr(e, "id")).arg(recordEntryCheck(e));
+            QStringLiteral("/inspection/detail/%1?type=%2").arg(e.row.id).arg(e.check());
         m_area->addCard(vehicleRecordEntryCard(e, m_area->list()), m_ctx.router, location);
     }
 }

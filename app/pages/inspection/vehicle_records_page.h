@@ -4,7 +4,7 @@
 // opens that check's detail; an inspection change of this vehicle reloads.
 #include "app_export.h"
 #include "navigation/router.h"
-#include "utils/json.h"
+#include "pages/inspection/record_list_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,7 +23,7 @@ public:
     const QString& plate() const { return m_plate; }
     bool isLoading() const;
     // Entries and separators as shown.
-    const QList<Json>& entries() const { return m_entries; }
+    const QList<RecordEntry>& entries() const { return m_entries; }
     RefreshButton* refreshButton() const { return m_refresh; }
 
     // Only the latest load's answer is shown.
@@ -42,6 +42,6 @@ private:
     RefreshButton* m_refresh;
     RecordListArea* m_area;
 
-    QList<Json> m_rawRows;
-    QList<Json> m_entries;
+    QList<VehicleRecordRow> m_rawRows;
+    QList<RecordEntry> m_entries;
 };

@@ -22,10 +22,8 @@
 #include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
-#include "utils/json.h"
-#include "utils/json_read.h"
+#include "services/export_body.h"
 
-#include <nlohmann/json.hpp>
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -306,9 +304,8 @@ QCoro::Task<void> VehicleWorkStatsPage::exportStats()
     SnackBarOptions progress;
     progress.durationMs = 1000;
     showSnackBar(this, QStringLiteral("正在生成统计表..."), progress);
-    Json body = Json{{"month", jr::utf8(m_params.month)}};
-    if (m_params.department)
-        body["department"] = jr::utf8(*m_params.department);
+    ExportBody body;
+    body.text("month", m_params.month).text("department", m_params.department);
     const QString fileName = QStringLiteral("车辆工时统计_%1.xlsx").arg(m_params.month);
     DownloadService& downloads = m_ctx.store->appContext().downloads();
     QString path;

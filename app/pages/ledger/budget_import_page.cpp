@@ -8,7 +8,6 @@
 #include "providers/auth_provider.h"
 #include "providers/ledger_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -24,23 +23,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
-#include <nlohmann/json.hpp>
-
-std::optional<BaselineEntry> BaselineEntry::parse(const QString& plate, const QString& total)
-{
-    const QString trimmedPlate = plate.trimmed();
-    bool ok = false;
-    // The C locale's notation: a sign, a decimal point and an exponent; an overflow fails.
-    const double value = total.trimmed().toDouble(&ok);
-    if (trimmedPlate.isEmpty() || !ok || !std::isfinite(value) || !(value > 0))
-        return std::nullopt;
-    return BaselineEntry{trimmedPlate, value};
-}
-
-Json BaselineEntry::toJson() const
-{
-    return Json{{"plate_number", jr::utf8(plateNumber)}, {"total_annual_cost", totalAnnualCost}};
-}
 
 BudgetImportPage::BudgetImportPage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -199,10 +181,10 @@ void BudgetImportPage::startImport()
 {
     if (!canWrite() || m_importing)
         return;
-    QList<Json> records;
+    QList<BaselineEntry> records;
     for (const Row& row : std::as_const(m_rows))
         if (const std::optional<BaselineEntry> entry = BaselineEntry::parse(row.plate->text(), row.total->text()))
-            records << entry->toJson();
+            records << *entry;
     if (records.isEmpty()) {
         showColoredSnackBar(this, QStringLiteral("请至少填写一条有效数据"), ColorRole::Warning);
         return;
@@ -210,7 +192,7 @@ void BudgetImportPage::startImport()
     spawn(this, runImport(m_baseYear, records));
 }
 
-QCoro::Task<void> BudgetImportPage::runImport(QString baseYear, QList<Json> records)
+QCoro::Task<void> BudgetImportPage::runImport(QString baseYear, QList<BaselineEntry> records)
 {
     QPointer<BudgetImportPage> self(this);
     Router* router = m_ctx.router;

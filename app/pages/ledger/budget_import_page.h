@@ -4,7 +4,7 @@
 // back to the page that opened this one.
 #include "app_export.h"
 #include "navigation/router.h"
-#include "utils/json.h"
+#include "models/budget.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -17,16 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-
-// One typed row as it goes to the server; none when the row is skipped: its trimmed plate is
-// empty or its trimmed total is not a finite number above 0.
-struct APP_EXPORT BaselineEntry {
-    QString plateNumber;
-    double totalAnnualCost = 0.0;
-
-    static std::optional<BaselineEntry> parse(const QString& plate, const QString& total);
-    Json toJson() const;
-};
 
 class APP_EXPORT BudgetImportPage : public QWidget {
     Q_OBJECT
@@ -61,7 +51,7 @@ private:
     void renderAccess();
     void nameRows();
     QCoro::Task<void> pickYear();
-    QCoro::Task<void> runImport(QString baseYear, QList<Json> records);
+    QCoro::Task<void> runImport(QString baseYear, QList<BaselineEntry> records);
 
     PageContext m_ctx;
     QString m_baseYear;

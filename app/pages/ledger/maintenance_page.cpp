@@ -31,7 +31,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <nlohmann/json.hpp>
+#include "services/export_body.h"
 
 #include <algorithm>
 
@@ -613,7 +613,7 @@ QCoro::Task<void> MaintenancePage::exportRecords()
     DownloadService& downloads = m_ctx.store->appContext().downloads();
     std::optional<QString> failure;
     try {
-        (void)co_await downloads.downloadXlsx(QStringLiteral("/maintenance/export-xlsx"), Json::object(),
+        (void)co_await downloads.downloadXlsx(QStringLiteral("/maintenance/export-xlsx"), ExportBody(),
                                               QStringLiteral("保养记录导出.xlsx"), false);
     } catch (...) {
         failure = errorText(std::current_exception());

@@ -34,7 +34,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 using namespace ledgerrules;
 
@@ -498,7 +497,7 @@ void MonthlyLedgerPage::renderAnnual()
         m_shownRows.reset();
         return;
     }
-    const QList<Json>& rows = q.value();
+    const QList<AnnualLedgerRow>& rows = q.value();
     if (m_shownRows != rows) {
         m_shownRows = rows;
         m_annualEmpty->setText(QStringLiteral("暂无 %1 年核算数据").arg(m_year));
@@ -510,7 +509,7 @@ void MonthlyLedgerPage::renderAnnual()
     m_annualBody->showData();
 }
 
-QWidget* MonthlyLedgerPage::buildAnnualCard(const Json& row, QWidget* parent)
+QWidget* MonthlyLedgerPage::buildAnnualCard(const AnnualLedgerRow& row, QWidget* parent)
 {
     Card::Style style;
     style.padding = 14;
@@ -602,8 +601,6 @@ QCoro::Task<void> MonthlyLedgerPage::exportCsv(bool annual, QString key)
             text = co_await service.exportMonthlyCsv(key);
         if (!self)
             co_return;
-        if (const std::optional<QString> refused = exportEnvelopeError(text))
-            throw AppError(*refused);
         const std::optional<QString> saved = co_await downloadTextFile(saver, text, fileName);
         if (!saved)
             failure = QStringLiteral("文件保存失败");

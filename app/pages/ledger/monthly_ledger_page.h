@@ -7,7 +7,6 @@
 #include "navigation/router.h"
 #include "pages/ledger/ledger_page_parts.h"
 #include "models/ledger.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -83,7 +82,7 @@ private:
     void refreshMonthly();
     void refreshAnnual();
     QWidget* buildLedgerCard(const MonthlyLedger& ledger, QWidget* parent);
-    QWidget* buildAnnualCard(const Json& row, QWidget* parent);
+    QWidget* buildAnnualCard(const AnnualLedgerRow& row, QWidget* parent);
     void updateBudgetLines();
     bool canGenerate() const;
 
@@ -101,7 +100,7 @@ private:
     std::optional<QString> m_watchedMonth;
     std::optional<QString> m_watchedYear;
     std::optional<QList<MonthlyLedger>> m_shownLedgers;
-    std::optional<QList<Json>> m_shownRows;
+    std::optional<QList<AnnualLedgerRow>> m_shownRows;
 
     AppBar* m_bar;
     ChipRow* m_viewChips;

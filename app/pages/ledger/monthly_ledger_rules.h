@@ -4,7 +4,6 @@
 #include "app_export.h"
 #include "theme/app_palette.h"
 #include "models/ledger.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +22,7 @@ APP_EXPORT QString plainYuan(double value);
 
 // The two-row table of a card, row by row, four cells each.
 APP_EXPORT QList<LedgerCell> monthlyCells(const MonthlyLedger& ledger);
-APP_EXPORT QList<LedgerCell> annualCells(const Json& row);
+APP_EXPORT QList<LedgerCell> annualCells(const AnnualLedgerRow& row);
 
 // 草稿 / 待审批 / 已审批, or the status text itself.
 APP_EXPORT QString statusLabel(const QString& status);
@@ -33,13 +32,9 @@ APP_EXPORT ColorRole statusColor(const MonthlyLedger& ledger);
 inline bool isOverBudget(double cost, double budget) { return cost > budget; }
 
 // "plate (type)", the months badge ("3/12 月已生成") and "年度盈亏 +¥0.00".
-APP_EXPORT QString annualTitle(const Json& row);
-APP_EXPORT QString annualBadge(const Json& row);
-APP_EXPORT double annualProfit(const Json& row);
-APP_EXPORT QString annualProfitText(const Json& row);
-
-// A CSV export answered with the server's JSON envelope (an error sent with a success status):
-// the envelope's message, so the page never saves it as the file.
-APP_EXPORT std::optional<QString> exportEnvelopeError(const QString& body);
+APP_EXPORT QString annualTitle(const AnnualLedgerRow& row);
+APP_EXPORT QString annualBadge(const AnnualLedgerRow& row);
+APP_EXPORT double annualProfit(const AnnualLedgerRow& row);
+APP_EXPORT QString annualProfitText(const AnnualLedgerRow& row);
 
 } // namespace ledgerrules

@@ -91,20 +91,6 @@ bool inMonth(const std::optional<QString>& time, const QString& month)
     return time.value_or(QString()).startsWith(month);
 }
 
-// The first driver row of a work-hours report; none when "summary" is absent, empty or no list.
-const Json* firstSummary(const Json* report)
-{
-    const Json* list = report ? jr::member(*report, "summary") : nullptr;
-    if (!list || !list->is_array() || list->empty())
-        return nullptr;
-    return &(*list)[0];
-}
-
-std::optional<double> summaryNumber(const Json* summary, std::string_view key)
-{
-    return summary ? jr::realFromText(*summary, key) : std::nullopt;
-}
-
 const QString kSingle = QStringLiteral(" 单");
 const QString kItems = QStringLiteral(" 条");
 const QString kUnits = QStringLiteral(" 台");
@@ -478,12 +464,12 @@ QStringList MyRoleTemplate::computeValues()
             m_hoursMonth = month;
             s.watch(workHoursProvider(WorkHoursParams{month, m_user.id, std::nullopt}), this, [this] { render(); });
         }
-        const Json* summary =
-            firstSummary(s.read(workHoursProvider(WorkHoursParams{month, m_user.id, std::nullopt})).lastValue());
+        const WorkHoursReport* hours =
+            s.read(workHoursProvider(WorkHoursParams{month, m_user.id, std::nullopt})).lastValue();
         const auto* orders = s.read(myOrdersProvider(std::nullopt)).lastValue();
-        return {numText(summaryNumber(summary, "total_hours"), QStringLiteral(" h")),
-                numText(summaryNumber(summary, "total_km"), QStringLiteral(" km")),
-                numText(summaryNumber(summary, "days"), QStringLiteral(" 天")),
+        return {numText(hours ? hours->firstTotalHours : std::nullopt, QStringLiteral(" h")),
+                numText(hours ? hours->firstTotalKm : std::nullopt, QStringLiteral(" km")),
+                numText(hours ? hours->firstDays : std::nullopt, QStringLiteral(" 天")),
                 countText(countIf(orders, [](const RepairOrder& o) { return isOpenRepair(o.status); }), kSingle)};
     }
     case Kind::Applicant: {
