@@ -6,6 +6,7 @@
 
 #include "settings/api_config.h"
 #include "services/http_hooks.h"
+#include "services/media_service.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/photo_viewer.h"
