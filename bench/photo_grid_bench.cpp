@@ -27,7 +27,7 @@ QList<PhotoItem> makePhotos(int n, int first)
 }
 
 struct Grid {
-    PhotoImageLoader loader{QString()};
+    PhotoImageLoader loader{nullptr};
     PhotoGridView view{&loader};
     Grid()
     {

@@ -27,7 +27,7 @@ struct KeptRouter : AppContext::Extension {
 
 } // namespace
 
-QPointer<Router>& globalRouter(AppContext& app)
+QPointer<Router>& contextRouter(AppContext& app)
 {
     return static_cast<KeptRouter&>(app.extension("navigation.router", [] { return std::make_unique<KeptRouter>(); })).router;
 }

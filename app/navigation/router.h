@@ -307,7 +307,7 @@ private:
     QPointer<QObject> m_entryHostAlive; // the host's object, to know it still lives
 };
 
-// The running program's router, for what navigates from outside the pages (a tapped
+// The router of the context's root window, for what navigates from outside the pages (a tapped
 // notification, an expired sign-in); none before the root is built. Kept in the context, so
 // each test's root has its own.
-APP_EXPORT QPointer<Router>& globalRouter(AppContext& app);
+APP_EXPORT QPointer<Router>& contextRouter(AppContext& app);

@@ -165,7 +165,7 @@ void startApp(AppHost& host)
     // for tapped notifications.
     AppContext* context = runtime->context.get();
     startPushServices(*context, [context](const QString& type, const std::optional<QString>& id) {
-        handleNotificationTap(globalRouter(*context), type, id);
+        handleNotificationTap(contextRouter(*context), type, id);
     });
 
     // 11. The saved palette, before anything is built, from the file the palette notifier
@@ -206,13 +206,13 @@ void startApp(AppHost& host)
     // 13. A refused sign-in (401) ends the sign-in and returns to "/login".
     Store* store = runtime->store;
     runtime->context->http().setOnUnauthorized([store] {
-        spawn(store, handleExpiredSignIn(store->read(signInAccessProvider), globalRouter(store->appContext())));
+        spawn(store, handleExpiredSignIn(store->read(signInAccessProvider), contextRouter(store->appContext())));
     });
 
     // 14. The root.
     auto* root = new VardeloApp(*runtime->store, {}, host.window);
     runtime->root = root;
-    globalRouter(*runtime->context) = root->router();
+    contextRouter(*runtime->context) = root->router();
     // Above every page: the realtime bridge (sign-in, queue, channel) and the offline banner.
     mountRealtimeBridge(*root);
     root->setOfflineBanner(

@@ -44,7 +44,7 @@ void RealtimeBridge::signInChanged()
     const RealtimeSignIn state = m_signIn();
     if (m_queue.setCurrentUserId)
         m_queue.setCurrentUserId(state.isLoggedIn ? state.userId : std::nullopt);
-    controller().syncAuth(state.isLoggedIn, state.token);
+    controller().syncAuth(state.isLoggedIn, state.session);
     requestFlush();
 }
 

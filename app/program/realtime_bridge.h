@@ -20,7 +20,7 @@ class Store;
 // What the bridge needs to know of the sign-in state.
 struct APP_EXPORT RealtimeSignIn {
     bool isLoggedIn = false;
-    std::optional<QString> token;
+    quint64 session = 0; // the sign-in's number (AuthState::session)
     std::optional<qint64> userId;
 };
 

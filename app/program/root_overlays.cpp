@@ -56,11 +56,11 @@ RealtimeBridge* createRealtimeBridge(Store& store, QObject* parent)
     OfflineQueue& queue = ctx.offlineQueue();
     LocalMediaStore& media = ctx.localMedia();
 
-    auto signIn = [&store, &ctx] {
+    auto signIn = [&store] {
         const AuthState& s = store.read(authProvider).state();
         RealtimeSignIn out;
         out.isLoggedIn = s.isLoggedIn;
-        out.token = s.isLoggedIn ? ctx.http().token() : std::nullopt;
+        out.session = s.session;
         if (s.user)
             out.userId = s.user->id;
         return out;

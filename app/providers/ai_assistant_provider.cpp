@@ -2,7 +2,6 @@
 
 #include "providers/auth_provider.h"
 #include "services/app_context.h"
-#include "services/http_client.h"
 #include "state/store.h"
 
 #include <memory>
@@ -10,14 +9,14 @@
 
 namespace {
 
-// After a sign-in (a new token), a list that is empty, failed or was asked for without the
-// token is asked for again.
-void refetchHotQuestionsAfterSignIn(Store* store, std::shared_ptr<std::optional<QString>> lastToken)
+// After a sign-in (a new sign-in number), a list that is empty, failed or was asked for while
+// signed out is asked for again.
+void refetchHotQuestionsAfterSignIn(Store* store, std::shared_ptr<std::optional<quint64>> lastSession)
 {
     const AuthState& auth = store->read(authProvider).state();
-    const std::optional<QString> token = auth.isLoggedIn ? store->appContext().http().token() : std::nullopt;
-    const bool signedInNow = token && token != *lastToken;
-    *lastToken = token;
+    const std::optional<quint64> session = auth.isLoggedIn ? std::optional<quint64>(auth.session) : std::nullopt;
+    const bool signedInNow = session && session != *lastSession;
+    *lastSession = session;
     if (!signedInNow)
         return;
     const QueryState<HotQuestionList>& hot = store->read(hotQuestionsProvider);
@@ -27,13 +26,17 @@ void refetchHotQuestionsAfterSignIn(Store* store, std::shared_ptr<std::optional<
 
 } // namespace
 
+const ObjectDef<AiAssistantService> aiAssistantServiceProvider{
+    "aiAssistantServiceProvider",
+    [](Deps& deps) { return std::make_unique<AiAssistantService>(deps.appContext().http()); }};
+
 const QueryDef<HotQuestionList> hotQuestionsProvider{
     "hotQuestionsProvider", [](Deps& deps) -> QCoro::Task<HotQuestionList> {
         Store* store = &deps.store();
         const AuthState& auth = store->read(authProvider).state();
-        auto lastToken =
-            std::make_shared<std::optional<QString>>(auth.isLoggedIn ? deps.appContext().http().token() : std::nullopt);
-        deps.listen(authProvider, [store, lastToken] { refetchHotQuestionsAfterSignIn(store, lastToken); });
-        AiAssistantService service(deps.appContext().http());
+        auto lastSession =
+            std::make_shared<std::optional<quint64>>(auth.isLoggedIn ? std::optional<quint64>(auth.session) : std::nullopt);
+        deps.listen(authProvider, [store, lastSession] { refetchHotQuestionsAfterSignIn(store, lastSession); });
+        AiAssistantService service = store->read(aiAssistantServiceProvider);
         co_return co_await service.getHotQuestions();
     }};

@@ -6,4 +6,6 @@
 #include "services/ai_assistant_service.h"
 #include "state/definitions.h"
 
+// The assistant's service on the program's transport: the chat and the hot questions use it.
+APP_EXPORT extern const ObjectDef<AiAssistantService> aiAssistantServiceProvider;
 APP_EXPORT extern const QueryDef<HotQuestionList> hotQuestionsProvider;

@@ -49,7 +49,6 @@ AuthNotifier::AuthNotifier(Store& store, HttpClient& http, NetworkStatus& networ
                            QObject* parent)
     : QObject(parent),
       m_store(store),
-      m_http(http),
       m_push(push),
       m_service(std::make_unique<AuthService>(http)),
       m_state(AuthState::starting())
@@ -74,15 +73,16 @@ void AuthNotifier::setRetryTickMs(int ms)
 void AuthNotifier::setState(AuthState state)
 {
     m_state = std::move(state);
+    m_state.session = m_generation;
     Q_EMIT changed();
 }
 
 QCoro::Task<void> AuthNotifier::autoSignIn(bool first)
 {
     QPointer<AuthNotifier> self(this);
-    HttpClient& http = m_http;
+    AuthService& service = *m_service;
     m_attemptRunning = true;
-    std::optional<QString> token = co_await http.loadToken();
+    std::optional<QString> token = co_await service.loadStoredToken();
     if (!self)
         co_return;
     m_attemptRunning = false;
@@ -103,18 +103,20 @@ QCoro::Task<void> AuthNotifier::autoSignIn(bool first)
 QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
 {
     QPointer<AuthNotifier> self(this);
-    HttpClient& http = m_http;
+    AuthService& service = *m_service;
     const quint64 generation = m_generation;
+    // Handing the token over is one change; any further one is a sign-in or sign-out by hand.
+    const quint64 tokenSet = service.tokenChanges() + 1;
     m_attemptRunning = true;
     m_lastAttemptMs = Clock::nowMs();
 
     TokenCheck outcome = TokenCheck::Unreadable;
     std::optional<User> user;
     try {
-        co_await http.initToken(token);
+        co_await service.adoptToken(token);
         if (!self)
             co_return;
-        user = co_await m_service->getUserInfo();
+        user = co_await service.getUserInfo();
         outcome = user ? TokenCheck::Accepted : TokenCheck::Refused;
     } catch (const TransportError& e) {
         outcome = e.status() == 401 ? TokenCheck::Refused : TokenCheck::Unreachable;
@@ -131,7 +133,7 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
     m_attemptRunning = false;
     // A sign-in or sign-out by hand happened meanwhile (its token may already be in the
     // client) and decides.
-    if (generation != m_generation || http.token() != token)
+    if (generation != m_generation || service.tokenChanges() != tokenSet)
         co_return;
 
     switch (outcome) {
@@ -147,14 +149,14 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
         break;
     case TokenCheck::Refused:
         stopRetry();
-        co_await http.clearToken();
+        co_await service.logout();
         if (!self)
             co_return;
         if (first)
             setState(m_state.copyWith(false));
         break;
     case TokenCheck::Unreachable:
-        http.forgetToken();
+        service.forgetToken();
         startRetry();
         if (first)
             setState(m_state.copyWith(false));
@@ -162,7 +164,7 @@ QCoro::Task<void> AuthNotifier::checkStoredToken(QString token, bool first)
     case TokenCheck::Unreadable:
         // The server answered, but not with a user we can read: keep the token for the next
         // start rather than asking again and again.
-        http.forgetToken();
+        service.forgetToken();
         stopRetry();
         if (first)
             setState(m_state.copyWith(false));

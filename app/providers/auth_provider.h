@@ -29,6 +29,9 @@ struct APP_EXPORT AuthState {
     std::optional<User> user; // the token itself is the transport's (HttpClient::token)
     std::optional<QString> error; // waiting to be shown by the sign-in page
     QList<UserBinding> bindings;
+    // The sign-in's number: a new one at every sign-in and sign-out, so whoever follows the
+    // state tells a new sign-in (even of the same user) from a repaint of the old one.
+    quint64 session = 0;
 
     // `isLoading` replaced when given; `error` always replaced (leaving it out clears it).
     AuthState copyWith(std::optional<bool> loading = std::nullopt,
@@ -83,7 +86,6 @@ private:
     void maybeRetry();
 
     Store& m_store;
-    HttpClient& m_http;
     PushBinding& m_push;
     std::unique_ptr<AuthService> m_service;
     AuthState m_state;

@@ -40,8 +40,7 @@ QCoro::Task<void> UnreadCountNotifier::pollIn(QPointer<UnreadCountNotifier> self
 {
     if (!self)
         co_return;
-    const std::optional<QString> token = self->m_api.client().token();
-    if (!token || token->isEmpty()) {
+    if (!self->m_api.client().hasToken()) {
         if (!self->m_disposed)
             self->setState(QueryState<int>::ofValue(0));
         self->stopPolling();

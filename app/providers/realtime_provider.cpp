@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "services/app_context.h"
 #include "services/realtime_service.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
@@ -27,7 +28,8 @@ std::optional<qint64> eventId(const Json& data, std::string_view key)
 } // namespace
 
 RealtimeController::RealtimeController(Store& store, QObject* parent)
-    : QObject(parent), m_store(store), m_service(new RealtimeService(this))
+    : QObject(parent), m_store(store),
+      m_service(new RealtimeService([http = &store.appContext().http()] { return http->channelCredentials(); }, this))
 {
     auto forward = [this](const QString& event) {
         return [this, event](const Json& data) { handleEvent(event, data); };
@@ -51,21 +53,20 @@ RealtimeController::~RealtimeController()
     m_service->stop();
 }
 
-void RealtimeController::syncAuth(bool isLoggedIn, const std::optional<QString>& token)
+void RealtimeController::syncAuth(bool isLoggedIn, quint64 session)
 {
-    const std::optional<QString> wanted = isLoggedIn ? token : std::nullopt;
-    if (wanted && !wanted->isEmpty()) {
-        if (wanted != m_token || m_status == RealtimeStatus::disabled) {
-            m_token = wanted;
+    if (isLoggedIn && m_service->hasCredentials()) {
+        if (session != m_session || m_status == RealtimeStatus::disabled) {
+            m_session = session;
             setStatus(RealtimeStatus::connecting);
-            m_service->start(*wanted);
+            m_service->start(session);
         }
         return;
     }
     if (m_status != RealtimeStatus::disabled) {
         m_service->stop();
         setStatus(RealtimeStatus::disabled);
-        m_token.reset();
+        m_session.reset();
     }
 }
 

@@ -33,7 +33,7 @@ class Store;
 
 enum class RealtimeStatus {
     disabled,   // no channel wanted
-    connecting, // a channel is wanted for the kept token (also while connected or retrying)
+    connecting, // a channel is wanted for the sign-in (also while connected or retrying)
 };
 
 // The latest "inspection_updated" event: pages showing inspections reload on it.
@@ -53,9 +53,10 @@ public:
     RealtimeStatus state() const { return m_status; }
     RealtimeService& service() { return *m_service; }
 
-    // Follows the sign-in state: a token while signed in starts the channel (again after a
-    // sign-out, even with the same token); none stops it.
-    void syncAuth(bool isLoggedIn, const std::optional<QString>& token);
+    // Follows the sign-in state: signed in, with credentials in the transport, starts the
+    // channel for the sign-in numbered `session` (a new number connects again, even for the
+    // same user); anything else stops it.
+    void syncAuth(bool isLoggedIn, quint64 session);
     // Back in the foreground: reconnect at once, then refresh the parts data.
     void onResume();
 
@@ -86,7 +87,7 @@ private:
     Store& m_store;
     RealtimeService* m_service;
     RealtimeStatus m_status = RealtimeStatus::disabled;
-    std::optional<QString> m_token;
+    std::optional<quint64> m_session;
     std::function<void(Store&)> m_fetchUnreadCount;
     Pacer m_unreadPacer;
     Pacer m_inspectionPacer;

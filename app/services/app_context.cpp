@@ -8,6 +8,7 @@
 #include "services/form_draft_store.h"
 #include "services/jpush_service.h"
 #include "services/local_media_store.h"
+#include "services/media_service.h"
 #include "services/network_status.h"
 #include "services/notification_service.h"
 #include "services/push_binding.h"
@@ -41,6 +42,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_http = std::make_unique<HttpClient>(http, m_networkStatus.get(), m_options.secureStorage);
     m_downloads = std::make_unique<DownloadService>(&m_fileSaver, m_options.tempDir + QStringLiteral("/downloads"));
     m_downloads->setConnection(&m_http->sharedConnection());
+    m_media = std::make_unique<MediaService>(&m_http->sharedConnection(), m_options.dataDir + QStringLiteral("/photo_cache"));
     m_updates = std::make_unique<UpdateService>();
     m_updates->setUrlLauncher(m_options.urlLauncher);
     m_localNotifications = std::make_unique<NotificationService>();

@@ -24,6 +24,7 @@ class DownloadService;
 class FormDraftStore;
 class JpushService;
 class LocalMediaStore;
+class MediaService;
 class NetworkStatus;
 class NotificationService;
 class PushBinding;
@@ -93,6 +94,9 @@ public:
     NotificationService& localNotifications() { return *m_localNotifications; }
     // Whether a newer desktop build is published; opens its download page through urlLauncher().
     UpdateService& updates() { return *m_updates; }
+    // Pictures from the server, over the shared connection; the photo history keeps its
+    // pictures in "photo_cache" in the data folder.
+    MediaService& media() { return *m_media; }
     // Photos kept while offline: "offline_media" in the data folder.
     LocalMediaStore& localMedia() { return *m_localMedia; }
     // Submissions kept while offline, wired into http()'s posts.
@@ -125,6 +129,7 @@ private:
     FileSaver m_fileSaver;
     PhotoSaver m_photoSaver;
     std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<MediaService> m_media;
     std::unique_ptr<UpdateService> m_updates;
     std::unique_ptr<NotificationService> m_localNotifications;
     std::unique_ptr<JpushService> m_pushBridge;

@@ -68,3 +68,26 @@ QCoro::Task<void> AuthService::logout()
     HttpClient& http = m_http;
     co_await http.clearToken();
 }
+
+QCoro::Task<std::optional<QString>> AuthService::loadStoredToken()
+{
+    HttpClient& http = m_http;
+    std::optional<QString> token = co_await http.loadToken();
+    co_return token;
+}
+
+QCoro::Task<void> AuthService::adoptToken(QString token)
+{
+    HttpClient& http = m_http;
+    co_await http.initToken(std::move(token));
+}
+
+void AuthService::forgetToken()
+{
+    m_http.forgetToken();
+}
+
+quint64 AuthService::tokenChanges() const
+{
+    return m_http.tokenChanges();
+}

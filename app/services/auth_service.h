@@ -1,5 +1,6 @@
 #pragma once
-// The two sign-in calls. Sign-out makes no server call: the token simply stops being sent.
+// The two sign-in calls, and the one place that sets, loads or drops the sign-in token (the
+// transport holds it). Sign-out makes no server call: the token simply stops being sent.
 #include "app_export.h"
 #include "models/user.h"
 
@@ -28,6 +29,15 @@ public:
     QCoro::Task<std::optional<User>> getUserInfo();
     // Drops the token from memory and from secure storage.
     QCoro::Task<void> logout();
+
+    // The token kept from an earlier run, handed to the transport as it is read; none without one.
+    QCoro::Task<std::optional<QString>> loadStoredToken();
+    // Hands a kept token to the transport (and keeps it stored) so that it can be checked.
+    QCoro::Task<void> adoptToken(QString token);
+    // Forgets the token for this run only; the stored one stays for the next start.
+    void forgetToken();
+    // Changes whenever the token is set or dropped (see HttpClient::tokenChanges).
+    quint64 tokenChanges() const;
 
 private:
     HttpClient& m_http;

@@ -882,6 +882,7 @@ QCoro::Task<QString> HttpClient::uploadLocal(QString reference, SignInStamp sign
 QCoro::Task<void> HttpClient::initToken(QString token)
 {
     m_connection->m_token = token;
+    ++m_tokenChanges;
     bool stored = false;
     if (m_secureStorage && m_secureStorage->available())
         stored = co_await m_secureStorage->write(QString::fromLatin1(tokenKey), token);
@@ -894,14 +895,17 @@ QCoro::Task<std::optional<QString>> HttpClient::loadToken()
     std::optional<QString> stored;
     if (m_secureStorage && m_secureStorage->available())
         stored = co_await m_secureStorage->read(QString::fromLatin1(tokenKey));
-    if (stored && !stored->isEmpty())
+    if (stored && !stored->isEmpty()) {
         m_connection->m_token = *stored;
+        ++m_tokenChanges;
+    }
     co_return m_connection->m_token;
 }
 
 QCoro::Task<void> HttpClient::clearToken()
 {
     m_connection->m_token.reset();
+    ++m_tokenChanges;
     // Tried even when the store said it was unavailable: that may have been a passing failure,
     // and a token left behind would sign the next start in.
     if (!m_secureStorage)

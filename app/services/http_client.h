@@ -227,8 +227,20 @@ public:
     // Signing out: forgets the token and always asks the secure storage to remove it.
     QCoro::Task<void> clearToken();
     // Forgets the token for this run only; the stored one stays for the next start.
-    void forgetToken() { m_connection->m_token.reset(); }
+    void forgetToken()
+    {
+        m_connection->m_token.reset();
+        ++m_tokenChanges;
+    }
     const std::optional<QString>& token() const { return m_connection->m_token; }
+    // Whether requests go out signed in (a token that is not empty).
+    bool hasToken() const { return m_connection->m_token && !m_connection->m_token->isEmpty(); }
+    // Counts every time the token was set or dropped: work that began at one count knows by
+    // another that the sign-in changed under it, without holding the token itself.
+    quint64 tokenChanges() const { return m_tokenChanges; }
+    // What the realtime channel presents for the signed-in user, read at each of its
+    // attempts (empty without a sign-in).
+    QString channelCredentials() const { return hasToken() ? *m_connection->m_token : QString(); }
     SignInStamp currentSignIn() const { return SignInStamp(m_connection->authorization()); }
     static constexpr const char* tokenKey = "jwt_token";
 
@@ -267,4 +279,5 @@ private:
     OfflineSubmissionSink* m_offline = nullptr;
     // Keys of posts that went out and got no answer, by what they sent (see post()).
     QHash<QByteArray, QString> m_unanswered;
+    quint64 m_tokenChanges = 0;
 };

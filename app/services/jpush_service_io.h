@@ -43,7 +43,6 @@ class APP_EXPORT UnattachedPushChannel : public PushChannel {
 public:
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) override;
     void setMethodCallHandler(CallHandler handler) override { m_handler = std::move(handler); }
-    bool hasHandler() const { return bool(m_handler); }
 
 private:
     CallHandler m_handler;

@@ -283,7 +283,7 @@ QCoro::Task<void> OfflineQueue::flush(Sender send)
     if (!m_loaded || !m_currentUserId)
         co_return;
     const qint64 user = *m_currentUserId;
-    const std::optional<QString> token = m_http ? m_http->token() : std::nullopt;
+    const quint64 signIn = m_http ? m_http->tokenChanges() : 0;
     QList<OfflineRequest> pass;
     for (const OfflineRequest& entry : std::as_const(m_entries))
         if (entry.userId() == user)
@@ -292,7 +292,7 @@ QCoro::Task<void> OfflineQueue::flush(Sender send)
     for (const OfflineRequest& entry : std::as_const(pass)) {
         // A sign-out or another user's sign-in during the pass ends it: the client would
         // otherwise send this user's entries without their sign-in or under someone else's.
-        if (m_currentUserId != user || (m_http && m_http->token() != token))
+        if (m_currentUserId != user || (m_http && m_http->tokenChanges() != signIn))
             break;
         const OfflineSendResult result = co_await send(entry);
         if (!self)

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-RealtimeService::RealtimeService(QObject* parent)
+RealtimeService::RealtimeService(CredentialSource credentials, QObject* parent)
     : QObject(parent), m_retryTimer(new QTimer(this)), m_handshakeTimer(new QTimer(this)), m_pingTimer(new QTimer(this)),
-      m_pongTimer(new QTimer(this))
+      m_pongTimer(new QTimer(this)), m_credentials(std::move(credentials))
 {
     m_retryTimer->setObjectName(QStringLiteral("realtimeRetry"));
     m_retryTimer->setSingleShot(true);
@@ -81,13 +81,18 @@ bool RealtimeService::isRetryPending() const
     return m_retryTimer->isActive();
 }
 
-void RealtimeService::start(const QString& token)
+bool RealtimeService::hasCredentials() const
 {
-    if (token == m_token && m_socket)
+    return m_credentials && !m_credentials().isEmpty();
+}
+
+void RealtimeService::start(quint64 session)
+{
+    if (session == m_session && m_socket)
         return;
-    if (token != m_token && m_socket)
+    if (session != m_session && m_socket)
         dropSocket();
-    m_token = token;
+    m_session = session;
     m_authFailed = false;
     m_enabled = true;
     m_floods = 0;
@@ -103,7 +108,7 @@ void RealtimeService::stop()
     m_floods = 0;
     cancelRetry();
     dropSocket();
-    m_token.clear();
+    m_session.reset();
 }
 
 void RealtimeService::forceReconnect()
@@ -132,7 +137,14 @@ void RealtimeService::connectNow()
     qInfo().noquote() << QStringLiteral("[Realtime] 连接 %1/ws (第%2次尝试)").arg(ApiConfig::wsBase()).arg(m_attempts + 1);
     Q_EMIT connecting(m_attempts + 1);
 
-    const QString subprotocol = QStringLiteral("token.") + m_token;
+    const QString token = m_credentials ? m_credentials() : QString();
+    // Signed out under the channel (the sign-out reaches it a moment later): nothing to offer.
+    if (token.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("[Realtime] 当前没有登录凭据，无法连接");
+        onDisconnected(nullptr);
+        return;
+    }
+    const QString subprotocol = QStringLiteral("token.") + token;
     // Qt would silently leave out a subprotocol it finds malformed and connect without the
     // token; a failed attempt says what is wrong instead.
     if (!isValidSubprotocol(subprotocol)) {

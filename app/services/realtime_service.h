@@ -2,7 +2,7 @@
 // The one WebSocket kept open while a user is signed in. The server pushes short events
 // ({event, data}) that only say which cached data to fetch again; the client never sends
 // anything on it. The token travels only as the subprotocol "token.<token>", never in the
-// address.
+// address; the service keeps no copy of it but asks the transport at each attempt.
 //
 // Reconnects after 1, 2, 4, 8, 16 s and then every 32 s, without limit, until stop(); a
 // close with code 4001 (token rejected) stops every attempt until the next start(). A
@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QTimer;
 #include <QWebSocket>
@@ -49,16 +50,22 @@ public:
     static constexpr int kPingIntervalMs = 30000;
     static constexpr int kPongDeadlineMs = 15000;
 
-    explicit RealtimeService(QObject* parent = nullptr);
+    // The signed-in user's credentials as the transport holds them now (empty: none).
+    using CredentialSource = std::function<QString()>;
+
+    explicit RealtimeService(CredentialSource credentials, QObject* parent = nullptr);
     ~RealtimeService() override;
 
     // The six events, in the order frames are matched against them.
     static const QStringList& events();
 
-    // Connects with `token` unless already connected with it. A new token replaces an open
-    // channel (the old one may be revoked and closed with 4001 any moment).
-    void start(const QString& token);
-    // Closes the channel and forgets the token; nothing reconnects until start().
+    // Whether the transport holds credentials a channel can be opened with.
+    bool hasCredentials() const;
+    // Connects for the sign-in numbered `session` unless already connected for it. A new
+    // sign-in replaces an open channel (the old one may be revoked and closed with 4001 any
+    // moment).
+    void start(quint64 session);
+    // Closes the channel and forgets the sign-in; nothing reconnects until start().
     void stop();
     // Back in the foreground: connect at once instead of waiting for the retry timer, and
     // give up an attempt whose handshake is still unanswered; an open channel is pinged now.
@@ -131,7 +138,8 @@ private:
     int m_attempts = 0;
     bool m_enabled = false;
     bool m_authFailed = false;
-    QString m_token;
+    CredentialSource m_credentials;
+    std::optional<quint64> m_session;
     int m_delayUnitMs = 1000;
     int m_maxFrames = kMaxFramesPerWindow;
     int m_frameWindowMs = kFrameWindowMs;

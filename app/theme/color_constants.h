@@ -1,6 +1,9 @@
 #pragma once
 // The active palette, read by every screen when it paints or is polished. Never cache a colour
 // taken from here: a palette change restyles open windows in place (theme/app_theme).
+//
+// Process-wide on purpose, unlike the services (which live in the AppContext): Qt's own
+// palette and style are the application's, so one program shows one palette in every window.
 #include "app_export.h"
 #include "theme/app_palette.h"
 

@@ -7,6 +7,8 @@
 #include "core/app_error.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
+#include "providers/ai_assistant_provider.h"
+#include "state/store.h"
 #include "services/transport_error.h"
 #include "widgets/chat_markdown_view.h"
 #include "widgets/ui/app_icons.h"
@@ -501,11 +503,11 @@ AiAssistantChat::ChatMessage::ChatMessage(QString role, QString content, QList<C
 {
 }
 
-AiAssistantChat::AiAssistantChat(AppContext& app, HotQuestionList hotQuestions, QWidget* parent)
-    : QWidget(parent), m_service(app.http()), m_hotQuestions(std::move(hotQuestions))
+AiAssistantChat::AiAssistantChat(Store& store, HotQuestionList hotQuestions, QWidget* parent)
+    : QWidget(parent), m_service(store.read(aiAssistantServiceProvider)), m_hotQuestions(std::move(hotQuestions))
 {
     setObjectName(QStringLiteral("aiAssistantChat"));
-    if (Platform* platform = app.platform()) {
+    if (Platform* platform = store.appContext().platform()) {
         m_recogniser = platform->speechRecognition;
         m_speech = platform->textToSpeech;
     }

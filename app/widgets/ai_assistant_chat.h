@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class AppContext;
+class Store;
 class QLineEdit;
 class QPropertyAnimation;
 class QScrollArea;
@@ -52,7 +52,8 @@ public:
         std::optional<qint64> chatLogId;
     };
 
-    AiAssistantChat(AppContext& app, HotQuestionList hotQuestions, QWidget* parent = nullptr);
+    // The store gives the assistant's service and the platform's voice facilities.
+    AiAssistantChat(Store& store, HotQuestionList hotQuestions, QWidget* parent = nullptr);
     ~AiAssistantChat() override;
 
     const QList<ChatMessage>& messages() const { return m_messages; }

@@ -14,19 +14,11 @@ QString shownAttendanceSymbol(const std::optional<QString>& symbol, bool emptyAs
 
 AttendanceSymbolChip::AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent, bool emptyAsTag)
     : Pill(shownAttendanceSymbol(symbol, emptyAsTag), attendanceSymbolColor(shownAttendanceSymbol(symbol, emptyAsTag)),
-           Kind::Tinted, parent),
-      m_emptyAsTag(emptyAsTag)
+           Kind::Tinted, parent)
 {
     setFillOpacity(0.1);
     setFont(appFont(12, QFont::Bold));
     setRadius(6);
-}
-
-void AttendanceSymbolChip::setSymbol(const std::optional<QString>& symbol)
-{
-    const QString shown = shownAttendanceSymbol(symbol, m_emptyAsTag);
-    setText(shown);
-    setColor(attendanceSymbolColor(shown));
 }
 
 #include "moc_attendance_symbol_chip.cpp"

@@ -12,8 +12,4 @@ class APP_EXPORT AttendanceSymbolChip : public Pill {
 public:
     explicit AttendanceSymbolChip(const std::optional<QString>& symbol, QWidget* parent = nullptr,
                                   bool emptyAsTag = false);
-    void setSymbol(const std::optional<QString>& symbol);
-
-private:
-    bool m_emptyAsTag;
 };

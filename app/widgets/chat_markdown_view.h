@@ -42,8 +42,6 @@ public:
     // Where the runs of finished blocks end in `markdown`, from `from` on; none at all when it
     // defines a link reference there (text anywhere before may use it: one run for the whole).
     static std::optional<QList<qsizetype>> runEnds(const QString& markdown, qsizetype from);
-    // The documents the text is painted from, top to bottom.
-    int runCount() const { return int(m_runs.size()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

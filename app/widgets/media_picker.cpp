@@ -31,12 +31,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
-QHash<QString, QByteArray>& MediaPicker::videoThumbCache()
-{
-    static QHash<QString, QByteArray> cache;
-    return cache;
-}
-
 QString MediaPicker::uploadName(const QString& pathOrName, const QString& extension)
 {
     // Windows and POSIX separators alike: the name never carries a folder.

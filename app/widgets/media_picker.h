@@ -66,9 +66,6 @@ public:
     // "openCameraSingle: <error>"). The caller uploads it.
     static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(FilePicker* picker, Geolocation* geolocation);
 
-    // Preview images of videos by their path, read by the thumbnails.
-    static QHash<QString, QByteArray>& videoThumbCache();
-
     // A file's name without any folder, whichever separator the path uses; `extension` is
     // appended when the name holds no ".".
     static QString uploadName(const QString& pathOrName, const QString& extension);

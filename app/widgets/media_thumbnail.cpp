@@ -5,10 +5,9 @@
 #include "services/app_context.h"
 #include "core/spawn.h"
 #include "platform/platform.h"
-#include "services/http_client.h"
 #include "services/local_media_store.h"
+#include "services/media_service.h"
 #include "state/store.h"
-#include "services/http_hooks.h"
 #include "widgets/full_window.h"
 #include "widgets/media_picker.h"
 #include "widgets/photo_viewer.h"
@@ -129,35 +128,10 @@ void fillPhotoTiles(QWidget* row, QLayout* flow, const MediaServices& services, 
     }
 }
 
-FetchOptions photoFetchOptions()
-{
-    FetchOptions options;
-    options.timeouts.receiveMs = 30000;
-    options.timeouts.totalMs = 120000;
-    return options;
-}
-
-QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge)
-{
-    return loadRemoteImage(http, std::move(url), edge, photoFetchOptions());
-}
-
-QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge, FetchOptions options)
-{
-    QByteArray bytes;
-    try {
-        HttpConnection::Answer answer = co_await http->fetch(std::move(url), std::move(options));
-        bytes = std::move(answer.body);
-    } catch (const std::exception&) {
-        co_return QImage(); // shown as a broken photo
-    }
-    co_return co_await QtConcurrent::run(decodeFor, bytes, edge);
-}
-
 MediaServices mediaServicesOf(AppContext& app)
 {
     Platform* platform = app.platform();
-    return MediaServices{&app.localMedia(), &app.http().sharedConnection(), app.photoSaver().get(),
+    return MediaServices{&app.localMedia(), &app.media(), app.photoSaver().get(),
                          platform ? platform->urlLauncher : nullptr};
 }
 
@@ -198,10 +172,10 @@ MediaThumbnail::MediaThumbnail(QString path, MediaServices services, MediaThumbn
 MediaThumbnail::~MediaThumbnail()
 {
     *m_alive = false;
-    // A fetch still waiting on the tile's own connection is ended here, while the tile is
-    // whole: deleted with the connection it would never resume and never free its memory.
-    if (m_ownConnection)
-        m_ownConnection->closeAll();
+    // A fetch still waiting on the tile's own service is ended here, while the tile is
+    // whole: deleted with the service it would never resume and never free its memory.
+    if (m_ownMedia)
+        m_ownMedia->closeAll();
 }
 
 QString MediaThumbnail::fullUrl(const QString& path)
@@ -236,7 +210,7 @@ void MediaThumbnail::startLoading()
 {
     const int edge = m_options.size;
     if (m_options.isVideo) {
-        const QByteArray preview = MediaPicker::videoThumbCache().value(m_path);
+        const QByteArray preview = m_services.media ? m_services.media->videoPreviews().value(m_path) : QByteArray();
         if (preview.isEmpty()) {
             m_content = Content::VideoIcon;
             return;
@@ -258,13 +232,13 @@ void MediaThumbnail::startLoading()
               [this](QImage image) { setImage(std::move(image), Content::CloudOff); });
         return;
     }
-    HttpConnection* http = m_services.http;
-    if (!http) {
-        m_ownConnection = new HttpConnection(QString(), nullptr, this);
-        http = m_ownConnection;
-    }
-    spawn(this, loadRemoteImage(http, fullUrl(m_path), edge), [this, alive = m_alive](QImage image) {
-        if (*alive) // not when the tile's own connection ends its fetch on the way out
+    MediaService* media = m_services.media;
+    if (!media)
+        media = m_ownMedia = new MediaService(nullptr, QString(), this);
+    PictureRequest request;
+    request.edge = edge;
+    spawn(this, media->load(fullUrl(m_path), request), [this, alive = m_alive](QImage image) {
+        if (*alive) // not when the tile's own service ends its fetch on the way out
             setImage(std::move(image), Content::BrokenImage);
     });
 }
@@ -335,7 +309,7 @@ OverlayEntry* MediaThumbnail::open()
     if (isLocalReference(m_path))
         return showFullWindow(this, new LocalPhotoView(m_path, m_services.localMedia));
     const auto [urls, start] = viewerList(m_path, m_options.allPaths, m_options.index);
-    return showFullWindow(this, new PhotoViewer(urls, start, {}, m_services.photoSaver, m_services.http));
+    return showFullWindow(this, new PhotoViewer(urls, start, {}, m_services.photoSaver, m_services.media));
 }
 
 // ---- LocalPhotoView ------------------------------------------------------------------------

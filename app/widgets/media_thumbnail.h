@@ -18,35 +18,25 @@ class AppContext;
 class LocalMediaSource;
 class OverlayEntry;
 class PhotoSaverIO;
-class HttpConnection;
+class MediaService;
 class Store;
-struct FetchOptions;
 class UrlLauncher;
 
 // What tiles and the views they open need from the program; any of them may be missing
 // (then that part stays empty: no local bytes, no saving, no browser).
 struct MediaServices {
     LocalMediaSource* localMedia = nullptr;
-    HttpConnection* http = nullptr; // null: each tile loads over its own connection
+    MediaService* media = nullptr; // pictures from the server; null: each tile asks one of its own
     PhotoSaverIO* photoSaver = nullptr;
     UrlLauncher* urlLauncher = nullptr;
 };
 
-// Everything the running program offers: its local media, shared connection, photo saver and
-// browser.
+// Everything the running program offers: its local media, its pictures from the server, photo
+// saver and browser.
 APP_EXPORT MediaServices mediaServicesOf(AppContext& app);
 // The same through a store; none when the store runs without the program's services (thumbnails
-// then load over their own connection).
+// then load through a media service of their own).
 APP_EXPORT MediaServices mediaServicesOf(const Store& store);
-
-// The image at `url`, fetched through the transport (no token, the photo size limit), decoded
-// on a worker and, for `edge` above 0, scaled down to what a square of that edge shows on a
-// sharp screen; a null image when it cannot be had. 30 s without data fails it.
-APP_EXPORT QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge = 0);
-// The same with the caller's options (a cached copy preferred, other time-outs).
-APP_EXPORT QCoro::Task<QImage> loadRemoteImage(HttpConnection* http, QString url, int edge, FetchOptions options);
-// The time-outs of a photo: 20 s to connect, 30 s without data, 120 s in all.
-APP_EXPORT FetchOptions photoFetchOptions();
 
 // Empties a form's tile row before it is built again: the layout items go now, the tiles
 // (direct children of `row`) are hidden and deleted later, since the remove button of one of
@@ -113,7 +103,7 @@ private:
     Content m_content = Content::Loading;
     QImage m_image;
     bool m_pressed = false;
-    HttpConnection* m_ownConnection = nullptr;
+    MediaService* m_ownMedia = nullptr;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -3,9 +3,8 @@
 #include "theme/color_constants.h"
 #include "core/app_error.h"
 #include "core/spawn.h"
-#include "services/http_client.h"
+#include "services/media_service.h"
 #include "services/photo_saver_io.h"
-#include "widgets/media_thumbnail.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/interface_timer.h"
 #include "widgets/ui/snack_bar.h"
@@ -13,9 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QGraphicsOpacityEffect>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -25,7 +22,6 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <cmath>
 
@@ -51,15 +47,6 @@ QEasingCurve easeOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
     return curve;
-}
-
-QImage decodeImage(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true); // phone photos carry their rotation in EXIF
-    return reader.read();
 }
 
 } // namespace
@@ -252,13 +239,13 @@ private:
 using namespace photo_viewer_detail;
 
 PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions, PhotoSaverIO* saver,
-                         HttpConnection* http, QWidget* parent)
+                         MediaService* media, QWidget* parent)
     : QWidget(parent),
       m_urls(std::move(urls)),
       m_captions(std::move(captions)),
       m_saver(saver),
-      m_http(http ? http : new HttpConnection(QString(), nullptr, this)),
-      m_ownsConnection(!http),
+      m_media(media ? media : new MediaService(nullptr, QString(), this)),
+      m_ownsMedia(!media),
       m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("photoViewer"));
@@ -322,10 +309,10 @@ PhotoViewer::PhotoViewer(QStringList urls, int startIndex, QStringList captions,
 PhotoViewer::~PhotoViewer()
 {
     *m_alive = false;
-    // Loads still waiting on the viewer's own connection end here, while the viewer is whole
-    // (they find it gone and stop): deleted with the connection they would never resume.
-    if (m_ownsConnection)
-        m_http->closeAll();
+    // Loads still waiting on the viewer's own service end here, while the viewer is whole
+    // (they find it gone and stop): deleted with the service they would never resume.
+    if (m_ownsMedia)
+        m_media->closeAll();
 }
 
 bool PhotoViewer::isAnimating() const
@@ -438,10 +425,11 @@ bool PhotoViewer::anyLoadingVisible() const
 
 QCoro::Task<> PhotoViewer::loadPhoto(std::shared_ptr<bool> alive, PhotoViewer* self, int index)
 {
-    FetchOptions options = photoFetchOptions();
+    PictureRequest request;
+    request.upright = true;
     // The viewer going away ends its downloads.
-    QObject::connect(self, &QObject::destroyed, options.cancel.signal(), [cancel = options.cancel] { cancel.cancel(); });
-    options.onProgress = [self, alive, index](qint64 got, qint64 total) {
+    QObject::connect(self, &QObject::destroyed, request.cancel.signal(), [cancel = request.cancel] { cancel.cancel(); });
+    request.onProgress = [self, alive, index](qint64 got, qint64 total) {
         // Aborting in the viewer's destruction still reports progress, after its members are gone.
         if (!*alive)
             return;
@@ -449,18 +437,7 @@ QCoro::Task<> PhotoViewer::loadPhoto(std::shared_ptr<bool> alive, PhotoViewer* s
         self->m_photos[index].total = total;
         self->update();
     };
-    QByteArray bytes;
-    try {
-        HttpConnection::Answer answer = co_await self->m_http->fetch(self->m_urls[index], std::move(options));
-        bytes = std::move(answer.body);
-    } catch (const std::exception&) {
-        // shown as a photo that failed
-    }
-    if (!*alive)
-        co_return;
-    QImage image;
-    if (!bytes.isEmpty())
-        image = co_await QtConcurrent::run(decodeImage, bytes);
+    const QImage image = co_await self->m_media->load(self->m_urls[index], std::move(request));
     if (!*alive)
         co_return;
     Photo& photo = self->m_photos[index];

@@ -13,7 +13,7 @@
 
 class PhotoSaverIO;
 class QLabel;
-class HttpConnection;
+class MediaService;
 class QVariantAnimation;
 
 namespace photo_viewer_detail {
@@ -29,10 +29,10 @@ public:
     static constexpr double kMaxScale = 4.0;
 
     // urls: absolute photo addresses (at least one). captions: optional, by the same index.
-    // saver: the program's photo saver (PhotoSaver::get(); null fails at saving). network: loads the photos (null: a connection of the
-    // viewer's own, without any sign-in token).
+    // saver: the program's photo saver (PhotoSaver::get(); null fails at saving). media: loads
+    // the photos (AppContext::media(); null: a media service of the viewer's own).
     PhotoViewer(QStringList urls, int startIndex, QStringList captions, PhotoSaverIO* saver,
-                HttpConnection* http = nullptr, QWidget* parent = nullptr);
+                MediaService* media = nullptr, QWidget* parent = nullptr);
     ~PhotoViewer() override;
 
     int currentIndex() const { return m_current; }
@@ -91,8 +91,8 @@ private:
     QStringList m_urls;
     QStringList m_captions;
     PhotoSaverIO* m_saver;
-    HttpConnection* m_http;
-    bool m_ownsConnection; // m_http is the viewer's own
+    MediaService* m_media;
+    bool m_ownsMedia; // m_media is the viewer's own
     QList<Photo> m_photos;
     int m_current = 0;
     double m_position = 0; // in pages; fractional while swiping or animating

@@ -343,7 +343,7 @@ void AppTest::startAppFillsTheWindow()
     auto* root = qobject_cast<VardeloApp*>(window.centralWidget());
     QVERIFY(root);
     AppContext& app = root->store().appContext();
-    QCOMPARE(globalRouter(app).data(), root->router());
+    QCOMPARE(contextRouter(app).data(), root->router());
     // The sign-in binds the device through the context's push bridge.
     QCOMPARE(&app.push(), static_cast<PushBinding*>(&app.pushBridge()));
     QVERIFY(qobject_cast<RealtimeBridge*>(root->realtimeBridge()));

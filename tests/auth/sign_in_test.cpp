@@ -4,6 +4,7 @@
 #include "services/auth_service.h"
 #include "utils/json_read.h"
 
+#include <QSet>
 #include <nlohmann/json.hpp>
 
 using namespace authtest;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void refusedLoginShowsMessage_data();
     void refusedLoginShowsMessage();
     void refusedLoginKeepsSignedInUser();
+    void everySignInAndSignOutHasItsOwnNumber();
     void pushBinding_data();
     void pushBinding();
     void logoutClearsEverything();
@@ -159,6 +161,31 @@ void SignInTest::refusedLoginKeepsSignedInUser()
     QCOMPARE(s.user->id, 7);
     QCOMPARE(w.http().token(), std::optional<QString>("t1"));
     QCOMPARE(s.error, std::optional<QString>("密码错误"));
+}
+
+// Followers of the state tell a new sign-in by its number, also the same user's with the same
+// token after a sign-out; a refused sign-in and a cleared error keep the number.
+void SignInTest::everySignInAndSignOutHasItsOwnNumber()
+{
+    World w;
+    w.server.onSequence("POST", w.route("/auth/login"),
+                        {FakeResponse::json(loginBody("same", driverJson)), FakeResponse::json(loginBody("same", driverJson)),
+                         FakeResponse::json(R"({"code": 400, "msg": "密码错误"})")});
+    QVERIFY(w.start());
+    QList<quint64> numbers{w.auth().state().session};
+    QCoro::waitFor(w.auth().login("13800000007", "pw"));
+    numbers << w.auth().state().session;
+    QCoro::waitFor(w.auth().logout());
+    numbers << w.auth().state().session;
+    QCoro::waitFor(w.auth().login("13800000007", "pw"));
+    numbers << w.auth().state().session;
+    QCOMPARE(QSet<quint64>(numbers.cbegin(), numbers.cend()).size(), numbers.size());
+
+    QCoro::waitFor(w.auth().login("13800000007", "bad"));
+    QCOMPARE(w.auth().state().error, std::optional<QString>("密码错误"));
+    QCOMPARE(w.auth().state().session, numbers.last());
+    w.auth().clearError();
+    QCOMPARE(w.auth().state().session, numbers.last());
 }
 
 void SignInTest::pushBinding_data()

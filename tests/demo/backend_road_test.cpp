@@ -130,9 +130,10 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
 
     // Pushes as the program's realtime channel receives them.
     QList<qint64> pushed;
-    RealtimeService realtime;
+    // The channel offers the driver's token whoever signs in on the client later.
+    RealtimeService realtime([driverToken] { return driverToken; });
     realtime.onOrderUpdated = [&pushed](const Json& data) { pushed << jr::readIntTruncating(data, "orderId").value_or(-1); };
-    realtime.start(driverToken);
+    realtime.start(1);
     QVERIFY(env.server.waitForWebSockets(1));
 
     // The photo is uploaded and served back as it was sent.

@@ -35,9 +35,10 @@ struct DispatchDemoEnv : DemoBackendEnv {
         const QString token = signIn(role);
         if (token.isEmpty())
             return false;
-        realtime = std::make_unique<RealtimeService>();
+        // The channel offers this sign-in's token whoever signs in on the client later.
+        realtime = std::make_unique<RealtimeService>([token] { return token; });
         realtime->onDispatchUpdated = [this](const Json&) { ++pushes; };
-        realtime->start(token);
+        realtime->start(1);
         return server.waitForWebSockets(1);
     }
 };

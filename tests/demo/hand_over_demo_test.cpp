@@ -42,13 +42,14 @@ struct HandOverEnv : DemoBackendEnv {
     {
         // Someone keeps the program open: every push reaches this socket.
         const QString token = signIn(QStringLiteral("admin"));
-        realtime = std::make_unique<RealtimeService>();
+        // The channel offers this sign-in's token whoever signs in on the client later.
+        realtime = std::make_unique<RealtimeService>([token] { return token; });
         realtime->onOrderUpdated = [this](const Json& d) {
             frames << QStringLiteral("order_updated:%1:%2").arg(jr::intOr(d, "orderId")).arg(jr::textOr(d, "source"));
         };
         realtime->onDispatchUpdated = [this](const Json&) { frames << QStringLiteral("dispatch_updated"); };
         realtime->onDutyUpdated = [this](const Json&) { frames << QStringLiteral("duty_updated"); };
-        realtime->start(token);
+        realtime->start(1);
         server.waitForWebSockets(1);
     }
     ~HandOverEnv()

@@ -41,11 +41,12 @@ struct MachineryDemoEnv : DemoBackendEnv {
         const QString token = DemoBackendEnv::signIn(role);
         if (token.isEmpty())
             return false;
-        realtime = std::make_unique<RealtimeService>();
+        // The channel offers this sign-in's token whoever signs in on the client later.
+        realtime = std::make_unique<RealtimeService>([token] { return token; });
         realtime->onMachineryUpdated = [this](const Json& data) {
             pushed << jr::readIntTruncating(data, "id").value_or(-1);
         };
-        realtime->start(token);
+        realtime->start(1);
         return server.waitForWebSockets(1);
     }
 

@@ -112,7 +112,12 @@ void PrivateFoldersTest::programFoldersAreTheUsersAlone()
 
     switch (maker) {
     case Maker::PhotoCache: {
-        PhotoImageLoader loader(folder);
+        // The cache is made by the first picture a list asks for.
+        world.server.on("GET", "/uploads/p.png", FakeResponse::bytes("not a picture", "image/png"));
+        PhotoImageLoader loader(&app.media());
+        QSignalSpy done(&loader, &PhotoImageLoader::finished);
+        loader.request(world.server.origin() + QStringLiteral("/uploads/p.png"), 50);
+        QVERIFY(done.count() == 1 || done.wait());
         break;
     }
     case Maker::VideoPreview: {

@@ -360,7 +360,7 @@ void AdminDashboardTest::orderEventReloadsTheFigures()
 {
     ManagementWorld w(summaryAnswer({{"pendingApprovalCount", 0}}));
     QVERIFY(w.start(QStringLiteral("admin")));
-    w.store->read(realtimeControllerProvider).syncAuth(true, QStringLiteral("tok"));
+    w.store->read(realtimeControllerProvider).syncAuth(true, w.store->read(authProvider).state().session);
     QVERIFY(w.server.waitForWebSockets(1));
     QPointer<ManagementDashboard> dash = w.dash();
     w.server.on("GET", kAdminDashboardPath, FakeResponse::json(summaryAnswer({{"pendingApprovalCount", 2}})));

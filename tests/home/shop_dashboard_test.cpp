@@ -606,7 +606,7 @@ void ShopDashboardTest::realtimeEventBringsNewPendingOrder()
     ShopWorld w(shopListAnswer({{1, "repairing"}}), shopListAnswer({}));
     QVERIFY(w.start());
     // The channel the app's realtime bridge opens after sign-in.
-    w.store->read(realtimeControllerProvider).syncAuth(true, QStringLiteral("tok"));
+    w.store->read(realtimeControllerProvider).syncAuth(true, w.store->read(authProvider).state().session);
     QVERIFY(w.server.waitForWebSockets(1));
     QCOMPARE(w.rowIds(), QList<qint64>{1});
     w.server.on("GET", kPendingPath, FakeResponse::json(shopListAnswer({{55, "pending_accept"}})));

@@ -6,6 +6,7 @@
 
 #include "settings/api_config.h"
 #include "services/http_hooks.h"
+#include "services/media_service.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/photo_viewer.h"
@@ -73,7 +74,8 @@ class MediaThumbnailTest : public QObject {
     QTemporaryDir previews;
     std::unique_ptr<QWidget> window;
 
-    MediaServices services() { return MediaServices{&media, nullptr, nullptr, &launcher}; }
+    MediaService pictures; // loads over its own connection, as a tile without the program would
+    MediaServices services() { return MediaServices{&media, &pictures, nullptr, &launcher}; }
 
     MediaThumbnail* tile(const QString& path, MediaThumbnailOptions options = {})
     {
@@ -104,7 +106,7 @@ private Q_SLOTS:
         window->show();
         server.clearRequests();
         launcher.launched.clear();
-        MediaPicker::videoThumbCache().clear();
+        pictures.videoPreviews().clear();
     }
     void cleanup()
     {
@@ -222,7 +224,7 @@ private Q_SLOTS:
     {
         auto* plain = tile(QStringLiteral("v/clip.mp4"), {.isVideo = true});
         QCOMPARE(plain->content(), MediaThumbnail::Content::VideoIcon);
-        MediaPicker::videoThumbCache().insert(QStringLiteral("v/other.mp4"), pngOf(Qt::magenta));
+        pictures.videoPreviews().insert(QStringLiteral("v/other.mp4"), pngOf(Qt::magenta));
         auto* previewed = tile(QStringLiteral("v/other.mp4"), {.isVideo = true});
         QCOMPARE(previewed->content(), MediaThumbnail::Content::Image);
         QVERIFY(near(centre(previewed), Qt::magenta));
@@ -259,7 +261,7 @@ private Q_SLOTS:
 
     void renderKinds()
     {
-        MediaPicker::videoThumbCache().insert(QStringLiteral("v/with.mp4"), pngOf(QColor(40, 120, 200), QSize(160, 90)));
+        pictures.videoPreviews().insert(QStringLiteral("v/with.mp4"), pngOf(QColor(40, 120, 200), QSize(160, 90)));
         QWidget row;
         row.setStyleSheet(QStringLiteral("background: #14161C;"));
         auto* layout = new QHBoxLayout(&row);

@@ -36,9 +36,10 @@ struct Inputs {
     {
         return [this] { return signIn; };
     }
-    void signInAs(qint64 userId, const QString& token)
+    // A sign-in as the bridge sees it, with its token in the transport.
+    void signInAs(Env& env, qint64 userId, const QString& token)
     {
-        signIn = {true, token, userId};
+        signIn = {true, signInTransport(*env.ctx, token), userId};
     }
 };
 
@@ -60,7 +61,7 @@ void RealtimeBridgeTest::startsAfterTheFirstFrame()
     FakeServer server;
     Env env(server.origin());
     Inputs in;
-    in.signInAs(5, QStringLiteral("tok"));
+    in.signInAs(env, 5, QStringLiteral("tok"));
     RealtimeBridge bridge(*env.store, in.reader(), in.queue());
     QCOMPARE(in.loads, 0);
     QTRY_VERIFY(bridge.hasStarted());
@@ -78,7 +79,8 @@ void RealtimeBridgeTest::signedOutStartNeitherConnectsNorSends()
     FakeServer server;
     Env env(server.origin());
     Inputs in;
-    in.signIn = {false, QStringLiteral("stale"), 5};
+    // A token left in the transport does not make a sign-in.
+    in.signIn = {false, signInTransport(*env.ctx, QStringLiteral("stale")), 5};
     RealtimeBridge bridge(*env.store, in.reader(), in.queue());
     QTRY_VERIFY(bridge.hasStarted());
     QCOMPARE(in.loads, 1);
@@ -96,7 +98,7 @@ void RealtimeBridgeTest::signInChangesSyncAndSend()
     RealtimeBridge bridge(*env.store, in.reader(), in.queue());
     QTRY_VERIFY(bridge.hasStarted());
 
-    in.signInAs(8, QStringLiteral("t8"));
+    in.signInAs(env, 8, QStringLiteral("t8"));
     bridge.signInChanged();
     QTRY_COMPARE(in.flushes, 1);
     QCOMPARE(in.userIds.last(), std::optional<qint64>(8));
@@ -124,7 +126,7 @@ void RealtimeBridgeTest::resumeReconnectsRefreshesAndSends()
     QObject page;
     watchAll(store, &page);
     Inputs in;
-    in.signInAs(5, QStringLiteral("tok"));
+    in.signInAs(env, 5, QStringLiteral("tok"));
     RealtimeBridge bridge(store, in.reader(), in.queue());
     QTRY_COMPARE(in.flushes, 1);
     QVERIFY(server.waitForWebSockets(1));
@@ -155,7 +157,7 @@ void RealtimeBridgeTest::resumeWhileOfflineSendsNothing()
     QObject page;
     watchAll(store, &page);
     Inputs in;
-    in.signInAs(5, QStringLiteral("tok"));
+    in.signInAs(env, 5, QStringLiteral("tok"));
     RealtimeBridge bridge(store, in.reader(), in.queue());
     QTRY_COMPARE(in.flushes, 1);
     QTRY_COMPARE(fetchLog().size(), 10);
@@ -174,7 +176,7 @@ void RealtimeBridgeTest::networkBackSends()
 {
     Env env(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
     Inputs in;
-    in.signInAs(5, QStringLiteral("tok"));
+    in.signInAs(env, 5, QStringLiteral("tok"));
     RealtimeBridge bridge(*env.store, in.reader(), in.queue());
     QTRY_COMPARE(in.flushes, 1);
     QSignalSpy flushed(&bridge, &RealtimeBridge::flushStarted);

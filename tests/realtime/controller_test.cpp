@@ -63,7 +63,7 @@ void RealtimeControllerTest::eventsRefreshTheirProviders()
     watchAll(store, &page);
     auto& controller = store.read(realtimeControllerProvider);
     controller.setUnreadCountFetch([](Store&) { fetchLog() << QStringLiteral("unread"); });
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(true, signInTransport(*env.ctx, QStringLiteral("tok")));
     QVERIFY(server.waitForWebSockets(1));
     QTRY_COMPARE(fetchLog().size(), 10); // the first loads
     fetchLog().clear();
@@ -145,7 +145,7 @@ void RealtimeControllerTest::resumeReconnectsAndRefreshesParts()
     std::atomic<int> refusals{1};
     server.setWebSocketCheck([&](const QStringList&) { return refusals-- > 0 ? 503 : 101; });
     QSignalSpy lost(&controller.service(), &RealtimeService::disconnected);
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(true, signInTransport(*env.ctx, QStringLiteral("tok")));
     QVERIFY(lost.wait(5000)); // refused: the next try is far off
     QTRY_COMPARE(fetchLog().size(), 10);
     fetchLog().clear();
@@ -166,30 +166,39 @@ void RealtimeControllerTest::signInStartsAndSignOutStops()
     QSignalSpy changed(&controller, &RealtimeController::changed);
     QCOMPARE(controller.state(), RealtimeStatus::disabled);
 
-    // A token without a signed-in user, or an empty one, is no sign-in.
-    controller.syncAuth(false, QStringLiteral("tok"));
-    controller.syncAuth(true, QString());
-    controller.syncAuth(true, std::nullopt);
+    // A token without a signed-in user, or a sign-in whose transport holds an empty token or
+    // none, is no channel.
+    const quint64 session = signInTransport(*env.ctx, QStringLiteral("tok"));
+    controller.syncAuth(false, session);
+    controller.syncAuth(true, signInTransport(*env.ctx, QString()));
+    controller.syncAuth(true, signInTransport(*env.ctx, std::nullopt));
     QCOMPARE(controller.state(), RealtimeStatus::disabled);
     QVERIFY(!controller.service().isEnabled());
 
-    controller.syncAuth(true, QStringLiteral("tok"));
+    signInTransport(*env.ctx, QStringLiteral("tok"));
+    controller.syncAuth(true, session);
     QCOMPARE(controller.state(), RealtimeStatus::connecting);
     QVERIFY(server.waitForWebSockets(1));
     QCOMPARE(server.webSocketOffers(), (QList<QStringList>{{"token.tok"}}));
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(true, session);
     QCOMPARE(server.webSocketOffers().size(), 1);
 
-    controller.syncAuth(false, std::nullopt);
+    controller.syncAuth(false, 0);
     QCOMPARE(controller.state(), RealtimeStatus::disabled);
     QVERIFY(server.waitFor([&] { return server.openWebSockets() == 0; }));
     QVERIFY(!controller.service().isEnabled());
 
-    // The same token again after a sign-out connects again.
-    controller.syncAuth(true, QStringLiteral("tok"));
+    // The same sign-in again after a sign-out connects again.
+    controller.syncAuth(true, session);
     QVERIFY(server.waitForWebSockets(1));
     QCOMPARE(server.webSocketOffers().size(), 2);
     QCOMPARE(changed.size(), 3);
+
+    // A new sign-in replaces the channel, offering what the transport holds now.
+    controller.syncAuth(true, signInTransport(*env.ctx, QStringLiteral("tok2")));
+    QTRY_COMPARE(server.webSocketOffers().size(), 3);
+    QCOMPARE(server.webSocketOffers().last(), QStringList{"token.tok2"});
+    QVERIFY(server.waitFor([&] { return server.openWebSockets() == 1; }));
 }
 
 void RealtimeControllerTest::rejectedTokenIsNotRestartedBySameSignIn()
@@ -198,7 +207,8 @@ void RealtimeControllerTest::rejectedTokenIsNotRestartedBySameSignIn()
     Env env(server.origin());
     Store& store = *env.store;
     auto& controller = store.read(realtimeControllerProvider);
-    controller.syncAuth(true, QStringLiteral("tok"));
+    const quint64 session = signInTransport(*env.ctx, QStringLiteral("tok"));
+    controller.syncAuth(true, session);
     QVERIFY(server.waitForWebSockets(1));
     QSignalSpy lost(&controller.service(), &RealtimeService::disconnected);
     QTest::ignoreMessage(QtInfoMsg, "[Realtime] 鉴权失败(4001)，停止重连，等待重新登录");
@@ -206,13 +216,13 @@ void RealtimeControllerTest::rejectedTokenIsNotRestartedBySameSignIn()
     QVERIFY(lost.wait(5000));
     QCOMPARE(controller.state(), RealtimeStatus::connecting);
 
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(true, session);
     controller.onResume();
     QVERIFY(!controller.service().hasChannel());
     QCOMPARE(server.webSocketOffers().size(), 1);
 
-    controller.syncAuth(false, std::nullopt);
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(false, 0);
+    controller.syncAuth(true, session);
     QVERIFY(server.waitForWebSockets(1));
     QCOMPARE(server.webSocketOffers().size(), 2);
 }
@@ -222,7 +232,7 @@ void RealtimeControllerTest::discardingTheControllerStopsTheChannel()
     FakeServer server;
     Env env(server.origin());
     Store& store = *env.store;
-    store.read(realtimeControllerProvider).syncAuth(true, QStringLiteral("tok"));
+    store.read(realtimeControllerProvider).syncAuth(true, signInTransport(*env.ctx, QStringLiteral("tok")));
     QVERIFY(server.waitForWebSockets(1));
     store.invalidate(realtimeControllerProvider);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

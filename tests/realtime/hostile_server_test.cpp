@@ -81,7 +81,7 @@ void HostileServerTest::channelEndsAndComesBack()
     QSignalSpy connected(&service, &RealtimeService::connected);
     const qint64 peakBefore = testsupport::peakResidentBytes();
 
-    controller.syncAuth(true, QStringLiteral("tok"));
+    controller.syncAuth(true, signInTransport(*env.ctx, QStringLiteral("tok")));
     QVERIFY(lost.wait(20000));
     // Cut early, not after the server ran out: a few megabytes at most were taken in.
     QVERIFY2(testsupport::peakResidentBytes() - peakBefore < 96 * 1024 * 1024,

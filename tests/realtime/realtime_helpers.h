@@ -2,6 +2,8 @@
 // Shared by the realtime tests: an app context and store on the fake server, and test
 // queries standing in for the features' providers, each fetch logged by name.
 #include "services/app_context.h"
+#include "services/http_client.h"
+#include "services/realtime_service.h"
 #include "state/realtime_family_registry.h"
 #include "state/store.h"
 #include "support/fake_platform.h"
@@ -9,6 +11,7 @@
 #include "utils/json.h"
 #include "utils/json_read.h"
 
+#include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -97,5 +100,36 @@ struct Env {
         ctx.reset();
     }
 };
+
+// The transport's side of a sign-in for a channel tested on its own: the token it holds now,
+// and a new sign-in number whenever that token changes.
+struct ChannelSignIn {
+    QString token;
+    quint64 session = 0;
+    RealtimeService::CredentialSource source()
+    {
+        return [this] { return token; };
+    }
+    // Signs in with `t` (the same number while the token stays the same).
+    quint64 as(const QString& t)
+    {
+        if (t != token) {
+            token = t;
+            ++session;
+        }
+        return session;
+    }
+};
+
+// Puts `token` into the context's transport as a sign-in does (empty: an empty one, none: the
+// token forgotten); a number for that sign-in (any that changes with the token does here).
+inline quint64 signInTransport(AppContext& ctx, const std::optional<QString>& token)
+{
+    if (token)
+        QCoro::waitFor(ctx.http().initToken(*token));
+    else
+        ctx.http().forgetToken();
+    return ctx.http().tokenChanges();
+}
 
 } // namespace realtimetest

@@ -1,4 +1,5 @@
 #include "settings/api_config.h"
+#include "realtime/realtime_helpers.h"
 #include "services/realtime_service.h"
 #include "support/driven_timer.h"
 #include "support/fake_server/fake_server.h"
@@ -7,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <nlohmann/json.hpp>
+
+using realtimetest::ChannelSignIn;
 
 namespace {
 
@@ -64,12 +67,13 @@ void RealtimeServiceTest::offersTokenAsSubprotocolOnly()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     Received got;
     got.attach(service);
     QSignalSpy connected(&service, &RealtimeService::connected);
     QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("[Realtime] 连接 ws://127.0.0.1:%1/ws (第1次尝试)").arg(server.port())));
-    service.start(QStringLiteral("abc.DEF-123_x~"));
+    service.start(signIn.as(QStringLiteral("abc.DEF-123_x~")));
     QVERIFY(connected.wait(5000));
     QVERIFY(server.waitForWebSockets(1));
     QCOMPARE(server.webSocketOffers(), (QList<QStringList>{{"token.abc.DEF-123_x~"}}));
@@ -87,12 +91,13 @@ void RealtimeServiceTest::tokenNotAllowedInSubprotocolFailsVisibly()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(60000);
     QSignalSpy lost(&service, &RealtimeService::disconnected);
     QTest::ignoreMessage(QtWarningMsg, "[Realtime] 令牌含有子协议不允许的字符，无法连接");
     // Standard base64 (with '/' and '=') is not a valid subprotocol name.
-    service.start(QStringLiteral("ab/cd=="));
+    service.start(signIn.as(QStringLiteral("ab/cd==")));
     QCOMPARE(lost.size(), 1);
     QCOMPARE(delays(lost), QList<int>{60000});
     QVERIFY(service.isRetryPending());
@@ -103,10 +108,11 @@ void RealtimeServiceTest::framesReachTheirCallbacks()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     Received got;
     got.attach(service);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(server.waitForWebSockets(1));
 
     const QStringList frames{
@@ -150,10 +156,11 @@ void RealtimeServiceTest::badFramesAreIgnored()
     QFETCH(QString, frame);
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     Received got;
     got.attach(service);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(server.waitForWebSockets(1));
     server.sendText(frame);
     // A good frame after it proves the bad one was read and dropped, not still on its way.
@@ -167,13 +174,14 @@ void RealtimeServiceTest::failingCallbackKeepsTheChannel()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     int calls = 0;
     service.onPartsUpdated = [&](const Json&) {
         ++calls;
         throw std::runtime_error("handler failed");
     };
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(server.waitForWebSockets(1));
     server.sendText(QStringLiteral("{\"event\":\"parts_updated\",\"data\":{}}"));
     server.sendText(QStringLiteral("{\"event\":\"parts_updated\",\"data\":{}}"));
@@ -186,7 +194,8 @@ void RealtimeServiceTest::failingCallbackKeepsTheChannel()
 void RealtimeServiceTest::backoffGrowsToThirtyTwoUnits()
 {
     ApiConfig::setHost(QStringLiteral("http://127.0.0.1:%1").arg(FakeServer::closedPort()));
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     const int unit = 5;
     service.setDelayUnitMs(unit);
     QSignalSpy attempts(&service, &RealtimeService::connecting);
@@ -195,7 +204,7 @@ void RealtimeServiceTest::backoffGrowsToThirtyTwoUnits()
     clock.start();
     QList<qint64> attemptAt;
     connect(&service, &RealtimeService::connecting, this, [&] { attemptAt << clock.elapsed(); });
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QTRY_VERIFY_WITH_TIMEOUT(lost.size() >= 7, 10000);
     service.stop();
 
@@ -214,11 +223,12 @@ void RealtimeServiceTest::completedHandshakeResetsBackoff()
     ApiConfig::setHost(server.origin());
     std::atomic<int> refusals{2};
     server.setWebSocketCheck([&](const QStringList&) { return refusals-- > 0 ? 503 : 101; });
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(5);
     QSignalSpy lost(&service, &RealtimeService::disconnected);
     QSignalSpy connected(&service, &RealtimeService::connected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(connected.wait(5000));
     QCOMPARE(delays(lost), (QList<int>{5, 10}));
     QVERIFY(server.waitForWebSockets(1));
@@ -234,10 +244,11 @@ void RealtimeServiceTest::closeCode4001StopsUntilNextStart()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(1);
     QSignalSpy lost(&service, &RealtimeService::disconnected);
-    service.start(QStringLiteral("old"));
+    service.start(signIn.as(QStringLiteral("old")));
     QVERIFY(server.waitForWebSockets(1));
 
     QTest::ignoreMessage(QtInfoMsg, "[Realtime] 鉴权失败(4001)，停止重连，等待重新登录");
@@ -253,7 +264,7 @@ void RealtimeServiceTest::closeCode4001StopsUntilNextStart()
     QVERIFY(!service.isRetryPending());
 
     // The next sign-in connects again.
-    service.start(QStringLiteral("old"));
+    service.start(signIn.as(QStringLiteral("old")));
     QVERIFY(server.waitForWebSockets(1));
     QCOMPARE(server.webSocketOffers().size(), 2);
     QVERIFY(!service.isAuthFailed());
@@ -263,10 +274,11 @@ void RealtimeServiceTest::stopClosesAndNeverReconnects()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(1);
     QSignalSpy connected(&service, &RealtimeService::connected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(connected.wait(5000));
     QVERIFY(server.waitForWebSockets(1));
     service.stop();
@@ -283,14 +295,15 @@ void RealtimeServiceTest::startWithSameTokenWhileConnectedDoesNothing()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     QSignalSpy attempts(&service, &RealtimeService::connecting);
     QSignalSpy connected(&service, &RealtimeService::connected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     // Connected on the client's side too: an attempt still in its handshake may be replaced.
     QVERIFY(connected.wait(5000));
     QVERIFY(server.waitForWebSockets(1));
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     service.forceReconnect();
     QCOMPARE(attempts.size(), 1);
     QVERIFY(service.hasChannel());
@@ -300,10 +313,11 @@ void RealtimeServiceTest::newTokenReplacesOpenChannel()
 {
     FakeServer server;
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
-    service.start(QStringLiteral("first"));
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
+    service.start(signIn.as(QStringLiteral("first")));
     QVERIFY(server.waitForWebSockets(1));
-    service.start(QStringLiteral("second"));
+    service.start(signIn.as(QStringLiteral("second")));
     QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 2; }));
     QCOMPARE(server.webSocketOffers().last(), QStringList{"token.second"});
     QVERIFY(server.waitFor([&] { return server.openWebSockets() == 1; }));
@@ -315,10 +329,11 @@ void RealtimeServiceTest::forceReconnectSkipsTheWait()
     ApiConfig::setHost(server.origin());
     std::atomic<int> refusals{1};
     server.setWebSocketCheck([&](const QStringList&) { return refusals-- > 0 ? 503 : 101; });
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(600000);
     QSignalSpy lost(&service, &RealtimeService::disconnected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(lost.wait(5000));
     QVERIFY(service.isRetryPending());
     service.forceReconnect();
@@ -351,11 +366,12 @@ void RealtimeServiceTest::unansweredChannelIsReplaced()
     FakeServer server;
     server.setRawWebSocket(FakeRawWebSocket(mode));
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(600000); // no retry comes by itself
     QSignalSpy lost(&service, &RealtimeService::disconnected);
     QSignalSpy connected(&service, &RealtimeService::connected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 1; }));
     if (opened) {
         QVERIFY(connected.size() == 1 || connected.wait());
@@ -391,10 +407,11 @@ void RealtimeServiceTest::forceReconnectReplacesStalledAttempt()
     FakeServer server;
     server.setRawWebSocket(FakeRawWebSocket::StalledUpgrade);
     ApiConfig::setHost(server.origin());
-    RealtimeService service;
+    ChannelSignIn signIn;
+    RealtimeService service(signIn.source());
     service.setDelayUnitMs(600000);
     QSignalSpy connected(&service, &RealtimeService::connected);
-    service.start(QStringLiteral("t"));
+    service.start(signIn.as(QStringLiteral("t")));
     QVERIFY(server.waitFor([&] { return server.webSocketOffers().size() == 1; }));
 
     server.setRawWebSocket(FakeRawWebSocket::None);

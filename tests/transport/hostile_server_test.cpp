@@ -204,7 +204,7 @@ void HostileServerTest::endlessPhotoIsCut()
     QCOMPARE(saved->text, QStringLiteral("服务器返回的数据过大"));
 
     MediaServices services;
-    services.http = &env.http().sharedConnection();
+    services.media = &env.ctx->media();
     MediaThumbnail tile(url, services);
     QTRY_COMPARE(tile.content(), MediaThumbnail::Content::BrokenImage);
     const qint64 grown = peakResidentMiB() - before;

@@ -15,7 +15,7 @@ AiChatPage::AiChatPage(const PageContext& ctx, QWidget* parent) : QWidget(parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new AppBar(QStringLiteral("缇波"), ctx.router, this));
-    m_chat = new AiAssistantChat(ctx.store->appContext(), hotQuestionsOf(ctx.extra), this);
+    m_chat = new AiAssistantChat(*ctx.store, hotQuestionsOf(ctx.extra), this);
     column->addWidget(m_chat, 1);
 }
 

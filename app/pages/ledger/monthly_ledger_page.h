@@ -62,13 +62,11 @@ public:
     QPushButton* annualExportButton() const { return m_annualExport; }
     QLabel* yearLabel() const { return m_yearLabel; }
     AsyncView* monthlyBody() const { return m_monthlyBody; }
-    AsyncView* annualBody() const { return m_annualBody; }
     EmptyState* monthlyEmpty() const { return m_monthlyEmpty; }
     EmptyState* annualEmpty() const { return m_annualEmpty; }
     LazyCardList* monthlyList() const { return m_monthlyList; }
     LazyCardList* annualList() const { return m_annualList; }
     RefreshButton* monthlyRefresh() const { return m_monthlyRefresh; }
-    RefreshButton* annualRefresh() const { return m_annualRefresh; }
     TrendView* trendView() const { return m_trend; }
 
 private:

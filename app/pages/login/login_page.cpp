@@ -32,6 +32,8 @@ const QColor kBgMiddle(0x1A, 0x27, 0x40);
 const QColor kBgEnd(0x15, 0x20, 0x2D);
 const QColor kGold(0xC8, 0xA0, 0x4A);
 const QColor kGlow(0xD4, 0xAF, 0x37);
+// The sign-in page's error bar keeps this fixed red in every palette; it is not the palette's
+// danger colour.
 const QColor kErrorRed(0xD3, 0x2F, 0x2F);
 const QColor kInk(0x0F, 0x19, 0x23);       // text on gold
 const QColor kMuted(0x8A, 0x94, 0xA3);     // subtitle, link
@@ -419,10 +421,7 @@ void LoginPage::submit()
 
 void LoginPage::showError(const QString& text)
 {
-    SnackBarOptions options;
-    options.background = PaletteColor(kErrorRed);
-    options.textColor = PaletteColor(Qt::white);
-    showSnackBar(this, text, options);
+    showColoredSnackBar(this, text, PaletteColor(kErrorRed));
 }
 
 QCoro::Task<> LoginPage::openFilingLookup()

@@ -75,12 +75,6 @@ KanbanCard::KanbanCard(PaletteColor accent, QWidget* parent)
     m_body->setSpacing(8);
 }
 
-void KanbanCard::setAccent(PaletteColor accent)
-{
-    m_accent = accent;
-    update();
-}
-
 QRectF KanbanCard::boxRect() const
 {
     const BoxDecoration d = kanbanCardDecoration(m_accent.resolve());

@@ -33,7 +33,6 @@ class APP_EXPORT KanbanCard : public QWidget {
 public:
     explicit KanbanCard(PaletteColor accent, QWidget* parent = nullptr);
     QVBoxLayout* body() const { return m_body; }
-    void setAccent(PaletteColor accent);
     PaletteColor accent() const { return m_accent; }
 
 protected:

@@ -8,7 +8,6 @@
 #include "core/spawn.h"
 #include "platform/platform.h"
 #include "providers/repair_provider.h"
-#include "services/http_client.h"
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
 #include "state/store.h"

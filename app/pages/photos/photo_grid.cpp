@@ -3,13 +3,12 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/spawn.h"
-#include "services/http_client.h"
+#include "services/media_service.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/busy_indicator.h"
-#include "utils/durable_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,28 +26,28 @@ namespace {
 constexpr int kPhotoCardStrip = 34; // the two lines under the picture
 constexpr int kPhotoLinePx = 10;
 constexpr int kPhotoCacheKb = 160 * 1024;
-constexpr qint64 kPhotoDiskCacheBytes = 200LL * 1024 * 1024;
 
 } // namespace
 
 // ---- loader ------------------------------------------------------------------------------------
 
-PhotoImageLoader::PhotoImageLoader(const QString& cacheDir, QObject* parent)
-    : QObject(parent), m_connection(new HttpConnection(QString(), nullptr, this)), m_alive(std::make_shared<bool>(true))
+PhotoImageLoader::PhotoImageLoader(MediaService* media, QObject* parent)
+    : QObject(parent), m_media(media), m_alive(std::make_shared<bool>(true))
 {
+    if (!m_media)
+        m_media = m_ownMedia = new MediaService(nullptr, QString(), this);
     m_images.setMaxCost(kPhotoCacheKb);
-    if (!cacheDir.isEmpty() && makePrivateFolder(cacheDir))
-        m_connection->setDiskCache(cacheDir, kPhotoDiskCacheBytes);
 }
 
 PhotoImageLoader::~PhotoImageLoader()
 {
     *m_alive = false;
-    // The connection goes with the loader, and a request deleted with it never says it
-    // finished: the load waiting on it would stay suspended for good, holding its memory.
-    // Cancelling ends every load now; their continuations find the loader gone.
+    // A request deleted with its connection never says it finished: the load waiting on it
+    // would stay suspended for good, holding its memory. Cancelling ends every load now;
+    // their continuations find the loader gone.
     m_cancel.cancel();
-    m_connection->closeAll();
+    if (m_ownMedia)
+        m_ownMedia->closeAll();
 }
 
 PhotoImageLoader::Status PhotoImageLoader::request(const QString& url, int edge)
@@ -81,11 +80,12 @@ void PhotoImageLoader::startNext()
         const int edge = m_edges.take(url);
         m_underWay.insert(url);
         ++m_running;
-        FetchOptions options = photoFetchOptions();
+        PictureRequest picture;
+        picture.edge = edge;
         // Stored files never change: a copy on disk is as good as the server's.
-        options.preferCache = true;
-        options.cancel = m_cancel;
-        spawn(this, loadRemoteImage(m_connection, url, edge, std::move(options)), [this, url, alive = m_alive](QImage image) {
+        picture.preferCache = true;
+        picture.cancel = m_cancel;
+        spawn(this, m_media->load(url, std::move(picture)), [this, url, alive = m_alive](QImage image) {
             if (!*alive)
                 return;
             --m_running;

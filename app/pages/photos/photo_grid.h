@@ -1,9 +1,7 @@
 #pragma once
 // The photo history's grid: six columns of cards (picture above, two short lines below), one
 // progress cell at the end while a further page loads. Pictures come through the grid's own
-// loader: its own connection of the transport (no sign-in token, the photo limits), a disk
-// cache in the program's folder, a few
-// downloads at a time, decoding and scaling on a worker.
+// loader from the media service (a copy on disk preferred), a few downloads at a time.
 #include "app_export.h"
 #include "models/photo_history.h"
 #include "services/cancel_token.h"
@@ -17,7 +15,7 @@
 #include <QStringList>
 #include <memory>
 
-class HttpConnection;
+class MediaService;
 
 class APP_EXPORT PhotoImageLoader : public QObject {
     Q_OBJECT
@@ -28,15 +26,15 @@ public:
     // cells long scrolled away, and a cell shown again asks anew.
     static constexpr int kQueueLimit = 48;
 
-    // cacheDir: the folder of the disk cache (none without one).
-    explicit PhotoImageLoader(const QString& cacheDir, QObject* parent = nullptr);
+    // media: the program's (AppContext::media(), with its disk cache); null: a service of the
+    // loader's own, without one.
+    explicit PhotoImageLoader(MediaService* media, QObject* parent = nullptr);
     ~PhotoImageLoader() override;
 
     // The picture at the absolute `url` scaled for `edge` pixels; asks for it when it is
     // neither held nor under way.
     Status request(const QString& url, int edge);
     QImage image(const QString& url) const;
-    HttpConnection* connection() const { return m_connection; }
     int running() const { return m_running; }
 
 Q_SIGNALS:
@@ -45,7 +43,8 @@ Q_SIGNALS:
 private:
     void startNext();
 
-    HttpConnection* m_connection;
+    MediaService* m_media;
+    MediaService* m_ownMedia = nullptr;
     CancelToken m_cancel; // fired when the loader goes
     QCache<QString, QImage> m_images; // cost: kilobytes
     QSet<QString> m_failed;

@@ -172,10 +172,7 @@ PhotoHistoryPage::PhotoHistoryPage(const PageContext& ctx, QWidget* parent) : QW
     head.column->addSpacing(6);
     head.column->addWidget(divider);
 
-    QString cacheDir;
-    if (m_ctx.store)
-        cacheDir = QDir(m_ctx.store->appContext().dataDir()).filePath(QStringLiteral("photo_cache"));
-    m_loader = new PhotoImageLoader(cacheDir, this);
+    m_loader = new PhotoImageLoader(m_ctx.store ? &m_ctx.store->appContext().media() : nullptr, this);
     m_content = new QStackedWidget;
     m_empty = new EmptyState(QString(), QStringLiteral("photo_library"), m_content);
     m_empty->setObjectName(QStringLiteral("photoEmpty"));
@@ -427,7 +424,7 @@ OverlayEntry* PhotoHistoryPage::openViewer(int index)
         urls << ApiConfig::fileUrl(items[i].url);
         captions << items[i].detailCaption();
     }
-    return showFullWindow(this, new PhotoViewer(urls, start, captions, app.photoSaver().get()));
+    return showFullWindow(this, new PhotoViewer(urls, start, captions, app.photoSaver().get(), &app.media()));
 }
 
 #include "moc_photo_history_page.cpp"

@@ -8,7 +8,7 @@
 #include "pages/vehicle_archive/archive_format.h"
 #include "providers/auth_provider.h"
 #include "providers/vehicle_archive_provider.h"
-#include "services/http_client.h"
+#include "services/media_service.h"
 #include "state/store.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/app_bar.h"
@@ -67,13 +67,13 @@ protected:
 
 // ---- photo box -----------------------------------------------------------------------------
 
-ArchivePhotoCarousel::ArchivePhotoCarousel(HttpConnection* http, QWidget* parent)
-    : QWidget(parent), m_http(http)
+ArchivePhotoCarousel::ArchivePhotoCarousel(MediaService* media, QWidget* parent)
+    : QWidget(parent), m_media(media)
 {
     setObjectName(QStringLiteral("archivePhotoCarousel"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (!m_http)
-        m_http = m_ownConnection = new HttpConnection(QString(), nullptr, this);
+    if (!m_media)
+        m_media = m_ownMedia = new MediaService(nullptr, QString(), this);
     m_fadeAnimation = new QVariantAnimation(this);
     m_fadeAnimation->setStartValue(0.0);
     m_fadeAnimation->setEndValue(1.0);
@@ -154,10 +154,10 @@ void ArchivePhotoCarousel::setIndex(int index)
 ArchivePhotoCarousel::~ArchivePhotoCarousel()
 {
     *m_alive = false;
-    // Photos still loading on the box's own connection end here, while the box is whole:
-    // deleted with the connection they would never resume and never free their memory.
-    if (m_ownConnection)
-        m_ownConnection->closeAll();
+    // Photos still loading on the box's own service end here, while the box is whole:
+    // deleted with the service they would never resume and never free their memory.
+    if (m_ownMedia)
+        m_ownMedia->closeAll();
 }
 
 void ArchivePhotoCarousel::loadPhoto(const QString& url)
@@ -165,7 +165,7 @@ void ArchivePhotoCarousel::loadPhoto(const QString& url)
     if (m_requested.contains(url))
         return;
     m_requested.insert(url);
-    spawn(this, loadRemoteImage(m_http, url), [this, url, alive = m_alive](QImage image) {
+    spawn(this, m_media->load(url), [this, url, alive = m_alive](QImage image) {
         if (!*alive)
             return;
         if (image.isNull())
@@ -254,7 +254,7 @@ ArchiveDetailPage::ArchiveDetailPage(const PageContext& ctx, QWidget* parent)
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(14, 14, 14, 14);
     bodyColumn->setSpacing(0);
-    m_carousel = new ArchivePhotoCarousel(ctx.store ? mediaServicesOf(ctx.store->appContext()).http : nullptr, body);
+    m_carousel = new ArchivePhotoCarousel(ctx.store ? mediaServicesOf(ctx.store->appContext()).media : nullptr, body);
     bodyColumn->addWidget(m_carousel);
     bodyColumn->addSpacing(16);
 

@@ -15,7 +15,7 @@
 #include <optional>
 
 class AsyncView;
-class HttpConnection;
+class MediaService;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -37,7 +37,8 @@ struct APP_EXPORT ArchiveInfoRow {
 class APP_EXPORT ArchivePhotoCarousel : public QWidget {
     Q_OBJECT
 public:
-    explicit ArchivePhotoCarousel(HttpConnection* http, QWidget* parent = nullptr);
+    // media: where the photos come from (null: a media service of the box's own).
+    explicit ArchivePhotoCarousel(MediaService* media, QWidget* parent = nullptr);
     ~ArchivePhotoCarousel() override;
 
     // Stored paths; the shown photo stays unless the list got too short for it.
@@ -63,8 +64,8 @@ private:
     void loadPhoto(const QString& url);
     void placeArrows();
 
-    HttpConnection* m_http;
-    HttpConnection* m_ownConnection = nullptr; // when no connection was given
+    MediaService* m_media;
+    MediaService* m_ownMedia = nullptr; // when no service was given
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QStringList m_urls;
     int m_index = 0;

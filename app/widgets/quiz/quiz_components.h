@@ -40,7 +40,6 @@ public:
                    QWidget* parent = nullptr);
 
     QString letter() const { return m_letter; }
-    QString optionText() const { return m_text; }
     QuizOptionState state() const { return m_state; }
     void setState(QuizOptionState state);
     bool isTappable() const { return bool(m_onTap); }

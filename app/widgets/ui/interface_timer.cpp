@@ -14,7 +14,9 @@ namespace {
 const char* const kPausedByWindow = "pausedByWindow";
 
 // The one frame clock: it runs while any of its timers ticks, and wakes at the frames that
-// some timer is due at, no more often than the interface's frame rate.
+// some timer is due at, no more often than the interface's frame rate. Process-wide on purpose,
+// unlike the services (which live in the AppContext): the screen's frames are the application's,
+// and it holds nothing but the timers that run now.
 class FrameClock : public QObject {
 public:
     static FrameClock& instance()

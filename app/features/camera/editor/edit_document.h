@@ -36,8 +36,6 @@ struct APP_EXPORT CropRotate {
     // The frame within the turned picture, as fractions of its width and height.
     QRectF crop{0, 0, 1, 1};
 
-    bool isIdentity() const { return *this == CropRotate{}; }
-
     // The operations of the crop tool, for a picture of `picture` pixels as loaded.
     // Turns the picture, and the frame with it, 90° to the left.
     void rotateLeft();

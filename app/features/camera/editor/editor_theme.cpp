@@ -35,7 +35,6 @@ EditorTheme editorThemeOf(const QWidget* context)
 MainEditorStyle mainEditorStyleOf(const QWidget* context)
 {
     const EditorColors c = colorsOf(context);
-    systemBarsOf(c);
     return {.background = c.canvas, .bar = c.bar, .onBar = c.onBar};
 }
 

@@ -75,6 +75,3 @@ APP_EXPORT CropRotateStyle cropRotateStyleOf(const QWidget* context);
 APP_EXPORT PaintStyle paintStyleOf(const QWidget* context);
 APP_EXPORT TextStyle textStyleOf(const QWidget* context);
 
-// A phone's status and navigation bars would take the bar colour here; a desktop window has
-// none to style.
-inline void systemBarsOf(const EditorColors&) {}

@@ -214,7 +214,7 @@ AppDrawer::AppDrawer(Store& store, Router* router, QWidget* parent) : SideDrawer
                                        AuthNotifier& auth = st->read(authProvider);
                                        spawn(&auth, auth.logout());
                                    });
-    signOut->setTint(QColor::fromRgba(kSignOutArgb));
+    signOut->setTint(QColor::fromRgba(kCameraRedArgb));
 
     store.watch(authProvider, this, [this] { renderHeader(); });
     renderHeader();

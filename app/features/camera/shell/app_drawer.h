@@ -37,8 +37,6 @@ private:
 class APP_EXPORT AppDrawer : public SideDrawer {
     Q_OBJECT
 public:
-    static constexpr quint32 kSignOutArgb = 0xFFE5484D;
-
     // `store` and `router` must outlive the drawer.
     AppDrawer(Store& store, Router* router, QWidget* parent = nullptr);
 

@@ -18,6 +18,10 @@ class QLabel;
 
 // The seed of the neutral scheme every camera theme takes its surfaces from.
 inline constexpr quint32 kCameraNeutralSeedArgb = 0xFF5B7A99;
+// The camera screens' one red: their error messages, the recording shutter and signing out wear
+// this fixed colour whatever the accent, not the palette's danger colour (the screens are drawn
+// that way).
+inline constexpr quint32 kCameraRedArgb = 0xFFE5484D;
 
 struct APP_EXPORT CameraTheme : ScopedTheme {
     QColor seed;

@@ -323,7 +323,9 @@ void CameraCapturePage::toast(const QString& message, bool error)
     SnackBarOptions options;
     options.durationMs = 2000;
     if (error) {
-        options.background = PaletteColor(QColor::fromRgba(0xFFE5484D));
+        // The camera's fixed red, not the kit's danger bar: the message also lasts 2 s and is
+        // cut to three lines.
+        options.background = PaletteColor(QColor::fromRgba(kCameraRedArgb));
         options.textColor = PaletteColor(Qt::white);
     } else {
         const ColorScheme scheme = colorSchemeOf(this);

@@ -28,7 +28,7 @@
 
 namespace {
 
-const QColor kRecordRed = QColor::fromRgba(0xFFE5484D);
+const QColor kRecordRed = QColor::fromRgba(kCameraRedArgb);
 constexpr int kSlot = 52;
 constexpr int kShutter = 74;
 constexpr int kAnimationMs = 140;

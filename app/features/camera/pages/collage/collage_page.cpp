@@ -120,8 +120,6 @@ QSize CollagePreviewCard::sizeHint() const
     return QSize(kWidth, int(std::ceil(kWidth / std::max(0.1, aspect))));
 }
 
-QRect CollagePreviewCard::paintArea() const { return rect(); }
-
 void CollagePreviewCard::setContent(const CollageSpec& spec, const QImage& logo, int filled,
                                     std::function<void(int)> onCell)
 {
@@ -203,6 +201,11 @@ void CollagePreviewCard::mouseReleaseEvent(QMouseEvent* event)
 // ---- page ----
 
 QWidget* collagePage(const PageContext& context) { return new CollagePage(context); }
+
+QColor CollagePage::errorColour()
+{
+    return QColor::fromRgba(kCameraRedArgb);
+}
 
 CollagePage::CollagePage(const PageContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_alive(std::make_shared<bool>(true))

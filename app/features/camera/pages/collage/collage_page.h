@@ -57,8 +57,6 @@ public:
     void setContent(const CollageSpec& spec, const QImage& logo, int filled, std::function<void(int)> onCell);
     const CollageSpec& spec() const { return m_spec; }
     QList<CollageCellSlot*> slots() const { return m_slots; }
-    // The painted collage's area inside the card.
-    QRect paintArea() const;
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -95,7 +93,8 @@ public:
     {
         return QStringLiteral("含视频 → 会生成一段 MP4（可能要等十几秒到一分钟）。\n存进「我的照片」，发给别人点开就能播。");
     }
-    static QColor errorColour() { return QColor::fromRgba(0xFFE5484D); }
+    // An error message's background: the camera screens' fixed red.
+    static QColor errorColour();
 
     // How the page asks for items (the photo picker; tests answer in its place).
     using Picker = std::function<QCoro::Task<std::optional<QList<MediaItem>>>(int max, QList<AlbumSource> sources)>;
