@@ -146,6 +146,15 @@ HttpConnection& DownloadService::requireConnection() const
     return *m_connection;
 }
 
+QCoro::Task<QString> DownloadService::downloadXlsxWithFields(QString path, QList<std::pair<QString, QString>> fields,
+                                                            QString fileName, bool shareAfterSave)
+{
+    Json body = Json::object();
+    for (const auto& [key, text] : fields)
+        body[key.toStdString()] = text.toStdString();
+    return downloadXlsx(std::move(path), std::move(body), std::move(fileName), shareAfterSave);
+}
+
 QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave)
 {
     HttpConnection& connection = requireConnection();

@@ -5,7 +5,9 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
+#include <utility>
 
 class FileSaver;
 class HttpConnection;
@@ -26,6 +28,10 @@ public:
     // also for a 200 answer that is the server's refusal envelope (its msg) or no workbook.
     // A file that cannot be written fails with "导出失败：文件保存失败".
     QCoro::Task<QString> downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave = true);
+    // The same for a filter of texts: a JSON object of these keys and texts, in this order
+    // ({} for none), so a screen needs no JSON of its own to ask for a workbook.
+    QCoro::Task<QString> downloadXlsxWithFields(QString path, QList<std::pair<QString, QString>> fields,
+                                                QString fileName, bool shareAfterSave = true);
     // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…", also for
     // a 200 answer that is the server's refusal envelope (its msg).
     QCoro::Task<QString> downloadBinaryGet(QString path, QString fileName);

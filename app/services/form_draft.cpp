@@ -60,6 +60,12 @@ std::optional<Json> FormDraft::load() const
     return m_store.load(m_key);
 }
 
+std::optional<QByteArray> FormDraft::loadText() const
+{
+    const std::optional<Json> stored = load();
+    return stored ? std::optional<QByteArray>(QByteArray::fromStdString(stored->dump())) : std::nullopt;
+}
+
 void FormDraft::schedule()
 {
     if (m_restoring || m_cleared)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void hazardDefaultsAndFields();
     void hazardStateCopyClearsMessagesNotGiven();
     void fixturesHoldEveryStatus();
+    void personFields_data();
+    void personFields();
 };
 
 void SafetyRecordsTest::assessmentStatus_data()
@@ -293,6 +295,42 @@ void SafetyRecordsTest::fixturesHoldEveryStatus()
     QVERIFY(persons.is_array() && persons.size() >= 3);
     for (const Json& p : persons)
         QVERIFY(p.contains("id") && p.contains("name") && p.contains("role"));
+}
+
+void SafetyRecordsTest::personFields_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("id");      // "-": none
+    QTest::addColumn<QString>("wholeId"); // "-": none
+    QTest::addColumn<QString>("label");
+    QTest::newRow("plain") << QByteArray(R"({"id":21,"name":"李师傅","role":"driver"})") << "21" << "21" << "李师傅（driver）";
+    QTest::newRow("fraction") << QByteArray(R"({"id":9.7,"name":"小数","role":"leader"})") << "-" << "9" << "小数（leader）";
+    QTest::newRow("negative fraction") << QByteArray(R"({"id":-2.5})") << "-" << "-2" << "（）";
+    QTest::newRow("text id") << QByteArray(R"({"id":"9","name":"文本"})") << "-" << "-" << "文本（）";
+    QTest::newRow("beyond the range") << QByteArray(R"({"id":18446744073709551615})") << "-" << "-" << "（）";
+    QTest::newRow("real beyond the range") << QByteArray(R"({"id":1e19})") << "-" << "-" << "（）";
+    // A number or flag as JSON writes it; a list or object is no name.
+    QTest::newRow("number name, flag role") << QByteArray(R"({"id":1,"name":5.0,"role":true})") << "1" << "1"
+                                            << "5.0（true）";
+    QTest::newRow("list name, object role") << QByteArray(R"({"id":1,"name":["a"],"role":{"r":1}})") << "1" << "1"
+                                            << "（）";
+    QTest::newRow("null name") << QByteArray(R"({"id":1,"name":null,"role":"ops"})") << "1" << "1" << "（ops）";
+}
+
+void SafetyRecordsTest::personFields()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, id);
+    QFETCH(QString, wholeId);
+    QFETCH(QString, label);
+    const PersonChoice p = PersonChoice::fromJson(jr::parse(json));
+    const auto shown = [](std::optional<qint64> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    QCOMPARE(shown(p.id), id);
+    QCOMPARE(shown(p.wholeId), wholeId);
+    QCOMPARE(p.label(), label);
+    // A person that is no object fails, and with it the list.
+    QCOMPARE(listSize<PersonChoice>("[" + json + ",3]"), std::nullopt);
+    QCOMPARE(listSize<PersonChoice>("[" + json + "]"), std::optional<int>(1));
 }
 
 VARDELO_TEST_MAIN(SafetyRecordsTest)
