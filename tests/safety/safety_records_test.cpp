@@ -57,6 +57,7 @@ private Q_SLOTS:
     void fixturesHoldEveryStatus();
     void personFields_data();
     void personFields();
+    void hazardDraftKeepsTheFormsFields();
 };
 
 void SafetyRecordsTest::assessmentStatus_data()
@@ -331,6 +332,34 @@ void SafetyRecordsTest::personFields()
     // A person that is no object fails, and with it the list.
     QCOMPARE(listSize<PersonChoice>("[" + json + ",3]"), std::nullopt);
     QCOMPARE(listSize<PersonChoice>("[" + json + "]"), std::optional<int>(1));
+}
+
+// The report form's kept draft: written in the form's order, read back the same, and a field
+// of another type (a hand-edited or older file) is left empty instead of failing the draft.
+void SafetyRecordsTest::hazardDraftKeepsTheFormsFields()
+{
+    HazardReportDraft draft;
+    draft.description = QStringLiteral("边坡落石");
+    draft.location = QStringLiteral("3号矿坑");
+    draft.severity = QStringLiteral("高");
+    draft.responsibleId = 21;
+    draft.deadline = QStringLiteral("2025-03-05");
+    draft.photos = {QStringLiteral("local://a.jpg")};
+    QCOMPARE(QString::fromUtf8(jr::dump(draft.toJson())),
+             QString(R"({"description":"边坡落石","location":"3号矿坑","severity":"高","responsibleId":21,)"
+                     R"("deadline":"2025-03-05","photos":["local://a.jpg"]})"));
+    QCOMPARE(HazardReportDraft::fromText(jr::dump(draft.toJson())), std::optional<HazardReportDraft>(draft));
+
+    const std::optional<HazardReportDraft> odd = HazardReportDraft::fromText(
+        R"({"description":5,"location":"北坑","severity":null,"responsibleId":"21","photos":["a.jpg",3],"_savedAt":"x"})");
+    QVERIFY(odd);
+    QCOMPARE(odd->description, QString());
+    QCOMPARE(odd->location, QString("北坑"));
+    QCOMPARE(odd->severity, std::optional<QString>());
+    QCOMPARE(odd->responsibleId, std::optional<qint64>());
+    QCOMPARE(odd->photos, QStringList{"a.jpg"});
+    QVERIFY(!HazardReportDraft::fromText("[1]"));
+    QVERIFY(!HazardReportDraft::fromText("not json"));
 }
 
 VARDELO_TEST_MAIN(SafetyRecordsTest)
