@@ -11,7 +11,7 @@
 namespace {
 
 QList<Hazard> hazards;
-QList<Json> users;
+QList<PersonChoice> users;
 
 // Reporters and responsible persons among the persons (every tenth a driver), times spread
 // over the last 200 days, a tenth of them without a readable time.
@@ -20,7 +20,8 @@ void makeData(int hazardCount, int userCount)
     static const char* roles[] = {"dispatcher", "safety_officer", "leader", "repair_shop", "ops",
                                   "dept_leader", "admin", "applicant", "external_repair", "driver"};
     for (int i = 0; i < userCount; ++i)
-        users << Json{{"id", i + 1}, {"name", "人员" + std::to_string(i % 97) + "号"}, {"role", roles[i % 10]}};
+        users << PersonChoice::fromJson(
+            Json{{"id", i + 1}, {"name", "人员" + std::to_string(i % 97) + "号"}, {"role", roles[i % 10]}});
     const QDateTime now = Clock::now().toUTC();
     static const char* statuses[] = {"reported", "assigned", "rectifying", "completed", "verified"};
     for (int i = 0; i < hazardCount; ++i) {

@@ -4,8 +4,12 @@
 #include "app_export.h"
 #include "utils/json.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <string_view>
 
 struct APP_EXPORT DigitalStaffReport {
     qint64 id = 0;
@@ -34,3 +38,57 @@ struct APP_EXPORT DigitalStaffReport {
 
     bool operator==(const DigitalStaffReport&) const = default;
 };
+
+// One group of the anomaly section: a rule, how urgent it is and the items it found.
+struct ReportRuleGroup {
+    QString rule;
+    QString severity = QStringLiteral("info"); // "action" needs handling; anything else is a hint
+    QStringList items;
+    bool isAction() const { return severity == u"action"; }
+};
+
+// One folded group: a rule and how many items it held back.
+struct ReportFoldedGroup {
+    QString rule;
+    qint64 count = 0;
+    QStringList items;
+};
+
+// The figures behind a report, from its data text: the tiles and the rule groups read them.
+// Never fails; anything but a JSON object reads as the empty document.
+class APP_EXPORT ReportDocument {
+public:
+    ReportDocument();
+    // An object as it is; anything else is the empty document.
+    explicit ReportDocument(const Json& json);
+    static ReportDocument fromJson(const Json& json) { return ReportDocument(json); }
+
+    // Present and not null.
+    bool has(std::string_view key) const;
+    // A figure as shown: absent or null empty; a whole number without a decimal point
+    // (12.0 → "12"); another number in its shortest form that reads back (12.5 → "12.5"); any
+    // other value its text form, so the text "12.50" stays as sent.
+    QString figure(std::string_view key) const;
+    // "groups" when it is an array; an element that is no object is passed over. Texts are
+    // the values' text forms; a group without a severity is "info".
+    QList<ReportRuleGroup> ruleGroups() const;
+    // The document as compact JSON text, keys in the order sent.
+    QByteArray dump() const;
+
+private:
+    std::shared_ptr<const Json> m_json;
+};
+
+// The figure rule of ReportDocument::figure for one value (null: absent).
+APP_EXPORT QString reportValueText(const Json* value);
+// The data text decoded when it is a JSON object, otherwise the empty document
+// ("[DigitalStaff] 解析指标失败: <error>" in the debug log when the text, the empty one too,
+// is no JSON).
+APP_EXPORT ReportDocument reportDataDocument(const QString& dataJson);
+// "folded" of the text decoded on its own. One unreadable element (no object, a "count" that
+// is no number) or a text that is no JSON gives none at all, with "[DigitalStaff] 解析列表失败:
+// <error>" in the debug log.
+APP_EXPORT QList<ReportFoldedGroup> reportFoldedGroups(const QString& dataJson);
+// The data text decoded and written again with two blanks per level; the raw text, with
+// "[DigitalStaff] 解析报告数据失败: <error>" in the debug log, when it is no JSON.
+APP_EXPORT QString prettyReportJson(const QString& dataJson);

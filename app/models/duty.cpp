@@ -152,3 +152,29 @@ DutyReportsResult DutyReportsResult::fromJson(const Json& json)
     r.switchUser = dutyPersonOf(json, "switchUser");
     return r;
 }
+
+Json DutyReportDraft::toJson() const
+{
+    Json body = Json::object();
+    body["duty_date"] = jr::utf8(dutyDate);
+    body["status"] = jr::utf8(status);
+    body["latitude"] = latitude ? Json(*latitude) : Json(nullptr);
+    body["longitude"] = longitude ? Json(*longitude) : Json(nullptr);
+    body["location_desc"] = jr::utf8(locationDesc);
+    if (expectedEndTime)
+        body["expected_end_time"] = jr::utf8(*expectedEndTime);
+    return body;
+}
+
+Json DutyRunDraft::toJson() const
+{
+    Json body = Json::object();
+    if (id)
+        body["id"] = *id;
+    body["duty_date"] = jr::utf8(dutyDate);
+    body["start_time"] = jr::utf8(startTime);
+    body["end_time"] = jr::utf8(endTime);
+    body["location"] = jr::utf8(location);
+    body["work_content"] = jr::utf8(workContent);
+    return body;
+}

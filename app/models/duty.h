@@ -108,3 +108,30 @@ struct APP_EXPORT DutyReportsResult {
     static DutyReportsResult fromJson(const Json& json);
     bool operator==(const DutyReportsResult&) const = default;
 };
+
+// A report of where the duty person is, as the report page sends it: "duty_date", "status",
+// "latitude" and "longitude" (null without a fix), "location_desc", then "expected_end_time"
+// only when one is given, in that order.
+struct APP_EXPORT DutyReportDraft {
+    QString dutyDate;
+    QString status;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    QString locationDesc;
+    std::optional<QString> expectedEndTime;
+
+    Json toJson() const;
+};
+
+// A vehicle run as the run dialog sends it: "id" only when it changes a run, then "duty_date",
+// "start_time", "end_time", "location" and "work_content", in that order.
+struct APP_EXPORT DutyRunDraft {
+    std::optional<qint64> id;
+    QString dutyDate;
+    QString startTime;
+    QString endTime;
+    QString location;
+    QString workContent;
+
+    Json toJson() const;
+};

@@ -67,3 +67,24 @@ ExternalOrderDetailResult ExternalOrderDetailResult::fromJson(const Json& j)
         jr::recordList<ExternalRepairProgress>(j.value("progress", Json()), QStringLiteral("外修工单进度数据格式错误"));
     return r;
 }
+
+ExternalShop ExternalShop::fromJson(const Json& j)
+{
+    ExternalShop s;
+    s.id = jr::intOrNone(j, "id");
+    if (const Json* name = jr::member(j, "name"))
+        s.name = jr::textForm(*name);
+    return s;
+}
+
+QList<ExternalShop> ExternalShop::listFromJson(const Json& data)
+{
+    QList<ExternalShop> shops;
+    if (data.is_null())
+        return shops;
+    if (!data.is_array())
+        throw FormatError(QStringLiteral("修理厂列表数据格式错误"));
+    for (const Json& shop : data)
+        shops << fromJson(shop);
+    return shops;
+}

@@ -75,3 +75,17 @@ struct APP_EXPORT ExternalOrderDetailResult {
 
     bool operator==(const ExternalOrderDetailResult&) const = default;
 };
+
+// One repair shop a request can be sent to. Never fails alone: a shop that is no object or
+// has no integer id (absent, a text, a fraction, out of range) keeps no id and cannot be
+// chosen; the name is the value's text form (numbers as written, absent or null empty).
+struct APP_EXPORT ExternalShop {
+    std::optional<qint64> id;
+    QString name;
+
+    static ExternalShop fromJson(const Json& json);
+    // The shops in the server's order; null is none, anything but an array fails.
+    static QList<ExternalShop> listFromJson(const Json& data);
+
+    bool operator==(const ExternalShop&) const = default;
+};

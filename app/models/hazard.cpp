@@ -62,3 +62,90 @@ QString Hazard::statusLabelOf(const QString& status)
         return QStringLiteral("已闭环");
     return status;
 }
+
+HazardAlerts HazardAlerts::fromJson(const Json& json)
+{
+    HazardAlerts alerts;
+    if (json.is_null())
+        return alerts;
+    jr::requireObject(json, "隐患预警");
+    for (auto it = json.begin(); it != json.end(); ++it)
+        alerts.entries.append({jr::qstr(it.key()), jr::toVariant(it.value())});
+    return alerts;
+}
+
+HazardReportResult::HazardReportResult(const Json& data, bool queued)
+    : m_data(std::make_shared<const Json>(data)), m_queued(queued)
+{
+}
+
+HazardExportTable HazardExportTable::fromJson(const Json& data)
+{
+    const QList<Json> hazards = jr::objectList(data, QStringLiteral("数据格式错误: 隐患数据应为列表"), "隐患记录");
+    HazardExportTable table;
+    if (hazards.isEmpty())
+        return table;
+    QList<std::string> keys;
+    for (auto it = hazards.front().begin(); it != hazards.front().end(); ++it) {
+        keys << it.key();
+        table.columns << jr::qstr(it.key());
+    }
+    for (const Json& hazard : hazards) {
+        QStringList cells;
+        for (const std::string& key : keys) {
+            const Json* value = jr::member(hazard, key);
+            cells << (value ? jr::textForm(*value) : QString());
+        }
+        table.rows << cells;
+    }
+    return table;
+}
+
+Json HazardReportDraft::toJson() const
+{
+    Json draft = Json::object();
+    draft["description"] = jr::utf8(description);
+    draft["location"] = jr::utf8(location);
+    draft["severity"] = jr::utf8(severity.value_or(QString()));
+    draft["responsibleId"] = responsibleId ? Json(*responsibleId) : Json(nullptr);
+    draft["deadline"] = jr::utf8(deadline);
+    Json list = Json::array();
+    for (const QString& p : photos)
+        list.push_back(jr::utf8(p));
+    draft["photos"] = list;
+    return draft;
+}
+
+HazardReportDraft HazardReportDraft::fromJson(const Json& json)
+{
+    const auto textOf = [&json](std::string_view key) -> std::optional<QString> {
+        const Json* value = jr::member(json, key);
+        if (value && value->is_string())
+            return jr::qstr(value->get<std::string>());
+        return std::nullopt;
+    };
+    HazardReportDraft draft;
+    draft.description = textOf("description").value_or(QString());
+    draft.location = textOf("location").value_or(QString());
+    draft.severity = textOf("severity");
+    draft.responsibleId = jr::intOrNone(json, "responsibleId");
+    draft.deadline = textOf("deadline").value_or(QString());
+    if (const Json* list = jr::member(json, "photos"); list && list->is_array())
+        for (const Json& p : *list)
+            if (p.is_string())
+                draft.photos << jr::qstr(p.get<std::string>());
+    return draft;
+}
+
+std::optional<HazardReportDraft> HazardReportDraft::fromText(const QByteArray& text)
+{
+    const Json json = jr::tryParse(text);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    return fromJson(json);
+}
+
+std::function<Json()> HazardReportDraft::writer(std::function<HazardReportDraft()> read)
+{
+    return [read = std::move(read)] { return read().toJson(); };
+}

@@ -10,7 +10,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
+#include <QVariant>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 struct APP_EXPORT Hazard {
     qint64 id = 0;
@@ -45,6 +50,67 @@ struct APP_EXPORT Hazard {
     bool canVerify() const { return status == u"completed"; }
 
     bool operator==(const Hazard&) const = default;
+};
+
+// The server's alert summary ("/hazards/alerts"): its figures by name, as sent and in the
+// server's order (each value as Qt's variant: integers as qint64, reals as double, texts as
+// QString). No screen shows it; the summary is fetched with the user's other hazard data.
+struct APP_EXPORT HazardAlerts {
+    QList<std::pair<QString, QVariant>> entries;
+
+    // Null is the empty summary; anything but an object fails.
+    static HazardAlerts fromJson(const Json& json);
+    bool operator==(const HazardAlerts&) const = default;
+};
+
+// What a report came back with: the answer's data object ({} for anything else), or
+// {"queued": true} for every 202; `queued` tells a report the client kept in its offline queue
+// (to send once the network is back) from one the server took.
+class APP_EXPORT HazardReportResult {
+public:
+    HazardReportResult(const Json& data, bool queued);
+
+    const Json& data() const { return *m_data; }
+    bool queued() const { return m_queued; }
+
+private:
+    std::shared_ptr<const Json> m_data;
+    bool m_queued = false;
+};
+
+// The hazard list of an export as a table: the first hazard's keys as the columns, in the
+// answer's order, and one row per hazard with each column's text form (numbers as JSON writes
+// them; a key the hazard lacks, or null, gives an empty cell).
+struct APP_EXPORT HazardExportTable {
+    QStringList columns;
+    QList<QStringList> rows;
+
+    // Null is the empty table; anything but a list, or an element that is no object, fails.
+    static HazardExportTable fromJson(const Json& data);
+    bool operator==(const HazardExportTable&) const = default;
+};
+
+// The report form's draft as the form keeps it in the program's own draft store: a local file,
+// not a server answer. Read leniently: a field of another type than the form writes is empty
+// (none for the severity and the person), and a photo that is no text is left out.
+struct APP_EXPORT HazardReportDraft {
+    QString description;
+    QString location;
+    std::optional<QString> severity;
+    std::optional<qint64> responsibleId;
+    QString deadline;
+    QStringList photos;
+
+    // "description", "location", "severity", "responsibleId" (null without a person),
+    // "deadline" and "photos", in that order.
+    Json toJson() const;
+    static HazardReportDraft fromJson(const Json& json);
+    // From the kept draft's JSON text; none when the text is no JSON object.
+    static std::optional<HazardReportDraft> fromText(const QByteArray& text);
+    // What a FormDraft saves: `read`'s draft as JSON, built when a save runs.
+    static std::function<Json()> writer(std::function<HazardReportDraft()> read);
+
+    bool operator==(const HazardReportDraft&) const = default;
 };
 
 // The hazard actions object keeps the same state as the assessment one.

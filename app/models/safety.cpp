@@ -3,6 +3,9 @@
 #include "utils/json_list.h"
 #include "utils/json_read.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -74,4 +77,62 @@ QString Assessment::statusLabelOf(const QString& status)
     if (status == u"rejected")
         return QStringLiteral("已驳回");
     return status;
+}
+
+namespace {
+
+// "id" as any number, a fraction dropped toward zero; none for anything else.
+std::optional<qint64> wholePersonId(const Json& person)
+{
+    const Json* id = jr::member(person, "id");
+    if (!id)
+        return std::nullopt;
+    if (id->is_number_integer() && !id->is_number_unsigned())
+        return id->get<qint64>();
+    if (id->is_number_unsigned()) {
+        const auto v = id->get<std::uint64_t>();
+        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(v);
+    }
+    if (id->is_number_float()) {
+        const double v = std::trunc(id->get<double>());
+        // 2^63 itself is out of range; anything below it converts exactly.
+        if (!std::isfinite(v) || v >= 9223372036854775808.0 || v < -9223372036854775808.0)
+            return std::nullopt;
+        return qint64(v);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PersonChoice PersonChoice::fromJson(const Json& json)
+{
+    jr::requireObject(json, "人员");
+    PersonChoice p;
+    p.id = jr::intOrNone(json, "id");
+    p.wholeId = wholePersonId(json);
+    p.name = jr::textOr(json, "name");
+    p.role = jr::textOr(json, "role");
+    p.phone = jr::textOr(json, "phone");
+    p.deptName = jr::textOr(json, "dept_name");
+    return p;
+}
+
+QList<PersonChoice> PersonChoice::listFromJson(const Json& data)
+{
+    return jr::recordList<PersonChoice>(data, QStringLiteral("数据格式错误: 人员列表应为列表"));
+}
+
+QString PersonChoice::label() const
+{
+    return name + QStringLiteral("（") + role + QStringLiteral("）");
+}
+
+IssuedAssessment IssuedAssessment::fromJson(const Json& json)
+{
+    IssuedAssessment issued;
+    issued.id = jr::intOrNone(json, "id");
+    return issued;
 }

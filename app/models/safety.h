@@ -52,6 +52,39 @@ struct APP_EXPORT Assessment {
     bool operator==(const Assessment&) const = default;
 };
 
+// One person of the person list ("/inspection/all-users") as the pickers and the bulletin
+// board read them. Only a person that is no object fails; every field falls back alone.
+struct APP_EXPORT PersonChoice {
+    // A JSON integer within range; none for anything else (a text, a fraction, 2^64 - 1), so
+    // such a person is never offered.
+    std::optional<qint64> id;
+    // Any JSON number, a fraction dropped toward zero; none for a text or out of range. The
+    // bulletin board counts people by it.
+    std::optional<qint64> wholeId;
+    // A text as sent, a number or flag as JSON writes it; anything else empty.
+    QString name;
+    QString role; // the role code as received
+    QString phone;
+    QString deptName;
+
+    static PersonChoice fromJson(const Json& json);
+    // Null is the empty list; anything but an array, or an element that is no object, fails.
+    static QList<PersonChoice> listFromJson(const Json& data);
+    // "<name>（<role>）", as every picker shows a person.
+    QString label() const;
+
+    bool operator==(const PersonChoice&) const = default;
+};
+
+// What the server answered to an issued notice. The answer's data is read only for the new
+// notice's id (none when it sends none, or no object).
+struct APP_EXPORT IssuedAssessment {
+    std::optional<qint64> id;
+
+    static IssuedAssessment fromJson(const Json& json);
+    bool operator==(const IssuedAssessment&) const = default;
+};
+
 // The state of the assessment and of the hazard actions objects: loading while an action runs,
 // then the last action's failure text or success text. Every change replaces all three fields:
 // starting clears both texts, a success sets its text and clears the error, a failure the

@@ -96,6 +96,16 @@ QStringList WeatherWarning::parseAutoActions(const Json* value)
     return out;
 }
 
+WeatherActionLog WeatherActionLog::fromJson(const Json& json)
+{
+    WeatherActionLog entry;
+    entry.actionType = jr::textOr(json, "action_type");
+    entry.actionDetail = jr::textOr(json, "action_detail");
+    entry.result = jr::textOr(json, "result");
+    entry.executedAt = jr::textOr(json, "executed_at");
+    return entry;
+}
+
 WeatherWarning WeatherWarning::fromJson(const Json& json)
 {
     jr::requireObject(json, "天气预警");
@@ -117,7 +127,7 @@ WeatherWarning WeatherWarning::fromJson(const Json& json)
     if (const Json* log = jr::readArray(json, "actions"))
         for (const Json& e : *log)
             if (e.is_object())
-                w.actions << e;
+                w.actions << WeatherActionLog::fromJson(e);
     w.zoneName = weatherText(json, "zone_name");
     w.source = weatherTextOr(json, "source", QStringLiteral("threshold"));
     (void)jr::readInt(json, "zone_id");
@@ -271,4 +281,28 @@ QString WeatherWords::windLabel(double speedKmh)
     if (speedKmh > 12)
         return QStringLiteral("大风");
     return QStringLiteral("微风");
+}
+
+Json WeatherZoneDraft::toJson() const
+{
+    Json out = Json::object();
+    out["zone_name"] = jr::utf8(zoneName);
+    out["zone_code"] = jr::utf8(zoneCode);
+    out["latitude"] = latitude;
+    out["longitude"] = longitude;
+    out["altitude"] = jr::utf8(altitude);
+    out["description"] = jr::utf8(description);
+    return out;
+}
+
+Json WeatherThresholdDraft::toJson() const
+{
+    Json body = Json::object();
+    body["weather_type"] = jr::utf8(weatherType);
+    body["level"] = jr::utf8(level);
+    body["threshold_value"] = thresholdValue;
+    body["threshold_unit"] = jr::utf8(thresholdUnit);
+    body["duration_minutes"] = durationMinutes;
+    body["zone_id"] = zoneId ? Json(*zoneId) : Json(nullptr);
+    return body;
 }

@@ -50,6 +50,18 @@ struct APP_EXPORT WeatherThreshold {
     bool operator==(const WeatherThreshold&) const = default;
 };
 
+// One entry of a warning's operation log. Each field is a text as sent, a number or flag as
+// JSON writes it; anything else, absent included, is empty.
+struct APP_EXPORT WeatherActionLog {
+    QString actionType; // "acknowledge", "resolve", ... as the server names it
+    QString actionDetail;
+    QString result;
+    QString executedAt; // as the server writes it
+
+    static WeatherActionLog fromJson(const Json& json);
+    bool operator==(const WeatherActionLog&) const = default;
+};
+
 struct APP_EXPORT WeatherWarning {
     qint64 id = 0;
     QString weatherType;
@@ -65,9 +77,8 @@ struct APP_EXPORT WeatherWarning {
     std::optional<QString> resolvedAt;
     std::optional<QString> resolverName;
     QStringList autoActions;
-    // The operation log: each object as it came ("action_type", "action_detail", "result",
-    // "executed_at"); elements that are no objects are dropped.
-    QList<Json> actions;
+    // The operation log in the server's order; elements that are no objects are dropped.
+    QList<WeatherActionLog> actions;
     std::optional<QString> zoneName;
     QString source = QStringLiteral("threshold");
 
@@ -164,4 +175,31 @@ public:
     static QString typeLabel(const QString& type);
     // The wind-strength label of a speed in km/h: "暴风", "大风" or "微风".
     static QString windLabel(double speedKmh);
+};
+
+// A zone as the zone form sends it: "zone_name", "zone_code", "latitude" and "longitude" (reals),
+// "altitude" and "description" (texts), in that order.
+struct APP_EXPORT WeatherZoneDraft {
+    QString zoneName;
+    QString zoneCode;
+    double latitude = 0;
+    double longitude = 0;
+    QString altitude;
+    QString description;
+
+    Json toJson() const;
+};
+
+// A threshold as the threshold form sends it: "weather_type", "level", "threshold_value" (a
+// real), "threshold_unit", "duration_minutes" (an integer) and "zone_id" (null for a global
+// threshold), in that order.
+struct APP_EXPORT WeatherThresholdDraft {
+    QString weatherType;
+    QString level;
+    double thresholdValue = 0;
+    QString thresholdUnit;
+    qint64 durationMinutes = 0;
+    std::optional<qint64> zoneId;
+
+    Json toJson() const;
 };

@@ -18,6 +18,16 @@ QCoro::Task<void> DutyActions::saveVehicleOp(Json body)
     refresh();
 }
 
+QCoro::Task<void> DutyActions::submitReport(const DutyReportDraft& report)
+{
+    return submitReport(report.toJson());
+}
+
+QCoro::Task<void> DutyActions::saveVehicleOp(const DutyRunDraft& run)
+{
+    return saveVehicleOp(run.toJson());
+}
+
 QCoro::Task<void> DutyActions::deleteVehicleOp(qint64 id)
 {
     co_await m_service.deleteVehicleOp(id);

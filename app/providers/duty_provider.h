@@ -21,7 +21,9 @@ public:
     DutyActions(DutyService service, Store& store) : m_service(service), m_store(&store) {}
 
     QCoro::Task<void> submitReport(Json body);
+    QCoro::Task<void> submitReport(const DutyReportDraft& report);
     QCoro::Task<void> saveVehicleOp(Json body);
+    QCoro::Task<void> saveVehicleOp(const DutyRunDraft& run);
     QCoro::Task<void> deleteVehicleOp(qint64 id);
     // False on any failure, and nothing is reloaded then.
     QCoro::Task<bool> switchOn(QString date);

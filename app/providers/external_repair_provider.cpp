@@ -68,8 +68,8 @@ const QueryDef<QList<ExternalRepairOrder>> externalPendingAcceptProvider{
         co_return co_await service.getPendingAccept();
     }};
 
-const QueryDef<QList<Json>> externalShopsProvider{
-    "externalShopsProvider", [](Deps& deps) -> QCoro::Task<QList<Json>> {
+const QueryDef<QList<ExternalShop>> externalShopsProvider{
+    "externalShopsProvider", [](Deps& deps) -> QCoro::Task<QList<ExternalShop>> {
         ExternalRepairService service = externalServiceOf(deps);
         co_return co_await service.getShops();
     }};

@@ -43,7 +43,7 @@ extern APP_EXPORT const QueryDef<QList<ExternalRepairOrder>> externalPendingAcce
 
 // The repair shops (objects with "id" and "name"), fetched once per run and shared by every
 // user: nothing invalidates it but a page's retry after a failure.
-extern APP_EXPORT const QueryDef<QList<Json>> externalShopsProvider;
+extern APP_EXPORT const QueryDef<QList<ExternalShop>> externalShopsProvider;
 
 // Changes of external orders. Busy while one runs, then done; a failure leaves the state
 // failed and reaches the caller unchanged. Starts done.

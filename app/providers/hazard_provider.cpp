@@ -44,10 +44,14 @@ const QueryFamilyDef<qint64, std::optional<Hazard>> hazardDetailProvider{
         co_return co_await service.getHazardDetail(id);
     }};
 
-const QueryDef<Json> hazardAlertsProvider{"hazardAlertsProvider", [](Deps& deps) -> QCoro::Task<Json> {
-    HazardService service = hazardServiceOf(deps);
-    co_return co_await service.getAlerts();
-}};
+const QueryDef<HazardAlerts> hazardAlertsProvider{
+    "hazardAlertsProvider", [](Deps& deps) -> QCoro::Task<HazardAlerts> {
+        HazardService service = hazardServiceOf(deps);
+        co_return co_await service.getAlerts();
+    }};
+
+const ObjectDef<HazardService> hazardServiceProvider{
+    "hazardServiceProvider", [](Deps& deps) { return std::make_unique<HazardService>(hazardServiceOf(deps)); }};
 
 const ObjectDef<HazardActionsNotifier> hazardActionsProvider{
     "hazardActionsProvider",

@@ -72,9 +72,11 @@ extern APP_EXPORT const QueryFamilyDef<std::optional<QString>, QList<Hazard>> ha
 extern APP_EXPORT const QueryDef<QList<Hazard>> myHazardsProvider;
 // Keyed by hazard id; none when the server has no such hazard.
 extern APP_EXPORT const QueryFamilyDef<qint64, std::optional<Hazard>> hazardDetailProvider;
-extern APP_EXPORT const QueryDef<Json> hazardAlertsProvider;
+extern APP_EXPORT const QueryDef<HazardAlerts> hazardAlertsProvider;
 // Kept for the store's life, across sign-ins.
 extern APP_EXPORT const ObjectDef<HazardActionsNotifier> hazardActionsProvider;
+// The service over the shared client, for the one read no query keeps: the hazard export.
+extern APP_EXPORT const ObjectDef<HazardService> hazardServiceProvider;
 
 // Start-up registration: the four queries (families whole) are user-scoped; no realtime event
 // touches them.

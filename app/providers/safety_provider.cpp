@@ -27,7 +27,7 @@ QCoro::Task<QList<Assessment>> fetchAssessments(SafetyService service, bool my, 
     co_return co_await service.getAssessments(my, issuerMe, std::move(status));
 }
 
-QCoro::Task<void> dropIssued(QCoro::Task<Json> issue)
+QCoro::Task<void> dropIssued(QCoro::Task<IssuedAssessment> issue)
 {
     co_await std::move(issue);
 }
@@ -42,10 +42,11 @@ void invalidateNoticeLists(Store& store)
 
 } // namespace
 
-const QueryDef<QList<Json>> allUsersProvider{"allUsersProvider", [](Deps& deps) -> QCoro::Task<QList<Json>> {
-    SafetyService service = safetyServiceOf(deps);
-    co_return co_await service.getAllUsers();
-}};
+const QueryDef<QList<PersonChoice>> allUsersProvider{
+    "allUsersProvider", [](Deps& deps) -> QCoro::Task<QList<PersonChoice>> {
+        SafetyService service = safetyServiceOf(deps);
+        co_return co_await service.getAllUsers();
+    }};
 
 const QueryDef<QList<Assessment>> assessmentListProvider{
     "assessmentListProvider", [](Deps& deps) { return fetchAssessments(safetyServiceOf(deps), false, false, std::nullopt); }};

@@ -76,6 +76,16 @@ QCoro::Task<ActionState> WeatherActions::updateZone(qint64 id, Json data)
     return settle(QPointer<WeatherActions>(this), m_store, m_service.updateZone(id, std::move(data)), Touches::Zones);
 }
 
+QCoro::Task<ActionState> WeatherActions::createZone(const WeatherZoneDraft& zone)
+{
+    return createZone(zone.toJson());
+}
+
+QCoro::Task<ActionState> WeatherActions::updateZone(qint64 id, const WeatherZoneDraft& zone)
+{
+    return updateZone(id, zone.toJson());
+}
+
 QCoro::Task<ActionState> WeatherActions::deleteZone(qint64 id)
 {
     return settle(QPointer<WeatherActions>(this), m_store, m_service.deleteZone(id), Touches::Zones);
@@ -91,6 +101,16 @@ QCoro::Task<ActionState> WeatherActions::updateThreshold(qint64 id, Json data)
 {
     return settle(QPointer<WeatherActions>(this), m_store, m_service.updateThreshold(id, std::move(data)),
                   Touches::Thresholds);
+}
+
+QCoro::Task<ActionState> WeatherActions::saveThreshold(const WeatherThresholdDraft& threshold)
+{
+    return saveThreshold(threshold.toJson());
+}
+
+QCoro::Task<ActionState> WeatherActions::updateThreshold(qint64 id, const WeatherThresholdDraft& threshold)
+{
+    return updateThreshold(id, threshold.toJson());
 }
 
 QCoro::Task<ActionState> WeatherActions::deleteThreshold(qint64 id)

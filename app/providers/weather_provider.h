@@ -24,10 +24,14 @@ public:
     WeatherActions(WeatherService service, Store& store);
 
     QCoro::Task<ActionState> createZone(Json data);
+    QCoro::Task<ActionState> createZone(const WeatherZoneDraft& zone);
     QCoro::Task<ActionState> updateZone(qint64 id, Json data);
+    QCoro::Task<ActionState> updateZone(qint64 id, const WeatherZoneDraft& zone);
     QCoro::Task<ActionState> deleteZone(qint64 id);
     QCoro::Task<ActionState> saveThreshold(Json data);
+    QCoro::Task<ActionState> saveThreshold(const WeatherThresholdDraft& threshold);
     QCoro::Task<ActionState> updateThreshold(qint64 id, Json data);
+    QCoro::Task<ActionState> updateThreshold(qint64 id, const WeatherThresholdDraft& threshold);
     QCoro::Task<ActionState> deleteThreshold(qint64 id);
     QCoro::Task<ActionState> acknowledgeWarning(qint64 id);
     QCoro::Task<ActionState> resolveWarning(qint64 id);

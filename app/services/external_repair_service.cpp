@@ -91,20 +91,12 @@ QCoro::Task<QList<ExternalRepairOrder>> ExternalRepairService::getPendingAccept(
     return externalOrderList(m_client, QStringLiteral("/external-repair/pending-accept"), {});
 }
 
-QCoro::Task<QList<Json>> ExternalRepairService::getShops()
+QCoro::Task<QList<ExternalShop>> ExternalRepairService::getShops()
 {
     const ApiResponse res = co_await m_client->get(QStringLiteral("/external-repair/shops"));
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("获取修理厂列表失败")));
-    QList<Json> shops;
-    const Json& data = res.data();
-    if (data.is_null())
-        co_return shops;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("修理厂列表数据格式错误"));
-    for (const Json& shop : data)
-        shops << shop;
-    co_return shops;
+    co_return ExternalShop::listFromJson(res.data());
 }
 
 QCoro::Task<QString> ExternalRepairService::reportFault(QString vehicleName, QString departmentName,

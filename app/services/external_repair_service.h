@@ -31,9 +31,9 @@ public:
     QCoro::Task<ExternalOrderDetailResult> getOrderDetail(qint64 id);
     QCoro::Task<QList<ExternalRepairOrder>> getPendingApproval();
     QCoro::Task<QList<ExternalRepairOrder>> getPendingAccept();
-    // The repair shops as the server sends them (objects with at least "id" and "name");
-    // no data is the empty list. Fails with the server's msg or "获取修理厂列表失败".
-    QCoro::Task<QList<Json>> getShops();
+    // The repair shops in the server's order; no data is the empty list, data other than a
+    // list fails. A refusal fails with the server's msg or "获取修理厂列表失败".
+    QCoro::Task<QList<ExternalShop>> getShops();
 
     // Changes.
     // The new order's number in its text form; empty when the answer holds none. Not kept in

@@ -6,11 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-HazardReportResult::HazardReportResult(const Json& data, bool queued)
-    : m_data(std::make_shared<const Json>(data)), m_queued(queued)
-{
-}
-
 namespace {
 
 // A change posted to "/hazards/<action>/<id>"; a refusal throws the server's msg or `failure`.
@@ -52,14 +47,25 @@ QCoro::Task<std::optional<Hazard>> HazardService::getHazardDetail(qint64 id)
     co_return Hazard::fromJson(data);
 }
 
-QCoro::Task<Json> HazardService::getAlerts()
+QCoro::Task<HazardAlerts> HazardService::getAlerts()
 {
     const Json data = co_await grantedData(*m_client, QStringLiteral("/hazards/alerts"), {},
                                           QStringLiteral("获取隐患预警失败"));
-    if (data.is_null())
-        co_return Json::object();
-    jr::requireObject(data, "隐患预警");
-    co_return data;
+    co_return HazardAlerts::fromJson(data);
+}
+
+QCoro::Task<HazardExportTable> HazardService::exportHazards(std::optional<QString> dateFrom,
+                                                            std::optional<QString> dateTo)
+{
+    QueryParams query;
+    if (dateFrom)
+        query.append({QStringLiteral("date_from"), *dateFrom});
+    if (dateTo)
+        query.append({QStringLiteral("date_to"), *dateTo});
+    const ApiResponse res = co_await m_client->get(QStringLiteral("/hazards/export"), std::move(query));
+    if (!res.isSuccess())
+        throw AppError(res.msgOr(QStringLiteral("导出失败")));
+    co_return HazardExportTable::fromJson(res.data());
 }
 
 QCoro::Task<HazardReportResult> HazardService::reportHazard(QString location, QString description, QString severity,

@@ -15,25 +15,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
 
 class HttpClient;
-
-// What a report came back with: the answer's data object ({} for anything else), or
-// {"queued": true} for every 202; `queued` tells a report the client kept in its offline queue
-// (to send once the network is back) from one the server took.
-class APP_EXPORT HazardReportResult {
-public:
-    HazardReportResult(const Json& data, bool queued);
-
-    const Json& data() const { return *m_data; }
-    bool queued() const { return m_queued; }
-
-private:
-    std::shared_ptr<const Json> m_data;
-    bool m_queued = false;
-};
 
 class APP_EXPORT HazardService {
 public:
@@ -47,8 +31,11 @@ public:
     }
     // None when the server has no record.
     QCoro::Task<std::optional<Hazard>> getHazardDetail(qint64 id);
-    // The server's alert summary as it is sent; {} without data.
-    QCoro::Task<Json> getAlerts();
+    // The server's alert summary as it is sent; empty without data.
+    QCoro::Task<HazardAlerts> getAlerts();
+    // The hazards to export as a table: "date_from" and "date_to" each sent when given. A
+    // refusal fails with the server's msg or "导出失败".
+    QCoro::Task<HazardExportTable> exportHazards(std::optional<QString> dateFrom, std::optional<QString> dateTo);
 
     // "location", "description", "severity", "responsible_id" (null without a person),
     // "deadline" ("" without a date) and "photos_before" ([] for none), in that order.

@@ -36,11 +36,11 @@ const QString kAssessmentListFailure = QStringLiteral("获取列表失败");
 
 } // namespace
 
-QCoro::Task<QList<Json>> SafetyService::getAllUsers()
+QCoro::Task<QList<PersonChoice>> SafetyService::getAllUsers()
 {
     const Json data = co_await grantedData(*m_client, QStringLiteral("/inspection/all-users"), {},
                                           QStringLiteral("获取人员列表失败"));
-    co_return jr::objectList(data, QStringLiteral("数据格式错误: 人员列表应为列表"), "人员");
+    co_return PersonChoice::listFromJson(data);
 }
 
 QCoro::Task<QList<Assessment>> SafetyService::getAssessments(bool my, bool issuerMe, std::optional<QString> status)
@@ -72,7 +72,7 @@ QCoro::Task<std::optional<Assessment>> SafetyService::getAssessmentDetail(qint64
     co_return Assessment::fromJson(data);
 }
 
-QCoro::Task<Json> SafetyService::issueAssessment(QString title, QString content, QString assessType,
+QCoro::Task<IssuedAssessment> SafetyService::issueAssessment(QString title, QString content, QString assessType,
                                                  QStringList photos, qint64 targetId, QString assessDate)
 {
     const ApiResponse res = co_await m_client->post(QStringLiteral("/safety/assessment"),
@@ -80,7 +80,7 @@ QCoro::Task<Json> SafetyService::issueAssessment(QString title, QString content,
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("下发失败")));
     // The server has taken the notice: an odd data shape must not make the user issue it twice.
-    co_return res.data().is_object() ? res.data() : Json::object();
+    co_return IssuedAssessment::fromJson(res.data().is_object() ? res.data() : Json::object());
 }
 
 QCoro::Task<void> SafetyService::resubmitAssessment(qint64 id, QString title, QString content, QString assessType,

@@ -26,9 +26,9 @@ class APP_EXPORT SafetyService {
 public:
     SafetyService(HttpClient& client, DownloadService& downloads) : m_client(&client), m_downloads(&downloads) {}
 
-    // The people a user may pick, each object as the server sends it (at least "id", "name",
-    // "role"); an element that is no object fails the list.
-    QCoro::Task<QList<Json>> getAllUsers();
+    // The people a user may pick, in the server's order; an element that is no object fails
+    // the list.
+    QCoro::Task<QList<PersonChoice>> getAllUsers();
     // "my"="1", "issuer"="me", "status"=<status>, in that order, each only when asked for; an
     // empty status sends none.
     QCoro::Task<QList<Assessment>> getAssessments(bool my, bool issuerMe, std::optional<QString> status);
@@ -40,9 +40,9 @@ public:
     // The notice body: "target_id", "title", "content", "assess_type", "photos" ([] for none)
     // and "assess_date" only when not empty. "local://" photos are uploaded by the client,
     // for the PUT of a resubmission as for the POST.
-    // The answer's data object; an empty object when the data is anything else.
-    QCoro::Task<Json> issueAssessment(QString title, QString content, QString assessType, QStringList photos,
-                                      qint64 targetId, QString assessDate);
+    // The answer's data object read for the new notice's id; none when the data is anything else.
+    QCoro::Task<IssuedAssessment> issueAssessment(QString title, QString content, QString assessType,
+                                                  QStringList photos, qint64 targetId, QString assessDate);
     QCoro::Task<void> resubmitAssessment(qint64 id, QString title, QString content, QString assessType,
                                          QStringList photos, qint64 targetId, QString assessDate);
     // Always the three keys, as given: a rejection passes its reason and an empty signature,

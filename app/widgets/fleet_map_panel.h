@@ -1,9 +1,9 @@
 #pragma once
 // The map panel of the fleet and duty screens. The desktop client draws no map: the panel is a
 // card that counts the points and opens the browser's fleet map page with them (see
-// map_marker.h), so it looks the same with or without a network.
+// utils/map_marker.h), so it looks the same with or without a network.
 #include "app_export.h"
-#include "widgets/map_marker.h"
+#include "utils/map_marker.h"
 #include "widgets/ui/card.h"
 
 #include <QCoro/QCoroTask>

@@ -427,6 +427,46 @@ const Reader kReaders[] = {
     readOnly<VehicleRecordRow>,
     readOnly<GeneratedLedger>,
     readOnly<AnnualLedgerRow>,
+    // hazard, safety, weather, digital staff and external repair answers
+    [](const Json& json) {
+        try {
+            for (const ExternalShop& shop : ExternalShop::listFromJson(json))
+                check(!shop.id || json.is_array(), "only a list gives shops");
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            for (const PersonChoice& p : PersonChoice::listFromJson(json)) {
+                check(!p.id || p.wholeId == p.id, "an integer id is its own whole number");
+                check(p.label().endsWith(QStringLiteral("）")), "a person's label ends with the role");
+            }
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<IssuedAssessment>,
+    [](const Json& json) {
+        try {
+            const HazardAlerts alerts = HazardAlerts::fromJson(json);
+            check(json.is_null() || qsizetype(json.size()) >= alerts.entries.size(), "a summary has no figure unsent");
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            const HazardExportTable table = HazardExportTable::fromJson(json);
+            for (const QStringList& row : table.rows)
+                check(row.size() == table.columns.size(), "every exported row has a cell per column");
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<WeatherActionLog>,
+    [](const Json& json) {
+        const ReportDocument doc = ReportDocument::fromJson(json);
+        check(json.is_object() || doc.dump() == "{}", "only an object gives figures");
+        for (const ReportRuleGroup& g : doc.ruleGroups())
+            check(!g.severity.isNull(), "a rule group always has a severity");
+    },
 };
 
 } // namespace

@@ -67,7 +67,8 @@ void AssessmentDemoTest::noticeIssuedDecidedAndResubmitted()
                                                         QStringLiteral("通报"), {}, 21, QStringLiteral("20250305")),
                                  &error);
     QVERIFY2(issued, qPrintable(error));
-    const qint64 id = (*issued)["id"].get<qint64>();
+    QVERIFY(issued->id);
+    const qint64 id = *issued->id;
     const auto mine = demoRead(safety.getAssessments(false, true, std::nullopt));
     QVERIFY(mine && !mine->isEmpty());
     QCOMPARE(mine->first().id, id); // newest first

@@ -40,8 +40,8 @@ void DigitalStaffDemoTest::leaderReadsEveryKind()
         statuses << r.status;
         QVERIFY2(!r.content.isEmpty() && !r.dataJson.isEmpty(), qPrintable(r.title));
         QVERIFY2(!r.title.contains(u'{') && r.createdAt.startsWith(u"2026-03-"), qPrintable(r.title));
-        const Json document = reportDataDocument(r.dataJson);
-        groups = groups || !reportRuleGroups(document).isEmpty();
+        const ReportDocument document = reportDataDocument(r.dataJson);
+        groups = groups || !document.ruleGroups().isEmpty();
         folded = folded || !reportFoldedGroups(r.dataJson).isEmpty();
         if (r.reportType != u"anomaly")
             QVERIFY2(!reportMetricsFor(r.reportType, document).isEmpty(), qPrintable(r.title));

@@ -179,7 +179,7 @@ void ExternalRepairDemoBackendTest::visitorRequestsWithoutSigningIn()
 {
     ExternalDemoEnv env;
     ExternalRepairService service = env.service();
-    const QList<Json> shops = env.read(service.getShops());
+    const QList<ExternalShop> shops = env.read(service.getShops());
     QCOMPARE(shops.size(), 3);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::gray);

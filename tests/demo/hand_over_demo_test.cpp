@@ -325,10 +325,10 @@ void HandOverDemoTest::assessmentReachesTheApproverAndComesBackSigned()
     SafetyService safety(env.http(), env.ctx->downloads());
     QVERIFY(env.as("safety_officer"));
     const qint64 target = env.backend->account("driver")->userId;
-    const Json issued = env.read(safety.issueAssessment(QStringLiteral("关于未系安全带的考核通报"),
+    const IssuedAssessment issued = env.read(safety.issueAssessment(QStringLiteral("关于未系安全带的考核通报"),
                                                         QStringLiteral("出车途中未系安全带。"), QStringLiteral("通报"),
                                                         {}, target, QStringLiteral("20261216")));
-    const qint64 id = jr::intOr(issued, "id");
+    const qint64 id = issued.id.value_or(0);
     QVERIFY(id > 0);
 
     // Both approvers are told; the notification opens the list of those waiting, which holds it.

@@ -8,6 +8,8 @@
 
 #include "core/clock.h"
 #include "services/admin_service.h"
+#include "services/api_response.h"
+#include "services/http_client.h"
 #include "services/hazard_service.h"
 #include "services/safety_service.h"
 #include "pages/home/widgets/bulletin_board_duty.h"
@@ -35,19 +37,25 @@ void SafetyDemoTest::personListIsTheUserAdministrationsPeople()
     const auto people = demoRead(safety.getAllUsers(), &error);
     QVERIFY2(people, qPrintable(error));
     QList<qint64> ids;
-    for (const Json& p : *people) {
+    for (const PersonChoice& p : *people) {
+        QVERIFY(p.id);
+        ids << *p.id;
+    }
+    // As sent: integer ids, texts for names and roles, never a password.
+    const ApiResponse sent = QCoro::waitFor(env.http().get(QStringLiteral("/inspection/all-users")));
+    QVERIFY(sent.data().is_array() && qsizetype(sent.data().size()) == people->size());
+    for (const Json& p : sent.data()) {
         QVERIFY(p["id"].is_number_integer() && p["name"].is_string() && p["role"].is_string());
         QVERIFY(!p.contains("password"));
-        ids << p["id"].get<qint64>();
     }
     // Every demo account is there, under its role, before the drivers without an account.
     const QList<DemoBackend::Account> accounts = env.backend->accounts();
     QVERIFY(people->size() > accounts.size());
     for (int i = 0; i < accounts.size(); ++i) {
-        const Json& p = (*people)[i];
-        QCOMPARE(p["id"].get<qint64>(), accounts[i].userId);
-        QCOMPARE(QString::fromStdString(p["role"].get<std::string>()), accounts[i].role);
-        QCOMPARE(QString::fromStdString(p["name"].get<std::string>()), accounts[i].name);
+        const PersonChoice& p = (*people)[i];
+        QCOMPARE(p.id, std::optional<qint64>(accounts[i].userId));
+        QCOMPARE(p.role, accounts[i].role);
+        QCOMPARE(p.name, accounts[i].name);
     }
 
     // The same people as the user administration lists, in the same order.
@@ -122,8 +130,8 @@ void SafetyDemoTest::boardHasSomethingEverywhere()
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.first().name, QStringLiteral("演示安全员"));
     QSet<qint64> ids;
-    for (const Json& p : *people)
-        ids << p["id"].get<qint64>();
+    for (const PersonChoice& p : *people)
+        ids << p.id.value_or(-1);
     for (const Hazard& h : *hazards) {
         QVERIFY2(ids.contains(h.reporterId), qPrintable(h.hazardNo));
         QVERIFY2(!h.responsibleId || ids.contains(*h.responsibleId), qPrintable(h.hazardNo));

@@ -99,9 +99,9 @@ void WeatherDemoTest::dashboardWarningsAndThresholds()
         QVERIFY(newer.isEmpty() || *w.triggeredAt <= newer);
         newer = *w.triggeredAt;
         QDateTime previous = at;
-        for (const Json& entry : w.actions) {
-            const QDateTime done = weatherStamp(jr::textOr(entry, "executed_at"));
-            QVERIFY2(done >= previous && done <= kWeatherNow, qPrintable(jr::textOr(entry, "executed_at")));
+        for (const WeatherActionLog& entry : w.actions) {
+            const QDateTime done = weatherStamp(entry.executedAt);
+            QVERIFY2(done >= previous && done <= kWeatherNow, qPrintable(entry.executedAt));
             previous = done;
         }
         if (w.status == u"resolved")
@@ -218,7 +218,7 @@ void WeatherDemoTest::changesMoveTheStateAndRefusalsFail()
     auto warning = demoRead(service.getWarningDetail(101));
     QVERIFY(warning && *warning);
     QCOMPARE((*warning)->status, QString("acknowledged"));
-    QCOMPARE(jr::textOr((*warning)->actions.last(), "action_detail"), QString("演示驾驶员 确认预警"));
+    QCOMPARE((*warning)->actions.last().actionDetail, QString("演示驾驶员 确认预警"));
 
     // The safety officer resolves it; the administrator adds a zone, which the list then shows.
     QVERIFY(!env.signIn(QStringLiteral("safety_officer")).isEmpty());

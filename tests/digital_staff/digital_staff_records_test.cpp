@@ -234,7 +234,7 @@ void DigitalStaffRecordsTest::metrics()
     QFETCH(QString, type);
     QFETCH(QByteArray, document);
     QFETCH(QString, tiles);
-    QCOMPARE(metricsText(reportMetricsFor(type, jr::parse(document))), tiles);
+    QCOMPARE(metricsText(reportMetricsFor(type, ReportDocument(jr::parse(document)))), tiles);
 }
 
 void DigitalStaffRecordsTest::metricsBlockFillsRowsOfThree_data()
@@ -295,7 +295,7 @@ void DigitalStaffRecordsTest::dataDocument()
     QFETCH(bool, logged);
     if (logged)
         QTest::ignoreMessage(QtDebugMsg, kMetricsLog);
-    QCOMPARE(QString::fromUtf8(jr::dump(reportDataDocument(text))), document);
+    QCOMPARE(QString::fromUtf8(reportDataDocument(text).dump()), document);
 }
 
 void DigitalStaffRecordsTest::ruleGroups_data()
@@ -322,7 +322,7 @@ void DigitalStaffRecordsTest::ruleGroups()
     QFETCH(QByteArray, document);
     QFETCH(QString, groups);
     QStringList out;
-    for (const ReportRuleGroup& g : reportRuleGroups(jr::parse(document)))
+    for (const ReportRuleGroup& g : ReportDocument(jr::parse(document)).ruleGroups())
         out << g.rule + u'/' + g.severity + u'/' + g.items.join(u',');
     QCOMPARE(out.join(u'|'), groups);
 }
@@ -348,7 +348,7 @@ void DigitalStaffRecordsTest::anomalySection()
     QFETCH(QString, summary);
     QFETCH(QString, cards);
     QWidget parent;
-    QWidget* section = reportAnomalySection(reportRuleGroups(jr::parse(document)), &parent);
+    QWidget* section = reportAnomalySection(ReportDocument(jr::parse(document)).ruleGroups(), &parent);
     const auto pillText = [section](const char* name) {
         auto* pill = section->findChild<Pill*>(QString::fromLatin1(name));
         return pill ? pill->text() : QString();

@@ -46,6 +46,9 @@ private Q_SLOTS:
     void progressEntry();
     void listPage();
     void detail();
+    void shops_data();
+    void shops();
+    void shopListShape();
 };
 
 void ExternalRepairModelTest::fullRecord()
@@ -263,6 +266,38 @@ void ExternalRepairModelTest::detail()
     QVERIFY_THROWS_EXCEPTION(FormatError, ExternalOrderDetailResult::fromJson(parsed(R"({"progress": {"id": 1}})")));
     QVERIFY_THROWS_EXCEPTION(FormatError,
                              ExternalOrderDetailResult::fromJson(parsed(R"({"progress": [{"id": 1, "order_id": "x"}]})")));
+}
+
+void ExternalRepairModelTest::shops_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("shown"); // "<id>:<name>", "-" for no id
+    QTest::newRow("plain") << QByteArray(R"({"id": 3, "name": "华通汽修"})") << "3:华通汽修";
+    QTest::newRow("number as name") << QByteArray(R"({"id": 4, "name": 208})") << "4:208";
+    QTest::newRow("no name") << QByteArray(R"({"id": 5, "name": null})") << "5:";
+    QTest::newRow("id a text") << QByteArray(R"({"id": "6", "name": "文本"})") << "-:文本";
+    QTest::newRow("id a fraction") << QByteArray(R"({"id": 6.5, "name": "小数"})") << "-:小数";
+    QTest::newRow("id out of range") << QByteArray(R"({"id": 18446744073709551615, "name": "溢出"})") << "-:溢出";
+    QTest::newRow("no object") << QByteArray("7") << "-:";
+}
+
+void ExternalRepairModelTest::shops()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, shown);
+    const ExternalShop shop = ExternalShop::fromJson(parsed(json));
+    QCOMPARE((shop.id ? QString::number(*shop.id) : QStringLiteral("-")) + u':' + shop.name, shown);
+}
+
+// A shop the reader cannot use stays in the list; only a list that is none is refused.
+void ExternalRepairModelTest::shopListShape()
+{
+    const QList<ExternalShop> shops = ExternalShop::listFromJson(parsed(R"([{"id": 1, "name": "甲"}, "x", {"name": "乙"}])"));
+    QCOMPARE(shops.size(), 3);
+    QCOMPARE(shops[0], (ExternalShop{1, QStringLiteral("甲")}));
+    QVERIFY(!shops[1].id && !shops[2].id);
+    QVERIFY(ExternalShop::listFromJson(parsed("null")).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(FormatError, ExternalShop::listFromJson(parsed(R"({"id": 1})")));
 }
 
 VARDELO_TEST_MAIN(ExternalRepairModelTest)

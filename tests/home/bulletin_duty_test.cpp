@@ -18,12 +18,9 @@ QList<Hazard> dutyHazards(const QByteArray& json)
     return Hazard::listFromJson(jr::parse(json));
 }
 
-QList<Json> dutyUsers(const QByteArray& json)
+QList<PersonChoice> dutyUsers(const QByteArray& json)
 {
-    QList<Json> out;
-    for (const Json& u : jr::parse(json))
-        out << u;
-    return out;
+    return PersonChoice::listFromJson(jr::parse(json));
 }
 
 // "id:name:reported/closed/rectify" per row, in order.

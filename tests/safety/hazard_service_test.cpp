@@ -39,6 +39,10 @@ QCoro::Task<void> runHazardOp(HazardService& service, const QString& op)
         return dropHazardResult(service.getHazardDetail(48));
     if (op == u"alerts")
         return dropHazardResult(service.getAlerts());
+    if (op == u"export")
+        return dropHazardResult(service.exportHazards(std::nullopt, std::nullopt));
+    if (op == u"export range")
+        return dropHazardResult(service.exportHazards(QString("2025-03-01"), QString("2025-03-31")));
     if (op == u"report")
         return dropHazardResult(service.reportHazard("3号矿坑边坡", "边坡落石", "高", qint64(21), "2025-03-05",
                                                        {"/uploads/a.jpg", "/uploads/b.jpg"}));
@@ -89,6 +93,9 @@ void HazardServiceTest::requests_data()
                                         << QStringList{"status=verified", "my=1"} << none;
     QTest::newRow("detail") << "detail" << QByteArray("GET") << "/api/hazards/detail/48" << QStringList() << none;
     QTest::newRow("alerts") << "alerts" << QByteArray("GET") << "/api/hazards/alerts" << QStringList() << none;
+    QTest::newRow("export") << "export" << QByteArray("GET") << "/api/hazards/export" << QStringList() << none;
+    QTest::newRow("export a range") << "export range" << QByteArray("GET") << "/api/hazards/export"
+                                    << QStringList{"date_from=2025-03-01", "date_to=2025-03-31"} << none;
     QTest::newRow("report") << "report" << QByteArray("POST") << "/api/hazards/report" << QStringList()
                             << R"({"location":"3号矿坑边坡","description":"边坡落石","severity":"高","responsible_id":21,)"
                                R"("deadline":"2025-03-05","photos_before":["/uploads/a.jpg","/uploads/b.jpg"]})";
@@ -149,6 +156,8 @@ void HazardServiceTest::answers_data()
     QTest::newRow("list without msg") << "list" << readBare << "获取列表失败";
     QTest::newRow("detail without msg") << "detail" << readBare << "获取详情失败";
     QTest::newRow("alerts without msg") << "alerts" << readBare << "获取隐患预警失败";
+    QTest::newRow("export refused with msg") << "export" << readRefused << "无权查看隐患";
+    QTest::newRow("export without msg") << "export" << readBare << "导出失败";
 }
 
 void HazardServiceTest::answers()
@@ -220,7 +229,7 @@ void HazardServiceTest::successWithoutDataIsNothingThere()
         const auto detail = run(s.getHazardDetail(48));
         QVERIFY(detail.value && !detail.value->has_value());
         const auto alerts = run(s.getAlerts());
-        QVERIFY(alerts.value && alerts.value->is_object() && alerts.value->empty());
+        QVERIFY(alerts.value && alerts.value->entries.isEmpty());
     }
 }
 
@@ -234,6 +243,8 @@ void HazardServiceTest::wrongShapesFailTheRead_data()
     QTest::newRow("detail a list") << "detail" << QByteArray(R"([{"id":48}])");
     QTest::newRow("alerts a list") << "alerts" << QByteArray(R"([1,2])");
     QTest::newRow("alerts a number") << "alerts" << QByteArray("3");
+    QTest::newRow("export an object") << "export" << QByteArray(R"({"id":1})");
+    QTest::newRow("export element a number") << "export" << QByteArray(R"([{"id":1},2])");
 }
 
 void HazardServiceTest::wrongShapesFailTheRead()
@@ -258,7 +269,9 @@ void HazardServiceTest::listReadInTheServersOrder()
     QCOMPARE(list.value->at(0).photosBefore, std::optional<QStringList>({"/uploads/yh51-1.jpg", "/uploads/yh51-2.jpg"}));
     QCOMPARE(list.value->at(2).rejectReason, std::optional<QString>("护栏仍可晃动，请加固"));
     const auto alerts = run(s.getAlerts());
-    QCOMPARE(QString::fromUtf8(jr::dump(*alerts.value)), QString(R"({"overdue":2,"pending":3})"));
+    QVERIFY(alerts.value);
+    const QList<std::pair<QString, QVariant>> figures{{"overdue", qint64(2)}, {"pending", qint64(3)}};
+    QCOMPARE(alerts.value->entries, figures);
 }
 
 VARDELO_TEST_MAIN(HazardServiceTest)

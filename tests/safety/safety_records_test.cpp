@@ -55,6 +55,9 @@ private Q_SLOTS:
     void hazardDefaultsAndFields();
     void hazardStateCopyClearsMessagesNotGiven();
     void fixturesHoldEveryStatus();
+    void personFields_data();
+    void personFields();
+    void hazardDraftKeepsTheFormsFields();
 };
 
 void SafetyRecordsTest::assessmentStatus_data()
@@ -293,6 +296,70 @@ void SafetyRecordsTest::fixturesHoldEveryStatus()
     QVERIFY(persons.is_array() && persons.size() >= 3);
     for (const Json& p : persons)
         QVERIFY(p.contains("id") && p.contains("name") && p.contains("role"));
+}
+
+void SafetyRecordsTest::personFields_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("id");      // "-": none
+    QTest::addColumn<QString>("wholeId"); // "-": none
+    QTest::addColumn<QString>("label");
+    QTest::newRow("plain") << QByteArray(R"({"id":21,"name":"李师傅","role":"driver"})") << "21" << "21" << "李师傅（driver）";
+    QTest::newRow("fraction") << QByteArray(R"({"id":9.7,"name":"小数","role":"leader"})") << "-" << "9" << "小数（leader）";
+    QTest::newRow("negative fraction") << QByteArray(R"({"id":-2.5})") << "-" << "-2" << "（）";
+    QTest::newRow("text id") << QByteArray(R"({"id":"9","name":"文本"})") << "-" << "-" << "文本（）";
+    QTest::newRow("beyond the range") << QByteArray(R"({"id":18446744073709551615})") << "-" << "-" << "（）";
+    QTest::newRow("real beyond the range") << QByteArray(R"({"id":1e19})") << "-" << "-" << "（）";
+    // A number or flag as JSON writes it; a list or object is no name.
+    QTest::newRow("number name, flag role") << QByteArray(R"({"id":1,"name":5.0,"role":true})") << "1" << "1"
+                                            << "5.0（true）";
+    QTest::newRow("list name, object role") << QByteArray(R"({"id":1,"name":["a"],"role":{"r":1}})") << "1" << "1"
+                                            << "（）";
+    QTest::newRow("null name") << QByteArray(R"({"id":1,"name":null,"role":"ops"})") << "1" << "1" << "（ops）";
+}
+
+void SafetyRecordsTest::personFields()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, id);
+    QFETCH(QString, wholeId);
+    QFETCH(QString, label);
+    const PersonChoice p = PersonChoice::fromJson(jr::parse(json));
+    const auto shown = [](std::optional<qint64> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    QCOMPARE(shown(p.id), id);
+    QCOMPARE(shown(p.wholeId), wholeId);
+    QCOMPARE(p.label(), label);
+    // A person that is no object fails, and with it the list.
+    QCOMPARE(listSize<PersonChoice>("[" + json + ",3]"), std::nullopt);
+    QCOMPARE(listSize<PersonChoice>("[" + json + "]"), std::optional<int>(1));
+}
+
+// The report form's kept draft: written in the form's order, read back the same, and a field
+// of another type (a hand-edited or older file) is left empty instead of failing the draft.
+void SafetyRecordsTest::hazardDraftKeepsTheFormsFields()
+{
+    HazardReportDraft draft;
+    draft.description = QStringLiteral("边坡落石");
+    draft.location = QStringLiteral("3号矿坑");
+    draft.severity = QStringLiteral("高");
+    draft.responsibleId = 21;
+    draft.deadline = QStringLiteral("2025-03-05");
+    draft.photos = {QStringLiteral("local://a.jpg")};
+    QCOMPARE(QString::fromUtf8(jr::dump(draft.toJson())),
+             QString(R"({"description":"边坡落石","location":"3号矿坑","severity":"高","responsibleId":21,)"
+                     R"("deadline":"2025-03-05","photos":["local://a.jpg"]})"));
+    QCOMPARE(HazardReportDraft::fromText(jr::dump(draft.toJson())), std::optional<HazardReportDraft>(draft));
+
+    const std::optional<HazardReportDraft> odd = HazardReportDraft::fromText(
+        R"({"description":5,"location":"北坑","severity":null,"responsibleId":"21","photos":["a.jpg",3],"_savedAt":"x"})");
+    QVERIFY(odd);
+    QCOMPARE(odd->description, QString());
+    QCOMPARE(odd->location, QString("北坑"));
+    QCOMPARE(odd->severity, std::optional<QString>());
+    QCOMPARE(odd->responsibleId, std::optional<qint64>());
+    QCOMPARE(odd->photos, QStringList{"a.jpg"});
+    QVERIFY(!HazardReportDraft::fromText("[1]"));
+    QVERIFY(!HazardReportDraft::fromText("not json"));
 }
 
 VARDELO_TEST_MAIN(SafetyRecordsTest)

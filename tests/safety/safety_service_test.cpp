@@ -184,7 +184,7 @@ void SafetyServiceTest::successWithoutDataIsNothingThere()
         testsupport::ServiceWorld w;
         w.server.setFallback([answer](const FakeRequest&) { return FakeResponse::json(answer); });
         SafetyService s = safetyOver(w.env);
-        QCOMPARE(run(s.getAllUsers()).value, std::optional<QList<Json>>(QList<Json>()));
+        QCOMPARE(run(s.getAllUsers()).value, std::optional<QList<PersonChoice>>(QList<PersonChoice>()));
         QCOMPARE(run(s.getAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
         QCOMPARE(run(s.getPendingAssessments()).value, std::optional<QList<Assessment>>(QList<Assessment>()));
         const auto detail = run(s.getAssessmentDetail(31));
@@ -200,12 +200,18 @@ void SafetyServiceTest::readsKeepWhatTheServerSent()
                 FakeResponse::json(okEnvelope(R"({"id":31,"assess_no":"KH1","photos":"[\"/a.jpg\"]"})")));
     SafetyService s = safetyOver(w.env);
 
-    // Each person as sent: every key, in the server's order.
+    // Each person with every field the server sent.
     const auto users = run(s.getAllUsers());
     QVERIFY(users.value);
     QCOMPARE(users.value->size(), 5);
-    QCOMPARE(QString::fromUtf8(jr::dump(users.value->first())),
-             QString(R"({"id":8,"name":"安全员王","role":"safety_officer","phone":"13800000008","dept_name":"安全环保处"})"));
+    PersonChoice first;
+    first.id = 8;
+    first.wholeId = 8;
+    first.name = QStringLiteral("安全员王");
+    first.role = QStringLiteral("safety_officer");
+    first.phone = QStringLiteral("13800000008");
+    first.deptName = QStringLiteral("安全环保处");
+    QCOMPARE(users.value->first(), first);
 
     const auto list = run(s.getAssessments());
     QVERIFY(list.value);

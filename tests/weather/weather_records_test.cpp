@@ -57,6 +57,7 @@ private Q_SLOTS:
     void autoActions_data();
     void autoActions();
     void logKeepsOnlyObjects();
+    void logFieldsReadAsTexts();
     void laterReadingOfATypeCounts();
     void derivedWeatherType_data();
     void derivedWeatherType();
@@ -217,10 +218,17 @@ void WeatherRecordsTest::logKeepsOnlyObjects()
         R"({"actions": [{"action_type": "acknowledge", "result": "acknowledged", "n": 5.0}, "resolve", 3, null,
                         {"action_type": "resolve"}]})"));
     QCOMPARE(w.actions.size(), 2);
-    // Kept as they came: a real stays a real.
-    QCOMPARE(QString::fromUtf8(jr::dump(w.actions[0])),
-             QString(R"({"action_type":"acknowledge","result":"acknowledged","n":5.0})"));
-    QCOMPARE(jr::textOr(w.actions[1], "action_type"), QString("resolve"));
+    QCOMPARE(w.actions[0], (WeatherActionLog{"acknowledge", "", "acknowledged", ""}));
+    QCOMPARE(w.actions[1], (WeatherActionLog{"resolve", "", "", ""}));
+}
+
+// A number or flag reads as JSON writes it; a list, an object or null as nothing.
+void WeatherRecordsTest::logFieldsReadAsTexts()
+{
+    const WeatherWarning w = WeatherWarning::fromJson(weatherJson(
+        R"({"actions": [{"action_type": 7, "action_detail": {"a": 1}, "result": true, "executed_at": 2.5},
+                        {"action_type": null, "action_detail": ["x"], "result": "failed"}]})"));
+    QCOMPARE(w.actions, (QList<WeatherActionLog>{{"7", "", "true", "2.5"}, {"", "", "failed", ""}}));
 }
 
 void WeatherRecordsTest::laterReadingOfATypeCounts()

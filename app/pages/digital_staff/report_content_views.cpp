@@ -2,59 +2,20 @@
 
 #include "theme/app_styles.h"
 #include "theme/app_theme.h"
-#include "core/app_error.h"
-#include "utils/json_read.h"
-#include "utils/number_text.h"
 #include "widgets/summary_tile.h"
 #include "widgets/ui/expansion_tile.h"
 #include "widgets/ui/pill.h"
 #include "widgets/ui/role_label.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 namespace {
 
 const QString kWarningMarker = QStringLiteral("- \u26A0\uFE0F");
-
-// The text decoded as JSON; a discarded value with `error` set when it is none. Read without
-// exceptions: a number too large to hold (1e400) is no valid document either.
-Json decodeReportText(const QString& text, QString* error)
-{
-    const QByteArray bytes = text.toUtf8();
-    Json decoded = jr::tryParse(bytes);
-    if (decoded.is_discarded())
-        *error = bytes.trimmed().isEmpty() ? QStringLiteral("数据为空") : QStringLiteral("不是有效的 JSON");
-    return decoded;
-}
-
-QString itemText(const Json& value)
-{
-    return jr::textForm(value);
-}
-
-QStringList itemTexts(const Json& group)
-{
-    QStringList out;
-    const Json* items = jr::member(group, "items");
-    if (!items || !items->is_array())
-        return out;
-    for (const Json& item : *items)
-        out << itemText(item);
-    return out;
-}
-
-QString groupText(const Json& group, std::string_view key, const QString& fallback = {})
-{
-    const Json* value = jr::member(group, key);
-    return value && !value->is_null() ? jr::textForm(*value) : fallback;
-}
 
 // A box painted with a decoration read from the palette when it is painted.
 class ReportBox : public QWidget {
@@ -269,32 +230,7 @@ QWidget* ruleCard(const ReportRuleGroup& group, int index, QWidget* parent)
 
 // ---- rules ---------------------------------------------------------------------------------
 
-QString reportValueText(const Json* value)
-{
-    if (!value || value->is_null())
-        return {};
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        if (std::isfinite(d) && d == std::trunc(d))
-            return QString::number(d, 'f', 0);
-        if (std::isfinite(d))
-            return shortestRealText(d);
-    }
-    return jr::textForm(*value);
-}
-
-Json reportDataDocument(const QString& dataJson)
-{
-    QString error;
-    Json doc = decodeReportText(dataJson, &error);
-    if (doc.is_discarded()) {
-        qDebug().noquote() << "[DigitalStaff] 解析指标失败:" << error;
-        return Json::object();
-    }
-    return doc.is_object() ? doc : Json::object();
-}
-
-QList<ReportMetric> reportMetricsFor(const QString& reportType, const Json& document)
+QList<ReportMetric> reportMetricsFor(const QString& reportType, const ReportDocument& document)
 {
     struct Row {
         const char* label;
@@ -324,13 +260,13 @@ QList<ReportMetric> reportMetricsFor(const QString& reportType, const Json& docu
     };
     const auto addRows = [&](const auto& rows) {
         for (const Row& r : rows)
-            add(r.label, reportValueText(jr::member(document, r.key)), r.unit, r.color);
+            add(r.label, document.figure(r.key), r.unit, r.color);
     };
     if (reportType == u"daily") {
-        if (jr::has(document, "实际作业车数")) {
-            QString value = reportValueText(jr::member(document, "实际作业车数"));
-            if (jr::has(document, "在编车辆数"))
-                value += u'/' + reportValueText(jr::member(document, "在编车辆数"));
+        if (document.has("实际作业车数")) {
+            QString value = document.figure("实际作业车数");
+            if (document.has("在编车辆数"))
+                value += u'/' + document.figure("在编车辆数");
             add("实际作业车数", value, "台", ColorRole::Info);
         }
         addRows(daily);
@@ -340,44 +276,6 @@ QList<ReportMetric> reportMetricsFor(const QString& reportType, const Json& docu
         addRows(monthly);
     }
     return out;
-}
-
-QList<ReportRuleGroup> reportRuleGroups(const Json& document)
-{
-    QList<ReportRuleGroup> out;
-    const Json* groups = jr::member(document, "groups");
-    if (!groups || !groups->is_array())
-        return out;
-    for (const Json& g : *groups) {
-        if (!g.is_object())
-            continue;
-        out << ReportRuleGroup{groupText(g, "rule"), groupText(g, "severity", QStringLiteral("info")), itemTexts(g)};
-    }
-    return out;
-}
-
-QList<ReportFoldedGroup> reportFoldedGroups(const QString& dataJson)
-{
-    QString error;
-    const Json doc = decodeReportText(dataJson, &error);
-    QList<ReportFoldedGroup> out;
-    if (!doc.is_discarded()) {
-        const Json* folded = jr::member(doc, "folded");
-        if (!folded || !folded->is_array())
-            return out;
-        try {
-            for (const Json& g : *folded) {
-                jr::requireObject(g, "折叠分组");
-                out << ReportFoldedGroup{groupText(g, "rule"), jr::readIntTruncating(g, "count").value_or(0),
-                                         itemTexts(g)};
-            }
-            return out;
-        } catch (const FormatError& e) {
-            error = e.message();
-        }
-    }
-    qDebug().noquote() << "[DigitalStaff] 解析列表失败:" << error;
-    return {};
 }
 
 QString stripLeadingTitle(const QString& content, const QString& title)
@@ -398,17 +296,6 @@ QString stripItemMarker(const QString& item)
     if (rest.startsWith(u' '))
         rest.remove(0, 1);
     return rest;
-}
-
-QString prettyReportJson(const QString& dataJson)
-{
-    QString error;
-    const Json doc = decodeReportText(dataJson, &error);
-    if (doc.is_discarded()) {
-        qDebug().noquote() << "[DigitalStaff] 解析报告数据失败:" << error;
-        return dataJson;
-    }
-    return QString::fromStdString(doc.dump(2));
 }
 
 QList<MarkdownLiteBlock> markdownLiteBlocks(const QString& content)

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -230,12 +229,12 @@ void ReportDetailPage::showReport(const DigitalStaffReport& r)
     column->addWidget(meta);
     column->addWidget(new ReportDivider(m_content));
 
-    const Json document = reportDataDocument(r.dataJson);
+    const ReportDocument document = reportDataDocument(r.dataJson);
     if (QWidget* metrics = reportMetricsBlock(reportMetricsFor(r.reportType, document), m_content)) {
         column->addWidget(metrics);
         column->addSpacing(8);
     }
-    const QList<ReportRuleGroup> groups = reportRuleGroups(document);
+    const QList<ReportRuleGroup> groups = document.ruleGroups();
     if (!groups.isEmpty()) {
         column->addWidget(reportAnomalySection(groups, m_content));
     } else {

@@ -5,7 +5,7 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "models/duty.h"
-#include "widgets/map_marker.h"
+#include "utils/map_marker.h"
 
 #include <QList>
 #include <QWidget>

@@ -8,7 +8,6 @@
 #include "pages/duty/duty_page_parts.h"
 #include "providers/duty_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -29,7 +28,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -119,20 +117,19 @@ QCoro::Task<void> DutyRunDialog::save()
 {
     if (!m_save->isEnabled())
         co_return;
-    Json body = Json::object();
-    if (m_runId)
-        body["id"] = *m_runId;
+    DutyRunDraft run;
+    run.id = m_runId;
     // A changed run keeps the day it was listed under, also when saved after midnight.
-    body["duty_date"] = jr::utf8(m_runId && !m_runDate.isEmpty() ? m_runDate : TimeFmt::today());
-    body["start_time"] = jr::utf8(m_start->text().trimmed());
-    body["end_time"] = jr::utf8(m_end->text().trimmed());
-    body["location"] = jr::utf8(m_location->text().trimmed());
-    body["work_content"] = jr::utf8(m_work->text().trimmed());
+    run.dutyDate = m_runId && !m_runDate.isEmpty() ? m_runDate : TimeFmt::today();
+    run.startTime = m_start->text().trimmed();
+    run.endTime = m_end->text().trimmed();
+    run.location = m_location->text().trimmed();
+    run.workContent = m_work->text().trimmed();
 
     QPointer<DutyRunDialog> self(this);
     m_save->setEnabled(false);
     DutyActions actions = m_store.read(dutyActionsProvider);
-    QCoro::Task<void> request = actions.saveVehicleOp(std::move(body));
+    QCoro::Task<void> request = actions.saveVehicleOp(run);
     const std::optional<QString> failure = co_await runDialogRequest(this, std::move(request));
     if (!self || isClosed())
         co_return;

@@ -10,7 +10,6 @@
 #include "platform/platform.h"
 #include "providers/duty_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/app_bar.h"
@@ -34,7 +33,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -277,20 +275,23 @@ QCoro::Task<void> DutyReportPage::submit()
             co_return;
     }
 
-    Json body = Json::object();
-    body["duty_date"] = jr::utf8(dutyDate);
-    body["status"] = jr::utf8(status);
-    body["latitude"] = fix ? Json(fix->latitude) : Json(nullptr);
-    body["longitude"] = fix ? Json(fix->longitude) : Json(nullptr);
-    body["location_desc"] = jr::utf8(description);
+    DutyReportDraft report;
+    report.dutyDate = dutyDate;
+    report.status = status;
+    if (fix) {
+        report.latitude = fix->latitude;
+        report.longitude = fix->longitude;
+    }
+    report.locationDesc = description;
     if (overtime)
-        body["expected_end_time"] = jr::utf8(expectedEndText(now, *end));
+        report.expectedEndTime = expectedEndText(now, *end);
 
     DutyActions actions = m_store.read(dutyActionsProvider);
     QString failure;
     bool sent = false;
     try {
-        co_await actions.submitReport(std::move(body));
+        QCoro::Task<void> request = actions.submitReport(report);
+        co_await std::move(request);
         sent = true;
     } catch (const std::exception& e) {
         failure = errorText(e);

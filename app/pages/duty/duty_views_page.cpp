@@ -14,7 +14,6 @@
 #include "providers/duty_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_filter_button.h"
 #include "widgets/date_time_picker.h"
@@ -35,7 +34,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -214,13 +212,10 @@ QString DutyViewsPage::runLine(const DutyVehicleOp& run)
          + QLatin1Char(' ') + run.workContent;
 }
 
-Json DutyViewsPage::exportBody(QDate from, QDate to, const QString& type)
+QList<std::pair<QString, QString>> DutyViewsPage::exportFields(QDate from, QDate to, const QString& type)
 {
-    Json body = Json::object();
-    body["date_from"] = jr::utf8(dayText(from));
-    body["date_to"] = jr::utf8(dayText(to));
-    body["type"] = jr::utf8(type);
-    return body;
+    return {{QStringLiteral("date_from"), dayText(from)}, {QStringLiteral("date_to"), dayText(to)},
+            {QStringLiteral("type"), type}};
 }
 
 QString DutyViewsPage::exportFileName(QDate from, QDate to, const QString& type)
@@ -379,8 +374,8 @@ QCoro::Task<void> DutyViewsPage::exportXlsx(QDate from, QDate to, QString type)
     DownloadService& downloads = m_store.appContext().downloads();
     std::optional<QString> failure;
     try {
-        co_await downloads.downloadXlsx(QStringLiteral("/duty/export"), exportBody(from, to, type),
-                                        exportFileName(from, to, type));
+        co_await downloads.downloadXlsxWithFields(QStringLiteral("/duty/export"), exportFields(from, to, type),
+                                                  exportFileName(from, to, type));
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -6,7 +6,6 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "models/duty.h"
-#include "utils/json.h"
 #include "widgets/ui/dialogs.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 class AsyncView;
 class DateFilterButton;
@@ -71,7 +71,7 @@ public:
     // "<userName>: <start>-<end> <work>".
     static QString runLine(const DutyVehicleOp& run);
     // The request of "/duty/export" and the file it is saved as.
-    static Json exportBody(QDate from, QDate to, const QString& type);
+    static QList<std::pair<QString, QString>> exportFields(QDate from, QDate to, const QString& type);
     static QString exportFileName(QDate from, QDate to, const QString& type);
 
     QString date() const;

@@ -39,8 +39,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 const QString kAddPhotoIcon = QStringLiteral("add_a_photo");
@@ -193,7 +191,7 @@ void ReportExternalPage::renderShops()
     m_shopFailure->setVisible(failed);
     m_shopRetry->setEnabled(!q.isFetching());
     const QSignalBlocker block(m_shopCombo);
-    fillShopChoices(m_shopCombo, !failed && q.hasValue() ? q.value() : QList<Json>());
+    fillShopChoices(m_shopCombo, !failed && q.hasValue() ? q.value() : QList<ExternalShop>());
     const int index = m_shopId ? m_shopCombo->findData(QVariant::fromValue(*m_shopId)) : -1;
     if (index < 0)
         m_shopId.reset(); // a shop no longer offered is no choice

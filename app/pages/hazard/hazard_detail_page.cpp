@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -317,10 +316,10 @@ QCoro::Task<void> HazardDetailPage::assign()
     QPointer<HazardDetailPage> self(this);
     // The dialog needs the person list: a press while it loads says so and opens the dialog
     // once it is there; a failed read is tried again, not kept.
-    const QueryState<QList<Json>>* users = &m_store.read(allUsersProvider);
+    const QueryState<QList<PersonChoice>>* users = &m_store.read(allUsersProvider);
     if (users->hasError() && !users->isFetching())
         m_store.invalidate(allUsersProvider);
-    QList<Json> persons;
+    QList<PersonChoice> persons;
     std::optional<QString> failure;
     m_waitingForPersons = true;
     m_assignButton->setEnabled(false);

@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "core/clock.h"
 #include "core/spawn.h"
-#include "utils/json_read.h"
+#include "models/safety.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/ui/flow_layout.h"
@@ -15,43 +15,17 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
-#include <nlohmann/json.hpp>
-
-namespace {
-
-// A text or number as it stands; anything else reads as nothing.
-QString shownValue(const Json& person, std::string_view key)
-{
-    const Json* value = jr::member(person, key);
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return jr::qstr(value->get<std::string>());
-    if (value->is_number() || value->is_boolean())
-        return jr::qstr(value->dump());
-    return {};
-}
-
-} // namespace
-
-QString hazardPersonLabel(const Json& person)
-{
-    return shownValue(person, "name") + QStringLiteral("（") + shownValue(person, "role") + QStringLiteral("）");
-}
-
-void fillHazardPersons(QComboBox* combo, const QList<Json>& persons, const QString& noneText,
+void fillHazardPersons(QComboBox* combo, const QList<PersonChoice>& persons, const QString& noneText,
                        std::optional<qint64> chosen)
 {
     const QSignalBlocker block(combo);
     combo->clear();
     if (!noneText.isNull())
         combo->addItem(noneText, QVariant());
-    for (const Json& person : persons) {
+    for (const PersonChoice& person : persons) {
         // A person without a usable id (missing, not an integer, out of range) cannot be chosen.
-        const std::optional<qint64> id = jr::intOrNone(person, "id");
-        if (!id)
-            continue;
-        combo->addItem(hazardPersonLabel(person), QVariant::fromValue(*id));
+        if (person.id)
+            combo->addItem(person.label(), QVariant::fromValue(*person.id));
     }
     const int index = chosen ? combo->findData(QVariant::fromValue(*chosen)) : -1;
     combo->setCurrentIndex(index >= 0 ? index : (noneText.isNull() ? -1 : 0));

@@ -2,7 +2,6 @@
 // Pieces the hazard pages share: the person choices over the person list, the deadline field
 // with its date picker, and the grid of a hazard's photos.
 #include "app_export.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QPushButton>
@@ -14,12 +13,12 @@
 class QComboBox;
 class QPlainTextEdit;
 struct MediaServices;
+struct PersonChoice;
 
-// "<name>（<role>）", both as the list gives them.
-APP_EXPORT QString hazardPersonLabel(const Json& person);
-// One choice per person with an integer "id" (its value), in the list's order, after
-// `noneText` (no value) when one is given; the choice of `chosen` is kept when it is offered.
-APP_EXPORT void fillHazardPersons(QComboBox* combo, const QList<Json>& persons, const QString& noneText,
+// One choice per person with an id (its value), labelled "<name>（<role>）", in the list's
+// order, after `noneText` (no value) when one is given; the choice of `chosen` is kept when it
+// is offered.
+APP_EXPORT void fillHazardPersons(QComboBox* combo, const QList<PersonChoice>& persons, const QString& noneText,
                                   std::optional<qint64> chosen);
 
 // A field that reads its hint in the secondary text colour until a date is chosen, then the

@@ -13,7 +13,6 @@
 #include "services/api_response.h"
 #include "services/form_draft.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/busy_indicator.h"
@@ -37,7 +36,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -116,7 +114,7 @@ HazardReportPage::HazardReportPage(const PageContext& ctx, QWidget* parent)
     const AuthState& auth = m_store.read(authProvider).state();
     m_draft = new FormDraft(m_store.appContext().formDrafts(),
                             draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt),
-                            [this] { return draftFields(); }, this);
+                            HazardReportDraft::writer([this] { return draftFields(); }), this);
     connect(m_draft, &FormDraft::saved, this, &HazardReportPage::draftSaved);
 
     buildSkeleton();
@@ -280,7 +278,7 @@ void HazardReportPage::buildSkeleton()
 
 void HazardReportPage::renderPersons()
 {
-    const QueryState<QList<Json>>& q = m_store.read(allUsersProvider);
+    const QueryState<QList<PersonChoice>>& q = m_store.read(allUsersProvider);
     if (q.hasValue() && !q.hasError()) {
         fillHazardPersons(m_persons, q.value(), QStringLiteral("暂不指定"), m_responsibleId);
         // A person no longer offered is no longer chosen.
@@ -323,49 +321,36 @@ void HazardReportPage::scheduleDraftSave()
     m_draft->schedule();
 }
 
-Json HazardReportPage::draftFields() const
+HazardReportDraft HazardReportPage::draftFields() const
 {
-    Json draft = Json::object();
-    draft["description"] = jr::utf8(m_description->toPlainText());
-    draft["location"] = jr::utf8(m_location->text());
-    draft["severity"] = jr::utf8(m_severity);
-    draft["responsibleId"] = m_responsibleId ? Json(*m_responsibleId) : Json(nullptr);
-    draft["deadline"] = jr::utf8(m_deadline->deadline());
-    Json photos = Json::array();
-    for (const QString& p : m_media->photos())
-        photos.push_back(jr::utf8(p));
-    draft["photos"] = photos;
+    HazardReportDraft draft;
+    draft.description = m_description->toPlainText();
+    draft.location = m_location->text();
+    draft.severity = m_severity;
+    draft.responsibleId = m_responsibleId;
+    draft.deadline = m_deadline->deadline();
+    draft.photos = m_media->photos();
     return draft;
 }
 
 void HazardReportPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_draft->load();
+    const std::optional<QByteArray> text = m_draft->loadText();
+    const std::optional<HazardReportDraft> draft = text ? HazardReportDraft::fromText(*text) : std::nullopt;
     if (!draft)
         return;
-    auto textOf = [&draft](std::string_view key) {
-        const Json* value = jr::member(*draft, key);
-        return value && value->is_string() ? jr::qstr(value->get<std::string>()) : QString();
-    };
-    const QString description = textOf("description");
-    const QString location = textOf("location");
-    QStringList photos;
-    if (const Json* list = jr::member(*draft, "photos"); list && list->is_array())
-        for (const Json& p : *list)
-            if (p.is_string())
-                photos << jr::qstr(p.get<std::string>());
     // Only a severity, a person or a deadline is not worth a notice.
-    if (description.isEmpty() && location.isEmpty() && photos.isEmpty())
+    if (draft->description.isEmpty() && draft->location.isEmpty() && draft->photos.isEmpty())
         return;
 
     m_draft->setRestoring(true);
-    m_description->setPlainText(description);
-    m_location->setText(location);
-    if (const Json* severity = jr::member(*draft, "severity"); severity && severity->is_string())
-        chooseSeverity(jr::qstr(severity->get<std::string>()));
-    m_responsibleId = jr::intOrNone(*draft, "responsibleId");
-    m_deadline->setDeadline(textOf("deadline"));
-    m_media->setMedia(photos, {});
+    m_description->setPlainText(draft->description);
+    m_location->setText(draft->location);
+    if (draft->severity)
+        chooseSeverity(*draft->severity);
+    m_responsibleId = draft->responsibleId;
+    m_deadline->setDeadline(draft->deadline);
+    m_media->setMedia(draft->photos, {});
     renderPersons();
     m_draft->setRestoring(false);
     showSnackBar(this, QStringLiteral("已恢复上次未提交的隐患草稿"));

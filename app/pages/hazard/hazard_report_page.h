@@ -4,7 +4,6 @@
 // signed-in user until the report went through (or into the offline queue).
 #include "app_export.h"
 #include "navigation/router.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -15,6 +14,7 @@ class FormSubmit;
 class FilledActionButton;
 class FormDraft;
 class HazardDeadlineField;
+struct HazardReportDraft;
 class MediaSection;
 class QAbstractButton;
 class QButtonGroup;
@@ -54,7 +54,7 @@ private:
     void renderSubmit();
     void chooseSeverity(const QString& severity);
     void scheduleDraftSave();
-    Json draftFields() const;
+    HazardReportDraft draftFields() const;
     void restoreDraft();
 
     PageContext m_ctx;

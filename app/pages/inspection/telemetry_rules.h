@@ -4,7 +4,7 @@
 #include "app_export.h"
 #include "theme/color_constants.h"
 #include "models/inspection.h"
-#include "widgets/map_marker.h"
+#include "utils/map_marker.h"
 
 #include <QDateTime>
 #include <QList>

@@ -9,7 +9,6 @@
 #include "providers/safety_provider.h"
 #include "services/safety_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
@@ -35,7 +34,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -79,17 +77,6 @@ protected:
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     return roleLabel(text, 13, "text2", parent);
-}
-
-// "<name>（<role>）" and the person's id; none for an entry without an integer id.
-std::optional<std::pair<QString, qint64>> personEntry(const Json& person)
-{
-    const std::optional<qint64> id = jr::intOrNone(person, "id"); // out of range: no entry either
-    if (!id)
-        return std::nullopt;
-    const QString name = jr::textForm(person.value("name", Json()));
-    const QString role = jr::textForm(person.value("role", Json()));
-    return std::make_pair(name + QStringLiteral("（") + role + QStringLiteral("）"), *id);
 }
 
 } // namespace
@@ -275,7 +262,7 @@ QStringList AssessmentFormPage::photos() const
 
 void AssessmentFormPage::renderPeople()
 {
-    const QueryState<QList<Json>>& q = m_ctx.store->read(allUsersProvider);
+    const QueryState<QList<PersonChoice>>& q = m_ctx.store->read(allUsersProvider);
     if (q.isLoading()) {
         m_personArea->setCurrentIndex(0);
         return;
@@ -286,9 +273,10 @@ void AssessmentFormPage::renderPeople()
     }
     const QSignalBlocker block(m_personBox);
     m_personBox->clear();
-    for (const Json& person : q.value())
-        if (const auto entry = personEntry(person))
-            m_personBox->addItem(entry->first, entry->second);
+    // A person without an integer id (a text, a fraction, out of range) is no entry.
+    for (const PersonChoice& person : q.value())
+        if (person.id)
+            m_personBox->addItem(person.label(), *person.id);
     if (m_targetId && m_personBox->findData(*m_targetId) < 0) {
         // The loaded target stays chosen and is sent even when the list no longer has them.
         m_personBox->addItem(m_loadedTargetName.isEmpty() ? QString::number(*m_targetId) : m_loadedTargetName, *m_targetId);

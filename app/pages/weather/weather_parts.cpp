@@ -1,6 +1,6 @@
 #include "pages/weather/weather_parts.h"
 
-#include "widgets/map_marker.h"
+#include "utils/map_marker.h"
 #include "widgets/ui/pill.h"
 #include "widgets/weather_colors.h"
 

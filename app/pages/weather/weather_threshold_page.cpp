@@ -31,7 +31,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 // Named, not anonymous: the save coroutine keeps a type in its frame.
 namespace thresholdpage {
@@ -474,17 +473,16 @@ QCoro::Task<void> ThresholdFormDialog::save()
     }
     QPointer<ThresholdFormDialog> self(this);
     setSaving(true);
-    Json body = Json::object();
-    body["weather_type"] = m_type.toStdString();
-    body["level"] = m_level.toStdString();
-    body["threshold_value"] = *value;
-    body["threshold_unit"] = type.unit.toStdString();
-    body["duration_minutes"] = *duration;
-    const std::optional<qint64> zone = typedInteger(m_zone);
-    body["zone_id"] = zone ? Json(*zone) : Json(nullptr);
+    WeatherThresholdDraft body;
+    body.weatherType = m_type;
+    body.level = m_level;
+    body.thresholdValue = *value;
+    body.thresholdUnit = type.unit;
+    body.durationMinutes = *duration;
+    body.zoneId = typedInteger(m_zone);
     WeatherActions& actions = m_store->read(weatherActionsProvider);
     QCoro::Task<ActionState> call =
-        m_threshold ? actions.updateThreshold(m_threshold->id, std::move(body)) : actions.saveThreshold(std::move(body));
+        m_threshold ? actions.updateThreshold(m_threshold->id, body) : actions.saveThreshold(body);
     const std::optional<QString> failure = co_await runDialogRequest(this, failedAsError(std::move(call)));
     if (!self || isClosed())
         co_return;

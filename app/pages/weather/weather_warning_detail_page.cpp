@@ -7,7 +7,6 @@
 #include "providers/auth_provider.h"
 #include "providers/weather_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/weather_icon_helper.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -28,7 +27,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -173,7 +171,7 @@ void WeatherWarningDetailPage::showWarning(const WeatherWarning& warning, bool m
 
     if (!warning.actions.isEmpty()) {
         addCaption(QStringLiteral("操作记录"));
-        for (const Json& entry : warning.actions) {
+        for (const WeatherActionLog& entry : warning.actions) {
             auto* item = new QWidget(m_content);
             item->setObjectName(QStringLiteral("logEntry"));
             auto* line = new QHBoxLayout(item);
@@ -182,18 +180,17 @@ void WeatherWarningDetailPage::showWarning(const WeatherWarning& warning, bool m
             // The dot stands level with the first line.
             auto* dotColumn = new QVBoxLayout;
             dotColumn->setContentsMargins(0, 5, 0, 0);
-            dotColumn->addWidget(detailDot(logResultColor(jr::textOr(entry, "result")), item));
+            dotColumn->addWidget(detailDot(logResultColor(entry.result), item));
             dotColumn->addStretch(1);
             line->addLayout(dotColumn);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            const QString first =
-                logActionLabel(jr::textOr(entry, "action_type")) + QStringLiteral(" · ") + jr::textOr(entry, "executed_at");
+            const QString first = logActionLabel(entry.actionType) + QStringLiteral(" · ") + entry.executedAt;
             auto* firstLabel = roleLabel(first, 12, "text", item);
             firstLabel->setObjectName(QStringLiteral("logLine"));
             texts->addWidget(firstLabel);
             QString spoken = first;
-            const QString detail = jr::textOr(entry, "action_detail");
+            const QString detail = entry.actionDetail;
             if (!detail.isEmpty()) {
                 auto* d = roleLabel(detail, 11, "text2", item);
                 d->setObjectName(QStringLiteral("logDetail"));

@@ -9,8 +9,6 @@
 #include "models/weather.h"
 
 #include <QCoro/QCoroTask>
-// The warning shown keeps its actions as server JSON, complete here for the optional copy.
-#include <nlohmann/json.hpp>
 #include <QWidget>
 #include <optional>
 

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 // Named, not anonymous: the dialog's coroutine keeps the fields in its frame.
 namespace zonepage {
@@ -63,15 +62,15 @@ struct ZoneFields {
 
     // The body of a create or update (once problem() is none): trimmed texts, the coordinates
     // as reals, the altitude as text.
-    Json body() const
+    WeatherZoneDraft body() const
     {
-        Json out = Json::object();
-        out["zone_name"] = name->text().trimmed().toStdString();
-        out["zone_code"] = code->text().trimmed().toStdString();
-        out["latitude"] = typedReal(latitude->text()).value_or(0.0);
-        out["longitude"] = typedReal(longitude->text()).value_or(0.0);
-        out["altitude"] = altitude->text().trimmed().toStdString();
-        out["description"] = description->text().trimmed().toStdString();
+        WeatherZoneDraft out;
+        out.zoneName = name->text().trimmed();
+        out.zoneCode = code->text().trimmed();
+        out.latitude = typedReal(latitude->text()).value_or(0.0);
+        out.longitude = typedReal(longitude->text()).value_or(0.0);
+        out.altitude = altitude->text().trimmed();
+        out.description = description->text().trimmed();
         return out;
     }
 

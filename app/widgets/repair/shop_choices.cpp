@@ -1,23 +1,18 @@
 #include "widgets/repair/shop_choices.h"
 
-#include "utils/json_read.h"
+#include "models/external_repair.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
-
-void fillShopChoices(QComboBox* combo, const QList<Json>& shops)
+void fillShopChoices(QComboBox* combo, const QList<ExternalShop>& shops)
 {
     const QSignalBlocker block(combo);
     combo->clear();
-    for (const Json& shop : shops) {
-        const std::optional<qint64> id = jr::intOrNone(shop, "id");
-        if (!id)
-            continue;
-        const Json* name = jr::member(shop, "name");
-        combo->addItem(name ? jr::textForm(*name) : QString(), QVariant::fromValue(*id));
+    for (const ExternalShop& shop : shops) {
+        if (shop.id)
+            combo->addItem(shop.name, QVariant::fromValue(*shop.id));
     }
     combo->setCurrentIndex(-1);
 }

@@ -33,7 +33,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -635,9 +634,9 @@ void DutyStatsTab::render()
         return;
     }
     // Loading or failed, the person list counts as empty: the hazards then name the persons.
-    const QueryState<QList<Json>>& users = m_store->read(allUsersProvider);
+    const QueryState<QList<PersonChoice>>& users = m_store->read(allUsersProvider);
     const QList<DutyRow> rows =
-        DutyStats::rows(hazards.value(), users.hasValue() ? users.value() : QList<Json>{}, m_range);
+        DutyStats::rows(hazards.value(), users.hasValue() ? users.value() : QList<PersonChoice>{}, m_range);
     fillPersons(rows);
     const QList<DutyRow> shown = DutyStats::filtered(rows, m_person);
     m_view->setRows(shown);

@@ -1,15 +1,11 @@
 #include "pages/home/widgets/bulletin_board_duty.h"
 
 #include "core/clock.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -18,31 +14,6 @@ namespace {
 bool unitsBefore(const QString& a, const QString& b)
 {
     return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
-}
-
-// "id" as a number, a fraction dropped toward zero; none for anything else (a text, a number
-// beyond the integer range).
-std::optional<qint64> dutyPersonId(const Json& user)
-{
-    const Json* id = jr::member(user, "id");
-    if (!id)
-        return std::nullopt;
-    if (id->is_number_integer() && !id->is_number_unsigned())
-        return id->get<qint64>();
-    if (id->is_number_unsigned()) {
-        const auto v = id->get<std::uint64_t>();
-        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(v);
-    }
-    if (id->is_number_float()) {
-        const double v = std::trunc(id->get<double>());
-        // 2^63 itself is out of range; anything below it converts exactly.
-        if (!std::isfinite(v) || v >= 9223372036854775808.0 || v < -9223372036854775808.0)
-            return std::nullopt;
-        return qint64(v);
-    }
-    return std::nullopt;
 }
 
 // The rows by id, in the order they were first made.
@@ -136,16 +107,16 @@ QList<Hazard> DutyStats::periodHazards(const QList<Hazard>& hazards, DutyRange r
     return out;
 }
 
-QList<DutyRow> DutyStats::rows(const QList<Hazard>& hazards, const QList<Json>& users, DutyRange range)
+QList<DutyRow> DutyStats::rows(const QList<Hazard>& hazards, const QList<PersonChoice>& users, DutyRange range)
 {
     DutyTable table;
     QSet<qint64> counted;
-    for (const Json& user : users) {
-        const std::optional<qint64> id = dutyPersonId(user);
-        if (!id || jr::textOr(user, "role") == u"driver")
+    for (const PersonChoice& user : users) {
+        const std::optional<qint64> id = user.wholeId;
+        if (!id || user.role == u"driver")
             continue;
         counted.insert(*id);
-        QString name = jr::textOr(user, "name").trimmed();
+        QString name = user.name.trimmed();
         if (name.isEmpty())
             name = QStringLiteral("未命名");
         table.replace(*id, name);

@@ -8,7 +8,7 @@
 // "Now" is Clock::now() in the device's local time; server times without a zone are UTC.
 #include "app_export.h"
 #include "models/hazard.h"
-#include "utils/json.h"
+#include "models/safety.h"
 
 #include <QDateTime>
 #include <QList>
@@ -49,11 +49,11 @@ public:
     static QList<Hazard> periodHazards(const QList<Hazard>& hazards, DutyRange range);
 
     // The rows of the range. `users` is the person list (empty while it loads or after it
-    // failed): every non-driver with a numeric id has a row, and only they are counted; with
+    // failed): every non-driver with a number for an id has a row, and only they are counted; with
     // nobody to count, the rows are the reporters and responsible persons of the period's
     // hazards under the names those give. Sorted by reported, highest first, then by name in
     // UTF-16 code unit order.
-    static QList<DutyRow> rows(const QList<Hazard>& hazards, const QList<Json>& users, DutyRange range);
+    static QList<DutyRow> rows(const QList<Hazard>& hazards, const QList<PersonChoice>& users, DutyRange range);
     // Only the chosen person's row (none when they have none); every row without a choice.
     static QList<DutyRow> filtered(const QList<DutyRow>& rows, std::optional<qint64> person);
 

@@ -7,14 +7,12 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "providers/hazard_provider.h"
 #include "providers/ledger_provider.h"
 #include "services/download_service.h"
 #include "services/export_helper.h"
-#include "services/http_client.h"
 #include "services/ledger_service.h"
 #include "state/store.h"
-#include "utils/json_list.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/date_time_picker.h"
@@ -33,9 +31,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 namespace {
+
+// A workbook's filter: its keys and texts, in the order sent.
+using ExportFields = QList<std::pair<QString, QString>>;
 
 // What an entry does when tapped.
 enum class ExportFlow {
@@ -112,14 +111,12 @@ struct ExportRange {
             return {};
         return u'_' + QString(*from).remove(u'-') + u'-' + QString(*to).remove(u'-');
     }
-    Json body() const
+    // The filter of a workbook: both dates for a chosen range, nothing for the default.
+    ExportFields fields() const
     {
-        Json body = Json::object();
-        if (chosen()) {
-            body["date_from"] = jr::utf8(*from);
-            body["date_to"] = jr::utf8(*to);
-        }
-        return body;
+        if (!chosen())
+            return {};
+        return {{QStringLiteral("date_from"), *from}, {QStringLiteral("date_to"), *to}};
     }
 };
 
@@ -202,9 +199,9 @@ QCoro::Task<void> saveExportText(AppContext* app, QString text, QString fileName
         throw AppError(QStringLiteral("文件保存失败"));
 }
 
-QCoro::Task<void> saveExportXlsx(AppContext* app, QString path, Json body, QString fileName)
+QCoro::Task<void> saveExportXlsx(AppContext* app, QString path, ExportFields fields, QString fileName)
 {
-    (void)co_await app->downloads().downloadXlsx(path, body, fileName, false);
+    (void)co_await app->downloads().downloadXlsxWithFields(path, fields, fileName, false);
 }
 
 // The months from `from`'s to `to`'s, both included, as "yyyy-MM".
@@ -303,27 +300,22 @@ QString exportCsvCell(const QString& value)
     return u'"' + csvSafe(value) + u'"';
 }
 
-// The hazard list as CSV: the first object's keys as columns, in the answer's order; nothing
-// for an empty list.
-std::optional<QString> exportHazardCsv(const Json& data)
+// The hazard table as CSV, its columns in the answer's order, the server's times shown as local
+// times; nothing for an empty list.
+std::optional<QString> exportHazardCsv(const HazardExportTable& table)
 {
-    const QList<Json> hazards =
-        jr::objectList(data, QStringLiteral("数据格式错误: 隐患数据应为列表"), "隐患记录");
-    if (hazards.isEmpty())
+    if (table.rows.isEmpty())
         return std::nullopt;
-    QList<std::string> keys;
     QStringList header;
-    for (auto it = hazards.front().begin(); it != hazards.front().end(); ++it) {
-        keys << it.key();
-        header << exportCsvCell(jr::qstr(it.key()));
-    }
+    for (const QString& column : table.columns)
+        header << exportCsvCell(column);
     QStringList lines{header.join(u',')};
-    for (const Json& hazard : hazards) {
+    for (const QStringList& row : table.rows) {
         QStringList cells;
-        for (const std::string& key : keys) {
-            const Json* value = jr::member(hazard, key);
-            QString text = value ? jr::textForm(*value) : QString();
-            if ((key == "created_at" || key == "updated_at") && !text.isEmpty())
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            QString text = row[i];
+            const QString& column = table.columns[i];
+            if ((column == u"created_at" || column == u"updated_at") && !text.isEmpty())
                 text = TimeFmt::displayUtc(text, true);
             cells << exportCsvCell(text);
         }
@@ -332,15 +324,19 @@ std::optional<QString> exportHazardCsv(const Json& data)
     return lines.join(u'\n');
 }
 
-QCoro::Task<ExportEnd> exportHazardList(AppContext* app, ExportRange range)
+QCoro::Task<ExportEnd> exportHazardList(Store* store, ExportRange range)
 {
-    QueryParams query;
-    if (range.chosen())
-        query = {{QStringLiteral("date_from"), *range.from}, {QStringLiteral("date_to"), *range.to}};
-    const ApiResponse res = co_await app->http().get(QStringLiteral("/hazards/export"), query);
-    if (!res.isSuccess())
-        throw AppError(res.msgOr(QStringLiteral("导出失败")));
-    const std::optional<QString> csv = exportHazardCsv(res.data());
+    AppContext* app = &store->appContext();
+    HazardService service = store->read(hazardServiceProvider);
+    std::optional<QString> from;
+    std::optional<QString> to;
+    if (range.chosen()) {
+        from = range.from;
+        to = range.to;
+    }
+    QCoro::Task<HazardExportTable> request = service.exportHazards(from, to);
+    const HazardExportTable table = co_await std::move(request);
+    const std::optional<QString> csv = exportHazardCsv(table);
     if (!csv)
         co_return ExportEnd::NothingToSave;
     co_await saveExportText(app, *csv, QStringLiteral("隐患清单%1.csv").arg(range.suffix()));
@@ -358,29 +354,28 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         const std::optional<ExportRange> range = co_await askExportRange(self, label);
         if (!range)
             co_return ExportEnd::Cancelled;
-        co_await saveExportXlsx(app, path, range->body(), exportText(entry->fileName) + range->suffix() + QStringLiteral(".xlsx"));
+        co_await saveExportXlsx(app, path, range->fields(),
+                                exportText(entry->fileName) + range->suffix() + QStringLiteral(".xlsx"));
         co_return ExportEnd::Saved;
     }
     case ExportFlow::FixedXlsx:
-        co_await saveExportXlsx(app, path, Json::object(), exportText(entry->fileName));
+        co_await saveExportXlsx(app, path, ExportFields(), exportText(entry->fileName));
         co_return ExportEnd::Saved;
     case ExportFlow::RestockYear: {
         const std::optional<QString> year = co_await askExportYear(self, QStringLiteral("选择入库年份"));
         if (!year)
             co_return ExportEnd::Cancelled;
-        Json body = Json::object();
-        body["year"] = jr::utf8(*year); // a text, not a number
-        co_await saveExportXlsx(app, path, body, QStringLiteral("配件入库记录_%1.xlsx").arg(*year));
+        const ExportFields fields{{QStringLiteral("year"), *year}}; // a text, not a number
+        co_await saveExportXlsx(app, path, fields, QStringLiteral("配件入库记录_%1.xlsx").arg(*year));
         co_return ExportEnd::Saved;
     }
     case ExportFlow::DailyReport: {
         const std::optional<QString> workClass = co_await askExportWorkClass(self);
         if (!workClass)
             co_return ExportEnd::Cancelled;
-        Json body = Json::object();
-        body["work_class"] = jr::utf8(*workClass);
+        const ExportFields fields{{QStringLiteral("work_class"), *workClass}};
         const QString crew = *workClass == u"2" ? QStringLiteral("二") : QStringLiteral("一");
-        co_await saveExportXlsx(app, path, body, QStringLiteral("派车日报_重机%1班.xlsx").arg(crew));
+        co_await saveExportXlsx(app, path, fields, QStringLiteral("派车日报_重机%1班.xlsx").arg(crew));
         co_return ExportEnd::Saved;
     }
     case ExportFlow::LedgerMonthly: {
@@ -402,7 +397,7 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         const std::optional<ExportRange> range = co_await askExportRange(self, label);
         if (!range)
             co_return ExportEnd::Cancelled;
-        co_return co_await exportHazardList(app, *range);
+        co_return co_await exportHazardList(store, *range);
     }
     }
     co_return ExportEnd::Cancelled;

@@ -1,4 +1,4 @@
-#include "widgets/map_marker.h"
+#include "utils/map_marker.h"
 
 #include "utils/json.h"
 
