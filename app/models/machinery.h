@@ -240,3 +240,51 @@ struct APP_EXPORT DispatchedList {
     static QList<MachineryApplication> applicationsOf(const Json& json);
     bool operator==(const DispatchedList&) const = default;
 };
+
+// A booking that keeps a vehicle or a driver busy, as the assignment page reads it: texts in
+// any JSON form (trimmed, the plate as sent); an id that is not a JSON integer names nobody.
+// Never fails on a field.
+struct APP_EXPORT MachineryBooking {
+    std::optional<qint64> resourceId;
+    QString start;
+    QString end;
+    QString applicantName;
+    QString applicantPhone;
+    std::optional<QString> plateNumber;
+
+    bool operator==(const MachineryBooking&) const = default;
+};
+
+// The busy-resources answer: "busyVehicles" and "busyDrivers". A list that is absent or not
+// an array is empty, and an element that is not an object is skipped; the answer itself must
+// be an object.
+struct APP_EXPORT BusyResources {
+    QList<MachineryBooking> vehicles;
+    QList<MachineryBooking> drivers;
+
+    static BusyResources fromJson(const Json& json);
+    bool operator==(const BusyResources&) const = default;
+};
+
+// A driver who can be assigned. Each must be an object; its fields are read leniently (an id
+// that is not an integer reads 0, a blank phone is none).
+struct APP_EXPORT MachineryDriver {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> phone; // trimmed
+
+    static MachineryDriver fromJson(const Json& json);
+    // Null is empty; anything but an array of objects fails.
+    static QList<MachineryDriver> listFromJson(const Json& data);
+    bool operator==(const MachineryDriver&) const = default;
+};
+
+// What an early end settled: each figure only when the server sent a number.
+struct APP_EXPORT EarlyEndResult {
+    std::optional<double> workingHours;
+    std::optional<double> totalCost;
+
+    // An object (null reads as nothing settled); anything else fails.
+    static EarlyEndResult fromJson(const Json& json);
+    bool operator==(const EarlyEndResult&) const = default;
+};

@@ -1,5 +1,6 @@
 #include "models/task.h"
 
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
@@ -102,4 +103,26 @@ QString TaskItem::dueText() const
     if (days <= 7)
         return QStringLiteral("还有 %1 天").arg(days);
     return dueDate;
+}
+
+TaskAssignee TaskAssignee::fromJson(const Json& json)
+{
+    jr::requireObject(json, "可派发人员");
+    TaskAssignee a;
+    try {
+        a.id = jr::readIntTruncating(json, "id");
+    } catch (const AppError&) {
+        a.id.reset();
+    }
+    const Json* name = jr::member(json, "name");
+    a.name = name ? jr::textForm(*name) : QString();
+    return a;
+}
+
+QList<TaskAssignee> TaskAssignee::listFromJson(const Json& data)
+{
+    QList<TaskAssignee> out;
+    for (const Json& e : jr::objectList(data, QStringLiteral("数据格式错误: 可派发人员应为列表"), "可派发人员"))
+        out << fromJson(e);
+    return out;
 }

@@ -33,7 +33,7 @@ const QueryFamilyDef<DispatchCategoryKey, QList<DispatchReport>> dispatchReports
         co_return co_await service.listReports(category);
     }};
 
-const QueryDef<Json> dispatchStatsProvider{"dispatchStatsProvider", [](Deps& deps) -> QCoro::Task<Json> {
+const QueryDef<DispatchStats> dispatchStatsProvider{"dispatchStatsProvider", [](Deps& deps) -> QCoro::Task<DispatchStats> {
     DispatchService service = dispatchServiceOf(deps);
     co_return co_await service.getStats();
 }};

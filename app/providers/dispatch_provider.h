@@ -23,7 +23,7 @@ extern APP_EXPORT const ObjectDef<DispatchService> dispatchServiceProvider;
 // at once.
 extern APP_EXPORT const QueryFamilyDef<DispatchCategoryKey, QList<DispatchReport>> dispatchReportsProvider;
 // The statistics object as the server sends it.
-extern APP_EXPORT const QueryDef<Json> dispatchStatsProvider;
+extern APP_EXPORT const QueryDef<DispatchStats> dispatchStatsProvider;
 extern APP_EXPORT const QueryDef<QList<DispatchReport>> myDispatchReportsProvider;
 
 // Changes of matters, each awaited by the page that calls it. No state of its own (pages keep

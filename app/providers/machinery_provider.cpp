@@ -86,12 +86,9 @@ const QueryDef<QList<MachineryApplication>> myMachineryApplicationsProvider{
 const QueryDef<QList<MachineryApplication>> activeMachineryApplicationsProvider{
     "activeMachineryApplicationsProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getActiveApplications); }};
 
-// Read here, not while a page draws: a malformed reply becomes the query's error.
+// Read by the service, not while a page draws: a malformed reply becomes the query's error.
 const QueryDef<MachineryPendingList> machineryPendingListProvider{
-    "machineryPendingListProvider", [](Deps& deps) -> QCoro::Task<MachineryPendingList> {
-        const Json data = co_await signedInMachineryRead(deps, &MachineryService::getPendingList);
-        co_return MachineryPendingList::fromJson(data);
-    }};
+    "machineryPendingListProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getPendingList); }};
 
 const QueryDef<QList<MachineryApplication>> driverTasksProvider{
     "driverTasksProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getDriverTasks); }};
@@ -119,8 +116,7 @@ const QueryFamilyDef<DispatchedListKey, DispatchedList> dispatchedListProvider{
         followMachinerySignIn(deps);
         deps.read(realtimeFamilyRegistryProvider).registerKey(dispatchedListProvider, key);
         MachineryService service = machineryServiceOf(deps);
-        const Json data = co_await service.getDispatchedList(key.dateFrom, key.dateTo, key.period);
-        co_return DispatchedList::fromJson(data);
+        co_return co_await service.getDispatchedList(key.dateFrom, key.dateTo, key.period);
     }};
 
 const QueryFamilyDef<QString, ApplicationAnalysis> kanbanAnalysisProvider{
@@ -191,11 +187,11 @@ QCoro::Task<QString> MachineryActions::revokeAssign(qint64 id)
     co_return message;
 }
 
-QCoro::Task<Json> MachineryActions::earlyEnd(qint64 id)
+QCoro::Task<EarlyEndResult> MachineryActions::earlyEnd(qint64 id)
 {
     Store* store = m_store;
     MachineryService service = m_service;
-    Json result = co_await service.earlyEnd(id);
+    EarlyEndResult result = co_await service.earlyEnd(id);
     store->invalidate(myMachineryApplicationsProvider);
     store->invalidate(activeMachineryApplicationsProvider);
     store->invalidate(driverTasksProvider);

@@ -67,8 +67,8 @@ public:
     QCoro::Task<QString> submitApplication(MachineryApplicationRequest request);
     QCoro::Task<QString> assign(qint64 id, qint64 vehicleId, qint64 driverId);
     QCoro::Task<QString> revokeAssign(qint64 id);
-    // The settled "working_hours" and "total_cost".
-    QCoro::Task<Json> earlyEnd(qint64 id);
+    // The settled hours and cost.
+    QCoro::Task<EarlyEndResult> earlyEnd(qint64 id);
     QCoro::Task<QString> cancelApplication(qint64 id);
 
 private:

@@ -410,8 +410,7 @@ QCoro::Task<void> DispatchExportPage::query()
     std::optional<QList<MachineryApplication>> received;
     std::optional<QString> failure;
     try {
-        const Json data = co_await service.getDispatchedList(from, to, std::nullopt);
-        received = DispatchedList::applicationsOf(data);
+        received = co_await service.getDispatchedApplications(from, to, std::nullopt);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

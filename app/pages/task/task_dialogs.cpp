@@ -185,7 +185,7 @@ QCoro::Task<void> TaskCreateDialog::loadAssignees()
 {
     QPointer<TaskCreateDialog> self(this);
     TaskService service = m_store->read(taskServiceProvider);
-    QList<Json> people;
+    QList<TaskAssignee> people;
     bool failed = false;
     try {
         people = co_await service.getAssignees();
@@ -198,17 +198,10 @@ QCoro::Task<void> TaskCreateDialog::loadAssignees()
         m_assignee->setPlaceholderText(QString::fromUtf8(kAssigneeHint) + QStringLiteral("，加载失败"));
         co_return;
     }
-    for (const Json& person : people) {
+    for (const TaskAssignee& person : people) {
         // A person is chosen by id: one without a usable id cannot be handed a task.
-        std::optional<qint64> id;
-        try {
-            id = jr::readIntTruncating(person, "id");
-        } catch (const AppError&) {
-        }
-        if (!id)
-            continue;
-        const Json* name = jr::member(person, "name");
-        m_assignee->addItem(name ? jr::textForm(*name) : QString(), *id);
+        if (person.id)
+            m_assignee->addItem(person.name, *person.id);
     }
     // Adding to an empty box picks the first entry: nobody is chosen until the user does.
     m_assignee->setCurrentIndex(-1);
