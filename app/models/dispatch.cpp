@@ -181,3 +181,18 @@ QList<DispatchAssignee> DispatchAssignee::listFromJson(const Json& data)
         out << fromJson(e);
     return out;
 }
+
+Json DispatchReportDraft::toJson() const
+{
+    Json body = Json::object();
+    body["category"] = jr::utf8(category);
+    body["title"] = jr::utf8(title);
+    body["description"] = jr::utf8(description);
+    Json list = Json::array();
+    for (const QString& p : photos)
+        list.push_back(jr::utf8(p));
+    body["photos"] = list;
+    body["location"] = jr::utf8(location);
+    body["is_anonymous"] = isAnonymous;
+    return body;
+}

@@ -113,3 +113,15 @@ struct APP_EXPORT DispatchAssignee {
     static QList<DispatchAssignee> listFromJson(const Json& data);
     bool operator==(const DispatchAssignee&) const = default;
 };
+
+// A matter as the report form sends it, every text as typed.
+struct APP_EXPORT DispatchReportDraft {
+    QString category;
+    QString title;
+    QString description;
+    QStringList photos;
+    QString location;
+    bool isAnonymous = false;
+
+    Json toJson() const;
+};

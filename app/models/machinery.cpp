@@ -526,3 +526,44 @@ EarlyEndResult EarlyEndResult::fromJson(const Json& j)
     r.totalCost = figure("total_cost");
     return r;
 }
+
+Json MachineryPublicApplication::toJson() const
+{
+    Json files = Json::array();
+    for (const QString& f : briefingFiles)
+        files.push_back(jr::utf8(f));
+    Json body = Json::object();
+    body["applicant_name"] = jr::utf8(applicantName);
+    body["applicant_phone"] = jr::utf8(applicantPhone);
+    body["applicant_dept"] = jr::utf8(applicantDept);
+    body["vehicle_type"] = jr::utf8(vehicleType);
+    body["cost_center"] = jr::utf8(costCenter);
+    body["application_type"] = jr::utf8(applicationType);
+    body["work_purpose"] = jr::utf8(workPurpose);
+    body["work_location"] = jr::utf8(workLocation);
+    body["work_altitude"] = jr::utf8(workAltitude);
+    body["site_supervisor"] = jr::utf8(siteSupervisor);
+    body["scheduled_start"] = jr::utf8(scheduledStart);
+    body["scheduled_end"] = jr::utf8(scheduledEnd);
+    body["urgency"] = jr::utf8(urgency);
+    body["is_hazardous"] = isHazardous ? "1" : "0";
+    body["briefing_method"] = jr::utf8(briefingMethod);
+    body["briefing_files"] = std::move(files);
+    body["fee_provider"] = jr::utf8(feeProvider);
+    body["fee_provider_name"] = jr::utf8(feeProviderName);
+    return body;
+}
+
+Json MachineryExportFilter::toJson() const
+{
+    Json body = Json::object();
+    if (dateFrom)
+        body["date_from"] = jr::utf8(*dateFrom);
+    if (dateTo)
+        body["date_to"] = jr::utf8(*dateTo);
+    if (vehicleType)
+        body["vehicle_type"] = jr::utf8(*vehicleType);
+    if (plateNumber)
+        body["plate_number"] = jr::utf8(*plateNumber);
+    return body;
+}

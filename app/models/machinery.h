@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Status codes: pending, assigned, in_progress, completed, early_completed, cancelled.
@@ -287,4 +288,39 @@ struct APP_EXPORT EarlyEndResult {
     // An object (null reads as nothing settled); anything else fails.
     static EarlyEndResult fromJson(const Json& json);
     bool operator==(const EarlyEndResult&) const = default;
+};
+
+// What a visitor sends from the public application form, every text as typed. The public
+// endpoint takes the hazard flag as the text "1" or "0" and the files as a list.
+struct APP_EXPORT MachineryPublicApplication {
+    QString applicantName;
+    QString applicantPhone;
+    QString applicantDept;
+    QString vehicleType;
+    QString costCenter;
+    QString applicationType;
+    QString workPurpose;
+    QString workLocation;
+    QString workAltitude;
+    QString siteSupervisor;
+    QString scheduledStart;
+    QString scheduledEnd;
+    QString urgency;
+    bool isHazardous = false;
+    QString briefingMethod;
+    QStringList briefingFiles;
+    QString feeProvider;
+    QString feeProviderName;
+
+    Json toJson() const;
+};
+
+// The filters of the dispatch records' spreadsheet; each is sent only when given.
+struct APP_EXPORT MachineryExportFilter {
+    std::optional<QString> dateFrom;
+    std::optional<QString> dateTo;
+    std::optional<QString> vehicleType;
+    std::optional<QString> plateNumber;
+
+    Json toJson() const;
 };

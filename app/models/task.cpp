@@ -126,3 +126,24 @@ QList<TaskAssignee> TaskAssignee::listFromJson(const Json& data)
         out << fromJson(e);
     return out;
 }
+
+Json TaskDraft::toJson() const
+{
+    Json body = Json::object();
+    body["title"] = jr::utf8(title);
+    body["description"] = jr::utf8(description);
+    body["start_date"] = jr::utf8(startDate);
+    body["due_date"] = jr::utf8(dueDate);
+    body["label"] = jr::utf8(label);
+    body["label_color"] = jr::utf8(labelColor);
+    if (assigneeId)
+        body["assignee_id"] = *assigneeId;
+    return body;
+}
+
+Json TaskStatusChange::toJson() const
+{
+    Json body = Json::object();
+    body["status"] = jr::utf8(status);
+    return body;
+}

@@ -54,3 +54,24 @@ struct APP_EXPORT TaskAssignee {
     static QList<TaskAssignee> listFromJson(const Json& data);
     bool operator==(const TaskAssignee&) const = default;
 };
+
+// A new task as the create dialog sends it, every text as typed; nobody chosen sends no
+// "assignee_id".
+struct APP_EXPORT TaskDraft {
+    QString title;
+    QString description;
+    QString startDate;
+    QString dueDate;
+    QString label;
+    QString labelColor;
+    std::optional<qint64> assigneeId;
+
+    Json toJson() const;
+};
+
+// A task moved to another column: only its status is sent.
+struct APP_EXPORT TaskStatusChange {
+    QString status;
+
+    Json toJson() const;
+};

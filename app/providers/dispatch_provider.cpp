@@ -95,3 +95,8 @@ void registerDispatchFeature(Store& store)
     // The event's data is not read.
     hooks.onRealtime(QStringLiteral("dispatch_updated"), [](const Json&, Store& s) { refreshDispatchQueries(s); });
 }
+
+QCoro::Task<void> DispatchActions::create(const DispatchReportDraft& draft)
+{
+    return create(draft.toJson());
+}

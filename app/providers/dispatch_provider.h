@@ -33,6 +33,7 @@ public:
     DispatchActions(DispatchService service, Store& store) : m_service(service), m_store(&store) {}
 
     QCoro::Task<void> create(Json body);
+    QCoro::Task<void> create(const DispatchReportDraft& draft);
     QCoro::Task<void> updateStatus(qint64 id, QString status);
     QCoro::Task<void> assign(qint64 id, qint64 assigneeId);
     QCoro::Task<void> addProgress(qint64 id, QString content);

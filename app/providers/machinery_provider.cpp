@@ -1,6 +1,7 @@
 #include "providers/machinery_provider.h"
 
 #include "services/app_context.h"
+#include "services/download_service.h"
 #include "core/clock.h"
 #include "providers/inspection_provider.h"
 #include "providers/auth_provider.h"
@@ -226,4 +227,17 @@ void registerMachineryFeature(Store& store)
         registry.invalidateRegistered(store, machineryAllApplicationsProvider);
         registry.invalidateRegistered(store, dispatchedListProvider);
     });
+}
+
+QCoro::Task<QString> MachineryActions::exportDispatchedXlsx(const MachineryExportFilter& filter, QString fileName)
+{
+    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-xlsx"), filter.toJson(),
+                                                          std::move(fileName));
+}
+
+QCoro::Task<QString> MachineryActions::exportDailyXlsx(const QString& workClass, QString fileName)
+{
+    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-daily-xlsx"),
+                                                          Json{{"work_class", workClass.toStdString()}},
+                                                          std::move(fileName));
 }

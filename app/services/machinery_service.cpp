@@ -283,3 +283,8 @@ QCoro::Task<QString> MachineryService::cancelApplication(qint64 id)
                                                    QStringLiteral("取消失败"));
     co_return res.msgOr(QStringLiteral("已取消"));
 }
+
+QCoro::Task<std::optional<QString>> MachineryService::submitPublicApplication(const MachineryPublicApplication& application)
+{
+    return submitPublicApplication(application.toJson());
+}

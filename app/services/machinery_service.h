@@ -78,6 +78,7 @@ public:
     QCoro::Task<QString> submitApplication(MachineryApplicationRequest request);
     // The new application's number, when the answer names one.
     QCoro::Task<std::optional<QString>> submitPublicApplication(Json data);
+    QCoro::Task<std::optional<QString>> submitPublicApplication(const MachineryPublicApplication& application);
     QCoro::Task<QString> assign(qint64 id, qint64 vehicleId, qint64 driverId);
     QCoro::Task<QString> revokeAssign(qint64 id);
     // The settled hours and cost; nothing settled when there is no data.

@@ -7,7 +7,6 @@
 #include "providers/auth_provider.h"
 #include "providers/dispatch_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
@@ -42,7 +41,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
