@@ -268,7 +268,8 @@ struct APP_EXPORT BusyResources {
 };
 
 // A driver who can be assigned. Each must be an object; its fields are read leniently (an id
-// that is not an integer reads 0, a blank phone is none).
+// takes any number or numeric text, a fraction cut, and reads 0 otherwise; a blank phone is
+// none).
 struct APP_EXPORT MachineryDriver {
     qint64 id = 0;
     QString name;
