@@ -1,6 +1,7 @@
 #include "models/dispatch.h"
 
 #include "core/app_error.h"
+#include "utils/json_list.h"
 #include "utils/json_read.h"
 
 #include <nlohmann/json.hpp>
@@ -129,4 +130,69 @@ PaletteColor dispatchStatusColor(const QString& code)
 bool dispatchCanBeAnonymous(const QString& category)
 {
     return category == u"tip_off" || category == u"sensitive_info";
+}
+
+namespace {
+
+// The statistics' figure: 0 for an absent or null key, else the value's text form.
+QString dispatchFigure(const Json& stats, std::string_view key)
+{
+    const Json* value = jr::member(stats, key);
+    return value && !value->is_null() ? jr::textForm(*value) : QStringLiteral("0");
+}
+
+} // namespace
+
+DispatchStats DispatchStats::fromJson(const Json& json)
+{
+    DispatchStats s;
+    if (json.is_null())
+        return s;
+    jr::requireObject(json, "调度统计");
+    s.todayTotal = dispatchFigure(json, "today_total");
+    s.processing = dispatchFigure(json, "processing");
+    s.todayDone = dispatchFigure(json, "today_done");
+    const Json* months = jr::member(json, "month_by_category");
+    if (!months || !months->is_array())
+        return s;
+    for (const Json& entry : *months) {
+        DispatchMonthCount m;
+        m.category = dispatchText(entry, "category");
+        const Json* count = jr::member(entry, "c");
+        m.count = count ? jr::textForm(*count) : QString();
+        s.monthByCategory << m;
+    }
+    return s;
+}
+
+DispatchAssignee DispatchAssignee::fromJson(const Json& json)
+{
+    jr::requireObject(json, "调度员");
+    DispatchAssignee a;
+    a.id = jr::intOr(json, "id");
+    a.name = jr::textOr(json, "name");
+    return a;
+}
+
+QList<DispatchAssignee> DispatchAssignee::listFromJson(const Json& data)
+{
+    QList<DispatchAssignee> out;
+    for (const Json& e : jr::objectList(data, QStringLiteral("调度员列表数据格式错误"), "调度员"))
+        out << fromJson(e);
+    return out;
+}
+
+Json DispatchReportDraft::toJson() const
+{
+    Json body = Json::object();
+    body["category"] = jr::utf8(category);
+    body["title"] = jr::utf8(title);
+    body["description"] = jr::utf8(description);
+    Json list = Json::array();
+    for (const QString& p : photos)
+        list.push_back(jr::utf8(p));
+    body["photos"] = list;
+    body["location"] = jr::utf8(location);
+    body["is_anonymous"] = isAnonymous;
+    return body;
 }

@@ -80,3 +80,48 @@ APP_EXPORT PaletteColor dispatchCategoryColor(const QString& code);
 APP_EXPORT PaletteColor dispatchStatusColor(const QString& code);
 // The two categories whose reporter may stay anonymous.
 APP_EXPORT bool dispatchCanBeAnonymous(const QString& category);
+
+// One category's count of the month in the statistics.
+struct APP_EXPORT DispatchMonthCount {
+    std::optional<QString> category; // the code's text form; none when absent or null
+    QString count;                   // the text form as sent; empty when absent
+
+    bool operator==(const DispatchMonthCount&) const = default;
+};
+
+// The section's statistics. Figures keep the text form of whatever the server sent (a number or
+// a text), "0" when absent or null. An answer that is not an object fails; null is all zero.
+struct APP_EXPORT DispatchStats {
+    QString todayTotal = QStringLiteral("0");
+    QString processing = QStringLiteral("0");
+    QString todayDone = QStringLiteral("0");
+    // Empty when absent or not a list; an entry that is not an object names nothing.
+    QList<DispatchMonthCount> monthByCategory;
+
+    static DispatchStats fromJson(const Json& json);
+    bool operator==(const DispatchStats&) const = default;
+};
+
+// Someone a matter can be assigned to. Read leniently: an id that is not an integer reads 0, a
+// name that is not a text reads empty.
+struct APP_EXPORT DispatchAssignee {
+    qint64 id = 0;
+    QString name;
+
+    static DispatchAssignee fromJson(const Json& json);
+    // Null is empty; a list element that is not an object, or anything but a list, fails.
+    static QList<DispatchAssignee> listFromJson(const Json& data);
+    bool operator==(const DispatchAssignee&) const = default;
+};
+
+// A matter as the report form sends it, every text as typed.
+struct APP_EXPORT DispatchReportDraft {
+    QString category;
+    QString title;
+    QString description;
+    QStringList photos;
+    QString location;
+    bool isAnonymous = false;
+
+    Json toJson() const;
+};

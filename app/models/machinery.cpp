@@ -429,3 +429,141 @@ QList<MachineryApplication> DispatchedList::applicationsOf(const Json& j)
     requireMachineryObject(j);
     return machineryRecordList<MachineryApplication>(j, "list");
 }
+
+namespace {
+
+// Any JSON value's text form; absent reads as null does.
+QString machineryAnyText(const Json& j, std::string_view key)
+{
+    const Json* v = jr::member(j, key);
+    return v ? jr::textForm(*v) : jr::textForm(Json());
+}
+
+QList<MachineryBooking> machineryBookings(const Json& busy, std::string_view listKey, std::string_view idKey)
+{
+    QList<MachineryBooking> out;
+    const Json* list = jr::member(busy, listKey);
+    if (!list || !list->is_array())
+        return out;
+    for (const Json& b : *list) {
+        if (!b.is_object())
+            continue;
+        MachineryBooking booking;
+        try {
+            booking.resourceId = jr::readInt(b, idKey);
+        } catch (const AppError&) {
+            booking.resourceId.reset(); // a booking naming no usable id blocks nobody
+        }
+        booking.start = machineryAnyText(b, "scheduled_start").trimmed();
+        booking.end = machineryAnyText(b, "scheduled_end").trimmed();
+        booking.applicantName = machineryAnyText(b, "applicant_name").trimmed();
+        booking.applicantPhone = machineryAnyText(b, "applicant_phone").trimmed();
+        if (jr::has(b, "plate_number"))
+            booking.plateNumber = machineryAnyText(b, "plate_number");
+        out << booking;
+    }
+    return out;
+}
+
+[[noreturn]] void machineryExpectedObject()
+{
+    throw FormatError(QStringLiteral("数据格式错误: 应为对象"));
+}
+
+} // namespace
+
+BusyResources BusyResources::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        machineryExpectedObject();
+    BusyResources r;
+    r.vehicles = machineryBookings(j, "busyVehicles", "vehicle_id");
+    r.drivers = machineryBookings(j, "busyDrivers", "driver_id");
+    return r;
+}
+
+MachineryDriver MachineryDriver::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        machineryExpectedObject();
+    MachineryDriver d;
+    d.id = jr::intOr(j, "id", 0);
+    d.name = machineryAnyText(j, "name");
+    if (jr::has(j, "phone")) {
+        const QString phone = machineryAnyText(j, "phone").trimmed();
+        if (!phone.isEmpty())
+            d.phone = phone;
+    }
+    return d;
+}
+
+QList<MachineryDriver> MachineryDriver::listFromJson(const Json& data)
+{
+    QList<MachineryDriver> drivers;
+    if (data.is_null())
+        return drivers;
+    if (!data.is_array())
+        throw FormatError(QStringLiteral("数据格式错误: 驾驶员应为列表"));
+    for (const Json& e : data)
+        drivers << fromJson(e);
+    return drivers;
+}
+
+EarlyEndResult EarlyEndResult::fromJson(const Json& j)
+{
+    EarlyEndResult r;
+    if (j.is_null())
+        return r;
+    if (!j.is_object())
+        machineryExpectedObject();
+    auto figure = [&j](const char* key) -> std::optional<double> {
+        const auto it = j.find(key);
+        if (it != j.end() && it->is_number())
+            return it->get<double>();
+        return std::nullopt;
+    };
+    r.workingHours = figure("working_hours");
+    r.totalCost = figure("total_cost");
+    return r;
+}
+
+Json MachineryPublicApplication::toJson() const
+{
+    Json files = Json::array();
+    for (const QString& f : briefingFiles)
+        files.push_back(jr::utf8(f));
+    Json body = Json::object();
+    body["applicant_name"] = jr::utf8(applicantName);
+    body["applicant_phone"] = jr::utf8(applicantPhone);
+    body["applicant_dept"] = jr::utf8(applicantDept);
+    body["vehicle_type"] = jr::utf8(vehicleType);
+    body["cost_center"] = jr::utf8(costCenter);
+    body["application_type"] = jr::utf8(applicationType);
+    body["work_purpose"] = jr::utf8(workPurpose);
+    body["work_location"] = jr::utf8(workLocation);
+    body["work_altitude"] = jr::utf8(workAltitude);
+    body["site_supervisor"] = jr::utf8(siteSupervisor);
+    body["scheduled_start"] = jr::utf8(scheduledStart);
+    body["scheduled_end"] = jr::utf8(scheduledEnd);
+    body["urgency"] = jr::utf8(urgency);
+    body["is_hazardous"] = isHazardous ? "1" : "0";
+    body["briefing_method"] = jr::utf8(briefingMethod);
+    body["briefing_files"] = std::move(files);
+    body["fee_provider"] = jr::utf8(feeProvider);
+    body["fee_provider_name"] = jr::utf8(feeProviderName);
+    return body;
+}
+
+Json MachineryExportFilter::toJson() const
+{
+    Json body = Json::object();
+    if (dateFrom)
+        body["date_from"] = jr::utf8(*dateFrom);
+    if (dateTo)
+        body["date_to"] = jr::utf8(*dateTo);
+    if (vehicleType)
+        body["vehicle_type"] = jr::utf8(*vehicleType);
+    if (plateNumber)
+        body["plate_number"] = jr::utf8(*plateNumber);
+    return body;
+}

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Status codes: pending, assigned, in_progress, completed, early_completed, cancelled.
@@ -239,4 +240,88 @@ struct APP_EXPORT DispatchedList {
     // Only the applications of such a reply ("list", absent is none); the stats are not read.
     static QList<MachineryApplication> applicationsOf(const Json& json);
     bool operator==(const DispatchedList&) const = default;
+};
+
+// A booking that keeps a vehicle or a driver busy, as the assignment page reads it: texts in
+// any JSON form (trimmed, the plate as sent); an id that is not a JSON integer names nobody.
+// Never fails on a field.
+struct APP_EXPORT MachineryBooking {
+    std::optional<qint64> resourceId;
+    QString start;
+    QString end;
+    QString applicantName;
+    QString applicantPhone;
+    std::optional<QString> plateNumber;
+
+    bool operator==(const MachineryBooking&) const = default;
+};
+
+// The busy-resources answer: "busyVehicles" and "busyDrivers". A list that is absent or not
+// an array is empty, and an element that is not an object is skipped; the answer itself must
+// be an object.
+struct APP_EXPORT BusyResources {
+    QList<MachineryBooking> vehicles;
+    QList<MachineryBooking> drivers;
+
+    static BusyResources fromJson(const Json& json);
+    bool operator==(const BusyResources&) const = default;
+};
+
+// A driver who can be assigned. Each must be an object; its fields are read leniently (an id
+// takes any number or numeric text, a fraction cut, and reads 0 otherwise; a blank phone is
+// none).
+struct APP_EXPORT MachineryDriver {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> phone; // trimmed
+
+    static MachineryDriver fromJson(const Json& json);
+    // Null is empty; anything but an array of objects fails.
+    static QList<MachineryDriver> listFromJson(const Json& data);
+    bool operator==(const MachineryDriver&) const = default;
+};
+
+// What an early end settled: each figure only when the server sent a number.
+struct APP_EXPORT EarlyEndResult {
+    std::optional<double> workingHours;
+    std::optional<double> totalCost;
+
+    // An object (null reads as nothing settled); anything else fails.
+    static EarlyEndResult fromJson(const Json& json);
+    bool operator==(const EarlyEndResult&) const = default;
+};
+
+// What a visitor sends from the public application form, every text as typed. The public
+// endpoint takes the hazard flag as the text "1" or "0" and the files as a list.
+struct APP_EXPORT MachineryPublicApplication {
+    QString applicantName;
+    QString applicantPhone;
+    QString applicantDept;
+    QString vehicleType;
+    QString costCenter;
+    QString applicationType;
+    QString workPurpose;
+    QString workLocation;
+    QString workAltitude;
+    QString siteSupervisor;
+    QString scheduledStart;
+    QString scheduledEnd;
+    QString urgency;
+    bool isHazardous = false;
+    QString briefingMethod;
+    QStringList briefingFiles;
+    QString feeProvider;
+    QString feeProviderName;
+
+    Json toJson() const;
+};
+
+// The filters of the dispatch records' spreadsheet; each is sent only when given.
+struct APP_EXPORT MachineryExportFilter {
+    std::optional<QString> dateFrom;
+    std::optional<QString> dateTo;
+    std::optional<QString> vehicleType;
+    std::optional<QString> plateNumber;
+
+    Json toJson() const;
 };

@@ -1,8 +1,10 @@
 #include "models/repair_order.h"
 
 #include "core/app_error.h"
+#include "utils/json_list.h"
 #include "utils/json_read.h"
 
+#include <QLocale>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -180,3 +182,152 @@ PaletteColor statusColor(const QString& code)
 }
 
 } // namespace repairdetail
+
+RepairOrderListResult RepairOrderListResult::fromJson(const Json& data, qint64 requestedPage)
+{
+    if (!data.is_null() && !data.is_object())
+        throw FormatError(QStringLiteral("工单列表数据格式错误"));
+    RepairOrderListResult result;
+    if (const Json* list = jr::member(data, "list"))
+        result.list = jr::recordList<RepairOrder>(*list, QStringLiteral("工单列表数据格式错误"));
+    result.total = jr::readIntTruncating(data, "total").value_or(result.list.size());
+    result.page = jr::readIntTruncating(data, "page").value_or(requestedPage);
+    result.pageSize = jr::readIntTruncating(data, "pageSize").value_or(20);
+    return result;
+}
+
+OrderDetailResult OrderDetailResult::fromJson(const Json& data)
+{
+    const Json* order = jr::member(data, "order");
+    if (!data.is_object() || !order || order->is_null())
+        throw FormatError(QStringLiteral("工单详情数据格式错误"));
+    OrderDetailResult result;
+    result.order = RepairOrder::fromJson(*order);
+    if (const Json* progress = jr::member(data, "progress"); progress && !progress->is_null()) {
+        if (!progress->is_array())
+            throw FormatError(QStringLiteral("工单详情数据格式错误"));
+        for (const Json& e : *progress)
+            result.progress << RepairProgress::fromJson(e);
+    }
+    return result;
+}
+
+namespace {
+
+QString queueText(const Json& entry, std::string_view key)
+{
+    const Json* v = jr::member(entry, key);
+    return v ? jr::textForm(*v) : QString();
+}
+
+std::optional<QString> queueShown(const Json& entry, std::string_view key)
+{
+    const Json* v = jr::member(entry, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return jr::textForm(*v);
+}
+
+} // namespace
+
+DispatcherQueueEntry DispatcherQueueEntry::fromJson(const Json& json)
+{
+    if (!json.is_object())
+        throw FormatError(QStringLiteral("工单列表数据格式错误"));
+    DispatcherQueueEntry e;
+    e.id = queueText(json, "id");
+    e.source = queueText(json, "source");
+    e.status = queueText(json, "status");
+    e.rejectReason = queueText(json, "reject_reason");
+    e.plateNumber = queueShown(json, "plate_number");
+    e.faultDescription = queueShown(json, "fault_description");
+    bool ok = false;
+    const double amount = queueText(json, "quote_amount").toDouble(&ok);
+    e.quoteAmount = ok && qIsFinite(amount) ? amount : 0.0;
+    return e;
+}
+
+QList<DispatcherQueueEntry> DispatcherQueueEntry::listFromJson(const Json& data)
+{
+    QList<DispatcherQueueEntry> out;
+    if (data.is_null())
+        return out;
+    if (!data.is_array())
+        throw FormatError(QStringLiteral("工单列表数据格式错误"));
+    for (const Json& e : data)
+        out << fromJson(e);
+    return out;
+}
+
+QList<QuotePartRow> QuotePartRow::listFromText(const QString& partsList)
+{
+    const Json json = jr::parse(partsList.toUtf8());
+    if (!json.is_array())
+        throw FormatError(QStringLiteral("配件明细不是数组"));
+    QList<QuotePartRow> rows;
+    for (const Json& item : json) {
+        if (!item.is_object())
+            throw FormatError(QStringLiteral("配件明细的条目不是对象"));
+        QuotePartRow row;
+        if (const Json* name = jr::member(item, "name"))
+            row.name = jr::textForm(*name);
+        const Json* qty = jr::member(item, "qty");
+        row.qty = qty && !qty->is_null() ? jr::textForm(*qty) : QStringLiteral("0");
+        row.price = jr::realOr(item, "price", 0);
+        rows << row;
+    }
+    return rows;
+}
+
+QString quoteRealText(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+namespace {
+
+// A part's quantity or price as the server wrote it: text unchanged, an integer as is, a real
+// as quoteRealText; absent or null is empty.
+QString partValueText(const Json& item, const char* key)
+{
+    const Json* value = jr::member(item, key);
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return jr::qstr(value->get<std::string>());
+    if (value->is_number_unsigned())
+        return QString::number(value->get<quint64>());
+    if (value->is_number_integer())
+        return QString::number(value->get<qint64>());
+    if (value->is_number_float())
+        return quoteRealText(value->get<double>());
+    return QString::fromUtf8(jr::dump(*value));
+}
+
+} // namespace
+
+QList<QuotePartEntry> QuotePartEntry::listFromText(const QString& partsList, std::optional<QString>* fault)
+{
+    const Json parts = jr::parse(partsList.toUtf8());
+    if (!parts.is_array())
+        throw FormatError(QStringLiteral("配件明细不是列表"));
+    QList<QuotePartEntry> rows;
+    auto stop = [&](const QString& why) {
+        if (fault)
+            *fault = why;
+        return rows;
+    };
+    for (const Json& item : parts) {
+        if (!item.is_object())
+            return stop(QStringLiteral("配件明细的一项不是对象"));
+        const Json* name = jr::member(item, "name");
+        if (name && !name->is_null() && !name->is_string())
+            return stop(QStringLiteral("配件名称不是文本"));
+        rows << QuotePartEntry{name && name->is_string() ? jr::qstr(name->get<std::string>()) : QString(),
+                               partValueText(item, "qty"), partValueText(item, "price")};
+    }
+    return rows;
+}

@@ -134,6 +134,79 @@ struct APP_EXPORT RepairProgress {
     bool operator==(const RepairProgress&) const = default;
 };
 
+// One page of the all-orders list. An absent "total" is the list's length, an absent "page" the
+// page asked for, an absent "pageSize" 20; a data that is neither null nor an object fails.
+struct APP_EXPORT RepairOrderListResult {
+    QList<RepairOrder> list;
+    qint64 total = 0;
+    qint64 page = 1;
+    qint64 pageSize = 20;
+
+    static RepairOrderListResult fromJson(const Json& json, qint64 requestedPage);
+    bool operator==(const RepairOrderListResult&) const = default;
+};
+
+// An order with its timeline. Without an "order" object, or with a "progress" that is not a
+// list, the detail fails (FormatError).
+struct APP_EXPORT OrderDetailResult {
+    RepairOrder order;
+    QList<RepairProgress> progress; // in the server's order
+
+    static OrderDetailResult fromJson(const Json& json);
+    bool operator==(const OrderDetailResult&) const = default;
+};
+
+// One order of the dispatcher's mixed queue, internal or external. Every value is read through
+// its text form, so 5 and "5" behave alike, and none fails the entry.
+struct APP_EXPORT DispatcherQueueEntry {
+    QString id;
+    QString source; // "external" for an external order
+    QString status;
+    QString rejectReason;
+    std::optional<QString> plateNumber;      // none when absent or null
+    std::optional<QString> faultDescription; // the same
+    double quoteAmount = 0;                  // 0 when absent or not a finite number
+
+    bool isExternal() const { return source == u"external"; }
+
+    static DispatcherQueueEntry fromJson(const Json& json);
+    // Null is empty; anything but a list of objects fails.
+    static QList<DispatcherQueueEntry> listFromJson(const Json& data);
+    bool operator==(const DispatcherQueueEntry&) const = default;
+};
+
+// One line of an order's "parts_list" (the JSON text OrderQuote::partsList), as a quote card
+// shows it: the name and quantity in their text form (quantity "0" when absent or null), the
+// price a number (0 when it is none).
+struct APP_EXPORT QuotePartRow {
+    QString name;
+    QString qty; // the number as the server wrote it
+    double price = 0;
+
+    // The rows of a "parts_list" text; a text that is not a JSON array of objects fails
+    // (FormatError).
+    static QList<QuotePartRow> listFromText(const QString& partsList);
+    bool operator==(const QuotePartRow&) const = default;
+};
+
+// One line of a "parts_list" text as a shop's quote form takes it back for editing: texts
+// unchanged, an integer as is, a real as quoteRealText writes it; absent or null is empty.
+struct APP_EXPORT QuotePartEntry {
+    QString name;
+    QString qty;
+    QString price;
+
+    // A text that is not a JSON array fails (FormatError). The lines before an element that is
+    // not an object or names its part with something else than a text are kept: the list ends
+    // there and `fault` says why.
+    static QList<QuotePartEntry> listFromText(const QString& partsList, std::optional<QString>* fault);
+    bool operator==(const QuotePartEntry&) const = default;
+};
+
+// The shortest text that reads back to the same value, a whole number with ".0" (1200 →
+// "1200.0", 12.5 → "12.5").
+APP_EXPORT QString quoteRealText(double value);
+
 // Code -> label, in the order of the life cycle.
 APP_EXPORT const QList<std::pair<QString, QString>>& repairStatusLabels();
 // The label of a status; an unknown code is shown as itself.

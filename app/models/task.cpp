@@ -1,5 +1,6 @@
 #include "models/task.h"
 
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
@@ -102,4 +103,47 @@ QString TaskItem::dueText() const
     if (days <= 7)
         return QStringLiteral("还有 %1 天").arg(days);
     return dueDate;
+}
+
+TaskAssignee TaskAssignee::fromJson(const Json& json)
+{
+    jr::requireObject(json, "可派发人员");
+    TaskAssignee a;
+    try {
+        a.id = jr::readIntTruncating(json, "id");
+    } catch (const AppError&) {
+        a.id.reset();
+    }
+    const Json* name = jr::member(json, "name");
+    a.name = name ? jr::textForm(*name) : QString();
+    return a;
+}
+
+QList<TaskAssignee> TaskAssignee::listFromJson(const Json& data)
+{
+    QList<TaskAssignee> out;
+    for (const Json& e : jr::objectList(data, QStringLiteral("数据格式错误: 可派发人员应为列表"), "可派发人员"))
+        out << fromJson(e);
+    return out;
+}
+
+Json TaskDraft::toJson() const
+{
+    Json body = Json::object();
+    body["title"] = jr::utf8(title);
+    body["description"] = jr::utf8(description);
+    body["start_date"] = jr::utf8(startDate);
+    body["due_date"] = jr::utf8(dueDate);
+    body["label"] = jr::utf8(label);
+    body["label_color"] = jr::utf8(labelColor);
+    if (assigneeId)
+        body["assignee_id"] = *assigneeId;
+    return body;
+}
+
+Json TaskStatusChange::toJson() const
+{
+    Json body = Json::object();
+    body["status"] = jr::utf8(status);
+    return body;
 }

@@ -41,3 +41,37 @@ struct APP_EXPORT TaskItem {
 
     bool operator==(const TaskItem&) const = default;
 };
+
+// Someone a task can be handed to. The id takes any JSON number (a fraction is cut); one that is
+// absent or of another type leaves the person without an id, who cannot be handed a task. The
+// name is the text form of any value.
+struct APP_EXPORT TaskAssignee {
+    std::optional<qint64> id;
+    QString name;
+
+    static TaskAssignee fromJson(const Json& json);
+    // Null is empty; a list element that is not an object, or anything but a list, fails.
+    static QList<TaskAssignee> listFromJson(const Json& data);
+    bool operator==(const TaskAssignee&) const = default;
+};
+
+// A new task as the create dialog sends it, every text as typed; nobody chosen sends no
+// "assignee_id".
+struct APP_EXPORT TaskDraft {
+    QString title;
+    QString description;
+    QString startDate;
+    QString dueDate;
+    QString label;
+    QString labelColor;
+    std::optional<qint64> assigneeId;
+
+    Json toJson() const;
+};
+
+// A task moved to another column: only its status is sent.
+struct APP_EXPORT TaskStatusChange {
+    QString status;
+
+    Json toJson() const;
+};

@@ -186,3 +186,32 @@ QString VehicleArchive::dateStatus() const
         return QStringLiteral("正常");
     return QStringLiteral("即将保养");
 }
+
+Json VehicleArchivePayload::toJson() const
+{
+    Json body = Json::object();
+    body["plate_number"] = jr::utf8(plateNumber);
+    body["department"] = jr::utf8(department);
+    body["vehicle_type"] = jr::utf8(vehicleType);
+    body["model"] = jr::utf8(model);
+    body["manufacture_date"] = jr::utf8(manufactureDate);
+    body["purchase_date"] = jr::utf8(purchaseDate);
+    body["asset_value"] = assetValue;
+    body["hourly_rate"] = hourlyRate;
+    body["vin"] = jr::utf8(vin);
+    body["insurance_expiry"] = jr::utf8(insuranceExpiry);
+    body["inspection_date"] = jr::utf8(inspectionDate);
+    body["maintenance_interval"] = maintenanceInterval;
+    body["next_maintenance_hours"] = nextMaintenanceHours;
+    body["maintenance_interval_months"] = maintenanceIntervalMonths;
+    body["next_maintenance_date"] = jr::utf8(nextMaintenanceDate);
+    body["maintenance_interval_km"] = 0;
+    body["next_maintenance_km"] = nextMaintenanceKm;
+    body["has_behavior_monitor"] = hasBehaviorMonitor;
+    body["has_360_camera"] = has360Camera;
+    Json list = Json::array();
+    for (const QString& p : photos)
+        list.push_back(jr::utf8(p));
+    body["photos"] = list;
+    return body;
+}

@@ -61,3 +61,29 @@ struct APP_EXPORT VehicleArchive {
 
     bool operator==(const VehicleArchive&) const = default;
 };
+
+// A record as the archive form sends it on create and update: texts as typed (trimmed), the
+// figures already settled by the form.
+struct APP_EXPORT VehicleArchivePayload {
+    QString plateNumber;
+    QString department;
+    QString vehicleType;
+    QString model;
+    QString manufactureDate;
+    QString purchaseDate;
+    double assetValue = 0;
+    double hourlyRate = 0;
+    QString vin;
+    QString insuranceExpiry;
+    QString inspectionDate;
+    qint64 maintenanceInterval = 0; // hours
+    qint64 nextMaintenanceHours = 0;
+    qint64 maintenanceIntervalMonths = 0;
+    QString nextMaintenanceDate;
+    qint64 nextMaintenanceKm = 0;
+    bool hasBehaviorMonitor = false;
+    bool has360Camera = false;
+    QStringList photos;
+
+    Json toJson() const;
+};

@@ -33,7 +33,7 @@ const QueryFamilyDef<DispatchCategoryKey, QList<DispatchReport>> dispatchReports
         co_return co_await service.listReports(category);
     }};
 
-const QueryDef<Json> dispatchStatsProvider{"dispatchStatsProvider", [](Deps& deps) -> QCoro::Task<Json> {
+const QueryDef<DispatchStats> dispatchStatsProvider{"dispatchStatsProvider", [](Deps& deps) -> QCoro::Task<DispatchStats> {
     DispatchService service = dispatchServiceOf(deps);
     co_return co_await service.getStats();
 }};
@@ -94,4 +94,9 @@ void registerDispatchFeature(Store& store)
     hooks.addUserScoped(myDispatchReportsProvider);
     // The event's data is not read.
     hooks.onRealtime(QStringLiteral("dispatch_updated"), [](const Json&, Store& s) { refreshDispatchQueries(s); });
+}
+
+QCoro::Task<void> DispatchActions::create(const DispatchReportDraft& draft)
+{
+    return create(draft.toJson());
 }

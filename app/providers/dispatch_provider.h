@@ -23,7 +23,7 @@ extern APP_EXPORT const ObjectDef<DispatchService> dispatchServiceProvider;
 // at once.
 extern APP_EXPORT const QueryFamilyDef<DispatchCategoryKey, QList<DispatchReport>> dispatchReportsProvider;
 // The statistics object as the server sends it.
-extern APP_EXPORT const QueryDef<Json> dispatchStatsProvider;
+extern APP_EXPORT const QueryDef<DispatchStats> dispatchStatsProvider;
 extern APP_EXPORT const QueryDef<QList<DispatchReport>> myDispatchReportsProvider;
 
 // Changes of matters, each awaited by the page that calls it. No state of its own (pages keep
@@ -33,6 +33,7 @@ public:
     DispatchActions(DispatchService service, Store& store) : m_service(service), m_store(&store) {}
 
     QCoro::Task<void> create(Json body);
+    QCoro::Task<void> create(const DispatchReportDraft& draft);
     QCoro::Task<void> updateStatus(qint64 id, QString status);
     QCoro::Task<void> assign(qint64 id, qint64 assigneeId);
     QCoro::Task<void> addProgress(qint64 id, QString content);

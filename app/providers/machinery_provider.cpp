@@ -1,6 +1,7 @@
 #include "providers/machinery_provider.h"
 
 #include "services/app_context.h"
+#include "services/download_service.h"
 #include "core/clock.h"
 #include "providers/inspection_provider.h"
 #include "providers/auth_provider.h"
@@ -86,12 +87,9 @@ const QueryDef<QList<MachineryApplication>> myMachineryApplicationsProvider{
 const QueryDef<QList<MachineryApplication>> activeMachineryApplicationsProvider{
     "activeMachineryApplicationsProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getActiveApplications); }};
 
-// Read here, not while a page draws: a malformed reply becomes the query's error.
+// Read by the service, not while a page draws: a malformed reply becomes the query's error.
 const QueryDef<MachineryPendingList> machineryPendingListProvider{
-    "machineryPendingListProvider", [](Deps& deps) -> QCoro::Task<MachineryPendingList> {
-        const Json data = co_await signedInMachineryRead(deps, &MachineryService::getPendingList);
-        co_return MachineryPendingList::fromJson(data);
-    }};
+    "machineryPendingListProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getPendingList); }};
 
 const QueryDef<QList<MachineryApplication>> driverTasksProvider{
     "driverTasksProvider", [](Deps& deps) { return signedInMachineryRead(deps, &MachineryService::getDriverTasks); }};
@@ -119,8 +117,7 @@ const QueryFamilyDef<DispatchedListKey, DispatchedList> dispatchedListProvider{
         followMachinerySignIn(deps);
         deps.read(realtimeFamilyRegistryProvider).registerKey(dispatchedListProvider, key);
         MachineryService service = machineryServiceOf(deps);
-        const Json data = co_await service.getDispatchedList(key.dateFrom, key.dateTo, key.period);
-        co_return DispatchedList::fromJson(data);
+        co_return co_await service.getDispatchedList(key.dateFrom, key.dateTo, key.period);
     }};
 
 const QueryFamilyDef<QString, ApplicationAnalysis> kanbanAnalysisProvider{
@@ -191,11 +188,11 @@ QCoro::Task<QString> MachineryActions::revokeAssign(qint64 id)
     co_return message;
 }
 
-QCoro::Task<Json> MachineryActions::earlyEnd(qint64 id)
+QCoro::Task<EarlyEndResult> MachineryActions::earlyEnd(qint64 id)
 {
     Store* store = m_store;
     MachineryService service = m_service;
-    Json result = co_await service.earlyEnd(id);
+    EarlyEndResult result = co_await service.earlyEnd(id);
     store->invalidate(myMachineryApplicationsProvider);
     store->invalidate(activeMachineryApplicationsProvider);
     store->invalidate(driverTasksProvider);
@@ -230,4 +227,17 @@ void registerMachineryFeature(Store& store)
         registry.invalidateRegistered(store, machineryAllApplicationsProvider);
         registry.invalidateRegistered(store, dispatchedListProvider);
     });
+}
+
+QCoro::Task<QString> MachineryActions::exportDispatchedXlsx(const MachineryExportFilter& filter, QString fileName)
+{
+    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-xlsx"), filter.toJson(),
+                                                          std::move(fileName));
+}
+
+QCoro::Task<QString> MachineryActions::exportDailyXlsx(const QString& workClass, QString fileName)
+{
+    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-daily-xlsx"),
+                                                          Json{{"work_class", workClass.toStdString()}},
+                                                          std::move(fileName));
 }

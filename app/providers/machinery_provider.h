@@ -67,9 +67,13 @@ public:
     QCoro::Task<QString> submitApplication(MachineryApplicationRequest request);
     QCoro::Task<QString> assign(qint64 id, qint64 vehicleId, qint64 driverId);
     QCoro::Task<QString> revokeAssign(qint64 id);
-    // The settled "working_hours" and "total_cost".
-    QCoro::Task<Json> earlyEnd(qint64 id);
+    // The settled hours and cost.
+    QCoro::Task<EarlyEndResult> earlyEnd(qint64 id);
     QCoro::Task<QString> cancelApplication(qint64 id);
+    // Spreadsheets saved through the downloads: the dispatch records of `filter`, and the day's
+    // list of one work class. Each answers the saved file's path.
+    QCoro::Task<QString> exportDispatchedXlsx(const MachineryExportFilter& filter, QString fileName);
+    QCoro::Task<QString> exportDailyXlsx(const QString& workClass, QString fileName);
 
 private:
     MachineryService m_service;

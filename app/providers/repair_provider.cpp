@@ -111,8 +111,8 @@ const QueryDef<QList<RepairOrder>> pendingDeptApprovalProvider{
         co_return co_await service.getPendingDeptApproval();
     }};
 
-const QueryDef<QList<Json>> dispatcherPendingProvider{
-    "dispatcherPendingProvider", [](Deps& deps) -> QCoro::Task<QList<Json>> {
+const QueryDef<QList<DispatcherQueueEntry>> dispatcherPendingProvider{
+    "dispatcherPendingProvider", [](Deps& deps) -> QCoro::Task<QList<DispatcherQueueEntry>> {
         RepairService service = repairServiceOf(deps);
         co_return co_await service.getPendingDispatcherOrders();
     }};

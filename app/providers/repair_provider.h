@@ -43,7 +43,7 @@ extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingAcceptProvider;
 extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingApprovalProvider;
 extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingDeptApprovalProvider;
 // Internal and external orders awaiting the dispatcher, as plain objects.
-extern APP_EXPORT const QueryDef<QList<Json>> dispatcherPendingProvider;
+extern APP_EXPORT const QueryDef<QList<DispatcherQueueEntry>> dispatcherPendingProvider;
 // All vehicles, shared with the machinery pages. Kept across sign-ins. A failed fetch is
 // retried by invalidating it (the page's retry control) and by itself when the network
 // comes back.

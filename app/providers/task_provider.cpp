@@ -71,3 +71,13 @@ void registerTaskFeature(Store& store)
     hooks.addUserScoped(assignedTasksProvider);
     hooks.addUserScoped(myTasksProvider);
 }
+
+QCoro::Task<void> TaskActions::create(const TaskDraft& draft)
+{
+    return create(draft.toJson());
+}
+
+QCoro::Task<void> TaskActions::update(qint64 id, const TaskStatusChange& change)
+{
+    return update(id, change.toJson());
+}

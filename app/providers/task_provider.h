@@ -21,6 +21,8 @@ public:
 
     QCoro::Task<void> create(Json body);
     QCoro::Task<void> update(qint64 id, Json body);
+    QCoro::Task<void> create(const TaskDraft& draft);
+    QCoro::Task<void> update(qint64 id, const TaskStatusChange& change);
     QCoro::Task<void> deleteTask(qint64 id);
 
 private:

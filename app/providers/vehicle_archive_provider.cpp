@@ -1,6 +1,7 @@
 #include "providers/vehicle_archive_provider.h"
 
 #include "services/app_context.h"
+#include "services/download_service.h"
 #include "state/store.h"
 
 #include <nlohmann/json.hpp>
@@ -104,4 +105,25 @@ void registerVehicleArchiveFeature(Store& store)
     hooks.addUserScoped(archiveDepartmentsProvider);
     hooks.addUserScoped(archiveVehicleTypesProvider);
     hooks.addUserScoped(vehicleArchiveDetailProvider);
+}
+
+QCoro::Task<ActionState> VehicleArchiveActions::create(const VehicleArchivePayload& record)
+{
+    return create(record.toJson());
+}
+
+QCoro::Task<ActionState> VehicleArchiveActions::update(QString plateNumber, const VehicleArchivePayload& record)
+{
+    return update(std::move(plateNumber), record.toJson());
+}
+
+QCoro::Task<QString> exportArchiveSheet(Store& store, ArchiveFilter filter)
+{
+    Json body = Json::object();
+    if (filter.department)
+        body["department"] = filter.department->toStdString();
+    if (filter.vehicleType)
+        body["vehicle_type"] = filter.vehicleType->toStdString();
+    return store.appContext().downloads().downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"), std::move(body),
+                                                       QStringLiteral("车辆档案明细.xlsx"));
 }

@@ -24,6 +24,9 @@ public:
 
     QCoro::Task<ActionState> create(Json data);
     QCoro::Task<ActionState> update(QString plateNumber, Json data);
+    // The archive form's record.
+    QCoro::Task<ActionState> create(const VehicleArchivePayload& record);
+    QCoro::Task<ActionState> update(QString plateNumber, const VehicleArchivePayload& record);
 
 private:
     static QCoro::Task<ActionState> settle(QPointer<VehicleArchiveActions> self, QPointer<Store> store,
@@ -32,6 +35,9 @@ private:
     VehicleArchiveService m_service;
     QPointer<Store> m_store;
 };
+
+// The archive's spreadsheet of the filtered list, saved through the downloads; its path.
+APP_EXPORT QCoro::Task<QString> exportArchiveSheet(Store& store, ArchiveFilter filter);
 
 extern APP_EXPORT const ObjectDef<VehicleArchiveService> vehicleArchiveServiceProvider;
 extern APP_EXPORT const QueryDef<QList<VehicleArchive>> vehicleArchiveListProvider;

@@ -43,13 +43,10 @@ QCoro::Task<QList<DispatchReport>> DispatchService::myReports()
     co_return jr::recordList<DispatchReport>(data, kDispatchListFormat);
 }
 
-QCoro::Task<Json> DispatchService::getStats()
+QCoro::Task<DispatchStats> DispatchService::getStats()
 {
     const Json data = co_await grantedData(*m_client, QStringLiteral("/dispatch/stats"), {}, QStringLiteral("获取失败"));
-    if (data.is_null())
-        co_return Json::object();
-    jr::requireObject(data, "调度统计");
-    co_return data;
+    co_return DispatchStats::fromJson(data);
 }
 
 QCoro::Task<DispatchReport> DispatchService::getDetail(qint64 id)
@@ -63,11 +60,11 @@ QCoro::Task<void> DispatchService::create(Json body)
     co_await dispatchPost(m_client, QStringLiteral("/dispatch/reports"), std::move(body), QStringLiteral("上报失败"));
 }
 
-QCoro::Task<QList<Json>> DispatchService::getAssignees()
+QCoro::Task<QList<DispatchAssignee>> DispatchService::getAssignees()
 {
     const Json data =
         co_await grantedData(*m_client, QStringLiteral("/dispatch/assignees"), {}, QStringLiteral("获取失败"));
-    co_return jr::objectList(data, QStringLiteral("调度员列表数据格式错误"), "调度员");
+    co_return DispatchAssignee::listFromJson(data);
 }
 
 QCoro::Task<void> DispatchService::updateStatus(qint64 id, QString status)

@@ -24,14 +24,14 @@ public:
     QCoro::Task<QList<DispatchReport>> listReports(std::optional<QString> category);
     // The signed-in user's own matters.
     QCoro::Task<QList<DispatchReport>> myReports();
-    // The statistics object as sent; null is an empty object.
-    QCoro::Task<Json> getStats();
+    // The section's statistics; null reads as all zero.
+    QCoro::Task<DispatchStats> getStats();
     // One matter with its progress lines.
     QCoro::Task<DispatchReport> getDetail(qint64 id);
     // The report form's body, sent as built.
     QCoro::Task<void> create(Json body);
-    // The people a matter can be assigned to, as sent (objects with "id" and "name").
-    QCoro::Task<QList<Json>> getAssignees();
+    // The people a matter can be assigned to, in the server's order.
+    QCoro::Task<QList<DispatchAssignee>> getAssignees();
     QCoro::Task<void> updateStatus(qint64 id, QString status);
     QCoro::Task<void> assign(qint64 id, qint64 assigneeId);
     QCoro::Task<void> addProgress(qint64 id, QString content);

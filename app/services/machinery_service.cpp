@@ -45,6 +45,19 @@ Json machineryObjectOrEmpty(const Json& data)
     return data.is_null() ? Json::object() : requireMachineryData(data);
 }
 
+void addIfGiven(QueryParams& query, const char* key, const std::optional<QString>& value);
+
+QCoro::Task<ApiResponse> dispatchedAnswer(HttpClient* client, std::optional<QString> dateFrom,
+                                          std::optional<QString> dateTo, std::optional<QString> period)
+{
+    QueryParams query;
+    addIfGiven(query, "date_from", dateFrom);
+    addIfGiven(query, "date_to", dateTo);
+    addIfGiven(query, "period", period);
+    return machineryGet(client, QStringLiteral("/machinery/dispatched-list"), std::move(query),
+                        QStringLiteral("获取失败"));
+}
+
 void addIfGiven(QueryParams& query, const char* key, const std::optional<QString>& value)
 {
     if (value)
@@ -95,11 +108,11 @@ QCoro::Task<QList<MachineryApplication>> MachineryService::getActiveApplications
     return machineryList(m_client, QStringLiteral("/machinery/active"), {}, QStringLiteral("获取失败"));
 }
 
-QCoro::Task<Json> MachineryService::getPendingList()
+QCoro::Task<MachineryPendingList> MachineryService::getPendingList()
 {
     const ApiResponse res =
         co_await machineryGet(m_client, QStringLiteral("/machinery/pending-list"), {}, QStringLiteral("获取失败"));
-    co_return requireMachineryData(res.data());
+    co_return MachineryPendingList::fromJson(requireMachineryData(res.data()));
 }
 
 QCoro::Task<QList<MachineryApplication>> MachineryService::getDriverTasks()
@@ -146,16 +159,20 @@ QCoro::Task<QList<MachineryApplication>> MachineryService::getAllApplications(st
     return machineryList(m_client, QStringLiteral("/machinery/list-all"), std::move(query), QStringLiteral("获取失败"));
 }
 
-QCoro::Task<Json> MachineryService::getDispatchedList(std::optional<QString> dateFrom, std::optional<QString> dateTo,
-                                                      std::optional<QString> period)
+QCoro::Task<DispatchedList> MachineryService::getDispatchedList(std::optional<QString> dateFrom,
+                                                                std::optional<QString> dateTo,
+                                                                std::optional<QString> period)
 {
-    QueryParams query;
-    addIfGiven(query, "date_from", dateFrom);
-    addIfGiven(query, "date_to", dateTo);
-    addIfGiven(query, "period", period);
-    const ApiResponse res = co_await machineryGet(m_client, QStringLiteral("/machinery/dispatched-list"),
-                                                  std::move(query), QStringLiteral("获取失败"));
-    co_return requireMachineryData(res.data());
+    const ApiResponse res = co_await dispatchedAnswer(m_client, std::move(dateFrom), std::move(dateTo), std::move(period));
+    co_return DispatchedList::fromJson(requireMachineryData(res.data()));
+}
+
+QCoro::Task<QList<MachineryApplication>> MachineryService::getDispatchedApplications(std::optional<QString> dateFrom,
+                                                                                     std::optional<QString> dateTo,
+                                                                                     std::optional<QString> period)
+{
+    const ApiResponse res = co_await dispatchedAnswer(m_client, std::move(dateFrom), std::move(dateTo), std::move(period));
+    co_return DispatchedList::applicationsOf(requireMachineryData(res.data()));
 }
 
 QCoro::Task<MachineryApplication> MachineryService::getDetail(qint64 id)
@@ -165,11 +182,11 @@ QCoro::Task<MachineryApplication> MachineryService::getDetail(qint64 id)
     co_return MachineryApplication::fromJson(res.data());
 }
 
-QCoro::Task<Json> MachineryService::getBusyResources()
+QCoro::Task<BusyResources> MachineryService::getBusyResources()
 {
     const ApiResponse res = co_await machineryGet(m_client, QStringLiteral("/machinery/busy-resources"), {},
                                                   QStringLiteral("获取繁忙资源失败"));
-    co_return machineryObjectOrEmpty(res.data());
+    co_return BusyResources::fromJson(machineryObjectOrEmpty(res.data()));
 }
 
 QCoro::Task<QStringList> MachineryService::getPublicVehicleTypes()
@@ -187,19 +204,11 @@ QCoro::Task<QStringList> MachineryService::getPublicVehicleTypes()
     co_return types;
 }
 
-QCoro::Task<QList<Json>> MachineryService::getDriverList()
+QCoro::Task<QList<MachineryDriver>> MachineryService::getDriverList()
 {
     const ApiResponse res = co_await machineryGet(m_client, QStringLiteral("/inspection/driver-list"), {},
                                                   QStringLiteral("获取驾驶员列表失败"));
-    const Json& data = res.data();
-    QList<Json> drivers;
-    if (data.is_null())
-        co_return drivers;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 驾驶员应为列表"));
-    for (const Json& e : data)
-        drivers << requireMachineryData(e);
-    co_return drivers;
+    co_return MachineryDriver::listFromJson(res.data());
 }
 
 QCoro::Task<QList<Vehicle>> MachineryService::getAvailableVehicles()
@@ -261,11 +270,11 @@ QCoro::Task<QString> MachineryService::revokeAssign(qint64 id)
     co_return res.msgOr(QStringLiteral("指派已撤销"));
 }
 
-QCoro::Task<Json> MachineryService::earlyEnd(qint64 id)
+QCoro::Task<EarlyEndResult> MachineryService::earlyEnd(qint64 id)
 {
     const ApiResponse res = co_await machineryPost(m_client, machineryPath("/machinery/early-end/", id), Json(),
                                                    QStringLiteral("操作失败"));
-    co_return machineryObjectOrEmpty(res.data());
+    co_return EarlyEndResult::fromJson(res.data());
 }
 
 QCoro::Task<QString> MachineryService::cancelApplication(qint64 id)
@@ -273,4 +282,9 @@ QCoro::Task<QString> MachineryService::cancelApplication(qint64 id)
     const ApiResponse res = co_await machineryPost(m_client, machineryPath("/machinery/cancel/", id), Json(),
                                                    QStringLiteral("取消失败"));
     co_return res.msgOr(QStringLiteral("已取消"));
+}
+
+QCoro::Task<std::optional<QString>> MachineryService::submitPublicApplication(const MachineryPublicApplication& application)
+{
+    return submitPublicApplication(application.toJson());
 }

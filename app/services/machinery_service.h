@@ -48,8 +48,7 @@ public:
     // Reads. Lists accept a null data as empty.
     QCoro::Task<QList<MachineryApplication>> getMyApplications();
     QCoro::Task<QList<MachineryApplication>> getActiveApplications();
-    // The data object as sent: "list" (applications) and "stats" (MachineryStats).
-    QCoro::Task<Json> getPendingList();
+    QCoro::Task<MachineryPendingList> getPendingList();
     QCoro::Task<QList<MachineryApplication>> getDriverTasks();
     QCoro::Task<QList<MachineryApplication>> getDriverHistory();
     QCoro::Task<DispatchKanban> getKanban();
@@ -58,15 +57,19 @@ public:
     QCoro::Task<QList<MachineryApplication>> getAllApplications(std::optional<QString> status,
                                                                 std::optional<QString> urgency,
                                                                 std::optional<QString> keyword);
-    // The data object as sent: "list" (applications) and "stats" (DispatchedStats).
-    QCoro::Task<Json> getDispatchedList(std::optional<QString> dateFrom, std::optional<QString> dateTo,
-                                        std::optional<QString> period);
+    QCoro::Task<DispatchedList> getDispatchedList(std::optional<QString> dateFrom, std::optional<QString> dateTo,
+                                                  std::optional<QString> period);
+    // The same answer's applications alone: its stats are not read, so stats of the wrong shape
+    // do not keep the list from a page that shows only the list.
+    QCoro::Task<QList<MachineryApplication>> getDispatchedApplications(std::optional<QString> dateFrom,
+                                                                       std::optional<QString> dateTo,
+                                                                       std::optional<QString> period);
     QCoro::Task<MachineryApplication> getDetail(qint64 id);
-    // "busyVehicles" and "busyDrivers" bookings; an empty object when there is no data.
-    QCoro::Task<Json> getBusyResources();
+    // The vehicles' and drivers' bookings; none when there is no data.
+    QCoro::Task<BusyResources> getBusyResources();
     QCoro::Task<QStringList> getPublicVehicleTypes();
-    // The driver objects as sent, in order.
-    QCoro::Task<QList<Json>> getDriverList();
+    // The drivers in the server's order.
+    QCoro::Task<QList<MachineryDriver>> getDriverList();
     QCoro::Task<QList<Vehicle>> getAvailableVehicles();
     // The board's analysis of "day", "month" or "year" (always sent); no data reads as empty.
     QCoro::Task<ApplicationAnalysis> getApplicationAnalysis(QString period);
@@ -75,10 +78,11 @@ public:
     QCoro::Task<QString> submitApplication(MachineryApplicationRequest request);
     // The new application's number, when the answer names one.
     QCoro::Task<std::optional<QString>> submitPublicApplication(Json data);
+    QCoro::Task<std::optional<QString>> submitPublicApplication(const MachineryPublicApplication& application);
     QCoro::Task<QString> assign(qint64 id, qint64 vehicleId, qint64 driverId);
     QCoro::Task<QString> revokeAssign(qint64 id);
-    // The settled "working_hours" and "total_cost"; an empty object when there is no data.
-    QCoro::Task<Json> earlyEnd(qint64 id);
+    // The settled hours and cost; nothing settled when there is no data.
+    QCoro::Task<EarlyEndResult> earlyEnd(qint64 id);
     QCoro::Task<QString> cancelApplication(qint64 id);
 
 private:

@@ -92,16 +92,7 @@ QCoro::Task<RepairOrderListResult> RepairService::getAllOrders(std::optional<QSt
     const ApiResponse res = co_await m_client->get(QStringLiteral("/repair/all-orders"), q);
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("获取工单列表失败")));
-    const Json& data = res.data();
-    if (!data.is_null() && !data.is_object())
-        throw FormatError(QStringLiteral("工单列表数据格式错误"));
-    RepairOrderListResult result;
-    if (const Json* list = jr::member(data, "list"))
-        result.list = ordersFrom(*list);
-    result.total = jr::readIntTruncating(data, "total").value_or(result.list.size());
-    result.page = jr::readIntTruncating(data, "page").value_or(page);
-    result.pageSize = jr::readIntTruncating(data, "pageSize").value_or(20);
-    co_return result;
+    co_return RepairOrderListResult::fromJson(res.data(), page);
 }
 
 QCoro::Task<QList<RepairOrder>> RepairService::getShopOrders(std::optional<QString> status)
@@ -121,19 +112,7 @@ QCoro::Task<OrderDetailResult> RepairService::getOrderDetail(qint64 id)
     const ApiResponse res = co_await m_client->get(orderPath("/repair/detail/", id));
     if (!res.isSuccess() || res.data().is_null())
         throw AppError(res.msgOr(QStringLiteral("获取工单详情失败")));
-    const Json& data = res.data();
-    const Json* order = jr::member(data, "order");
-    if (!data.is_object() || !order || order->is_null())
-        throw FormatError(QStringLiteral("工单详情数据格式错误"));
-    OrderDetailResult result;
-    result.order = RepairOrder::fromJson(*order);
-    if (const Json* progress = jr::member(data, "progress"); progress && !progress->is_null()) {
-        if (!progress->is_array())
-            throw FormatError(QStringLiteral("工单详情数据格式错误"));
-        for (const Json& e : *progress)
-            result.progress << RepairProgress::fromJson(e);
-    }
-    co_return result;
+    co_return OrderDetailResult::fromJson(res.data());
 }
 
 QCoro::Task<QList<RepairOrder>> RepairService::getPendingAccept()
@@ -151,23 +130,12 @@ QCoro::Task<QList<RepairOrder>> RepairService::getPendingDeptApproval()
     return orderList(m_client, QStringLiteral("/repair/pending-dept-approval"), {}, QStringLiteral("获取列表失败"));
 }
 
-QCoro::Task<QList<Json>> RepairService::getPendingDispatcherOrders()
+QCoro::Task<QList<DispatcherQueueEntry>> RepairService::getPendingDispatcherOrders()
 {
     const ApiResponse res = co_await m_client->get(QStringLiteral("/repair/pending-dispatcher"));
     if (!res.isSuccess())
         throw AppError(res.msgOr(QStringLiteral("获取待审批工单失败")));
-    QList<Json> out;
-    const Json& data = res.data();
-    if (data.is_null())
-        co_return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("工单列表数据格式错误"));
-    for (const Json& e : data) {
-        if (!e.is_object())
-            throw FormatError(QStringLiteral("工单列表数据格式错误"));
-        out << e;
-    }
-    co_return out;
+    co_return DispatcherQueueEntry::listFromJson(res.data());
 }
 
 QCoro::Task<std::optional<QString>> RepairService::getSavedSignature()

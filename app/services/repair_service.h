@@ -16,23 +16,6 @@
 
 class HttpClient;
 
-// One page of the all-orders list.
-struct APP_EXPORT RepairOrderListResult {
-    QList<RepairOrder> list;
-    qint64 total = 0;
-    qint64 page = 1;
-    qint64 pageSize = 20;
-
-    bool operator==(const RepairOrderListResult&) const = default;
-};
-
-struct APP_EXPORT OrderDetailResult {
-    RepairOrder order;
-    QList<RepairProgress> progress; // in the server's order
-
-    bool operator==(const OrderDetailResult&) const = default;
-};
-
 // One line of a quote's parts list.
 struct APP_EXPORT QuotePart {
     QString name;
@@ -64,9 +47,8 @@ public:
     QCoro::Task<QList<RepairOrder>> getPendingAccept();
     QCoro::Task<QList<RepairOrder>> getPendingApproval();
     QCoro::Task<QList<RepairOrder>> getPendingDeptApproval();
-    // Internal and external orders mixed, as plain objects; an external one carries
-    // "source": "external".
-    QCoro::Task<QList<Json>> getPendingDispatcherOrders();
+    // Internal and external orders mixed, in the server's order.
+    QCoro::Task<QList<DispatcherQueueEntry>> getPendingDispatcherOrders();
     // The signed-in user's last saved handwritten signature (base64 image); never fails.
     QCoro::Task<std::optional<QString>> getSavedSignature();
 

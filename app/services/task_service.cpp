@@ -41,10 +41,10 @@ QCoro::Task<QList<TaskItem>> TaskService::getAssigned()
     co_return TaskItem::listFromJson(data);
 }
 
-QCoro::Task<QList<Json>> TaskService::getAssignees()
+QCoro::Task<QList<TaskAssignee>> TaskService::getAssignees()
 {
     const Json data = co_await taskRead(m_client, QStringLiteral("/tasks/assignees"));
-    co_return jr::objectList(data, QStringLiteral("数据格式错误: 可派发人员应为列表"), "可派发人员");
+    co_return TaskAssignee::listFromJson(data);
 }
 
 QCoro::Task<void> TaskService::create(Json body)

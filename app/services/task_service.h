@@ -23,9 +23,8 @@ public:
     QCoro::Task<QList<TaskItem>> getMine();
     // The tasks the signed-in user handed to others.
     QCoro::Task<QList<TaskItem>> getAssigned();
-    // The people a task can be handed to, as the server sends them (objects with "id" and
-    // "name").
-    QCoro::Task<QList<Json>> getAssignees();
+    // The people a task can be handed to, in the server's order.
+    QCoro::Task<QList<TaskAssignee>> getAssignees();
 
     // The body goes out as given: the page builds it.
     QCoro::Task<void> create(Json body);

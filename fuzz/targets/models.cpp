@@ -467,6 +467,57 @@ const Reader kReaders[] = {
         for (const ReportRuleGroup& g : doc.ruleGroups())
             check(!g.severity.isNull(), "a rule group always has a severity");
     },
+    // machinery, dispatch, repair and task answers read for their pages
+    readOnly<BusyResources>,
+    [](const Json& json) {
+        try {
+            for (const MachineryDriver& d : MachineryDriver::listFromJson(json))
+                check(!d.phone || (!d.phone->isEmpty() && d.phone->trimmed() == *d.phone), "a kept phone is trimmed text");
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<EarlyEndResult>,
+    readOnly<DispatchStats>,
+    [](const Json& json) {
+        try {
+            (void)DispatchAssignee::listFromJson(json);
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            (void)TaskAssignee::listFromJson(json);
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            for (const DispatcherQueueEntry& e : DispatcherQueueEntry::listFromJson(json))
+                check(qIsFinite(e.quoteAmount), "a queue amount is a finite number");
+        } catch (const AppError&) {
+        }
+    },
+    [](const Json& json) {
+        try {
+            const RepairOrderListResult page = RepairOrderListResult::fromJson(json, 3);
+            check(jr::has(json, "total") || page.total == page.list.size(), "an absent total counts the list");
+        } catch (const AppError&) {
+        }
+    },
+    readOnly<OrderDetailResult>,
+    [](const Json& json) {
+        // A parts list arrives as a text inside an order.
+        const QString text = QString::fromUtf8(jr::dump(json));
+        try {
+            (void)QuotePartRow::listFromText(text);
+        } catch (const AppError&) {
+        }
+        try {
+            std::optional<QString> fault;
+            (void)QuotePartEntry::listFromText(text, &fault);
+        } catch (const AppError&) {
+        }
+    },
 };
 
 } // namespace

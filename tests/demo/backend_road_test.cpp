@@ -213,7 +213,7 @@ void DemoBackendRoadTest::orderGoesFromReportToAccepted()
             auto queue = testsupport::outcomeOf(service.getPendingDispatcherOrders());
             QVERIFY2(queue.value, label);
             QVERIFY2(std::any_of(queue.value->begin(), queue.value->end(),
-                                 [id](const Json& e) { return jr::readIntTruncating(e, "id") == id; }),
+                                 [id](const DispatcherQueueEntry& e) { return e.id == QString::number(id); }),
                      label);
         }
         if (step.queue) {

@@ -473,10 +473,10 @@ void DemoDataSetTest::figuresAgreeAcrossPages()
     QVERIFY(onBoard.contains(QStringLiteral("演示调度员")));
 
     // The dispatcher's repair-approval queue names every entry's vehicle, outside ones too.
-    const QList<Json> queue = env.read(RepairService(env.http()).getPendingDispatcherOrders());
-    QVERIFY(std::any_of(queue.begin(), queue.end(), [](const Json& e) { return jr::textOr(e, "source") == u"external"; }));
-    for (const Json& e : queue)
-        QVERIFY2(!jr::textOr(e, "plate_number").isEmpty(), qPrintable(jr::textOr(e, "order_no")));
+    const QList<DispatcherQueueEntry> queue = env.read(RepairService(env.http()).getPendingDispatcherOrders());
+    QVERIFY(std::any_of(queue.begin(), queue.end(), [](const DispatcherQueueEntry& e) { return e.isExternal(); }));
+    for (const DispatcherQueueEntry& e : queue)
+        QVERIFY2(!e.plateNumber.value_or(QString()).isEmpty(), qPrintable(e.id));
     QVERIFY2(env.failures.isEmpty(), qPrintable(env.failures.join(u'\n')));
 }
 

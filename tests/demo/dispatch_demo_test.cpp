@@ -102,16 +102,16 @@ void DispatchDemoTest::mattersStatisticsAndPhotos()
     // The statistics count the list.
     const auto stats = demoRead(service.getStats());
     QVERIFY(stats);
-    QCOMPARE(jr::intOr(*stats, "today_total"), createdToday);
-    QCOMPARE(jr::intOr(*stats, "processing"), processing);
-    QVERIFY(jr::intOr(*stats, "today_done") >= 1);
-    QVERIFY(!(*stats)["month_by_category"].empty());
+    QCOMPARE(stats->todayTotal, QString::number(createdToday));
+    QCOMPARE(stats->processing, QString::number(processing));
+    QVERIFY(stats->todayDone.toLongLong() >= 1);
+    QVERIFY(!stats->monthByCategory.isEmpty());
 
     // The assignees are accounts; the driver's own matters are his.
     const auto assignees = demoRead(service.getAssignees());
     QVERIFY(assignees && assignees->size() >= 3);
-    for (const Json& a : *assignees)
-        QVERIFY(env.backend->core().locked([&] { return env.backend->core().user(jr::intOr(a, "id")) != nullptr; }));
+    for (const DispatchAssignee& a : *assignees)
+        QVERIFY(env.backend->core().locked([&] { return env.backend->core().user(a.id) != nullptr; }));
     QVERIFY(!env.signIn("driver").isEmpty());
     const auto mine = demoRead(service.myReports());
     QVERIFY(mine && mine->size() >= 3 && mine->size() < all->size());

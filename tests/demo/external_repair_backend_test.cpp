@@ -297,9 +297,9 @@ void ExternalRepairDemoBackendTest::dispatcherQueueHoldsTheExternalOrders()
     RepairService repair(env.http());
     const auto queued = [&](const char* source) {
         QMap<qint64, QString> out; // id -> status
-        for (const Json& entry : env.read(repair.getPendingDispatcherOrders()))
-            if (entry.value("source", std::string()) == source)
-                out.insert(entry["id"].get<qint64>(), QString::fromStdString(entry["status"].get<std::string>()));
+        for (const DispatcherQueueEntry& entry : env.read(repair.getPendingDispatcherOrders()))
+            if (entry.source == QLatin1String(source))
+                out.insert(entry.id.toLongLong(), entry.status);
         return out;
     };
     const QMap<qint64, QString> external = queued("external");

@@ -117,10 +117,10 @@ QList<qint64> externalIds(const QList<ExternalRepairOrder>& orders)
     return out;
 }
 
-bool queueHolds(const QList<Json>& queue, qint64 id, const char* source)
+bool queueHolds(const QList<DispatcherQueueEntry>& queue, qint64 id, const char* source)
 {
-    return std::any_of(queue.begin(), queue.end(), [&](const Json& e) {
-        return jr::intOr(e, "id") == id && jr::textOr(e, "source") == QLatin1String(source);
+    return std::any_of(queue.begin(), queue.end(), [&](const DispatcherQueueEntry& e) {
+        return e.id == QString::number(id) && e.source == QLatin1String(source);
     });
 }
 
@@ -172,10 +172,10 @@ void HandOverDemoTest::externalRepairReachesEachNextPerson()
     auto found = env.inbox("dispatcher", "new_external_order", id);
     QVERIFY(found.item && found.admitted);
     QCOMPARE(*found.route, QStringLiteral("/external-repair/detail/%1").arg(id));
-    const QList<Json> queue = env.read(repair.getPendingDispatcherOrders());
+    const QList<DispatcherQueueEntry> queue = env.read(repair.getPendingDispatcherOrders());
     QVERIFY(queueHolds(queue, id, "external"));
-    for (const Json& e : queue)
-        QVERIFY2(!jr::textOr(e, "plate_number").isEmpty(), "a queue entry without its vehicle");
+    for (const DispatcherQueueEntry& e : queue)
+        QVERIFY2(!e.plateNumber.value_or(QString()).isEmpty(), "a queue entry without its vehicle");
     QCOMPARE(env.step(repair.dispatcherApproveExternal(id)), QString());
 
     // The shop, whose pages hold no external list: the notification opens the order.
@@ -253,7 +253,7 @@ void HandOverDemoTest::machineryDispatchReachesTheDriver()
     HandOverEnv env;
     MachineryService machinery(env.http());
     QVERIFY(env.as("dispatcher"));
-    const auto pending = MachineryApplication::listFromJson(env.read(machinery.getPendingList())["list"]);
+    const auto pending = env.read(machinery.getPendingList()).list;
     const QList<Vehicle> fleet = env.read(machinery.getAvailableVehicles());
     qint64 id = 0, vehicle = 0;
     for (const MachineryApplication& a : pending)
@@ -397,9 +397,9 @@ void HandOverDemoTest::dispatchMatterAndTaskReachTheirPeople()
 
     // A leader hands it to one who follows matters up; done, the reporter hears of it.
     QVERIFY(env.as("leader"));
-    const QList<Json> assignees = env.read(dispatch.getAssignees());
+    const QList<DispatchAssignee> assignees = env.read(dispatch.getAssignees());
     QVERIFY(!assignees.isEmpty());
-    const qint64 other = jr::intOr(assignees.last(), "id");
+    const qint64 other = assignees.last().id;
     QCOMPARE(env.step(dispatch.assign(id, other)), QString());
     const auto role = [&](qint64 userId) {
         for (const DemoBackend::Account& a : env.backend->accounts())

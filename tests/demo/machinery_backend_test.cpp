@@ -140,11 +140,11 @@ void MachineryDemoBackendTest::dispatcherReadsBoardAndLists()
     QVERIFY(board.summary.repairingVehicles >= 1);
     QVERIFY(board.summary.onLeaveDrivers >= 1);
 
-    const Json pending = env.read(service.getPendingList());
-    const auto pendingList = MachineryApplication::listFromJson(pending["list"]);
+    const MachineryPendingList pending = env.read(service.getPendingList());
+    const auto& pendingList = pending.list;
     QVERIFY(!pendingList.isEmpty());
     QCOMPARE(statusesOf(pendingList), QSet<QString>{"pending"});
-    QCOMPARE(MachineryStats::fromJson(pending["stats"]).totalDrivers, qint64(board.drivers.size()));
+    QCOMPARE(pending.stats.totalDrivers, qint64(board.drivers.size()));
 
     const auto all = env.read(service.getAllApplications({}, {}, {}));
     QCOMPARE(all.size(), env.backend->feature<DemoMachinery>().applicationIds().size());
@@ -157,13 +157,13 @@ void MachineryDemoBackendTest::dispatcherReadsBoardAndLists()
     for (const MachineryApplication& a : urgent)
         QVERIFY(a.isPending() && a.urgency == "emergency");
 
-    const Json dispatched = env.read(service.getDispatchedList({}, {}, QString("year")));
-    const auto dispatchedList = MachineryApplication::listFromJson(dispatched["list"]);
+    const DispatchedList dispatched = env.read(service.getDispatchedList({}, {}, QString("year")));
+    const auto& dispatchedList = dispatched.list;
     QVERIFY(!dispatchedList.isEmpty());
-    QCOMPARE(DispatchedStats::fromJson(dispatched["stats"]).totalCount, qint64(dispatchedList.size()));
+    QCOMPARE(dispatched.stats.totalCount, qint64(dispatchedList.size()));
 
-    const Json busy = env.read(service.getBusyResources());
-    QVERIFY(!busy["busyVehicles"].empty() && !busy["busyDrivers"].empty());
+    const BusyResources busy = env.read(service.getBusyResources());
+    QVERIFY(!busy.vehicles.isEmpty() && !busy.drivers.isEmpty());
     QVERIFY(!env.read(service.getDriverList()).isEmpty());
     QVERIFY(!env.read(service.getAvailableVehicles()).isEmpty());
 }
@@ -243,7 +243,7 @@ void MachineryDemoBackendTest::applicantCancelsAndEndsEarly()
     QVERIFY(booked.id);
     auto ended = testsupport::outcomeOf(service.earlyEnd(booked.id));
     QVERIFY(ended.value);
-    QVERIFY(ended.value->contains("working_hours") && ended.value->contains("total_cost"));
+    QVERIFY(ended.value->workingHours && ended.value->totalCost);
     QVERIFY(env.server.waitFor([&] { return pushed.size() == 2; }));
     QCOMPARE(pushed, (QList<qint64>{pending.id, booked.id}));
 
@@ -296,7 +296,7 @@ void MachineryDemoBackendTest::applicationJoinsOwnAndPendingLists()
     QCOMPARE(made.status, QString("pending"));
     QCOMPARE(made.workLocation, QString("二号采场"));
     QCOMPARE(made.scheduledStart, QString("2031-05-06 08:00"));
-    const auto pendingList = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    const auto pendingList = env.read(service.getPendingList()).list;
     QVERIFY(std::any_of(pendingList.begin(), pendingList.end(),
                         [&](const MachineryApplication& a) { return a.id == made.id; }));
 
@@ -315,18 +315,18 @@ void MachineryDemoBackendTest::dispatcherAssigns()
     const DemoMachinery& demo = env.backend->feature<DemoMachinery>();
 
     // One pending application of each kind the page shows: a free match, a match under repair.
-    const auto pending = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    const auto pending = env.read(service.getPendingList()).list;
     const QList<Vehicle> fleet = env.read(service.getAvailableVehicles());
-    const Json busy = env.read(service.getBusyResources());
+    const BusyResources busy = env.read(service.getBusyResources());
     QVERIFY(std::any_of(fleet.begin(), fleet.end(), [](const Vehicle& v) { return v.isRepairing(); }));
-    QVERIFY(!busy["busyVehicles"].empty());
+    QVERIFY(!busy.vehicles.isEmpty());
     const auto target = std::find_if(pending.begin(), pending.end(), [&](const MachineryApplication& a) {
         return std::any_of(fleet.begin(), fleet.end(),
                            [&](const Vehicle& v) { return v.vehicleType == a.vehicleType && !v.isRepairing(); });
     });
     QVERIFY(target != pending.end());
     const qint64 id = target->id;
-    const qint64 driverId = jr::intOr(env.read(service.getDriverList()).first(), "id", 0);
+    const qint64 driverId = env.read(service.getDriverList()).first().id;
     const Vehicle vehicle = *std::find_if(fleet.begin(), fleet.end(),
                                           [&](const Vehicle& v) { return v.vehicleType == target->vehicleType; });
 
@@ -346,8 +346,8 @@ void MachineryDemoBackendTest::dispatcherAssigns()
     QVERIFY(assigned.driverName && !assigned.driverName->isEmpty());
     QVERIFY(env.server.waitFor([&] { return pushed == QList<qint64>{id}; }));
     // Its booking now blocks the vehicle and the driver.
-    const Json after = env.read(service.getBusyResources());
-    QCOMPARE(after["busyVehicles"].size(), busy["busyVehicles"].size() + 1);
+    const BusyResources after = env.read(service.getBusyResources());
+    QCOMPARE(after.vehicles.size(), busy.vehicles.size() + 1);
 
     // Assigned once; and never by an applicant.
     QVERIFY(testsupport::outcomeOf(service.assign(id, vehicle.id, driverId)).error);
@@ -379,7 +379,7 @@ void MachineryDemoBackendTest::dispatcherRevokesAnAssignment()
     const MachineryApplication after = env.read(service.getDetail(id));
     QCOMPARE(after.status, QString("early_completed"));
     QVERIFY(after.settlementEndTime && after.workingHours && after.totalCost);
-    const auto pending = MachineryApplication::listFromJson(env.read(service.getPendingList())["list"]);
+    const auto pending = env.read(service.getPendingList()).list;
     QVERIFY(std::none_of(pending.begin(), pending.end(), [&](const MachineryApplication& a) { return a.id == id; }));
     // Only an assigned application can be revoked.
     auto again = testsupport::outcomeOf(service.revokeAssign(id));
@@ -483,18 +483,18 @@ void MachineryDemoBackendTest::dispatchRecordsAndTheirExport()
     MachineryDemoEnv env;
     QVERIFY(env.signIn("dispatcher"));
     MachineryService service(env.ctx->http());
-    const Json all = env.read(service.getDispatchedList({}, {}, {}));
-    const QList<MachineryApplication> list = DispatchedList::applicationsOf(all);
+    const DispatchedList all = env.read(service.getDispatchedList({}, {}, {}));
+    const QList<MachineryApplication>& list = all.list;
+    QCOMPARE(env.read(service.getDispatchedApplications({}, {}, {})), list);
     QVERIFY(std::any_of(list.begin(), list.end(), [](const MachineryApplication& a) {
         return !a.assignedPlate && !a.driverName && !a.workingHours && !a.totalCost;
     }));
     double revenue = 0;
     for (const MachineryApplication& a : list)
         revenue += a.totalCost.value_or(0);
-    QCOMPARE(DispatchedList::fromJson(all).stats.totalRevenue, revenue);
+    QCOMPARE(all.stats.totalRevenue, revenue);
     const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
-    const Json day = env.read(service.getDispatchedList(yesterday, yesterday, {}));
-    for (const MachineryApplication& a : DispatchedList::applicationsOf(day))
+    for (const MachineryApplication& a : env.read(service.getDispatchedApplications(yesterday, yesterday, {})))
         QCOMPARE(a.scheduledStart.left(10), yesterday);
 
     QTemporaryDir downloads;

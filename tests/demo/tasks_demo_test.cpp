@@ -89,10 +89,10 @@ void TasksDemoTest::leaderHandsATaskOver()
     QVERIFY(!env.signIn("leader").isEmpty());
     const qint64 leader = env.backend->account("leader")->userId;
     const qint64 driver = env.backend->account("driver")->userId;
-    const QList<Json> people = *demoRead(tasks.getAssignees());
+    const QList<TaskAssignee> people = *demoRead(tasks.getAssignees());
     QVERIFY(!people.isEmpty());
-    for (const Json& p : people)
-        QVERIFY(jr::intOr(p, "id") != leader);
+    for (const TaskAssignee& p : people)
+        QVERIFY(p.id && *p.id != leader);
     const QList<TaskItem> before = *demoRead(tasks.getAssigned());
     QVERIFY(taskTitled(before, "更换演A·00001左前轮胎"));
 

@@ -192,16 +192,20 @@ void DispatchServiceTest::answerShapes()
     w.server.on("GET", api("/dispatch/*"), FakeResponse::json(R"({"code":200,"data":null})"));
     QCOMPARE(outcomeOf(service.listReports(std::nullopt)).value->size(), 0);
     QCOMPARE(outcomeOf(service.myReports()).value->size(), 0);
-    QCOMPARE(*outcomeOf(service.getStats()).value, Json::object());
+    QCOMPARE(*outcomeOf(service.getStats()).value, DispatchStats());
     QCOMPARE(outcomeOf(service.getAssignees()).value->size(), 0);
 
-    // The statistics pass through unchanged; assignees are the objects as sent.
+    // The statistics keep each figure's text form; assignees are read in the server's order.
     w.server.on("GET", api("/dispatch/stats"),
                 okJson(R"({"today_total":3,"processing":"2","month_by_category":[{"category":"hazard","c":3}]})"));
     w.server.on("GET", api("/dispatch/assignees"), okJson(R"([{"id":3,"name":"甲"},{"id":4}])"));
-    QCOMPARE(*outcomeOf(service.getStats()).value,
-             jr::parse(R"({"today_total":3,"processing":"2","month_by_category":[{"category":"hazard","c":3}]})"));
-    QCOMPARE(*outcomeOf(service.getAssignees()).value, (QList<Json>{jr::parse(R"({"id":3,"name":"甲"})"), jr::parse(R"({"id":4})")}));
+    const DispatchStats stats = *outcomeOf(service.getStats()).value;
+    QCOMPARE(stats.todayTotal, QString("3"));
+    QCOMPARE(stats.processing, QString("2"));
+    QCOMPARE(stats.todayDone, QString("0"));
+    QCOMPARE(stats.monthByCategory, (QList<DispatchMonthCount>{{QString("hazard"), QString("3")}}));
+    QCOMPARE(*outcomeOf(service.getAssignees()).value,
+             (QList<DispatchAssignee>{{3, QString("甲")}, {4, QString()}}));
 
     // Wrong shapes fail: a detail that is no object, a list that is none, a bad record in a list.
     w.server.on("GET", api("/dispatch/reports/*"), okJson(R"([{"id":1}])"));

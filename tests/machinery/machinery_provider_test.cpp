@@ -296,7 +296,8 @@ void MachineryProviderTest::actionsInvalidateAfterSuccessOnly()
         auto out = machineryOutcome(actions.earlyEnd(5));
         error = out.error;
         if (out.value)
-            result = QString::fromUtf8(jr::dump(*out.value));
+            result = QString::number(out.value->workingHours.value_or(-1)) + '/'
+                     + QString::number(out.value->totalCost.value_or(-1));
     } else {
         Outcome<QString> out;
         if (action == "cancel")
@@ -315,7 +316,7 @@ void MachineryProviderTest::actionsInvalidateAfterSuccessOnly()
     QCOMPARE(w.server.count("POST", w.route(path)), 1);
     if (accepted) {
         QVERIFY(!error);
-        QCOMPARE(*result, action == "earlyEnd" ? QString(R"({"working_hours":1.5,"total_cost":300})") : QString("操作成功"));
+        QCOMPARE(*result, action == "earlyEnd" ? QString("1.5/300") : QString("操作成功"));
     } else {
         QVERIFY(error);
         QCOMPARE(errorText(error), QString("该申请状态不允许此操作"));

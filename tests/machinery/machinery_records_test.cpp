@@ -37,6 +37,36 @@ void readMachineryRecord(const QString& kind, const Json& json)
     readers.value(kind)(json);
 }
 
+// One assignment-page answer read by `kind` and told as text, "fail" when the read fails.
+QString assignmentAnswerText(const QString& kind, const Json& json)
+{
+    auto opt = [](const std::optional<QString>& v) { return v ? *v : QStringLiteral("~"); };
+    auto num = [](const std::optional<double>& v) { return v ? QString::number(*v) : QStringLiteral("~"); };
+    QStringList out;
+    try {
+        if (kind == "busy") {
+            const BusyResources busy = BusyResources::fromJson(json);
+            for (const auto* list : {&busy.vehicles, &busy.drivers}) {
+                QStringList bookings;
+                for (const MachineryBooking& b : *list)
+                    bookings << (b.resourceId ? QString::number(*b.resourceId) : QStringLiteral("~")) + '[' + b.start + '~'
+                                    + b.end + ' ' + b.applicantName + ' ' + b.applicantPhone + ' ' + opt(b.plateNumber)
+                                    + ']';
+                out << bookings.join(',');
+            }
+        } else if (kind == "drivers") {
+            for (const MachineryDriver& d : MachineryDriver::listFromJson(json))
+                out << QString::number(d.id) + ' ' + d.name + ' ' + opt(d.phone);
+        } else {
+            const EarlyEndResult r = EarlyEndResult::fromJson(json);
+            out << num(r.workingHours) << num(r.totalCost);
+        }
+    } catch (const AppError&) {
+        return QStringLiteral("fail");
+    }
+    return out.join('|');
+}
+
 // Saturday 2025-03-01 10:00 local (Beijing) time; built after the test main set the zone.
 QDateTime machineryNow()
 {
@@ -64,6 +94,8 @@ private Q_SLOTS:
     void displayGetters();
     void kanbanSnapshot();
     void costStatsAndCounters();
+    void assignmentAnswers_data();
+    void assignmentAnswers();
 };
 
 void MachineryRecordsTest::absentAndNullTakeDefaults()
@@ -392,6 +424,48 @@ void MachineryRecordsTest::costStatsAndCounters()
     QCOMPARE(dispatched.list.size(), 1);
     QCOMPARE(dispatched.stats, (DispatchedStats{0, 88.5, 0.0}));
     QCOMPARE(DispatchedList::fromJson(machineryRecordJson("{}")), DispatchedList());
+}
+
+
+void MachineryRecordsTest::assignmentAnswers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("read");
+    // Bookings: a booking naming no integer id blocks nobody, yet is kept; texts in any form,
+    // trimmed; an element that is not an object, or a list that is none, holds no booking.
+    QTest::newRow("bookings") << "busy"
+                              << QByteArray(R"({"busyVehicles":[{"vehicle_id":4,"scheduled_start":" 2025-03-01 08:00 ",
+        "scheduled_end":"2025-03-01 17:00","applicant_name":"李四","applicant_phone":13900000000,"plate_number":"蒙K1"},
+        {"vehicle_id":4.5,"plate_number":null},7],"busyDrivers":{"driver_id":1}})")
+                              << "4[2025-03-01 08:00~2025-03-01 17:00 李四 13900000000 蒙K1],~[~   ~]|";
+    QTest::newRow("driver bookings by their own id")
+        << "busy" << QByteArray(R"({"busyDrivers":[{"driver_id":"9","vehicle_id":3},{"driver_id":9}]})")
+        << "|~[~   ~],9[~   ~]";
+    QTest::newRow("bookings not an object") << "busy" << QByteArray("[]") << "fail";
+    // Drivers: each must be an object; a blank phone is none; an id is any number or numeric
+    // text (a fraction cut), anything else 0.
+    QTest::newRow("drivers") << "drivers"
+                             << QByteArray(R"([{"id":1,"name":"张三","phone":" 139 "},{"id":" 2","name":5,"phone":"  "},
+        {"id":3.7},{"id":"x"},{}])")
+                             << "1 张三 139|2 5 ~|3  ~|0  ~|0  ~";
+    QTest::newRow("drivers null") << "drivers" << QByteArray("null") << "";
+    QTest::newRow("driver not an object") << "drivers" << QByteArray(R"([{"id":1},"x"])") << "fail";
+    QTest::newRow("drivers an object") << "drivers" << QByteArray(R"({"id":1})") << "fail";
+    // An early end's figures only when they are numbers.
+    QTest::newRow("settled") << "earlyEnd" << QByteArray(R"({"working_hours":2.5,"total_cost":300})") << "2.5|300";
+    QTest::newRow("settled as text") << "earlyEnd" << QByteArray(R"({"working_hours":"2.5","total_cost":null})")
+                                     << "~|~";
+    QTest::newRow("nothing settled") << "earlyEnd" << QByteArray("null") << "~|~";
+    QTest::newRow("settled a list") << "earlyEnd" << QByteArray("[2.5]") << "fail";
+}
+
+void MachineryRecordsTest::assignmentAnswers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, read);
+    QCOMPARE(assignmentAnswerText(kind, machineryRecordJson(json)), read);
 }
 
 VARDELO_TEST_MAIN(MachineryRecordsTest)

@@ -18,9 +18,29 @@ QString machineryIds(const QList<MachineryApplication>& list)
     return ids.join(',');
 }
 
-QString machineryJsonText(const Json& json)
+// "ids;figure": the applications and one counter of the stats.
+template<class ListWithStats, class Figure>
+QString machineryListText(const ListWithStats& r, Figure figure)
 {
-    return QString::fromUtf8(jr::dump(json));
+    return machineryIds(r.list) + ';' + QString::number(figure(r.stats));
+}
+
+// The booked resource ids, vehicles|drivers ("?" for a booking naming no id).
+QString machineryBusyText(const BusyResources& busy)
+{
+    auto ids = [](const QList<MachineryBooking>& bookings) {
+        QStringList out;
+        for (const MachineryBooking& b : bookings)
+            out << (b.resourceId ? QString::number(*b.resourceId) : QStringLiteral("?"));
+        return out.join(',');
+    };
+    return ids(busy.vehicles) + '|' + ids(busy.drivers);
+}
+
+QString machinerySettledText(const EarlyEndResult& r)
+{
+    auto figure = [](const std::optional<double>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    return figure(r.workingHours) + '/' + figure(r.totalCost);
 }
 
 std::optional<QString> machineryFilter(const char* text)
@@ -40,8 +60,8 @@ QCoro::Task<QString> invokeMachineryRead(MachineryService& service, QString op)
         co_return machineryIds(list);
     }
     if (op == "pending") {
-        const Json data = co_await service.getPendingList();
-        co_return machineryJsonText(data);
+        const MachineryPendingList data = co_await service.getPendingList();
+        co_return machineryListText(data, [](const MachineryStats& s) { return s.totalVehicles; });
     }
     if (op == "driverTasks") {
         const auto list = co_await service.getDriverTasks();
@@ -72,30 +92,30 @@ QCoro::Task<QString> invokeMachineryRead(MachineryService& service, QString op)
         co_return machineryIds(list);
     }
     if (op == "dispatchedPeriod") {
-        const Json data = co_await service.getDispatchedList({}, {}, machineryFilter("month"));
-        co_return machineryJsonText(data);
+        const DispatchedList data = co_await service.getDispatchedList({}, {}, machineryFilter("month"));
+        co_return machineryListText(data, [](const DispatchedStats& s) { return s.totalCount; });
     }
     if (op == "dispatchedRange") {
-        const Json data = co_await service.getDispatchedList(machineryFilter("2025-03-01"), machineryFilter("2025-03-31"), machineryFilter(""));
-        co_return machineryJsonText(data);
+        const DispatchedList data = co_await service.getDispatchedList(machineryFilter("2025-03-01"), machineryFilter("2025-03-31"), machineryFilter(""));
+        co_return machineryListText(data, [](const DispatchedStats& s) { return s.totalCount; });
     }
     if (op == "detail") {
         const MachineryApplication a = co_await service.getDetail(42);
         co_return QString::number(a.id);
     }
     if (op == "busy") {
-        const Json data = co_await service.getBusyResources();
-        co_return machineryJsonText(data);
+        const BusyResources data = co_await service.getBusyResources();
+        co_return machineryBusyText(data);
     }
     if (op == "types") {
         const QStringList types = co_await service.getPublicVehicleTypes();
         co_return types.join('|');
     }
     if (op == "drivers") {
-        const QList<Json> drivers = co_await service.getDriverList();
+        const QList<MachineryDriver> drivers = co_await service.getDriverList();
         QStringList out;
-        for (const Json& d : drivers)
-            out << machineryJsonText(d);
+        for (const MachineryDriver& d : drivers)
+            out << QString::number(d.id) + ':' + d.name;
         co_return out.join('|');
     }
     if (op == "vehicles") {
@@ -150,8 +170,8 @@ QCoro::Task<QString> invokeMachineryChange(MachineryService& service, QString op
     if (op == "revoke")
         co_return co_await service.revokeAssign(42);
     if (op == "earlyEnd") {
-        const Json data = co_await service.earlyEnd(42);
-        co_return machineryJsonText(data);
+        const EarlyEndResult data = co_await service.earlyEnd(42);
+        co_return machinerySettledText(data);
     }
     if (op == "cancel")
         co_return co_await service.cancelApplication(42);
@@ -188,6 +208,7 @@ void MachineryServiceTest::reads_data()
     QTest::addColumn<QString>("fallback");
     const QByteArray apps = R"([{"id":1,"status":"pending"},{"id":2,"assigned_vehicle_id":3.0}])";
     const QByteArray listAndStats = R"({"list":[{"id":3}],"stats":{"totalVehicles":2}})";
+    const QByteArray dispatched = R"({"list":[{"id":3}],"stats":{"totalCount":2}})";
     auto row = [](const char* name, const char* op, const char* path, const char* query, const QByteArray& data,
                   const char* result, const char* nullResult, const char* fallback) {
         QTest::newRow(name) << QString(op) << QString(path) << QString::fromUtf8(query) << data
@@ -196,7 +217,7 @@ void MachineryServiceTest::reads_data()
     };
     row("my applications", "my", "/machinery/my-applications", "", apps, "1,2", "", "获取申请列表失败");
     row("active", "active", "/machinery/active", "", apps, "1,2", "", "获取失败");
-    row("pending list", "pending", "/machinery/pending-list", "", listAndStats, listAndStats, "format", "获取失败");
+    row("pending list", "pending", "/machinery/pending-list", "", listAndStats, "3;2", "format", "获取失败");
     row("driver tasks", "driverTasks", "/machinery/driver-tasks", "", apps, "1,2", "", "获取任务失败");
     row("driver history", "driverHistory", "/machinery/driver-history", "", apps, "1,2", "", "获取历史失败");
     row("kanban", "kanban", "/machinery/kanban", "", R"({"date":"2025-03-01","vehicles":[{"id":1}]})",
@@ -207,18 +228,17 @@ void MachineryServiceTest::reads_data()
     row("all, status only", "allByStatus", "/machinery/list-all", "status=pending", apps, "1,2", "", "获取失败");
     row("all, every filter", "allFilters", "/machinery/list-all", "status=&urgency=urgent&keyword=挖掘 机", apps,
         "1,2", "", "获取失败");
-    row("dispatched, period", "dispatchedPeriod", "/machinery/dispatched-list", "period=month", listAndStats,
-        listAndStats, "format", "获取失败");
+    row("dispatched, period", "dispatchedPeriod", "/machinery/dispatched-list", "period=month", dispatched, "3;2",
+        "format", "获取失败");
     row("dispatched, range", "dispatchedRange", "/machinery/dispatched-list",
-        "date_from=2025-03-01&date_to=2025-03-31&period=", listAndStats, listAndStats, "format", "获取失败");
+        "date_from=2025-03-01&date_to=2025-03-31&period=", dispatched, "3;2", "format", "获取失败");
     row("detail", "detail", "/machinery/detail/42", "", R"({"id":42})", "42", "format", "获取详情失败");
     row("busy resources", "busy", "/machinery/busy-resources", "",
-        R"({"busyVehicles":[{"vehicle_id":1}],"busyDrivers":[]})", R"({"busyVehicles":[{"vehicle_id":1}],"busyDrivers":[]})",
-        "{}", "获取繁忙资源失败");
+        R"({"busyVehicles":[{"vehicle_id":1}],"busyDrivers":[]})", "1|", "|", "获取繁忙资源失败");
     row("public vehicle types", "types", "/machinery/public-vehicle-types", "", R"(["挖掘机",25,"装载机"])",
         "挖掘机|25|装载机", "", "加载车型失败");
     row("driver list", "drivers", "/inspection/driver-list", "", R"([{"id":1,"name":"张三"},{"id":2}])",
-        R"({"id":1,"name":"张三"}|{"id":2})", "", "获取驾驶员列表失败");
+        "1:张三|2:", "", "获取驾驶员列表失败");
     row("vehicles", "vehicles", "/vehicles", "", R"([{"id":1,"plate_number":"蒙K1"},{"id":2,"plate_number":"蒙K2"}])",
         "蒙K1|蒙K2", "", "获取车辆列表失败");
 }
@@ -327,7 +347,7 @@ void MachineryServiceTest::changes_data()
                             << QByteArray(R"({"assigned_vehicle_id":5,"assigned_driver_id":7})") << "派车成功"
                             << "指派失败";
     QTest::newRow("revoke") << "revoke" << "/machinery/revoke/42" << QByteArray() << "指派已撤销" << "撤销指派失败";
-    QTest::newRow("early end") << "earlyEnd" << "/machinery/early-end/42" << QByteArray() << "{}" << "操作失败";
+    QTest::newRow("early end") << "earlyEnd" << "/machinery/early-end/42" << QByteArray() << "-/-" << "操作失败";
     QTest::newRow("cancel") << "cancel" << "/machinery/cancel/42" << QByteArray() << "已取消" << "取消失败";
 }
 
@@ -360,7 +380,7 @@ void MachineryServiceTest::changes()
     out = run(invokeMachineryChange(service, op));
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     if (op == "earlyEnd")
-        QCOMPARE(*out.value, QString(R"({"working_hours":2.5})"));
+        QCOMPARE(*out.value, QString("2.5/-"));
     else if (op != "publicApply")
         QCOMPARE(*out.value, QString("已受理"));
 

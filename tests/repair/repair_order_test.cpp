@@ -33,6 +33,10 @@ private Q_SLOTS:
     void predicates_data();
     void predicates();
     void progressActionLabels();
+    void dispatcherQueueEntry_data();
+    void dispatcherQueueEntry();
+    void quotePartsText_data();
+    void quotePartsText();
 };
 
 void RepairOrderTest::emptyObjectGivesDefaults()
@@ -305,6 +309,85 @@ void RepairOrderTest::progressActionLabels()
     QCOMPARE(repairProgressActionLabel("accepted"), QString("验收通过"));
     QCOMPARE(repairProgressActionLabel("urgent"), QString("标记加急"));
     QCOMPARE(repairProgressActionLabel("reassigned"), QString("reassigned"));
+}
+
+void RepairOrderTest::dispatcherQueueEntry_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("read"); // id|source|status|reason|plate|fault|amount, "fail"
+    QTest::newRow("internal review") << QByteArray(R"({"id":7,"status":"pending_dispatcher_review","quote_amount":1234.5,
+        "plate_number":"蒙K1","fault_description":"漏油"})")
+                                     << "7||pending_dispatcher_review||蒙K1|漏油|1234.5";
+    // Any value through its text form, null as absent; an amount that is no finite number is 0.
+    QTest::newRow("external as texts") << QByteArray(R"({"id":"8","source":"external","reject_reason":"价高",
+        "quote_amount":"88.8","plate_number":null})")
+                                       << "8|external||价高|~|~|88.8";
+    QTest::newRow("amount beyond range") << QByteArray(R"({"quote_amount":"1e400"})") << "||||~|~|0";
+    QTest::newRow("amount not a number") << QByteArray(R"({"quote_amount":"abc"})") << "||||~|~|0";
+    QTest::newRow("not an object") << QByteArray("[7]") << "fail";
+}
+
+void RepairOrderTest::dispatcherQueueEntry()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, read);
+    QString got;
+    try {
+        const DispatcherQueueEntry e = DispatcherQueueEntry::fromJson(jr::parse(json));
+        got = QStringList{e.id, e.source, e.status, e.rejectReason, e.plateNumber.value_or("~"),
+                          e.faultDescription.value_or("~"), QString::number(e.quoteAmount)}
+                  .join('|');
+        QCOMPARE(e.isExternal(), e.source == "external");
+    } catch (const AppError&) {
+        got = "fail";
+    }
+    QCOMPARE(got, read);
+}
+
+void RepairOrderTest::quotePartsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("card");  // QuotePartRow lines "name×qty@price", or "fail"
+    QTest::addColumn<QString>("form");  // QuotePartEntry lines "name|qty|price", then "!" when cut short, or "fail"
+    QTest::newRow("figures in their forms")
+        << R"([{"name":"滤芯","qty":2,"price":35.5},{"name":"机油","qty":"3","price":1200.0}])"
+        << "滤芯×2@35.5,机油×3@1200" << "滤芯|2|35.5,机油|3|1200.0";
+    QTest::newRow("absent and null") << R"([{"qty":null}])" << "×0@0" << "||";
+    // The form keeps the lines before a bad one; the card shows none of them.
+    QTest::newRow("a bad element") << R"([{"name":"滤芯","qty":1,"price":2},5,{"name":"x"}])" << "fail"
+                                   << "滤芯|1|2!";
+    QTest::newRow("a name that is no text") << R"([{"name":"滤芯"},{"name":7,"qty":1}])" << "滤芯×0@0,7×1@0"
+                                            << "滤芯||!";
+    QTest::newRow("not a list") << R"({"name":"滤芯"})" << "fail" << "fail";
+    QTest::newRow("not JSON") << "滤芯x2" << "fail" << "fail";
+}
+
+void RepairOrderTest::quotePartsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, card);
+    QFETCH(QString, form);
+    QString cardRead;
+    try {
+        QStringList lines;
+        for (const QuotePartRow& r : QuotePartRow::listFromText(text))
+            lines << r.name + u'×' + r.qty + '@' + QString::number(r.price);
+        cardRead = lines.join(',');
+    } catch (const AppError&) {
+        cardRead = "fail";
+    }
+    QCOMPARE(cardRead, card);
+    QString formRead;
+    try {
+        std::optional<QString> fault;
+        QStringList lines;
+        for (const QuotePartEntry& e : QuotePartEntry::listFromText(text, &fault))
+            lines << e.name + '|' + e.qty + '|' + e.price;
+        formRead = lines.join(',') + (fault ? "!" : "");
+    } catch (const AppError&) {
+        formRead = "fail";
+    }
+    QCOMPARE(formRead, form);
 }
 
 VARDELO_TEST_MAIN(RepairOrderTest)

@@ -431,13 +431,17 @@ void RepairServiceTest::pendingDispatcherKeepsPlainObjects()
     FakeServer server;
     Env env(server.origin());
     server.on("GET", "/api/repair/pending-dispatcher", FakeResponse::json(
-        R"({"code":200,"data":[{"id":1,"status":"pending_dispatcher"},{"id":2,"source":"external","amount":"x"}]})"));
+        R"({"code":200,"data":[{"id":1,"status":"pending_dispatcher"},{"id":2,"source":"external","quote_amount":"x"}]})"));
     RepairService service(env.http());
     auto out = run(service.getPendingDispatcherOrders());
     QVERIFY2(!out.error, qPrintable(out.error.value_or(QString())));
     QCOMPARE(out.value->size(), 2);
-    QCOMPARE(jr::textForm(out.value->at(1)["source"]), QString("external"));
-    QCOMPARE(jr::textForm(out.value->at(1)["amount"]), QString("x")); // not decoded as an order
+    QCOMPARE(out.value->at(0).id, QString("1"));
+    QCOMPARE(out.value->at(0).status, QString("pending_dispatcher"));
+    QVERIFY(!out.value->at(0).isExternal());
+    QCOMPARE(out.value->at(1).source, QString("external"));
+    QVERIFY(out.value->at(1).isExternal());
+    QCOMPARE(out.value->at(1).quoteAmount, 0.0); // not decoded as an order, whose amount must be a number
 
     server.on("GET", "/api/repair/pending-dispatcher", FakeResponse::json(R"({"code":200,"data":[1]})"));
     QVERIFY(run(service.getPendingDispatcherOrders()).formatError);

@@ -24,11 +24,11 @@ QString taskIds(const QList<TaskItem>& tasks)
     return out.join(u',');
 }
 
-QString assigneeNames(const QList<Json>& people)
+QString assigneeNames(const QList<TaskAssignee>& people)
 {
     QStringList out;
-    for (const Json& p : people)
-        out << jr::textOr(p, "name");
+    for (const TaskAssignee& p : people)
+        out << p.name;
     return out.join(u',');
 }
 

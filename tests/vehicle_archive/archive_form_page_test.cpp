@@ -206,7 +206,7 @@ void ArchiveFormPageTest::payloadFollowsTheMode()
     ArchiveWorld w;
     auto* page = w.open<ArchiveFormPage>(QStringLiteral("/vehicle-archive/add"));
     runFormSteps(page, steps);
-    const Json body = page->payload();
+    const Json body = page->payload().toJson();
     QCOMPARE(int(body.size()), 20);
     QCOMPARE(formDump(body.at(key.toStdString())), value);
 }
@@ -281,12 +281,12 @@ void ArchiveFormPageTest::departmentOutsideTheChoicesIsKept()
     auto* other = w.open<ArchiveFormPage>(QStringLiteral("/vehicle-archive/edit/E-2"));
     QVERIFY(w.waitUntil([&] { return other->isLoaded(); }));
     QCOMPARE(other->departmentBox()->currentIndex(), -1);
-    QCOMPARE(formDump(other->payload()["department"]), QString(R"("机修车间")"));
+    QCOMPARE(formDump(other->payload().toJson()["department"]), QString(R"("机修车间")"));
     QCOMPARE(other->field("资产净值(元)")->text(), QString()); // 0 shows empty
-    QCOMPARE(formDump(other->payload()["asset_value"]), QString("0.0"));
+    QCOMPARE(formDump(other->payload().toJson()["asset_value"]), QString("0.0"));
     other->departmentBox()->setCurrentIndex(1);
     Q_EMIT other->departmentBox()->activated(1);
-    QCOMPARE(formDump(other->payload()["department"]), QString(R"("Ostrel")"));
+    QCOMPARE(formDump(other->payload().toJson()["department"]), QString(R"("Ostrel")"));
     w.router->pop();
 
     auto* none = w.open<ArchiveFormPage>(QStringLiteral("/vehicle-archive/edit/E-3"));

@@ -8,7 +8,6 @@
 #include "providers/dispatch_provider.h"
 #include "services/upload_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/failed_uploads.h"
 #include "widgets/list_query_view.h"
@@ -49,7 +48,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -504,23 +502,20 @@ QCoro::Task<void> DispatchReportPage::send()
     m_submitting = true;
     renderSubmit();
 
-    Json body = Json::object();
-    body["category"] = jr::utf8(m_category);
-    body["title"] = jr::utf8(title);
-    body["description"] = jr::utf8(m_description->toPlainText().trimmed());
-    Json photos = Json::array();
-    for (const QString& p : m_photos)
-        photos.push_back(jr::utf8(p));
-    body["photos"] = photos;
-    body["location"] = jr::utf8(m_location->text().trimmed());
-    body["is_anonymous"] = dispatchCanBeAnonymous(m_category) && m_anonymous->isChecked();
+    DispatchReportDraft draft;
+    draft.category = m_category;
+    draft.title = title;
+    draft.description = m_description->toPlainText().trimmed();
+    draft.photos = m_photos;
+    draft.location = m_location->text().trimmed();
+    draft.isAnonymous = dispatchCanBeAnonymous(m_category) && m_anonymous->isChecked();
 
     QPointer<DispatchReportPage> self(this);
     DispatchActions actions = m_store.read(dispatchActionsProvider);
     bool sent = false;
     QString failure;
     try {
-        co_await actions.create(std::move(body));
+        co_await actions.create(draft);
         sent = true;
     } catch (const std::exception& e) {
         failure = errorText(e);

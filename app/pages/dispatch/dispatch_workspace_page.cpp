@@ -7,7 +7,6 @@
 #include "providers/auth_provider.h"
 #include "providers/dispatch_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/media_thumbnail.h"
 #include "widgets/status_badge.h"
@@ -42,7 +41,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -301,13 +299,6 @@ QWidget* workspaceColumn(const DispatchStatus& status, const QList<DispatchRepor
     return column;
 }
 
-// The statistics' figure: 0 for an absent or null key, else the value's text form.
-QString workspaceFigure(const Json& stats, std::string_view key)
-{
-    const Json* value = jr::member(stats, key);
-    return value && !value->is_null() ? jr::textForm(*value) : QStringLiteral("0");
-}
-
 } // namespace
 
 // ---- the detail dialog ------------------------------------------------------------------------
@@ -521,7 +512,7 @@ QCoro::Task<void> DispatchWorkspaceDialog::fetchAssignees()
 {
     QPointer<DispatchWorkspaceDialog> self(this);
     DispatchService service = store().read(dispatchServiceProvider);
-    QList<Json> people;
+    QList<DispatchAssignee> people;
     try {
         people = co_await service.getAssignees();
     } catch (const std::exception&) {
@@ -529,8 +520,8 @@ QCoro::Task<void> DispatchWorkspaceDialog::fetchAssignees()
     }
     if (!self)
         co_return;
-    for (const Json& person : people)
-        m_assignee->addItem(jr::textOr(person, "name"), QVariant::fromValue(jr::intOr(person, "id")));
+    for (const DispatchAssignee& person : people)
+        m_assignee->addItem(person.name, QVariant::fromValue(person.id));
     m_assignee->setCurrentIndex(-1);
 }
 
@@ -751,27 +742,23 @@ void DispatchWorkspacePage::renderStats()
 {
     const auto& q = m_store.read(dispatchStatsProvider);
     // Nothing while the first load runs, nothing after a failure; a reload keeps the figures.
-    const Json* stats = q.hasError() ? nullptr : q.valueOrNull();
+    const DispatchStats* stats = q.hasError() ? nullptr : q.valueOrNull();
     m_statsRow->setVisible(stats != nullptr);
     m_monthLine->setVisible(false);
     if (!stats)
         return;
-    const QString texts[] = {QStringLiteral("今日接报 ") + workspaceFigure(*stats, "today_total"),
-                             QStringLiteral("处理中 ") + workspaceFigure(*stats, "processing"),
-                             QStringLiteral("今日闭环 ") + workspaceFigure(*stats, "today_done")};
+    const QString texts[] = {QStringLiteral("今日接报 ") + stats->todayTotal, QStringLiteral("处理中 ") + stats->processing,
+                             QStringLiteral("今日闭环 ") + stats->todayDone};
     for (int i = 0; i < 3; ++i) {
         m_statTexts[i]->setText(texts[i]);
         m_statTexts[i]->setAccessibleName(texts[i]);
     }
-    const Json* months = jr::member(*stats, "month_by_category");
-    if (!months || !months->is_array() || months->empty())
+    if (stats->monthByCategory.isEmpty())
         return;
     QStringList entries;
-    for (const Json& entry : *months) {
-        const Json* code = jr::member(entry, "category");
-        const QString label = code && !code->is_null() ? DispatchReport::categoryLabel(jr::textForm(*code)) : QString();
-        const Json* count = jr::member(entry, "c");
-        entries << label + QLatin1Char(' ') + (count ? jr::textForm(*count) : QString());
+    for (const DispatchMonthCount& entry : stats->monthByCategory) {
+        const QString label = entry.category ? DispatchReport::categoryLabel(*entry.category) : QString();
+        entries << label + QLatin1Char(' ') + entry.count;
     }
     static_cast<PaintedText*>(m_monthLine)->setText(QStringLiteral("本月：") + entries.join(QStringLiteral(" · ")));
     m_monthLine->setVisible(true);

@@ -259,7 +259,7 @@ QWidget* DispatcherDashboard::partsAlert()
 QWidget* DispatcherDashboard::repairAlert()
 {
     const DispatcherQueue q = dispatcherQueueOf(m_ctx.store->read(dispatcherPendingProvider),
-                                                [](const QList<Json>& list) { return int(list.size()); });
+                                                [](const QList<DispatcherQueueEntry>& list) { return int(list.size()); });
     AlertCard* alert = dispatcherQueueAlert(
         QStringLiteral("verified"), QStringLiteral("维修审批"), q,
         {QStringLiteral("暂无待审批工单"), QStringLiteral("%1 个工单待签字审核"), ColorRole::Text2, ColorRole::Success},

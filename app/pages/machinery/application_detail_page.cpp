@@ -27,7 +27,6 @@
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
-#include <nlohmann/json.hpp>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

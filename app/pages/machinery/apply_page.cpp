@@ -11,7 +11,6 @@
 #include "providers/repair_provider.h"
 #include "services/machinery_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/cost_center_picker.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/dialogs.h"
@@ -28,7 +27,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 ApplyPage::ApplyPage(const PageContext& ctx, QWidget* parent) : ApplyPage(ctx, false, parent) {}
 
@@ -274,37 +272,33 @@ QCoro::Task<void> ApplyPage::sendApplication()
         m_ctx.router->pop();
 }
 
-Json ApplyPage::publicRequestBody() const
+MachineryPublicApplication ApplyPage::publicRequestBody() const
 {
-    // The public endpoint takes the flag as "1"/"0" and the photos as a list.
-    Json files = Json::array();
-    for (const QString& f : m_sections->photos())
-        files.push_back(jr::utf8(f));
-    Json body = Json::object();
-    body["applicant_name"] = jr::utf8(m_name->text().trimmed());
-    body["applicant_phone"] = jr::utf8(m_phone->text().trimmed());
-    body["applicant_dept"] = jr::utf8(m_dept->text().trimmed());
-    body["vehicle_type"] = jr::utf8(m_vehicleType->code());
-    body["cost_center"] = jr::utf8(m_costCenter);
-    body["application_type"] = jr::utf8(m_sections->applicationType());
-    body["work_purpose"] = jr::utf8(m_sections->workPurpose());
-    body["work_location"] = jr::utf8(m_sections->workLocation());
-    body["work_altitude"] = jr::utf8(m_sections->workAltitude());
-    body["site_supervisor"] = jr::utf8(m_sections->siteSupervisor());
-    body["scheduled_start"] = jr::utf8(m_sections->scheduledStart());
-    body["scheduled_end"] = jr::utf8(m_sections->scheduledEnd());
-    body["urgency"] = jr::utf8(m_sections->urgency());
-    body["is_hazardous"] = m_sections->isHazardous() ? "1" : "0";
-    body["briefing_method"] = jr::utf8(m_sections->briefingMethod());
-    body["briefing_files"] = std::move(files);
-    body["fee_provider"] = jr::utf8(m_sections->feeProvider());
-    body["fee_provider_name"] = jr::utf8(m_sections->partyBName());
-    return body;
+    MachineryPublicApplication a;
+    a.applicantName = m_name->text().trimmed();
+    a.applicantPhone = m_phone->text().trimmed();
+    a.applicantDept = m_dept->text().trimmed();
+    a.vehicleType = m_vehicleType->code();
+    a.costCenter = m_costCenter;
+    a.applicationType = m_sections->applicationType();
+    a.workPurpose = m_sections->workPurpose();
+    a.workLocation = m_sections->workLocation();
+    a.workAltitude = m_sections->workAltitude();
+    a.siteSupervisor = m_sections->siteSupervisor();
+    a.scheduledStart = m_sections->scheduledStart();
+    a.scheduledEnd = m_sections->scheduledEnd();
+    a.urgency = m_sections->urgency();
+    a.isHazardous = m_sections->isHazardous();
+    a.briefingMethod = m_sections->briefingMethod();
+    a.briefingFiles = m_sections->photos();
+    a.feeProvider = m_sections->feeProvider();
+    a.feeProviderName = m_sections->partyBName();
+    return a;
 }
 
 QCoro::Task<void> ApplyPage::sendPublicApplication()
 {
-    Json body = publicRequestBody();
+    const MachineryPublicApplication application = publicRequestBody();
     QPointer<ApplyPage> self(this);
     m_submitting = true;
     updateSubmitButton();
@@ -313,7 +307,7 @@ QCoro::Task<void> ApplyPage::sendPublicApplication()
     std::optional<QString> number;
     std::optional<QString> failure;
     try {
-        number = co_await service.submitPublicApplication(std::move(body));
+        number = co_await service.submitPublicApplication(application);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

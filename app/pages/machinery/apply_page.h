@@ -68,7 +68,7 @@ private:
     QCoro::Task<void> showSubmitted(std::optional<QString> number);
     void updateSubmitButton();
     std::optional<QString> firstMissing() const;
-    Json publicRequestBody() const;
+    MachineryPublicApplication publicRequestBody() const;
 
     PageContext m_ctx;
     Store& m_store;

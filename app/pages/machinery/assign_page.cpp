@@ -8,7 +8,6 @@
 #include "providers/machinery_provider.h"
 #include "services/machinery_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/money.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -39,7 +38,6 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 QString plus30(const QString& time)
 {
@@ -94,37 +92,6 @@ Pill* assignTag(const QString& text, ColorRole color, qreal fill, QWidget* paren
     tag->setFontPixelSize(11);
     tag->setRadius(4);
     return tag;
-}
-
-std::optional<qint64> assignBookingId(const Json& booking, std::string_view key)
-{
-    try {
-        return jr::readInt(booking, key);
-    } catch (const AppError&) {
-        return std::nullopt; // a booking naming no usable id blocks nobody
-    }
-}
-
-QList<AssignPage::Booking> assignBookings(const Json& busy, std::string_view listKey, std::string_view idKey)
-{
-    QList<AssignPage::Booking> out;
-    const Json* list = jr::member(busy, listKey);
-    if (!list || !list->is_array())
-        return out;
-    for (const Json& b : *list) {
-        if (!b.is_object())
-            continue;
-        AssignPage::Booking booking;
-        booking.resourceId = assignBookingId(b, idKey);
-        booking.start = jr::textForm(b.value("scheduled_start", Json())).trimmed();
-        booking.end = jr::textForm(b.value("scheduled_end", Json())).trimmed();
-        booking.applicantName = jr::textForm(b.value("applicant_name", Json())).trimmed();
-        booking.applicantPhone = jr::textForm(b.value("applicant_phone", Json())).trimmed();
-        if (jr::has(b, "plate_number"))
-            booking.plateNumber = jr::textForm(b.at("plate_number"));
-        out << booking;
-    }
-    return out;
 }
 
 // The first booking of `id` that collides with the window.
@@ -540,14 +507,14 @@ QCoro::Task<void> AssignPage::load()
     MachineryService service = m_ctx.store->read(machineryServiceProvider);
     QCoro::Task<AssignLoad<MachineryApplication>> detail = settleAssignLoad(service.getDetail(m_appId));
     QCoro::Task<AssignLoad<QList<Vehicle>>> fleet = settleAssignLoad(service.getAvailableVehicles());
-    QCoro::Task<AssignLoad<QList<Json>>> drivers = settleAssignLoad(service.getDriverList());
-    QCoro::Task<AssignLoad<Json>> busy = settleAssignLoad(service.getBusyResources());
+    QCoro::Task<AssignLoad<QList<MachineryDriver>>> drivers = settleAssignLoad(service.getDriverList());
+    QCoro::Task<AssignLoad<BusyResources>> busy = settleAssignLoad(service.getBusyResources());
     // Each is awaited to its end even when the page has gone meanwhile (nothing of the page is
     // touched before all four are in), so no request outlives its service.
     AssignLoad<MachineryApplication> detailOut = co_await detail;
     AssignLoad<QList<Vehicle>> fleetOut = co_await fleet;
-    AssignLoad<QList<Json>> driversOut = co_await drivers;
-    AssignLoad<Json> busyOut = co_await busy;
+    AssignLoad<QList<MachineryDriver>> driversOut = co_await drivers;
+    AssignLoad<BusyResources> busyOut = co_await busy;
     if (!self)
         co_return;
     for (const std::exception_ptr& error : {detailOut.error, fleetOut.error, driversOut.error, busyOut.error}) {
@@ -558,19 +525,9 @@ QCoro::Task<void> AssignPage::load()
     }
     m_application = std::move(*detailOut.value);
     m_vehicles = std::move(*fleetOut.value);
-    for (const Json& d : *driversOut.value) {
-        Driver driver;
-        driver.id = jr::intOr(d, "id", 0);
-        driver.name = jr::textForm(d.value("name", Json()));
-        if (jr::has(d, "phone")) {
-            const QString phone = jr::textForm(d.at("phone")).trimmed();
-            if (!phone.isEmpty())
-                driver.phone = phone;
-        }
-        m_drivers << driver;
-    }
-    m_vehicleBookings = assignBookings(*busyOut.value, "busyVehicles", "vehicle_id");
-    m_driverBookings = assignBookings(*busyOut.value, "busyDrivers", "driver_id");
+    m_drivers = std::move(*driversOut.value);
+    m_vehicleBookings = std::move(busyOut.value->vehicles);
+    m_driverBookings = std::move(busyOut.value->drivers);
     build();
     redraw();
     m_view->showData();

@@ -6,7 +6,6 @@
 #include "navigation/router.h"
 #include "models/machinery.h"
 #include "models/vehicle.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -42,20 +41,9 @@ public:
     std::optional<qint64> selectedVehicle() const { return m_vehicleId; }
     std::optional<qint64> selectedDriver() const { return m_driverId; }
 
-    // A booking as the page reads it: the vehicle's or driver's id and what the tile tells.
-    struct Booking {
-        std::optional<qint64> resourceId;
-        QString start;
-        QString end;
-        QString applicantName;
-        QString applicantPhone;
-        std::optional<QString> plateNumber;
-    };
-    struct Driver {
-        qint64 id = 0;
-        QString name;
-        std::optional<QString> phone;
-    };
+    // A booking: the vehicle's or driver's id and what the tile tells.
+    using Booking = MachineryBooking;
+    using Driver = MachineryDriver;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -173,8 +172,7 @@ QCoro::Task<void> AssignedHistoryPage::load()
     std::optional<QList<MachineryApplication>> received;
     std::optional<QString> failure;
     try {
-        const Json data = co_await service.getDispatchedList(std::nullopt, std::nullopt, std::nullopt);
-        received = DispatchedList::applicationsOf(data);
+        received = co_await service.getDispatchedApplications(std::nullopt, std::nullopt, std::nullopt);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

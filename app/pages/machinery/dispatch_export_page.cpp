@@ -13,7 +13,6 @@
 #include "providers/repair_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/money.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_filter_button.h"
@@ -31,7 +30,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -410,8 +408,7 @@ QCoro::Task<void> DispatchExportPage::query()
     std::optional<QList<MachineryApplication>> received;
     std::optional<QString> failure;
     try {
-        const Json data = co_await service.getDispatchedList(from, to, std::nullopt);
-        received = DispatchedList::applicationsOf(data);
+        received = co_await service.getDispatchedApplications(from, to, std::nullopt);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -433,22 +430,22 @@ QCoro::Task<void> DispatchExportPage::exportXlsx()
     QPointer<DispatchExportPage> self(this);
     showSnackBar(this, QStringLiteral("正在生成Excel文件..."));
     // The filters as they stand now, which need not be those of the shown table.
-    Json body = Json::object();
+    MachineryExportFilter filter;
     if (m_start)
-        body["date_from"] = jr::utf8(machineryDateText(*m_start));
+        filter.dateFrom = machineryDateText(*m_start);
     if (m_end)
-        body["date_to"] = jr::utf8(machineryDateText(*m_end));
+        filter.dateTo = machineryDateText(*m_end);
     if (!m_type.isEmpty())
-        body["vehicle_type"] = jr::utf8(m_type);
+        filter.vehicleType = m_type;
     const QString number = m_number->text().trimmed();
     if (!number.isEmpty())
-        body["plate_number"] = jr::utf8(number);
+        filter.plateNumber = number;
     const QString fileName = QStringLiteral("调度派车明细_%1.xlsx").arg(TimeFmt::today());
-    DownloadService& downloads = m_ctx.store->appContext().downloads();
+    MachineryActions& actions = m_ctx.store->read(machineryActionsProvider);
     QString path;
     std::optional<QString> failure;
     try {
-        path = co_await downloads.downloadXlsx(QStringLiteral("/machinery/export-xlsx"), body, fileName);
+        path = co_await actions.exportDispatchedXlsx(filter, fileName);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -24,7 +24,6 @@
 #include "widgets/ui/role_label.h"
 #include "widgets/ui/snack_bar.h"
 
-#include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -346,11 +345,10 @@ private:
     DriverHistoryView* m_view;
 };
 
-// A figure of an early end's answer, "-" when it is not a number.
-QString earlyEndFigure(const Json& settled, const char* key)
+// A figure of an early end's answer, "-" when the server sent no number.
+QString earlyEndFigure(const std::optional<double>& figure)
 {
-    const auto it = settled.find(key);
-    return it != settled.end() && it->is_number() ? Money::plain(it->get<double>()) : QStringLiteral("-");
+    return figure ? Money::plain(*figure) : QStringLiteral("-");
 }
 
 } // namespace
@@ -650,7 +648,7 @@ QCoro::Task<void> DriverTasksPage::finish(MachineryApplication task)
     m_finishingId = task.id;
     Store* store = m_ctx.store;
     MachineryActions& actions = store->read(machineryActionsProvider);
-    std::optional<Json> settled;
+    std::optional<EarlyEndResult> settled;
     std::optional<QString> failure;
     try {
         settled = co_await actions.earlyEnd(task.id);
@@ -670,7 +668,7 @@ QCoro::Task<void> DriverTasksPage::finish(MachineryApplication task)
         co_return;
     }
     showSnackBar(this, QStringLiteral("已结束：%1h，费用 ¥%2")
-                           .arg(earlyEndFigure(*settled, "working_hours"), earlyEndFigure(*settled, "total_cost")));
+                           .arg(earlyEndFigure(settled->workingHours), earlyEndFigure(settled->totalCost)));
 }
 
 void DriverTasksPage::paintEvent(QPaintEvent*)

@@ -9,7 +9,6 @@
 #include "state/store.h"
 #include "utils/json.h"
 
-#include <nlohmann/json.hpp>
 #include "utils/time_fmt.h"
 #include "widgets/machinery_early_end_confirm.h"
 #include "widgets/status_badge.h"

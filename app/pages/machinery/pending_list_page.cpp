@@ -14,7 +14,6 @@
 #include "services/download_service.h"
 #include "state/store.h"
 #include "utils/json.h"
-#include "utils/json_read.h"
 #include "utils/local_stamp.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/row_buttons.h"
@@ -28,7 +27,6 @@
 #include "widgets/ui/snack_bar.h"
 #include "widgets/ui/role_label.h"
 
-#include <nlohmann/json.hpp>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -688,12 +686,11 @@ QCoro::Task<void> PendingListPage::pickDate()
 QCoro::Task<void> PendingListPage::exportDaily(QString workClass)
 {
     QPointer<PendingListPage> self(this);
-    const Json body = Json{{"work_class", jr::utf8(workClass)}};
     const QString fileName = dailyFileName(workClass);
-    DownloadService& downloads = m_ctx.store->appContext().downloads();
+    MachineryActions& actions = m_ctx.store->read(machineryActionsProvider);
     std::optional<QString> failure;
     try {
-        co_await downloads.downloadXlsx(QStringLiteral("/machinery/export-daily-xlsx"), body, fileName);
+        co_await actions.exportDailyXlsx(workClass, fileName);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

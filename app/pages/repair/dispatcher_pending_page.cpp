@@ -3,7 +3,6 @@
 #include "theme/app_theme.h"
 #include "models/repair_order.h"
 #include "providers/repair_provider.h"
-#include "utils/json_read.h"
 #include "widgets/ui/card.h"
 #include "widgets/ui/elided_label.h"
 #include "widgets/ui/empty_state.h"
@@ -13,68 +12,45 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <nlohmann/json.hpp>
-
-namespace {
-
-QString textOf(const Json& entry, std::string_view key)
-{
-    const Json* v = entry.is_object() ? jr::member(entry, key) : nullptr;
-    return v ? jr::textForm(*v) : QString();
-}
-
-// Shown as given, "-" when the key is absent.
-QString shownOrDash(const Json& entry, std::string_view key)
-{
-    const Json* v = entry.is_object() ? jr::member(entry, key) : nullptr;
-    return v && !v->is_null() ? jr::textForm(*v) : QStringLiteral("-");
-}
-
-} // namespace
-
 DispatcherPendingPage::DispatcherPendingPage(const PageContext& ctx, QWidget* parent)
     : QueuePage(ctx, QStringLiteral("维修审批"), new EmptyState(QStringLiteral("暂无待审批工单"), QString()), parent)
 {
     setObjectName(QStringLiteral("dispatcherPendingPage"));
-    follow<Json>(dispatcherPendingProvider, [this](const Json& entry) { return buildCard(entry); });
+    follow<DispatcherQueueEntry>(dispatcherPendingProvider,
+                                 [this](const DispatcherQueueEntry& entry) { return buildCard(entry); });
 }
 
-bool DispatcherPendingPage::isExternal(const Json& entry) { return textOf(entry, "source") == u"external"; }
-
-DispatcherPendingPage::Kind DispatcherPendingPage::kindOf(const Json& entry)
+DispatcherPendingPage::Kind DispatcherPendingPage::kindOf(const DispatcherQueueEntry& entry)
 {
-    if (textOf(entry, "status") == QLatin1String(RepairStatus::PendingDispatcherReview))
+    if (entry.status == QLatin1String(RepairStatus::PendingDispatcherReview))
         return {QStringLiteral("审核报价"), ColorRole::Gold, true, QStringLiteral("报价详情")};
-    if (!textOf(entry, "reject_reason").isEmpty())
+    if (!entry.rejectReason.isEmpty())
         return {QStringLiteral("科级驳回"), ColorRole::Danger, false, QStringLiteral("复核驳回")};
     return {QStringLiteral("待审批"), ColorRole::Warning, false, QStringLiteral("报修详情")};
 }
 
-QString DispatcherPendingPage::detailLocation(const Json& entry)
+QString DispatcherPendingPage::detailLocation(const DispatcherQueueEntry& entry)
 {
-    const QString id = textOf(entry, "id");
-    return isExternal(entry) ? QStringLiteral("/external-repair/detail/%1").arg(id)
-                             : QStringLiteral("/repair/detail/%1").arg(id);
+    return entry.isExternal() ? QStringLiteral("/external-repair/detail/%1").arg(entry.id)
+                             : QStringLiteral("/repair/detail/%1").arg(entry.id);
 }
 
-QString DispatcherPendingPage::amountText(const Json& entry)
+QString DispatcherPendingPage::amountText(const DispatcherQueueEntry& entry)
 {
-    bool ok = false;
-    const double amount = textOf(entry, "quote_amount").toDouble(&ok);
-    return QString::number(ok && qIsFinite(amount) ? amount : 0.0, 'f', 2);
+    return QString::number(entry.quoteAmount, 'f', 2);
 }
 
-QWidget* DispatcherPendingPage::buildCard(const Json& entry)
+QWidget* DispatcherPendingPage::buildCard(const DispatcherQueueEntry& entry)
 {
     const Kind kind = kindOf(entry);
     auto* card = new Card(Card::Style{.padding = 14});
     card->setObjectName(QStringLiteral("dispatcherCard"));
-    card->setAccessibleName(shownOrDash(entry, "plate_number") + QLatin1Char(' ') + kind.tag);
+    card->setAccessibleName(entry.plateNumber.value_or(QStringLiteral("-")) + QLatin1Char(' ') + kind.tag);
     QVBoxLayout* body = card->body();
     body->setSpacing(6);
 
     auto* first = new QHBoxLayout;
-    auto* plate = new QLabel(shownOrDash(entry, "plate_number"), card);
+    auto* plate = new QLabel(entry.plateNumber.value_or(QStringLiteral("-")), card);
     plate->setObjectName(QStringLiteral("entryPlate"));
     plate->setFont(appFont(15, QFont::DemiBold));
     plate->setProperty("fg", QStringLiteral("text"));
@@ -86,7 +62,7 @@ QWidget* DispatcherPendingPage::buildCard(const Json& entry)
     first->addWidget(tag, 0, Qt::AlignVCenter);
     body->addLayout(first);
 
-    auto* fault = new ElidedLabel(shownOrDash(entry, "fault_description"), 2, card);
+    auto* fault = new ElidedLabel(entry.faultDescription.value_or(QStringLiteral("-")), 2, card);
     fault->setObjectName(QStringLiteral("entryFault"));
     fault->setFont(appFont(13));
     fault->setProperty("fg", QStringLiteral("text2"));
@@ -99,7 +75,7 @@ QWidget* DispatcherPendingPage::buildCard(const Json& entry)
         amount->setProperty("fg", QStringLiteral("warning"));
         body->addWidget(amount);
     }
-    if (const QString reason = textOf(entry, "reject_reason"); !reason.isEmpty()) {
+    if (const QString reason = entry.rejectReason; !reason.isEmpty()) {
         auto* line = new ElidedLabel(QStringLiteral("驳回原因：") + reason, 1, card);
         line->setObjectName(QStringLiteral("entryReason"));
         line->setFont(appFont(12));
@@ -121,7 +97,7 @@ QWidget* DispatcherPendingPage::buildCard(const Json& entry)
     return card;
 }
 
-void DispatcherPendingPage::handleTap(const Json& entry)
+void DispatcherPendingPage::handleTap(const DispatcherQueueEntry& entry)
 {
     if (m_ctx.router)
         m_ctx.router->push(detailLocation(entry));

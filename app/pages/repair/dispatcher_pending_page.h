@@ -4,7 +4,7 @@
 // the card does not react.
 #include "app_export.h"
 #include "theme/color_constants.h"
-#include "utils/json.h"
+#include "models/repair_order.h"
 #include "widgets/queue_page.h"
 
 class APP_EXPORT DispatcherPendingPage : public QueuePage {
@@ -20,15 +20,13 @@ public:
 
     explicit DispatcherPendingPage(const PageContext& ctx, QWidget* parent = nullptr);
 
-    // Values are read through their text form, so 5 and "5" behave alike.
-    static bool isExternal(const Json& entry);
-    static Kind kindOf(const Json& entry);
+    static Kind kindOf(const DispatcherQueueEntry& entry);
     // "/external-repair/detail/<id>" or "/repair/detail/<id>".
-    static QString detailLocation(const Json& entry);
+    static QString detailLocation(const DispatcherQueueEntry& entry);
     // The quote amount with two decimals; 0.00 when absent or not a number.
-    static QString amountText(const Json& entry);
+    static QString amountText(const DispatcherQueueEntry& entry);
 
 private:
-    QWidget* buildCard(const Json& entry);
-    void handleTap(const Json& entry);
+    QWidget* buildCard(const DispatcherQueueEntry& entry);
+    void handleTap(const DispatcherQueueEntry& entry);
 };

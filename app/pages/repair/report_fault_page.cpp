@@ -9,13 +9,13 @@
 #include "providers/auth_provider.h"
 #include "providers/external_repair_provider.h"
 #include "providers/repair_provider.h"
+#include "services/fault_report_draft.h"
 #include "services/form_draft.h"
 #include "services/form_draft_store.h"
 #include "services/local_media_store.h"
 #include "services/network_status.h"
 #include "services/upload_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -47,7 +47,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -59,17 +58,6 @@ QLabel* caption(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setProperty("fg", AppPalette::roleName(ColorRole::Text2));
     return label;
-}
-
-// A draft's id field: an integer, else none.
-std::optional<qint64> draftId(const Json& draft, std::string_view key)
-{
-    return jr::intOrNone(draft, key);
-}
-
-Json idOrNull(const std::optional<qint64>& id)
-{
-    return id ? Json(*id) : Json(nullptr);
 }
 
 } // namespace
@@ -409,16 +397,13 @@ QString ReportFaultPage::currentDraftKey() const
     return draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt);
 }
 
-Json ReportFaultPage::draftFields() const
+FaultReportDraft ReportFaultPage::draftFields() const
 {
-    Json draft = Json::object();
-    draft["vehicleId"] = idOrNull(m_selected ? std::optional<qint64>(m_selected->id) : m_draftVehicleId);
-    draft["shopId"] = idOrNull(m_shopId);
-    draft["description"] = jr::utf8(m_description->toPlainText());
-    Json photos = Json::array();
-    for (const QString& p : m_photos)
-        photos.push_back(jr::utf8(p));
-    draft["photos"] = photos;
+    FaultReportDraft draft;
+    draft.vehicleId = m_selected ? std::optional<qint64>(m_selected->id) : m_draftVehicleId;
+    draft.shopId = m_shopId;
+    draft.description = m_description->toPlainText();
+    draft.photos = m_photos;
     return draft;
 }
 
@@ -433,32 +418,22 @@ void ReportFaultPage::saveDraft()
 {
     if (m_restoring || m_draftCleared)
         return;
-    m_store.appContext().formDrafts().save(currentDraftKey(), draftFields());
+    saveFaultReportDraft(m_store.appContext().formDrafts(), currentDraftKey(), draftFields());
     Q_EMIT draftSaved();
 }
 
 void ReportFaultPage::restoreDraft()
 {
-    const std::optional<Json> draft = m_store.appContext().formDrafts().load(currentDraftKey());
-    if (!draft)
-        return;
-    const Json* text = jr::member(*draft, "description");
-    const QString description = text && text->is_string() ? jr::qstr(text->get<std::string>()) : QString();
-    QStringList photos;
-    if (const Json* list = jr::member(*draft, "photos"); list && list->is_array())
-        for (const Json& p : *list)
-            if (p.is_string())
-                photos << jr::qstr(p.get<std::string>());
-    const std::optional<qint64> vehicleId = draftId(*draft, "vehicleId");
-    const std::optional<qint64> shopId = draftId(*draft, "shopId");
-    if (description.isEmpty() && photos.isEmpty() && !vehicleId && !shopId)
+    const std::optional<FaultReportDraft> draft =
+        loadFaultReportDraft(m_store.appContext().formDrafts(), currentDraftKey());
+    if (!draft || draft->isEmpty())
         return;
 
     m_restoring = true;
-    m_description->setPlainText(description);
-    m_draftVehicleId = vehicleId;
-    m_shopId = shopId;
-    m_photos = photos;
+    m_description->setPlainText(draft->description);
+    m_draftVehicleId = draft->vehicleId;
+    m_shopId = draft->shopId;
+    m_photos = draft->photos;
     renderVehicles();
     renderShops();
     renderPhotos();

@@ -6,7 +6,7 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "models/vehicle.h"
-#include "utils/json.h"
+#include "services/fault_report_draft.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -67,7 +67,7 @@ private:
     void scheduleDraftSave();
     void saveDraft();
     void restoreDraft();
-    Json draftFields() const;
+    FaultReportDraft draftFields() const;
     QString currentDraftKey() const;
 
     QCoro::Task<void> uploadPhoto(QByteArray bytes, QString name);

@@ -14,7 +14,6 @@
 #include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/file_read.h"
-#include "utils/json_read.h"
 #include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -43,7 +42,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -111,32 +109,9 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
-// The shortest text that reads back to the same value, a whole number with ".0" (1200 →
-// "1200.0", 12.5 → "12.5").
 QString realText(double value)
 {
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
-}
-
-// A part's quantity or price as the server wrote it: text unchanged, an integer as is, a real
-// as realText; absent or null is empty.
-QString partValueText(const Json& item, const char* key)
-{
-    const Json* value = jr::member(item, key);
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return jr::qstr(value->get<std::string>());
-    if (value->is_number_unsigned())
-        return QString::number(value->get<quint64>());
-    if (value->is_number_integer())
-        return QString::number(value->get<qint64>());
-    if (value->is_number_float())
-        return realText(value->get<double>());
-    return QString::fromUtf8(jr::dump(*value));
+    return quoteRealText(value);
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent)
@@ -425,19 +400,13 @@ void SubmitQuotePage::prefillFromPreviousQuote()
         m_detail->setPlainText(order.quoteDetail.value_or(QString()));
         if (order.partsList && !order.partsList->isEmpty()) {
             try {
-                const Json parts = jr::parse(order.partsList->toUtf8());
-                if (!parts.is_array())
-                    throw FormatError(QStringLiteral("配件明细不是列表"));
+                std::optional<QString> fault;
+                const QList<QuotePartEntry> parts = QuotePartEntry::listFromText(*order.partsList, &fault);
                 clearRows();
-                for (const Json& item : parts) {
-                    if (!item.is_object())
-                        throw FormatError(QStringLiteral("配件明细的一项不是对象"));
-                    const Json* name = jr::member(item, "name");
-                    if (name && !name->is_null() && !name->is_string())
-                        throw FormatError(QStringLiteral("配件名称不是文本"));
-                    addRow(name && name->is_string() ? jr::qstr(name->get<std::string>()) : QString(),
-                           partValueText(item, "qty"), partValueText(item, "price"));
-                }
+                for (const QuotePartEntry& part : parts)
+                    addRow(part.name, part.qty, part.price);
+                if (fault)
+                    throw FormatError(*fault);
             } catch (const std::exception& e) {
                 qWarning().noquote() << QStringLiteral("[SubmitQuote] 解析配件明细失败: %1").arg(errorText(e));
             }

@@ -8,7 +8,6 @@
 #include "providers/auth_provider.h"
 #include "providers/task_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/list_query_view.h"
 #include "widgets/ui/app_bar.h"
 #include "widgets/ui/app_icons.h"
@@ -28,7 +27,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <tuple>
@@ -397,12 +395,11 @@ void TaskBoardPage::changeStatus(qint64 taskId, const QString& status)
 QCoro::Task<void> TaskBoardPage::sendStatus(qint64 taskId, QString status)
 {
     QPointer<TaskBoardPage> self(this);
-    Json body = Json::object();
-    body["status"] = jr::utf8(status);
+    const TaskStatusChange change{status};
     std::optional<QString> failure;
     try {
         TaskActions& actions = m_ctx.store->read(taskActionsProvider);
-        co_await actions.update(taskId, std::move(body));
+        co_await actions.update(taskId, change);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

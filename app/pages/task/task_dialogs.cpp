@@ -8,7 +8,6 @@
 #include "providers/auth_provider.h"
 #include "providers/task_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "utils/time_fmt.h"
 #include "widgets/date_filter_button.h"
 #include "widgets/date_time_picker.h"
@@ -25,7 +24,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -154,18 +152,18 @@ std::pair<QDate, QDate> TaskCreateDialog::pickerRange(QDate preselected)
     return pickerRangeHolding(kTaskPickerFirst, kTaskPickerLast, preselected);
 }
 
-Json TaskCreateDialog::requestBody() const
+TaskDraft TaskCreateDialog::requestBody() const
 {
-    Json body = Json::object();
-    body["title"] = jr::utf8(m_title->text().trimmed());
-    body["description"] = jr::utf8(m_description->toPlainText().trimmed());
-    body["start_date"] = jr::utf8(taskDateText(m_startDate));
-    body["due_date"] = jr::utf8(taskDateText(m_dueDate));
-    body["label"] = jr::utf8(m_label->text().trimmed());
-    body["label_color"] = jr::utf8(m_color->currentData().toString());
+    TaskDraft draft;
+    draft.title = m_title->text().trimmed();
+    draft.description = m_description->toPlainText().trimmed();
+    draft.startDate = taskDateText(m_startDate);
+    draft.dueDate = taskDateText(m_dueDate);
+    draft.label = m_label->text().trimmed();
+    draft.labelColor = m_color->currentData().toString();
     if (m_assignee && m_assignee->currentIndex() >= 0)
-        body["assignee_id"] = m_assignee->currentData().toLongLong();
-    return body;
+        draft.assigneeId = m_assignee->currentData().toLongLong();
+    return draft;
 }
 
 QCoro::Task<void> TaskCreateDialog::pickDate(bool due)
@@ -185,7 +183,7 @@ QCoro::Task<void> TaskCreateDialog::loadAssignees()
 {
     QPointer<TaskCreateDialog> self(this);
     TaskService service = m_store->read(taskServiceProvider);
-    QList<Json> people;
+    QList<TaskAssignee> people;
     bool failed = false;
     try {
         people = co_await service.getAssignees();
@@ -198,17 +196,10 @@ QCoro::Task<void> TaskCreateDialog::loadAssignees()
         m_assignee->setPlaceholderText(QString::fromUtf8(kAssigneeHint) + QStringLiteral("，加载失败"));
         co_return;
     }
-    for (const Json& person : people) {
+    for (const TaskAssignee& person : people) {
         // A person is chosen by id: one without a usable id cannot be handed a task.
-        std::optional<qint64> id;
-        try {
-            id = jr::readIntTruncating(person, "id");
-        } catch (const AppError&) {
-        }
-        if (!id)
-            continue;
-        const Json* name = jr::member(person, "name");
-        m_assignee->addItem(name ? jr::textForm(*name) : QString(), *id);
+        if (person.id)
+            m_assignee->addItem(person.name, *person.id);
     }
     // Adding to an empty box picks the first entry: nobody is chosen until the user does.
     m_assignee->setCurrentIndex(-1);

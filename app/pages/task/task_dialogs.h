@@ -40,7 +40,7 @@ public:
 
     // What "创建" sends now: dates as "yyyy-MM-dd" or "", "assignee_id" only once somebody is
     // chosen.
-    Json requestBody() const;
+    TaskDraft requestBody() const;
     // The range the picker offers for a preselected day: 2020-01-01 to 2030-01-01, widened to
     // hold the day.
     static std::pair<QDate, QDate> pickerRange(QDate preselected);

@@ -13,7 +13,6 @@
 #include "providers/vehicle_archive_provider.h"
 #include "services/upload_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/failed_uploads.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/ui/picker_field.h"
@@ -43,7 +42,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -522,43 +520,35 @@ QCoro::Task<void> ArchiveFormPage::upload(QByteArray bytes, QString name)
 
 // ---- saving --------------------------------------------------------------------------------
 
-Json ArchiveFormPage::payload() const
+VehicleArchivePayload ArchiveFormPage::payload() const
 {
-    auto text = [this](const QString& label) { return jr::utf8(field(label)->text().trimmed()); };
-    Json body = Json::object();
-    body["plate_number"] = text(kPlateLabel);
-    body["department"] = jr::utf8(m_department);
-    body["vehicle_type"] = text(kTypeLabel);
-    body["model"] = text(kModelLabel);
-    body["manufacture_date"] = text(kManufactureLabel);
-    body["purchase_date"] = text(kPurchaseLabel);
-    body["asset_value"] = archiveRealOrZero(field(kAssetLabel)->text());
-    body["hourly_rate"] = archiveRealOrZero(field(kRateLabel)->text());
-    body["vin"] = text(kVinLabel);
-    body["insurance_expiry"] = text(kInsuranceLabel);
-    body["inspection_date"] = text(kInspectionLabel);
+    auto text = [this](const QString& label) { return field(label)->text().trimmed(); };
+    VehicleArchivePayload r;
+    r.plateNumber = text(kPlateLabel);
+    r.department = m_department;
+    r.vehicleType = text(kTypeLabel);
+    r.model = text(kModelLabel);
+    r.manufactureDate = text(kManufactureLabel);
+    r.purchaseDate = text(kPurchaseLabel);
+    r.assetValue = archiveRealOrZero(field(kAssetLabel)->text());
+    r.hourlyRate = archiveRealOrZero(field(kRateLabel)->text());
+    r.vin = text(kVinLabel);
+    r.insuranceExpiry = text(kInsuranceLabel);
+    r.inspectionDate = text(kInspectionLabel);
     if (m_dateMode) {
-        body["maintenance_interval"] = 0;
-        body["next_maintenance_hours"] = 0;
-        body["maintenance_interval_months"] = archiveWholeNumber(field(kIntervalMonthsLabel)->text()).value_or(4);
-        body["next_maintenance_date"] = text(kNextDateLabel);
+        r.maintenanceIntervalMonths = archiveWholeNumber(field(kIntervalMonthsLabel)->text()).value_or(4);
+        r.nextMaintenanceDate = text(kNextDateLabel);
     } else {
-        body["maintenance_interval"] = archiveWholeNumber(field(kIntervalHoursLabel)->text()).value_or(500);
-        body["next_maintenance_hours"] = archiveWholeNumber(field(kNextHoursLabel)->text()).value_or(0);
-        body["maintenance_interval_months"] = 0;
-        body["next_maintenance_date"] = "";
+        r.maintenanceInterval = archiveWholeNumber(field(kIntervalHoursLabel)->text()).value_or(500);
+        r.nextMaintenanceHours = archiveWholeNumber(field(kNextHoursLabel)->text()).value_or(0);
     }
-    body["maintenance_interval_km"] = 0;
-    body["next_maintenance_km"] = VehicleArchive::isDateMaintenanceType(field(kTypeLabel)->text())
-                                      ? archiveWholeNumber(field(kNextKmLabel)->text()).value_or(0)
-                                      : 0;
-    body["has_behavior_monitor"] = m_behavior->isChecked();
-    body["has_360_camera"] = m_camera->isChecked();
-    Json photos = Json::array();
-    for (const QString& p : m_photos)
-        photos.push_back(jr::utf8(p));
-    body["photos"] = photos;
-    return body;
+    r.nextMaintenanceKm = VehicleArchive::isDateMaintenanceType(field(kTypeLabel)->text())
+                              ? archiveWholeNumber(field(kNextKmLabel)->text()).value_or(0)
+                              : 0;
+    r.hasBehaviorMonitor = m_behavior->isChecked();
+    r.has360Camera = m_camera->isChecked();
+    r.photos = m_photos;
+    return r;
 }
 
 void ArchiveFormPage::renderSubmit()
@@ -586,15 +576,15 @@ QCoro::Task<void> ArchiveFormPage::send()
     }
     m_submitting = true;
     renderSubmit();
-    const Json body = payload();
+    const VehicleArchivePayload record = payload();
     QPointer<VehicleArchiveActions> actions(&m_ctx.store->read(vehicleArchiveActionsProvider));
     ActionState outcome = ActionState::busy();
     if (!actions) {
         outcome = ActionState::failed(std::make_exception_ptr(AppError(QStringLiteral("保存失败"))));
     } else if (isEdit()) {
-        outcome = co_await actions->update(*m_originalPlate, body);
+        outcome = co_await actions->update(*m_originalPlate, record);
     } else {
-        outcome = co_await actions->create(body);
+        outcome = co_await actions->create(record);
     }
     if (!self)
         co_return;

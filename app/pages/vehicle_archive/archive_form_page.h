@@ -47,7 +47,7 @@ public:
     const QStringList& photos() const { return m_photos; }
 
     // The body of a save, keys in the server's order.
-    Json payload() const;
+    VehicleArchivePayload payload() const;
 
     // The fields by their label without " *" (e.g. "内部编号", "保养间隔(h)"); null for one not on
     // the page.

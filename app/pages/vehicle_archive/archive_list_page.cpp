@@ -10,7 +10,6 @@
 #include "providers/vehicle_archive_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/list_query_view.h"
 #include "widgets/row_buttons.h"
 #include "widgets/ui/app_bar.h"
@@ -39,7 +38,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -554,17 +552,13 @@ QCoro::Task<void> ArchiveListPage::exportArchives()
 {
     QPointer<ArchiveListPage> self(this);
     showSnackBar(this, QStringLiteral("正在生成车辆档案明细..."), archiveSnack());
-    Json body = Json::object();
-    if (m_department)
-        body["department"] = jr::utf8(*m_department);
-    if (m_vehicleType)
-        body["vehicle_type"] = jr::utf8(*m_vehicleType);
-    DownloadService& downloads = m_ctx.store->appContext().downloads();
+    ArchiveFilter filter;
+    filter.department = m_department;
+    filter.vehicleType = m_vehicleType;
     QString path;
     std::optional<QString> failure;
     try {
-        path = co_await downloads.downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"), body,
-                                               QStringLiteral("车辆档案明细.xlsx"));
+        path = co_await exportArchiveSheet(*m_ctx.store, filter);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

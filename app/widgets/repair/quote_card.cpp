@@ -5,7 +5,6 @@
 #include "theme/app_theme.h"
 #include "theme/color_constants.h"
 #include "core/app_error.h"
-#include "utils/json_read.h"
 #include "utils/money.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -175,22 +173,7 @@ QWidget* buildRejectReasonBox(const QString& reason, QWidget* parent)
 std::optional<QList<QuotePartRow>> parseQuoteParts(const QString& partsList, const QString& logTag)
 {
     try {
-        const Json json = jr::parse(partsList.toUtf8());
-        if (!json.is_array())
-            throw FormatError(QStringLiteral("配件明细不是数组"));
-        QList<QuotePartRow> rows;
-        for (const Json& item : json) {
-            if (!item.is_object())
-                throw FormatError(QStringLiteral("配件明细的条目不是对象"));
-            QuotePartRow row;
-            if (const Json* name = jr::member(item, "name"))
-                row.name = jr::textForm(*name);
-            const Json* qty = jr::member(item, "qty");
-            row.qty = qty && !qty->is_null() ? jr::textForm(*qty) : QStringLiteral("0");
-            row.price = jr::realOr(item, "price", 0);
-            rows << row;
-        }
-        return rows;
+        return QuotePartRow::listFromText(partsList);
     } catch (...) {
         qWarning().noquote() << logTag + QStringLiteral(" 解析配件明细失败: ") + errorText(std::current_exception());
         return std::nullopt;

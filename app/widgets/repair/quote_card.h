@@ -17,13 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-// One line of a quote's "parts_list".
-struct APP_EXPORT QuotePartRow {
-    QString name;
-    QString qty; // the number as the server wrote it
-    double price = 0;
-};
-
 // The part rows of a "parts_list" text; none (and a log line under `logTag`) when the text is
 // not a JSON array of objects.
 APP_EXPORT std::optional<QList<QuotePartRow>> parseQuoteParts(const QString& partsList,
