@@ -78,7 +78,6 @@ private:
     QCoro::Task<void> autoSignIn(bool first);
     QCoro::Task<void> checkStoredToken(QString token, bool first);
     void setState(AuthState state);
-    void signedIn(const User& user, QString token, QList<UserBinding> bindings);
     void resetUserScoped();
     void bindPush(const User& user);
     void startRetry();

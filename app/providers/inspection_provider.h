@@ -11,7 +11,6 @@
 #include "services/inspection_service.h"
 #include "state/action_state.h"
 #include "state/definitions.h"
-#include "utils/json.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,6 @@
 #include "theme/app_theme.h"
 #include "core/spawn.h"
 #include "platform/url_launcher.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_icons.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <nlohmann/json.hpp>
 
 // ---- UpdateDialog --------------------------------------------------------------------------
 

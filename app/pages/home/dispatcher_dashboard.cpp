@@ -14,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 #include <algorithm>
 
 namespace {

@@ -20,7 +20,6 @@
 #include "providers/repair_provider.h"
 #include "providers/safety_provider.h"
 #include "state/store.h"
-#include "utils/json_read.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/card.h"
 
@@ -30,7 +29,6 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace roletemplate {
 
