@@ -12,7 +12,7 @@
 // vehicle-type choice, the checks' order and texts, the request and what follows a submit.
 #include "app_export.h"
 #include "navigation/router.h"
-#include "utils/json.h"
+#include "models/machinery.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -9,7 +9,6 @@
 #include "pages/machinery/machinery_page_parts.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
-#include "utils/json.h"
 #include "utils/money.h"
 #include "widgets/list_query_view.h"
 #include "widgets/machinery_early_end_confirm.h"

@@ -7,7 +7,6 @@
 #include "core/spawn.h"
 #include "providers/machinery_provider.h"
 #include "state/store.h"
-#include "utils/json.h"
 
 #include "utils/time_fmt.h"
 #include "widgets/machinery_early_end_confirm.h"

@@ -13,7 +13,6 @@
 #include "providers/repair_provider.h"
 #include "services/download_service.h"
 #include "state/store.h"
-#include "utils/json.h"
 #include "utils/local_stamp.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/row_buttons.h"

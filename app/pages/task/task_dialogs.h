@@ -3,7 +3,6 @@
 // deletion. A change that fails shows its message in a snack bar and leaves the dialog open.
 #include "app_export.h"
 #include "models/task.h"
-#include "utils/json.h"
 #include "widgets/ui/dialogs.h"
 
 #include <QCoro/QCoroTask>

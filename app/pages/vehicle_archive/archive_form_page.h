@@ -9,7 +9,6 @@
 #include "app_export.h"
 #include "navigation/router.h"
 #include "models/vehicle_archive.h"
-#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
