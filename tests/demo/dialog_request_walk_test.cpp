@@ -162,13 +162,10 @@ private Q_SLOTS:
     void everySenderWasWalked();
 
 private:
-    QHash<QString, int> m_sentBefore;
+    QHash<QString, int> m_sent; // by the rows' windows, added up
 };
 
-void DialogRequestWalkTest::initTestCase()
-{
-    m_sentBefore = dialogRequestSites();
-}
+void DialogRequestWalkTest::initTestCase() {}
 
 void DialogRequestWalkTest::heldRequestKeepsTheDialog_data()
 {
@@ -237,6 +234,8 @@ void DialogRequestWalkTest::heldRequestKeepsTheDialog()
     confirm->click();
     QVERIFY(s.server()->waitFor([&] { return writes() > before; }));
     QVERIFY2(entry->isBusy(), "the request does not run through the dialog's runner");
+    for (auto [file, count] : dialogRequestSites(&s.window()).asKeyValueRange())
+        m_sent[file] += count;
 
     QTest::keyClick(entry, Qt::Key_Escape);
     s.router().back();
@@ -291,11 +290,7 @@ void DialogRequestWalkTest::everySenderWasWalked()
     }
     QVERIFY2(!senders.isEmpty(), qPrintable(QStringLiteral("no file under %1/app sends through the runner").arg(root)));
 
-    const QHash<QString, int> sent = dialogRequestSites();
-    QStringList walked;
-    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-        if (it.value() > m_sentBefore.value(it.key()))
-            walked << it.key();
+    const QStringList walked = m_sent.keys();
     QStringList missed;
     for (const QString& sender : std::as_const(senders))
         if (std::none_of(walked.cbegin(), walked.cend(), [&](const QString& w) { return sameSource(w, sender); }))

@@ -5,11 +5,8 @@
 
 namespace {
 
-QHash<QString, int>& sites()
-{
-    static QHash<QString, int> counted;
-    return counted;
-}
+// The counts of one window are a property of it, so they go with it.
+constexpr char kSitesProperty[] = "dialogRequestSites";
 
 QCoro::Task<std::optional<QString>> runBusy(OverlayEntry* entry, QCoro::Task<void> request)
 {
@@ -35,11 +32,25 @@ QCoro::Task<std::optional<QString>> runBusy(OverlayEntry* entry, QCoro::Task<voi
 
 bool dialogStillOpen(const OverlayEntry* entry) { return entry && !entry->isClosed(); }
 
-QHash<QString, int> dialogRequestSites() { return sites(); }
+QHash<QString, int> dialogRequestSites(const QWidget* window)
+{
+    QHash<QString, int> out;
+    if (!window)
+        return out;
+    const QVariantHash counted = window->property(kSitesProperty).toHash();
+    for (auto it = counted.constBegin(); it != counted.constEnd(); ++it)
+        out.insert(it.key(), it.value().toInt());
+    return out;
+}
 
 QCoro::Task<std::optional<QString>> runDialogRequest(OverlayEntry* entry, QCoro::Task<void> request,
                                                      std::source_location where)
 {
-    ++sites()[QString::fromUtf8(where.file_name())];
+    if (QWidget* window = entry ? entry->window() : nullptr) {
+        QVariantHash counted = window->property(kSitesProperty).toHash();
+        const QString file = QString::fromUtf8(where.file_name());
+        counted[file] = counted.value(file).toInt() + 1;
+        window->setProperty(kSitesProperty, counted);
+    }
     return runBusy(entry, std::move(request));
 }

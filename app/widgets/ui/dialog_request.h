@@ -14,8 +14,9 @@
 //     if (failure) { showDangerSnackBar(this, *failure); co_return; } // the typed form stays
 //     finish(true);
 //
-// Each call counts where it came from (dialogRequestSites), so a test can walk every dialog
-// that sends a request by the code's own calls rather than by a list of its own.
+// Each call counts where it came from, on the dialog's window (dialogRequestSites), so a test
+// can walk every dialog that sends a request by the code's own calls rather than by a list of
+// its own.
 #include "app_export.h"
 #include "widgets/ui/overlay_host.h"
 
@@ -33,9 +34,9 @@ APP_EXPORT QCoro::Task<std::optional<QString>> runDialogRequest(
     OverlayEntry* entry, QCoro::Task<void> request, std::source_location where = std::source_location::current());
 // Whether `entry` still shows (a failure is then the caller's to show).
 APP_EXPORT bool dialogStillOpen(const OverlayEntry* entry);
-// How many requests each source file (as its compiler named it) sent through the runner since
-// the program started. Read by tests; counted on the interface thread.
-APP_EXPORT QHash<QString, int> dialogRequestSites();
+// How many requests each source file (as its compiler named it) sent through the runner from
+// dialogs of `window`, for as long as the window lives. Read by tests.
+APP_EXPORT QHash<QString, int> dialogRequestSites(const QWidget* window);
 
 namespace dialog_request_detail {
 template <typename T>
