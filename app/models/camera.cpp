@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "utils/json_read.h"
+#include "utils/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +18,6 @@ int tableMergeNumber(const Json& object, std::string_view key, int fallback)
     if (!value)
         return fallback;
     return int(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// To the nearest whole number, halves away from zero; none when it is not a number that fits.
-std::optional<int> roundedToInt(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::round(value);
-    if (r < double(std::numeric_limits<int>::min()) || r > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(r);
 }
 
 Json tableRowsJson(const QList<QStringList>& rows)

@@ -25,17 +25,6 @@ const QString kLastAltAtKey = QStringLiteral("loc_last_alt_at_v2");
 const QString kLastLatKey = QStringLiteral("loc_last_lat_v2");
 const QString kLastLonKey = QStringLiteral("loc_last_lon_v2");
 
-// To the nearest whole number, halves away from zero; none when it is not a number that fits.
-std::optional<int> whole(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::round(value);
-    if (r < double(std::numeric_limits<int>::min()) || r > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(r);
-}
-
 void print(const QString& text)
 {
     qWarning().noquote() << QStringLiteral("[LocationService] ") + text;
@@ -194,7 +183,7 @@ QCoro::Task<std::optional<GeoFix>> LocationService::receiverFix()
         fix.latitude = position->latitude;
         fix.longitude = position->longitude;
         if (isTrusted(position->altitude, position->verticalAccuracy))
-            fix.altitude = whole(*position->altitude);
+            fix.altitude = roundedToInt(*position->altitude);
         fix.altitudeAccuracy = position->verticalAccuracy;
         co_return fix;
     } catch (...) {
@@ -323,7 +312,7 @@ void LocationService::loadPersisted()
     try {
         const Preferences& prefs = m_app->preferences();
         if (const std::optional<double> alt = storedNumber(prefs, kLastAltKey); alt && *alt > 0)
-            m_lastAlt = whole(*alt);
+            m_lastAlt = roundedToInt(*alt);
         if (const std::optional<double> atMs = storedNumber(prefs, kLastAltAtKey); atMs && std::isfinite(*atMs))
             m_lastAltAtMs = qint64(*atMs);
         m_lastLat = storedNumber(prefs, kLastLatKey);
@@ -359,7 +348,7 @@ void LocationService::refineAltitude()
             [this, run](const Geolocation::Position& p) {
                 if (!isTrusted(p.altitude, p.verticalAccuracy))
                     return;
-                const std::optional<int> altitude = whole(*p.altitude);
+                const std::optional<int> altitude = roundedToInt(*p.altitude);
                 if (altitude)
                     spawn(this, tryPosition(run, p.latitude, p.longitude, *altitude, *p.verticalAccuracy));
             });
