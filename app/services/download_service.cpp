@@ -152,15 +152,6 @@ QCoro::Task<QString> DownloadService::downloadXlsx(QString path, ExportBody body
     return downloadXlsx(std::move(path), body.json(), std::move(fileName), shareAfterSave);
 }
 
-QCoro::Task<QString> DownloadService::downloadXlsxWithFields(QString path, QList<std::pair<QString, QString>> fields,
-                                                            QString fileName, bool shareAfterSave)
-{
-    ExportBody body;
-    for (const auto& [key, text] : fields)
-        body.text(key.toStdString(), text);
-    return downloadXlsx(std::move(path), std::move(body), std::move(fileName), shareAfterSave);
-}
-
 QCoro::Task<QString> DownloadService::downloadXlsx(QString path, Json body, QString fileName, bool shareAfterSave)
 {
     QByteArray text = QByteArray::fromStdString(body.dump());

@@ -35,10 +35,6 @@ public:
     // The same for a body already written as JSON text (by a record's writer).
     QCoro::Task<QString> downloadXlsxBody(QString path, QByteArray body, QString fileName,
                                           bool shareAfterSave = true);
-    // The same for a filter of texts: a JSON object of these keys and texts, in this order
-    // ({} for none), so a screen needs no JSON of its own to ask for a workbook.
-    QCoro::Task<QString> downloadXlsxWithFields(QString path, QList<std::pair<QString, QString>> fields,
-                                                QString fileName, bool shareAfterSave = true);
     // GETs a file and saves it; always offers it for sharing. Fails with "下载失败：…", also for
     // a 200 answer that is the server's refusal envelope (its msg).
     QCoro::Task<QString> downloadBinaryGet(QString path, QString fileName);

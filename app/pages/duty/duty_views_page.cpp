@@ -212,10 +212,11 @@ QString DutyViewsPage::runLine(const DutyVehicleOp& run)
          + QLatin1Char(' ') + run.workContent;
 }
 
-QList<std::pair<QString, QString>> DutyViewsPage::exportFields(QDate from, QDate to, const QString& type)
+ExportBody DutyViewsPage::exportFields(QDate from, QDate to, const QString& type)
 {
-    return {{QStringLiteral("date_from"), dayText(from)}, {QStringLiteral("date_to"), dayText(to)},
-            {QStringLiteral("type"), type}};
+    ExportBody body;
+    body.text("date_from", dayText(from)).text("date_to", dayText(to)).text("type", type);
+    return body;
 }
 
 QString DutyViewsPage::exportFileName(QDate from, QDate to, const QString& type)
@@ -374,7 +375,7 @@ QCoro::Task<void> DutyViewsPage::exportXlsx(QDate from, QDate to, QString type)
     DownloadService& downloads = m_store.appContext().downloads();
     std::optional<QString> failure;
     try {
-        co_await downloads.downloadXlsxWithFields(QStringLiteral("/duty/export"), exportFields(from, to, type),
+        co_await downloads.downloadXlsx(QStringLiteral("/duty/export"), exportFields(from, to, type),
                                                   exportFileName(from, to, type));
     } catch (...) {
         failure = errorText(std::current_exception());

@@ -4,6 +4,7 @@
 // emergency runs, the date's report positions on the map and, for the managing roles, the
 // spreadsheet export over a date range.
 #include "app_export.h"
+#include "services/export_body.h"
 #include "navigation/router.h"
 #include "models/duty.h"
 #include "widgets/ui/dialogs.h"
@@ -71,7 +72,7 @@ public:
     // "<userName>: <start>-<end> <work>".
     static QString runLine(const DutyVehicleOp& run);
     // The request of "/duty/export" and the file it is saved as.
-    static QList<std::pair<QString, QString>> exportFields(QDate from, QDate to, const QString& type);
+    static ExportBody exportFields(QDate from, QDate to, const QString& type);
     static QString exportFileName(QDate from, QDate to, const QString& type);
 
     QString date() const;

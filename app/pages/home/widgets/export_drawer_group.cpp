@@ -34,7 +34,6 @@
 namespace {
 
 // A workbook's filter: its keys and texts, in the order sent.
-using ExportFields = QList<std::pair<QString, QString>>;
 
 // What an entry does when tapped.
 enum class ExportFlow {
@@ -112,11 +111,12 @@ struct ExportRange {
         return u'_' + QString(*from).remove(u'-') + u'-' + QString(*to).remove(u'-');
     }
     // The filter of a workbook: both dates for a chosen range, nothing for the default.
-    ExportFields fields() const
+    ExportBody fields() const
     {
-        if (!chosen())
-            return {};
-        return {{QStringLiteral("date_from"), *from}, {QStringLiteral("date_to"), *to}};
+        ExportBody body;
+        if (chosen())
+            body.text("date_from", from).text("date_to", to);
+        return body;
     }
 };
 
@@ -199,9 +199,9 @@ QCoro::Task<void> saveExportText(AppContext* app, QString text, QString fileName
         throw AppError(QStringLiteral("文件保存失败"));
 }
 
-QCoro::Task<void> saveExportXlsx(AppContext* app, QString path, ExportFields fields, QString fileName)
+QCoro::Task<void> saveExportXlsx(AppContext* app, QString path, ExportBody fields, QString fileName)
 {
-    (void)co_await app->downloads().downloadXlsxWithFields(path, fields, fileName, false);
+    (void)co_await app->downloads().downloadXlsx(path, std::move(fields), fileName, false);
 }
 
 // The months from `from`'s to `to`'s, both included, as "yyyy-MM".
@@ -359,23 +359,25 @@ QCoro::Task<ExportEnd> runExportFlow(QPointer<ExportDrawerGroup> self, Store* st
         co_return ExportEnd::Saved;
     }
     case ExportFlow::FixedXlsx:
-        co_await saveExportXlsx(app, path, ExportFields(), exportText(entry->fileName));
+        co_await saveExportXlsx(app, path, ExportBody(), exportText(entry->fileName));
         co_return ExportEnd::Saved;
     case ExportFlow::RestockYear: {
         const std::optional<QString> year = co_await askExportYear(self, QStringLiteral("选择入库年份"));
         if (!year)
             co_return ExportEnd::Cancelled;
-        const ExportFields fields{{QStringLiteral("year"), *year}}; // a text, not a number
-        co_await saveExportXlsx(app, path, fields, QStringLiteral("配件入库记录_%1.xlsx").arg(*year));
+        ExportBody fields;
+        fields.text("year", year); // a text, not a number
+        co_await saveExportXlsx(app, path, std::move(fields), QStringLiteral("配件入库记录_%1.xlsx").arg(*year));
         co_return ExportEnd::Saved;
     }
     case ExportFlow::DailyReport: {
         const std::optional<QString> workClass = co_await askExportWorkClass(self);
         if (!workClass)
             co_return ExportEnd::Cancelled;
-        const ExportFields fields{{QStringLiteral("work_class"), *workClass}};
+        ExportBody fields;
+        fields.text("work_class", workClass);
         const QString crew = *workClass == u"2" ? QStringLiteral("二") : QStringLiteral("一");
-        co_await saveExportXlsx(app, path, fields, QStringLiteral("派车日报_重机%1班.xlsx").arg(crew));
+        co_await saveExportXlsx(app, path, std::move(fields), QStringLiteral("派车日报_重机%1班.xlsx").arg(crew));
         co_return ExportEnd::Saved;
     }
     case ExportFlow::LedgerMonthly: {
