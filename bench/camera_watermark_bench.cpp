@@ -1,6 +1,7 @@
 // Burning the camera watermark card into one 4000 × 3000 JPEG at the longest side 2560:
 // decode with orientation, shrink, card with five lines and the logo, JPEG 90.
 #include "photo_bench.h"
+#include "features/camera/services/brand_logos.h"
 #include "features/camera/services/watermark_service.h"
 
 #include <QGuiApplication>
@@ -19,8 +20,9 @@ void BM_CameraWatermarkBurn(benchmark::State& state)
     data.altitude = 4520;
     data.weather = QStringLiteral("多云");
     data.temperature = -3;
+    const QImage logo = BrandLogos().white();
     for (auto _ : state) {
-        const QByteArray out = QCoro::waitFor(WatermarkService::burn(photoBytes, data, 2560, false));
+        const QByteArray out = QCoro::waitFor(WatermarkService::burn(photoBytes, data, 2560, false, logo));
         if (out == photoBytes)
             state.SkipWithError("photo was not burnt");
     }

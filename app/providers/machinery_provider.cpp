@@ -14,6 +14,7 @@
 
 namespace {
 
+// Process-wide on purpose: identities only have to differ, in any context.
 quint64 nextMachineryKeyIdentity()
 {
     static std::atomic<quint64> next{1};

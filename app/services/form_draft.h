@@ -34,9 +34,6 @@ public:
     void cancel();
     // A pending save is written now.
     void flush();
-    // The two waits, for tests to check and run out.
-    QTimer* quietTimer() const { return m_quiet; }
-    QTimer* longestTimer() const { return m_longest; }
 
 private:
     void due();
@@ -63,7 +60,6 @@ public:
     bool isPending() const;
     // While set, nothing is scheduled or written.
     void setRestoring(bool restoring) { m_restoring = restoring; }
-    bool isRestoring() const { return m_restoring; }
     // The form went through: the draft is dropped and stays dropped.
     void clear();
     // The form goes: a pending save is written now.

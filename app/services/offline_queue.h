@@ -79,9 +79,6 @@ public:
     explicit OfflineQueue(QString filePath, HttpClient* http = nullptr, QObject* parent = nullptr);
     ~OfflineQueue() override;
 
-    // Microseconds since the epoch, "-", and a secure random integer below 2147483647.
-    static QString newKey() { return newIdempotencyKey(); }
-
     // Reads the stored queue, once per run. Entries older than seven days are dropped (and
     // reported to their user). Nothing unexpected is lost: a file that does not decode, is
     // not a list or is far too large is set aside beside it (<file>.damaged-<stamp>), and

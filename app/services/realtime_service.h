@@ -92,13 +92,6 @@ public:
 
     // Tests: the length of one back-off unit (default 1000 ms).
     void setDelayUnitMs(int ms) { m_delayUnitMs = ms; }
-    int delayUnitMs() const { return m_delayUnitMs; }
-    // Tests: the flood limit (frames per window).
-    void setFloodLimit(int frames, int windowMs)
-    {
-        m_maxFrames = frames;
-        m_frameWindowMs = windowMs;
-    }
 
 Q_SIGNALS:
     // A connection attempt begins (`attempt` counts from 1 since the last handshake).

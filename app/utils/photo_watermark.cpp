@@ -19,10 +19,6 @@
 
 namespace {
 
-// The last position fetched and when; touched only on the UI thread.
-std::optional<WatermarkLocation> cachedLocation;
-QDateTime cachedAt;
-
 constexpr qint64 kCacheMinutes = 10;
 constexpr double kLineHeight = 1.3;
 constexpr int kMaxLines = 3;
@@ -41,10 +37,11 @@ QString hemisphere(double value, const char* positive, const char* negative)
 
 } // namespace
 
-QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(Geolocation* geolocation)
+QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(Geolocation* geolocation,
+                                                                            WatermarkLocationCache& cache)
 {
-    if (cachedLocation && cachedAt.isValid() && cachedAt.msecsTo(Clock::now()) / 60000 < kCacheMinutes)
-        co_return cachedLocation;
+    if (cache.location && cache.at.isValid() && cache.at.msecsTo(Clock::now()) / 60000 < kCacheMinutes)
+        co_return cache.location;
     if (!geolocation)
         co_return std::nullopt;
 
@@ -72,8 +69,8 @@ QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(Geol
     location.latitude = position->latitude;
     location.longitude = position->longitude;
     location.altitude = position->altitude.value_or(std::numeric_limits<double>::quiet_NaN());
-    cachedLocation = location;
-    cachedAt = Clock::now();
+    cache.location = location;
+    cache.at = Clock::now();
     co_return location;
 }
 
@@ -243,10 +240,4 @@ QCoro::Task<QByteArray> PhotoWatermark::burn(QByteArray bytes, QString text)
     } catch (...) {
         co_return bytes;
     }
-}
-
-void PhotoWatermark::resetCache()
-{
-    cachedLocation.reset();
-    cachedAt = {};
 }

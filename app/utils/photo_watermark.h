@@ -18,6 +18,13 @@ struct WatermarkLocation {
     double altitude = 0;  // metres above the ellipsoid; NaN when the platform gave none
 };
 
+// The last position fetched for the watermark and when. The program context keeps one
+// (AppContext::watermarkLocations()), so a second photo within minutes asks no one.
+struct WatermarkLocationCache {
+    std::optional<WatermarkLocation> location;
+    QDateTime at;
+};
+
 class APP_EXPORT PhotoWatermark {
 public:
     PhotoWatermark() = delete;
@@ -26,9 +33,11 @@ public:
     static constexpr int kJpegQuality = 88;
     static constexpr int kLocationTimeoutMs = 3000;
 
-    // The position for the watermark; a position fetched less than ten whole minutes ago
-    // is reused without asking the platform. Nothing when there is no permission or no fix.
-    static QCoro::Task<std::optional<WatermarkLocation>> fetchLocation(Geolocation* geolocation);
+    // The position for the watermark; a position in `cache` fetched less than ten whole
+    // minutes ago is reused without asking the platform. Nothing when there is no permission
+    // or no fix. `cache` must outlive the wait.
+    static QCoro::Task<std::optional<WatermarkLocation>> fetchLocation(Geolocation* geolocation,
+                                                                       WatermarkLocationCache& cache);
     static QString buildText(const QDateTime& time, const std::optional<WatermarkLocation>& location);
     // The watermarked JPEG; the input bytes unchanged when anything fails.
     static QCoro::Task<QByteArray> burn(QByteArray bytes, QString text);
@@ -54,7 +63,4 @@ public:
     static bool threadedTextPainting();
     // The band and text drawn onto `image` (UI thread).
     static void paintBand(QImage& image, const QString& text);
-
-    // Tests: forget the cached position.
-    static void resetCache();
 };

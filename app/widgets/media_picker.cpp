@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "platform/file_picker.h"
 #include "platform/geolocation.h"
+#include "platform/platform.h"
 #include "services/local_media_store.h"
 #include "services/upload_service.h"
 #include "utils/file_read.h"
@@ -41,7 +42,15 @@ QString MediaPicker::uploadName(const QString& pathOrName, const QString& extens
     return name;
 }
 
-QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker* picker, Geolocation* geolocation)
+QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(AppContext& app)
+{
+    Platform* platform = app.platform();
+    return openCameraSingle(platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr,
+                            app.watermarkLocations());
+}
+
+QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker* picker, Geolocation* geolocation,
+                                                                      WatermarkLocationCache& locations)
 {
     try {
         if (!picker)
@@ -49,7 +58,7 @@ QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker
         const FilePicker::Picked shot = co_await picker->takePhoto(kCameraMaxWidth, kCameraQuality);
         if (shot.path.isEmpty())
             co_return std::nullopt; // cancelled
-        const std::optional<WatermarkLocation> location = co_await PhotoWatermark::fetchLocation(geolocation);
+        const std::optional<WatermarkLocation> location = co_await PhotoWatermark::fetchLocation(geolocation, locations);
         const std::optional<QByteArray> read = co_await readWholeFile(shot.path);
         if (!read || read->isEmpty())
             throw AppError(QStringLiteral("无法读取照片 %1").arg(shot.path));

@@ -19,6 +19,7 @@
 class AppContext;
 class FilePicker;
 class Geolocation;
+struct WatermarkLocationCache;
 
 struct MediaPickerEnv {
     AppContext* app = nullptr; // uploads and the local media store
@@ -63,8 +64,11 @@ public:
     QCoro::Task<void> openGallery();
 
     // One watermarked camera photo, or nothing when cancelled or anything fails (logged as
-    // "openCameraSingle: <error>"). The caller uploads it.
-    static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(FilePicker* picker, Geolocation* geolocation);
+    // "openCameraSingle: <error>"). The caller uploads it. The first takes the platform's
+    // camera and position and the context's last position; `locations` must outlive the wait.
+    static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(AppContext& app);
+    static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(FilePicker* picker, Geolocation* geolocation,
+                                                                    WatermarkLocationCache& locations);
 
     // A file's name without any folder, whichever separator the path uses; `extension` is
     // appended when the name holds no ".".

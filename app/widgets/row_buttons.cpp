@@ -15,6 +15,9 @@
 
 namespace {
 
+// Which row buttons a list view carries, for the accessibility factory Qt calls without any
+// context. Process-wide on purpose, like Qt's own accessibility registry it serves; an entry
+// goes with its view.
 QHash<const QObject*, RowButtons*>& rowButtonsOfViews()
 {
     static QHash<const QObject*, RowButtons*> views;

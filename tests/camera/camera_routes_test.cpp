@@ -34,6 +34,7 @@ struct TableWorld : testsupport::PageWorld {
         QList<RouteDef> routes = cameraTestRoutes();
         routes << RouteDef::page(u"/start"_s, [](const PageContext&) { return new QWidget; });
         start({.role = u"driver"_s, .routes = routes, .size = QSize(420, 820)});
+        CameraServices::of(*app).captureTuning().brandHoldMs = 0;
         CaptureFlow& flow = CameraServices::of(*app).captureFlow();
         for (int i = 0; i < 3; ++i) {
             const QString raw = writeFile(flow.reserveScanPage().path, encodedImage(QSize(300, 400)));
@@ -67,14 +68,6 @@ using namespace cameraroutes;
 class CameraRoutesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
-        CameraCapturePage::tuning().brandHoldMs = 0;
-    }
-    void cleanup() { CameraCapturePage::resetTuning(); }
-
     void captureParameters_data()
     {
         QTest::addColumn<QString>("location");
@@ -103,6 +96,7 @@ private Q_SLOTS:
         QFETCH(int, maxSeconds);
         QFETCH(std::optional<QString>, title);
         CaptureWorld w(false);
+        w.tuning().brandHoldMs = 0;
         w.router->go(location);
         CameraCapturePage* page = w.page();
         QVERIFY(page);
@@ -152,6 +146,7 @@ private Q_SLOTS:
     void captureAnswersThePhoto()
     {
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CaptureCall call(w, u"/capture?title=%E5%B7%A1%E6%A3%80"_s);
         QVERIFY(w.reaches(Phase::ready));
         QPointer<CameraCapturePage> page = w.page();
@@ -171,6 +166,7 @@ private Q_SLOTS:
     void captureCancelledAnswersNothing()
     {
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CaptureCall call(w, u"/capture"_s);
         QVERIFY(w.reaches(Phase::ready));
         QCOMPARE(w.page()->firstButton()->accessibleName(), u"取消"_s);
@@ -185,6 +181,7 @@ private Q_SLOTS:
     void captureWithoutACameraLeavesByBack()
     {
         CaptureWorld w(false);
+        w.tuning().brandHoldMs = 0;
         CaptureCall call(w, u"/capture?allowVideo=1&maxSeconds=15"_s);
         QVERIFY(w.reaches(Phase::error));
         QCOMPARE(w.page()->errorText(), std::optional<QString>(u"相机启动失败：当前环境没有相机"_s));

@@ -59,7 +59,12 @@ QStringList lineTexts(const QList<CameraWatermarkLine>& lines)
 }
 
 // A page over the fake camera, running (no brand hold).
-struct ReadyWorld : CaptureWorld {
+// The capture page's world without the brand hold.
+struct QuickWorld : CaptureWorld {
+    explicit QuickWorld(bool withCamera = true) : CaptureWorld(withCamera) { tuning().brandHoldMs = 0; }
+};
+
+struct ReadyWorld : QuickWorld {
     explicit ReadyWorld(ChannelValue zoom = ChannelValue(), QString path = u"/cam"_s)
     {
         channel.answer(u"getZoomInfo"_s, zoom);
@@ -82,14 +87,6 @@ using namespace capturecontrols;
 class CaptureControlsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
-        CameraCapturePage::tuning().brandHoldMs = 0;
-    }
-    void cleanup() { CameraCapturePage::resetTuning(); }
-
     // ---- zoom ---------------------------------------------------------------------------------
 
     void zoomRanges_data()
@@ -230,7 +227,7 @@ private Q_SLOTS:
 
     void titleReplacesTheWeatherLine()
     {
-        CaptureWorld w;
+        QuickWorld w;
         CameraCapturePage::Params params;
         params.title = u"  3号矿区巡检  "_s;
         auto* page = new CameraCapturePage(PageContext{w.store.get(), w.router}, params);
@@ -278,8 +275,8 @@ private Q_SLOTS:
 
     void tickerPushesAndTheTapTargetOpensThePanel()
     {
-        CameraCapturePage::tuning().watermarkTickMs = 5;
-        CaptureWorld w;
+        QuickWorld w;
+        w.tuning().watermarkTickMs = 5;
         const ChannelMap rect{{u"left"_s, 0.05}, {u"top"_s, 0.8}, {u"right"_s, 0.6}, {u"bottom"_s, 0.95}};
         w.channel.answer(u"getWatermarkRect"_s, rect);
         w.channel.answer(u"setWatermark"_s, rect);
@@ -304,7 +301,7 @@ private Q_SLOTS:
         // The ticker's beats, fired by the test rather than waited for: none pushes.
         int beats = 0;
         for (InterfaceTimer* ticker : page->findChildren<InterfaceTimer*>())
-            if (ticker->interval() == CameraCapturePage::tuning().watermarkTickMs)
+            if (ticker->interval() == w.tuning().watermarkTickMs)
                 for (; beats < 3; ++beats)
                     QMetaObject::invokeMethod(ticker, "timeout");
         QCOMPARE(beats, 3);
@@ -312,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(w.channel.count(u"setWatermark"_s), hidden);
         w.window->show();
         // The panel opens from the target; closing it pushes at once.
-        CameraCapturePage::tuning().watermarkTickMs = 100000;
+        w.tuning().watermarkTickMs = 100000;
         page->flipButton()->click(); // a restart takes the slow ticker
         QVERIFY(w.waitUntil([&] { return w.channel.count(u"initialize"_s) == 2 && page->phase() == Phase::ready; }));
         w.settle();
@@ -328,8 +325,8 @@ private Q_SLOTS:
 
     void fixWithoutCityIsAskedAgainThreeTimes()
     {
-        CameraCapturePage::tuning().locationRetryMs = {5, 10, 15};
-        CaptureWorld w;
+        QuickWorld w;
+        w.tuning().locationRetryMs = {5, 10, 15};
         Geolocation::Position position;
         position.latitude = 41.2;
         position.longitude = 108.5;
@@ -353,8 +350,8 @@ private Q_SLOTS:
 
     void retriesStopOnceTheFixIsComplete()
     {
-        CameraCapturePage::tuning().locationRetryMs = {5, 5, 5};
-        CaptureWorld w;
+        QuickWorld w;
+        w.tuning().locationRetryMs = {5, 5, 5};
         Geolocation::Position position;
         position.latitude = 41.2;
         position.longitude = 108.5;
@@ -568,7 +565,7 @@ private Q_SLOTS:
         QFETCH(bool, captureOnly);
         QFETCH(bool, allowVideo);
         QFETCH(QString, hint);
-        CaptureWorld w(false);
+        QuickWorld w(false);
         CameraCapturePage::Params params;
         params.captureOnly = captureOnly;
         params.allowVideo = allowVideo;
@@ -599,7 +596,7 @@ private Q_SLOTS:
 
     void lastShotVideoShowsPlaceholderThenThumbnail()
     {
-        CaptureWorld w;
+        QuickWorld w;
         const QString video = seed(w.flow().libraryDir() + u"/IMG_20260302090000_000.mp4"_s,
                                    QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
         w.channel.hold(u"probeVideos"_s);
@@ -635,7 +632,7 @@ private Q_SLOTS:
     // The viewfinder as it runs: picture, pill, watermark hint, bottom bar with a thumbnail.
     void readyViewfinderPicture()
     {
-        CaptureWorld w;
+        QuickWorld w;
         QImage frame(300, 400, QImage::Format_RGB32);
         frame.fill(QColor(70, 90, 110));
         w.channel.textures.insert(5, frame);

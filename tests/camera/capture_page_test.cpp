@@ -47,13 +47,6 @@ using namespace capturepage;
 class CapturePageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().holdRecheckMs = 1; // rechecks the test clock; 0 would never let the world settle
-    }
-    void cleanup() { CameraCapturePage::resetTuning(); }
-
     // ---- start, error and retry -----------------------------------------------------------
 
     void desktopStartFailsAtOnceAndRetryFailsAgain()
@@ -109,7 +102,7 @@ private Q_SLOTS:
     {
         CaptureWorld w;
         w.channel.fail(u"setFlash"_s, u"没有闪光灯"_s);
-        CameraCapturePage::tuning().brandHoldMs = 0;
+        w.tuning().brandHoldMs = 0;
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::ready));
         QVERIFY(w.waitUntil([&] { return w.channel.count(u"setFlash"_s) == 1; }));
@@ -156,7 +149,7 @@ private Q_SLOTS:
     void quickRetriesRunOneAfterAnother()
     {
         CaptureWorld w;
-        CameraCapturePage::tuning().brandHoldMs = 0;
+        w.tuning().brandHoldMs = 0;
         w.channel.fail(u"initialize"_s, u"设备忙"_s);
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::error));
@@ -226,10 +219,10 @@ private Q_SLOTS:
         QFETCH(bool, scan);
         QFETCH(bool, logoFile);
         QFETCH(bool, sendsLogo);
-        if (!logoFile)
-            CameraCapturePage::tuning().whiteLogo = u":/assets/brand/no_such_logo.png"_s;
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        if (!logoFile)
+            w.logos().setWhitePath(u":/assets/brand/no_such_logo.png"_s);
+        w.tuning().brandHoldMs = 0;
         if (scan)
             w.flow().enterScanMode();
         CameraCapturePage* page = w.open(path);
@@ -258,8 +251,8 @@ private Q_SLOTS:
 
     void captureOnlyShowsCancelAndHasNoDrawer()
     {
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CameraCapturePage* page = w.open(u"/cam-only"_s);
         QVERIFY(w.reaches(Phase::ready));
         QVERIFY(!page->findChild<QAbstractButton*>(u"cameraMenuButton"_s));
@@ -343,8 +336,8 @@ private Q_SLOTS:
     // The picture the camera gives fills the preview box above the bars, blurred behind it.
     void viewfinderShowsTheCameraPicture()
     {
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         QImage frame(300, 400, QImage::Format_RGB32);
         frame.fill(Qt::black);
         for (int y = 0; y < 400; ++y)
@@ -385,8 +378,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, colourLogo);
         QFETCH(bool, logoShown);
-        CameraCapturePage::tuning().colourLogo = colourLogo;
         CaptureWorld w;
+        w.logos().setColourPath(colourLogo);
         w.channel.hold(u"initialize"_s);
         CameraCapturePage* page = w.open();
         QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"initialize"_s) == 1; }));
@@ -407,8 +400,8 @@ private Q_SLOTS:
 
     void cameraErrorEventShowsARedBarAndKeepsThePhase()
     {
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::ready));
         w.channel.send(ChannelMap{{u"type"_s, u"error"_s}, {u"message"_s, u"镜头被占用"_s}});
@@ -434,8 +427,8 @@ private Q_SLOTS:
 
     void sessionStolenRestartsTheCamera()
     {
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::ready));
         PhaseLog log(page);
@@ -472,8 +465,8 @@ private Q_SLOTS:
     // Every control of the three views says what it does.
     void everyButtonHasAName()
     {
-        CameraCapturePage::tuning().brandHoldMs = 0;
         CaptureWorld w;
+        w.tuning().brandHoldMs = 0;
         CameraCapturePage* page = w.open();
         QVERIFY(w.reaches(Phase::ready));
         const QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();

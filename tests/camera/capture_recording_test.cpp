@@ -26,8 +26,16 @@ using Phase = CameraCapturePage::Phase;
 const QString kStart = u"startRecording"_s;
 const QString kStop = u"stopRecording"_s;
 
+// Recording with no brand hold, a fast clock and one of the page's seconds lasting
+// `limitSecondMs`.
 struct RecordWorld : CaptureWorld {
-    explicit RecordWorld(const QString& path = u"/cam"_s) { open(path); }
+    explicit RecordWorld(const QString& path = u"/cam"_s, int limitSecondMs = 1)
+    {
+        tuning().brandHoldMs = 0;
+        tuning().recordingTickMs = 5;
+        tuning().limitSecondMs = limitSecondMs;
+        open(path);
+    }
     ShutterButton* shutter() const { return page()->bottomBar()->shutter(); }
     // Presses the shutter until the long press has fired.
     bool hold()
@@ -61,15 +69,7 @@ using namespace capturerecording;
 class CaptureRecordingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().brandHoldMs = 0;
-        CameraCapturePage::tuning().recordingTickMs = 5;
-        CameraCapturePage::tuning().limitSecondMs = 1;
-        QGuiApplication::styleHints()->setMousePressAndHoldInterval(20);
-    }
-    void cleanup() { CameraCapturePage::resetTuning(); }
+    void init() { QGuiApplication::styleHints()->setMousePressAndHoldInterval(20); }
 
     // Held, then let go: one start into the library, the clock under the shutter, one stop.
     void holdRecordsUntilLetGo()
@@ -131,8 +131,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         // Seconds of an hour: the limit never runs out by itself while the test looks; the
         // test fires it.
-        CameraCapturePage::tuning().limitSecondMs = 3600 * 1000;
-        RecordWorld w(route);
+        RecordWorld w(route, 3600 * 1000);
         QVERIFY(w.reaches(Phase::ready));
         QVERIFY(w.hold());
         QVERIFY(w.waitUntil([&] { return w.page()->isRecording(); }));
@@ -140,7 +139,7 @@ private Q_SLOTS:
             w.page()->didChangeAppLifecycleState(Qt::ApplicationInactive);
         // The limit: a timer of 60 of the page's seconds, run out now; none without a limit.
         if (auto* limit = w.page()->findChild<QTimer*>(u"recordingLimit"_s); limit && limit->isActive()) {
-            QCOMPARE(limit->interval(), 60 * CameraCapturePage::tuning().limitSecondMs);
+            QCOMPARE(limit->interval(), 60 * w.tuning().limitSecondMs);
             limit->stop();
             QMetaObject::invokeMethod(limit, "timeout");
         }

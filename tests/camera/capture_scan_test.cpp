@@ -60,9 +60,14 @@ bool near(const std::optional<Corners>& a, const std::optional<Corners>& b)
 }
 
 // A page over the fake camera that starts in scan mode (or not), running.
+// No brand hold; a change of scan mode that waits on a save or a recording looks again after
+// `switchSavingMs` and 5 ms.
 struct ScanWorld : CaptureWorld {
-    explicit ScanWorld(bool scan = true)
+    explicit ScanWorld(bool scan = true, int switchSavingMs = 5)
     {
+        tuning().brandHoldMs = 0;
+        tuning().scanSwitchSavingMs = switchSavingMs;
+        tuning().scanSwitchRecordingMs = 5;
         if (scan)
             flow().enterScanMode();
         open(u"/cam"_s);
@@ -100,15 +105,7 @@ using namespace capturescan;
 class CaptureScanTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        CameraCapturePage::resetTuning();
-        CameraCapturePage::tuning().brandHoldMs = 0;
-        CameraCapturePage::tuning().scanSwitchSavingMs = 5;
-        CameraCapturePage::tuning().scanSwitchRecordingMs = 5;
-        QGuiApplication::styleHints()->setMousePressAndHoldInterval(20);
-    }
-    void cleanup() { CameraCapturePage::resetTuning(); }
+    void init() { QGuiApplication::styleHints()->setMousePressAndHoldInterval(20); }
 
     // ---- the detected corners ------------------------------------------------------------------
 
@@ -235,8 +232,7 @@ private Q_SLOTS:
     void leavingWhileSavingWaitsForTheSave()
     {
         // Retries at every turn of the event loop: several pass while the camera holds the photo.
-        CameraCapturePage::tuning().scanSwitchSavingMs = 0;
-        ScanWorld w;
+        ScanWorld w(true, 0);
         QVERIFY(w.ready());
         const int starts = w.channel.count(kInit);
         w.channel.hold(u"takePhoto"_s);

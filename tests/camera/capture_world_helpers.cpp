@@ -66,11 +66,16 @@ CaptureWorld::CaptureWorld(bool withCamera, QSize size, QDateTime now)
         channel.answer(u"initialize"_s, ChannelMap{{u"textureId"_s, 5}});
     }
     start({.role = u"driver"_s, .routes = captureRoutes(), .size = size, .now = now});
+    tuning().holdRecheckMs = 1;
 }
 
 CaptureWorld::~CaptureWorld() { stop(); }
 
 CaptureFlow& CaptureWorld::flow() const { return CameraServices::of(*app).captureFlow(); }
+
+CaptureTuning& CaptureWorld::tuning() const { return CameraServices::of(*app).captureTuning(); }
+
+BrandLogos& CaptureWorld::logos() const { return CameraServices::of(*app).logos(); }
 
 CameraCapturePage* CaptureWorld::page() const { return window->findChild<CameraCapturePage*>(); }
 

@@ -13,7 +13,9 @@
 
 class QWidget;
 
+class BrandLogos;
 class CaptureFlow;
+struct CaptureTuning;
 
 // The page alone ("/cam", "/cam-only" for capture only, "/cam-only-photo" without video,
 // "/cam-limit" with a 60 s recording limit), stand-ins for "/home", "/login" and the scan
@@ -23,12 +25,16 @@ QList<RouteDef> captureRoutes();
 struct CaptureWorld : testsupport::PageWorld {
     FakeCameraChannel channel;
 
-    // withCamera false: the desktop, where nothing answers the camera channel.
+    // withCamera false: the desktop, where nothing answers the camera channel. The brand hold
+    // looks at the test clock every millisecond (0 would never let the world settle).
     explicit CaptureWorld(bool withCamera = true, QSize size = QSize(400, 900),
                           QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     ~CaptureWorld();
 
     CaptureFlow& flow() const;
+    // The section's waits and logos in this world's context: set them before open().
+    CaptureTuning& tuning() const;
+    BrandLogos& logos() const;
     CameraCapturePage* page() const;
     CameraCapturePage* open(const QString& path = QStringLiteral("/cam"));
     // The page closed and deleted.

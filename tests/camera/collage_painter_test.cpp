@@ -1,5 +1,6 @@
 // The collage drawn at any width: the layout's arithmetic, the texts' rules and the painting.
 #include "core/clock.h"
+#include "features/camera/services/brand_logos.h"
 #include "features/camera/services/collage_painter.h"
 #include "features/camera/services/collage_service.h"
 #include "support/test_main.h"
@@ -314,7 +315,7 @@ private Q_SLOTS:
     // One collage per layout, for the eye: tests/output/collage_<layout>.png.
     void rendersEveryLayout()
     {
-        const QImage logo = CollageService::logo();
+        const QImage logo = BrandLogos().colour();
         QVERIFY(!logo.isNull());
         const QList<QColor> colours{QColor(0x4C, 0x7D, 0xB8), QColor(0x8A, 0x6D, 0x3B), QColor(0x3F, 0x8F, 0x5A)};
         for (CollageLayout layout : collageLayouts()) {

@@ -141,18 +141,22 @@ private Q_SLOTS:
 
     void logoIsTheColourBrandMark()
     {
-        const QImage logo = CollageService::logo();
+        CameraWorld world;
+        BrandLogos& logos = CameraServices::of(*world.app).logos();
+        QCOMPARE(logos.colourPath(), QString::fromLatin1(BrandLogos::kColourPath));
+        const QImage logo = logos.colour();
         QVERIFY(!logo.isNull());
-        QVERIFY(logo.cacheKey() == CollageService::logo().cacheKey()); // loaded once
+        QVERIFY(logo.cacheKey() == logos.colour().cacheKey()); // loaded once
 
         // A logo that cannot be loaded is not kept: the next call tries again.
-        CameraWorld world;
         const QString path = world.dir.filePath(u"logo.png"_s);
-        CollageService::setLogoPathForTests(path);
-        QVERIFY(CollageService::logo().isNull());
+        logos.setColourPath(path);
+        QVERIFY(logos.colour().isNull());
         writeFile(path, encodedImage(QSize(40, 20), Qt::darkRed, "png"));
-        QCOMPARE(CollageService::logo().size(), QSize(40, 20));
-        CollageService::setLogoPathForTests(QString::fromLatin1(CollageService::kLogoPath));
+        QCOMPARE(logos.colour().size(), QSize(40, 20));
+        // Another context keeps its own.
+        CameraWorld other;
+        QCOMPARE(CameraServices::of(*other.app).logos().colour().size(), logo.size());
     }
 
     void decodesEachCell()
@@ -188,9 +192,9 @@ private Q_SLOTS:
         const QString path = QDir(CameraServices::of(*world.app).captureFlow().collageDir()).filePath(files[0]);
         const QImage jpeg = QImage::fromData(fileBytes(path), "JPEG");
         const CollageSpec spec{CollageLayout::Grid4, u" 3号采区 "_s, u"王师傅"_s, u"第一行\n第二行"_s, QList<QImage>(4)};
-        QCOMPARE(jpeg.size(), QSize(1440, qRound(collageHeight(spec, CollageService::logo(), 1440))));
+        QCOMPARE(jpeg.size(), QSize(1440, qRound(collageHeight(spec, CameraServices::of(*world.app).logos().colour(), 1440))));
         // The fourth cell has no photo.
-        const QList<QRectF> cells = layoutCollage(jpeg.size(), spec, CollageService::logo()).cells;
+        const QList<QRectF> cells = layoutCollage(jpeg.size(), spec, CameraServices::of(*world.app).logos().colour()).cells;
         const QColor empty = jpeg.pixelColor(cells[3].center().toPoint());
         QVERIFY2(std::abs(empty.red() - 0xE9) < 4 && std::abs(empty.blue() - 0xEF) < 4, qPrintable(empty.name()));
 
@@ -227,7 +231,7 @@ private Q_SLOTS:
         CameraWorld world;
         QList<MediaItem> items{MediaItem(writeFile(world.dir.filePath(u"bad.jpg"_s), "garbage"), false, {})};
         const std::optional<QByteArray> bytes = QCoro::waitFor(
-            CollageService::render(items, CollageLayout::Grid2, {}, {}, {}));
+            CollageService::render(items, CollageLayout::Grid2, {}, {}, {}, CameraServices::of(*world.app).logos().colour()));
         QVERIFY(bytes);
         QCOMPARE(QImage::fromData(*bytes, "JPEG").width(), 1440);
     }
@@ -270,11 +274,11 @@ private Q_SLOTS:
         QCOMPARE(at(args, u"width"_s).toInt(), 1080);
         QCOMPARE(at(args, u"radiusPx"_s).toDouble(), 0.02 * 1080);
         const CollageSpec spec{CollageLayout::Grid9, u" 3号采区 "_s, u"王师傅"_s, u"第一行\n第二行"_s, QList<QImage>(9)};
-        const double height = collageHeight(spec, CollageService::logo(), 1080);
+        const double height = collageHeight(spec, CameraServices::of(*world.app).logos().colour(), 1080);
         QCOMPARE(at(args, u"height"_s).toInt(), qRound(height));
         const ChannelList rect = at(args, u"contentRect"_s).toList();
         QCOMPARE(rect.size(), 4);
-        const QRectF cell = layoutCollage(QSizeF(1080, height), spec, CollageService::logo()).cells[0];
+        const QRectF cell = layoutCollage(QSizeF(1080, height), spec, CameraServices::of(*world.app).logos().colour()).cells[0];
         QVERIFY(std::abs(rect[0].toDouble() - 0.045) < 1e-9);
         QVERIFY(std::abs(rect[2].toDouble() - 0.339) < 1e-9);
         QVERIFY(std::abs(rect[1].toDouble() - cell.top() / height) < 1e-9);

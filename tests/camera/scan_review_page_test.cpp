@@ -70,13 +70,10 @@ struct ReviewWorld : testsupport::PageWorld {
         for (int i = 0; i < pages; ++i)
             seedPage(i);
     }
-    ~ReviewWorld()
-    {
-        ScanReviewPage::resetTuning();
-        stop();
-    }
+    ~ReviewWorld() { stop(); }
 
     CaptureFlow& flow() const { return CameraServices::of(*app).captureFlow(); }
+    ScanReviewTuning& tuning() const { return CameraServices::of(*app).scanReviewTuning(); }
 
     // A page shot and processed as the capture page does it, with the current options (not
     // processed: still processing). Page i is a colour of its own.
@@ -383,8 +380,8 @@ private Q_SLOTS:
     // the capture page has finished it; it is then made with the new options.
     void processingPageRepeatsTheSweep()
     {
-        ScanReviewPage::tuning().sweepPauseMs = 1;
         ReviewWorld w(1);
+        w.tuning().sweepPauseMs = 1;
         const ScanPage waiting = w.seedPage(1, false);
         ScanReviewPage* page = w.open();
         QTest::mouseClick(page->optionsBar()->enhanceSwitch(), Qt::LeftButton);
@@ -404,8 +401,8 @@ private Q_SLOTS:
     // capture page.
     void passEndsAfterFiftySweeps()
     {
-        ScanReviewPage::tuning().sweepPauseMs = 0;
         ReviewWorld w(1);
+        w.tuning().sweepPauseMs = 0;
         const ScanPage waiting = w.seedPage(1, false);
         ScanReviewPage* page = w.open();
         QTest::mouseClick(page->optionsBar()->enhanceSwitch(), Qt::LeftButton);
@@ -419,8 +416,8 @@ private Q_SLOTS:
     // the finished page's image.
     void pageFinishedMidSweepKeepsItsImage()
     {
-        ScanReviewPage::tuning().sweepPauseMs = 1;
         ReviewWorld w(1);
+        w.tuning().sweepPauseMs = 1;
         const ScanPage waiting = w.seedPage(1, false);
         ScanReviewPage* page = w.open();
         w.channel.hold(u"shrinkImage"_s);

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 
 #include "features/camera/models/watermark.h"
+#include "features/camera/services/brand_logos.h"
 #include "features/camera/services/watermark_service.h"
 
 #include <QBuffer>
@@ -15,8 +16,6 @@
 class WatermarkBurnTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanupTestCase();
 
     void cardMeasures_data();
     void cardMeasures();
@@ -52,6 +51,9 @@ struct BytesReader {
     QBuffer buffer;
     QImageReader reader;
 };
+
+// The program's white logo, as the capture page hands it to the burn.
+QImage whiteLogo() { return BrandLogos().white(); }
 
 QImage decoded(const QByteArray& bytes)
 {
@@ -103,16 +105,6 @@ WatermarkData sampleData()
 
 } // namespace
 
-void WatermarkBurnTest::init()
-{
-    WatermarkService::setLogoPathForTests(WatermarkService::kLogoPath);
-}
-
-void WatermarkBurnTest::cleanupTestCase()
-{
-    WatermarkService::setLogoPathForTests(WatermarkService::kLogoPath);
-}
-
 void WatermarkBurnTest::cardMeasures_data()
 {
     QTest::addColumn<QSize>("photo");
@@ -153,7 +145,7 @@ void WatermarkBurnTest::burnShrinksToTheLongestSide()
     QImage photo(4000, 3000, QImage::Format_RGB32);
     photo.fill(QColor(90, 140, 60));
     const QByteArray bytes = jpeg(photo);
-    const QByteArray out = QCoro::waitFor(WatermarkService::burn(bytes, sampleData(), 2560, false));
+    const QByteArray out = QCoro::waitFor(WatermarkService::burn(bytes, sampleData(), 2560, false, whiteLogo()));
     QVERIFY(out != bytes);
     BytesReader burnt(out);
     QCOMPARE(burnt.reader.format(), QByteArray("jpeg"));
@@ -166,9 +158,9 @@ void WatermarkBurnTest::burnShrinksToTheLongestSide()
     thin.fill(Qt::gray);
     WatermarkData none;
     none.items = {false, false, false, false};
-    QCOMPARE(BytesReader(QCoro::waitFor(WatermarkService::burn(jpeg(thin), none, 500, false))).reader.size(),
+    QCOMPARE(BytesReader(QCoro::waitFor(WatermarkService::burn(jpeg(thin), none, 500, false, whiteLogo()))).reader.size(),
              QSize(500, 3));
-    QCOMPARE(BytesReader(QCoro::waitFor(WatermarkService::burn(jpeg(thin), none, 1000, false))).reader.size(),
+    QCOMPARE(BytesReader(QCoro::waitFor(WatermarkService::burn(jpeg(thin), none, 1000, false, whiteLogo()))).reader.size(),
              QSize(1000, 5));
 }
 
@@ -184,7 +176,7 @@ void WatermarkBurnTest::rotatedPortraitComesOutUpright()
 
     WatermarkData data;
     data.items = {false, false, false, false};
-    const QByteArray out = QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, false));
+    const QByteArray out = QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, false, whiteLogo()));
     QCOMPARE(BytesReader(out).reader.transformation(), QImageIOHandler::TransformationNone);
     const QImage image = decoded(out);
     QCOMPARE(image.size(), QSize(200, 400));
@@ -207,8 +199,8 @@ void WatermarkBurnTest::mirroredPhotoKeepsReadableText()
     WatermarkData data;
     data.title = QStringLiteral("前置镜头 ABC");
     data.items = {false, false, false, false};
-    const QImage straight = decoded(QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, false)));
-    const QImage mirrored = decoded(QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, true)));
+    const QImage straight = decoded(QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, false, whiteLogo())));
+    const QImage mirrored = decoded(QCoro::waitFor(WatermarkService::burn(bytes, data, 2560, true, whiteLogo())));
     QVERIFY(nearColor(straight.pixelColor(20, 20), Qt::red));
     QVERIFY(nearColor(mirrored.pixelColor(20, 20), Qt::blue));
     QVERIFY(nearColor(mirrored.pixelColor(620, 20), Qt::red));
@@ -271,7 +263,7 @@ void WatermarkBurnTest::logoOnlyCard()
 {
     QImage photo(640, 480, QImage::Format_RGB32);
     photo.fill(Qt::white);
-    const QImage logo = WatermarkService::loadLogo();
+    const QImage logo = whiteLogo();
     QVERIFY(!logo.isNull());
     const QRectF card = WatermarkService::paintCard(photo, {}, logo);
     const WatermarkService::Card c = WatermarkService::card(640, 480, QSizeF(logo.size()));
@@ -305,25 +297,27 @@ void WatermarkBurnTest::notAnImageComesBackUnchanged()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("JPEG"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("JPEG"));
     for (const QByteArray& bytes : {QByteArray("not a photo"), QByteArray(), QByteArray("\xFF\xD8\xFF\xE0", 4)})
-        QCOMPARE(QCoro::waitFor(WatermarkService::burn(bytes, sampleData(), 2560, false)), bytes);
+        QCOMPARE(QCoro::waitFor(WatermarkService::burn(bytes, sampleData(), 2560, false, whiteLogo())), bytes);
 }
 
 void WatermarkBurnTest::logoLoadIsRetriedAfterAFailure()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("logo.png");
-    WatermarkService::setLogoPathForTests(path);
-    QVERIFY(WatermarkService::loadLogo().isNull());
+    BrandLogos logos;
+    logos.setWhitePath(path);
+    QVERIFY(logos.white().isNull());
     // Without the logo the card keeps no room for it, and the burn still works.
     QImage photo(640, 480, QImage::Format_RGB32);
     photo.fill(Qt::white);
-    QVERIFY(!QCoro::waitFor(WatermarkService::burn(jpeg(photo), sampleData(), 2560, false)).isEmpty());
-    QVERIFY(QFile::copy(WatermarkService::kLogoPath, path));
-    const QImage logo = WatermarkService::loadLogo();
+    QVERIFY(!QCoro::waitFor(WatermarkService::burn(jpeg(photo), sampleData(), 2560, false, logos.white())).isEmpty());
+    QVERIFY(QFile::copy(QString::fromLatin1(BrandLogos::kWhitePath), path));
+    const QImage logo = logos.white();
     QVERIFY(!logo.isNull());
     // Held from now on, even when the file goes.
     QVERIFY(QFile::remove(path));
-    QCOMPARE(WatermarkService::loadLogo().size(), logo.size());
+    QCOMPARE(logos.white().size(), logo.size());
+    QCOMPARE(logos.white().cacheKey(), logo.cacheKey());
 }
 
 void WatermarkBurnTest::rendersASample()
@@ -337,7 +331,7 @@ void WatermarkBurnTest::rendersASample()
     p.end();
     WatermarkData data = sampleData();
     data.note = QStringLiteral("3号皮带机检修：托辊异响，已更换两组，试运行正常，待班组长复核签字确认后恢复生产");
-    const QByteArray out = QCoro::waitFor(WatermarkService::burn(jpeg(photo), data, 2560, false));
+    const QByteArray out = QCoro::waitFor(WatermarkService::burn(jpeg(photo), data, 2560, false, whiteLogo()));
     QVERIFY(BytesReader(out).reader.canRead());
     QFile file(testsupport::outputDir() + "/camera_watermark_burnt.jpg");
     QVERIFY(file.open(QIODevice::WriteOnly));

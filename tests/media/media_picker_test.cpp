@@ -114,7 +114,6 @@ private Q_SLOTS:
     void initTestCase() { applyAppTheme(); }
     void init()
     {
-        PhotoWatermark::resetCache();
         Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5)));
         server.clearRoutes();
         server.clearRequests();
@@ -384,7 +383,7 @@ private Q_SLOTS:
         FakeGeolocation& geo = platform.geolocation;
         geo.calls = 0;
         geo.position = Geolocation::Position{30.59, 114.31, 25.0, {}};
-        const auto photo = QCoro::waitFor(MediaPicker::openCameraSingle(&platform.filePicker, &geo));
+        const auto photo = QCoro::waitFor(MediaPicker::openCameraSingle(&platform.filePicker, &geo, app->watermarkLocations()));
         platform.filePicker.cameraPhoto.reset();
         QVERIFY(photo);
         QCOMPARE(photo->name, QStringLiteral("camera_20240501_083005_000.jpg"));
@@ -417,7 +416,7 @@ private Q_SLOTS:
             picker.cameraPhoto = FilePicker::Picked{QStringLiteral("/nonexistent/x.jpg"), QStringLiteral("x.jpg"), 0};
         if (!log.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, qPrintable(log));
-        QVERIFY(!QCoro::waitFor(MediaPicker::openCameraSingle(&picker, &platform.geolocation)));
+        QVERIFY(!QCoro::waitFor(MediaPicker::openCameraSingle(&picker, &platform.geolocation, app->watermarkLocations())));
         QVERIFY(host()->entries().isEmpty());
         QVERIFY(!snacks()->current());
     }

@@ -53,11 +53,13 @@ Geolocation::Position positionAt(double lat, double lon, std::optional<double> a
 
 class PhotoWatermarkTest : public QObject {
     Q_OBJECT
+    // The positions fetched in one test, as a program context keeps them.
+    WatermarkLocationCache locations;
 
 private Q_SLOTS:
     void init()
     {
-        PhotoWatermark::resetCache();
+        locations = {};
         Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5)));
     }
     void cleanup() { Clock::reset(); }
@@ -188,7 +190,7 @@ private Q_SLOTS:
     {
         FakeGeolocation geo;
         geo.position = positionAt(30.5, 114.3, 25.0);
-        auto first = QCoro::waitFor(PhotoWatermark::fetchLocation(&geo));
+        auto first = QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations));
         QVERIFY(first);
         QCOMPARE(first->latitude, 30.5);
         QCOMPARE(first->altitude, 25.0);
@@ -196,13 +198,13 @@ private Q_SLOTS:
 
         geo.position = positionAt(1, 2);
         Clock::advance(9 * 60000 + 59999);
-        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo))->latitude, 30.5);
+        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations))->latitude, 30.5);
         QCOMPARE(geo.calls, 1);
 
         Clock::advance(1);
-        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo))->latitude, 1.0);
+        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations))->latitude, 1.0);
         QCOMPARE(geo.calls, 2);
-        QVERIFY(std::isnan(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo))->altitude));
+        QVERIFY(std::isnan(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations))->altitude));
     }
 
     void noPermissionOrFixGivesNothing_data()
@@ -221,22 +223,22 @@ private Q_SLOTS:
         geo.permission = Geolocation::Permission(permission);
         if (fix)
             geo.position = positionAt(1, 2);
-        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(&geo)));
+        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations)));
         QCOMPARE(geo.calls, fix ? 0 : 1);
-        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(nullptr)));
+        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(nullptr, locations)));
     }
 
     void failedFetchKeepsTheCachedPosition()
     {
         FakeGeolocation geo;
         geo.position = positionAt(10, 20);
-        QVERIFY(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo)));
+        QVERIFY(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations)));
         Clock::advance(11 * 60000);
         geo.position.reset();
-        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(&geo)));
+        QVERIFY(!QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations)));
         // The old position's time stands: it is stale and not handed out again.
         geo.position = positionAt(11, 21);
-        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo))->latitude, 11.0);
+        QCOMPARE(QCoro::waitFor(PhotoWatermark::fetchLocation(&geo, locations))->latitude, 11.0);
     }
 };
 

@@ -33,7 +33,6 @@ public:
     QLineEdit* priceField() const { return m_price; }
     QLineEdit* remarkField() const { return m_remark; }
     QLabel* stockLine() const { return m_stock; } // null in add mode
-    NoticeBox* errorBox() const { return m_error; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     // Edit mode only; they stay enabled while a save runs.
@@ -71,7 +70,6 @@ public:
 
     const PartItem& part() const { return m_part; }
     bool isGain() const;
-    QPushButton* gainChip() const { return m_gain; }
     QPushButton* lossChip() const { return m_loss; }
     QLineEdit* amountField() const { return m_amount; }
     QLineEdit* reasonField() const { return m_reason; }

@@ -43,7 +43,6 @@ public:
 
     bool isManager() const;
     bool isDriver() const;
-    bool showsDisabled() const { return m_showDisabled; }
     const std::optional<PartItem>& selection() const { return m_selection; }
     const QSet<qint64>& partsInFlight() const { return m_inFlight; }
     // The parts the list, the suggestions and the threshold dialog start from now.

@@ -546,9 +546,7 @@ void MachineryFormSections::renderPhotos()
 QCoro::Task<void> MachineryFormSections::addFromCamera()
 {
     QPointer<MachineryFormSections> self(this);
-    Platform* platform = m_app.platform();
-    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
-        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(m_app);
     if (!self || !photo)
         co_return;
     co_await upload(photo->bytes, photo->name);

@@ -99,7 +99,6 @@ public:
     void setCode(const QString& code);
     QString code() const { return m_code; }
     QComboBox* combo() const { return m_combo; }
-    QLabel* labelWidget() const { return m_label; }
 
 Q_SIGNALS:
     void chosen(const QString& code);
@@ -157,12 +156,7 @@ public:
     QCoro::Task<void> addFromGallery();
     QCoro::Task<void> upload(QByteArray bytes, QString name);
 
-    MachineryChoiceField* applicationTypeField() const { return m_applicationType; }
-    MachineryChoiceField* urgencyField() const { return m_urgency; }
-    MachineryChoiceField* feeProviderField() const { return m_feeProvider; }
-    MachineryTextField* partyBField() const { return m_partyB; }
     QAbstractButton* dateButton(bool start) const;
-    QCheckBox* hazardousSwitch() const { return m_hazardous; }
     QCheckBox* onSiteSwitch() const { return m_onSite; }
     QWidget* photoArea() const { return m_photoArea; }
 

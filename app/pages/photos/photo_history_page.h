@@ -58,7 +58,6 @@ public:
     // A refresh failed: the photos shown belong to other filters, so no page is added to them.
     bool isStale() const { return m_stale; }
     int nextPage() const { return m_nextPage; }
-    std::optional<int> selectedYear() const { return m_year; }
     std::optional<DateRange> dateRange() const { return m_range; }
 
     // The pull: page 1 again with the current filters.

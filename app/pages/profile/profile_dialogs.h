@@ -29,7 +29,6 @@ public:
     QLineEdit* confirmField() const { return m_confirm; }
     QPushButton* confirmButton() const { return m_send; }
     QPushButton* cancelButton() const { return m_cancel; }
-    bool isChanging() const { return m_changing; }
 
 private:
     void submit();

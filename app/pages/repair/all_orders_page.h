@@ -29,7 +29,6 @@ public:
     // The next page, unless one is loading or the last one is shown.
     void loadMore();
 
-    std::optional<QString> selectedStatus() const { return m_status; }
     std::optional<QString> keyword() const { return m_keyword; }
     qint64 total() const { return m_total; }
     int loadedCount() const;

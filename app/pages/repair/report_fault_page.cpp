@@ -446,9 +446,7 @@ void ReportFaultPage::restoreDraft()
 QCoro::Task<void> ReportFaultPage::addFromCamera()
 {
     QPointer<ReportFaultPage> self(this);
-    Platform* platform = m_store.appContext().platform();
-    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
-        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(m_store.appContext());
     if (!self || !photo)
         co_return;
     co_await uploadPhoto(photo->bytes, photo->name);

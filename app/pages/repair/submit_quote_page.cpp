@@ -527,9 +527,7 @@ QCoro::Task<void> SubmitQuotePage::uploadPhoto(QByteArray bytes, QString name)
 QCoro::Task<void> SubmitQuotePage::cameraPhoto()
 {
     QPointer<SubmitQuotePage> self(this);
-    Platform* platform = m_store->appContext().platform();
-    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
-        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(m_store->appContext());
     if (!self || !photo)
         co_return;
     co_await uploadPhoto(photo->bytes, photo->name);

@@ -41,7 +41,6 @@ public:
     ~SubmitQuotePage() override;
 
     qint64 orderId() const { return m_orderId; }
-    bool isReQuote() const { return m_reQuote; }
 
     const QList<PartRow>& partRows() const { return m_rows; }
     QLineEdit* partsCostInput() const { return m_partsCost; }

@@ -179,9 +179,7 @@ void UpdateProgressPage::updateButton()
 QCoro::Task<void> UpdateProgressPage::takePhoto()
 {
     QPointer<UpdateProgressPage> self(this);
-    Platform* platform = m_store->appContext().platform();
-    std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
-        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(m_store->appContext());
     if (!self || !photo)
         co_return;
     co_await upload(photo->bytes, photo->name);

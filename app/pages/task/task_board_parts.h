@@ -213,7 +213,6 @@ public:
     explicit TaskAssignedRow(const TaskItem& task, QWidget* parent = nullptr);
     const TaskItem& task() const { return m_task; }
     QString assigneeLine() const;
-    QWidget* dueLabel() const { return m_due; }
     // Danger when late, warning when due today, secondary text otherwise.
     ColorRole dueColor() const;
 

@@ -471,9 +471,7 @@ void ArchiveFormPage::renderPhotos()
 QCoro::Task<void> ArchiveFormPage::addFromCamera()
 {
     QPointer<ArchiveFormPage> self(this);
-    Platform* platform = m_ctx.store->appContext().platform();
-    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(
-        platform ? platform->filePicker : nullptr, platform ? platform->geolocation : nullptr);
+    const std::optional<CameraPhoto> photo = co_await MediaPicker::openCameraSingle(m_ctx.store->appContext());
     if (!self || !photo)
         co_return;
     co_await upload(photo->bytes, photo->name);

@@ -21,7 +21,6 @@ public:
     QComboBox* driverBox() const { return m_driver; }
     QPushButton* bindButton() const { return m_bindButton; }
     bool isLoading() const { return m_loading; }
-    bool isBinding() const { return m_binding; }
 
 private:
     QCoro::Task<void> loadData();

@@ -89,6 +89,8 @@ QFont AppIcons::font(int pixelSize)
     return f;
 }
 
+// Whether the icon font draws a name is a fact of the installed font: kept process-wide on
+// purpose, like the font itself.
 bool AppIcons::hasGlyph(const QString& name)
 {
     static QHash<QString, bool> cache;

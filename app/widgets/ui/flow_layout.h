@@ -13,7 +13,6 @@ public:
 
     void addItem(QLayoutItem* item) override;
     int horizontalSpacing() const { return m_hSpace; }
-    int verticalSpacing() const { return m_vSpace; }
     // Removes and deletes every item and its widget.
     void clear();
 

@@ -40,7 +40,6 @@ public:
 
     const QList<AccentSwatchButton*>& swatches() const { return m_swatches; }
     QPushButton* primaryPreview() const { return m_primary; }
-    QPushButton* secondaryPreview() const { return m_secondary; }
     QWidget* previewCard() const { return m_preview; }
 
 protected:

@@ -101,7 +101,6 @@ public:
     bool scanForTable() const { return m_scanForTable; }
     const QList<ScanPage>& scanPages() const { return m_scanPages; }
     int libraryRevision() const { return m_libraryRevision; }
-    int cameraSessionStolen() const { return m_cameraSessionStolen; }
     void setScanForTable(bool on);
 
     // The scan session. Each operation reads, changes and publishes the list in one step.

@@ -50,7 +50,8 @@ QCoro::Task<std::optional<CollageNotice>> CollageSaveFlow::generateImage(AppCont
     QString error;
     try {
         const std::optional<QByteArray> bytes
-            = co_await CollageService::render(job.items, job.layout, job.title, job.reporter, job.note);
+            = co_await CollageService::render(job.items, job.layout, job.title, job.reporter, job.note,
+                                              CameraServices::of(*app).logos().colour());
         if (!stillShown())
             co_return std::nullopt;
         if (!bytes)

@@ -2,6 +2,7 @@
 
 #include "services/app_context.h"
 #include "core/app_error.h"
+#include "features/camera/services/camera_services.h"
 #include "features/camera/services/collage_painter.h"
 #include "utils/durable_file.h"
 #include "utils/photo_watermark.h"
@@ -16,18 +17,6 @@
 #include <QCoro/QCoroFuture>
 
 namespace {
-
-QImage& heldLogo()
-{
-    static QImage logo;
-    return logo;
-}
-
-QString& logoPath()
-{
-    static QString path = QString::fromLatin1(CollageService::kLogoPath);
-    return path;
-}
 
 // What a cell shows of an item: a video's thumbnail, a photo's file.
 std::optional<QString> sourceOf(const MediaItem& item)
@@ -124,33 +113,15 @@ QImage CollageService::rasterise(const CollageSpec& spec, const QImage& logo, in
     return image;
 }
 
-QImage CollageService::logo()
-{
-    QImage& held = heldLogo();
-    if (!held.isNull())
-        return held;
-    QImageReader reader(logoPath());
-    const QImage loaded = reader.read();
-    if (loaded.isNull())
-        return {};
-    held = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return held;
-}
-
-void CollageService::setLogoPathForTests(const QString& path)
-{
-    heldLogo() = QImage();
-    logoPath() = path;
-}
-
 QCoro::Task<std::optional<QByteArray>> CollageService::render(QList<MediaItem> items, CollageLayout layout,
-                                                              QString title, QString reporter, QString note)
+                                                              QString title, QString reporter, QString note,
+                                                              QImage logo)
 {
     PhotoWatermark::Pixels pixels;
     try {
         const QList<QImage> images = co_await decodeFor(layout, items, kDecodeWidth);
         const CollageSpec spec = specOf(layout, title, reporter, note, images);
-        const QImage painted = co_await paintOff(spec, logo(), kOutputWidth);
+        const QImage painted = co_await paintOff(spec, logo, kOutputWidth);
         pixels = PhotoWatermark::pixelsOf(painted);
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("[Camera] 拼图绘制失败: ") + errorText(e);
@@ -197,7 +168,7 @@ QCoro::Task<std::optional<ComposedVideo>> CollageVideoService::compose(AppContex
         const int cells = collageLayoutCells(layout);
         if (videoIndex < 0 || videoIndex >= cells || videoIndex >= items.size())
             co_return std::nullopt;
-        const QImage logo = CollageService::logo();
+        const QImage logo = CameraServices::of(*app).logos().colour();
         // The video's own cell stays empty: the base layer shows it as a plain grey cell.
         QList<QImage> images(cells);
         for (int i = 0; i < cells && i < items.size(); ++i) {

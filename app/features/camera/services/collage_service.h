@@ -26,12 +26,11 @@ public:
     static constexpr int kOutputWidth = 1440;
     static constexpr int kDecodeWidth = 1000;
     static constexpr int kJpegQuality = 90;
-    static constexpr const char* kLogoPath = ":/assets/brand/olvar_logo_color.png";
 
-    // The JPEG of the collage of these items (in cell order); nothing when it cannot be drawn.
-    // AppError when the encoding fails.
+    // The JPEG of the collage of these items (in cell order) under `logo` (null: none); nothing
+    // when it cannot be drawn. AppError when the encoding fails.
     static QCoro::Task<std::optional<QByteArray>> render(QList<MediaItem> items, CollageLayout layout, QString title,
-                                                         QString reporter, QString note);
+                                                         QString reporter, QString note, QImage logo);
     // One image per cell, one after the other: a video's thumbnail, a photo's file; a null
     // image for a cell without item, without file or whose file does not decode.
     static QCoro::Task<QList<QImage>> decodeFor(CollageLayout layout, QList<MediaItem> items, int targetWidth);
@@ -42,18 +41,12 @@ public:
     static QSizeF sizeFor(const CollageSpec& spec, const QImage& logo, double width);
     // The collage painted at `width` × the rounded height; null when it cannot be.
     static QImage rasterise(const CollageSpec& spec, const QImage& logo, int width);
-    // The company logo, loaded once; null (and nothing kept) when it cannot be loaded.
-    static QImage logo();
-
     // The draft beside a collage file: its path + ".json".
     static QString draftFileOf(const QString& file);
     // Replaces the draft beside `file`; failures are ignored.
     static void writeDraft(const QString& file, const CollageDraft& draft);
     // Nothing when there is no draft or it cannot be read.
     static std::optional<CollageDraft> readDraft(const QString& file);
-
-    // Tests: load the logo from elsewhere and forget the one kept.
-    static void setLogoPathForTests(const QString& path);
 };
 
 class APP_EXPORT CollageVideoService {

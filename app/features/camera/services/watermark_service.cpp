@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QImageReader>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -23,14 +22,6 @@ constexpr QRgb kCardShadowColor = 0x66000000;
 constexpr int kCardShadowBlur = 4;
 constexpr int kCardShadowOffset = 1;
 const QString kCardEllipsis = QStringLiteral("…");
-
-QMutex wmLogoMutex;
-QImage wmHeldLogo;
-QString& wmLogoPath()
-{
-    static QString path = WatermarkService::kLogoPath;
-    return path;
-}
 
 double clampCard(double value, double low, double high) { return std::clamp(value, low, high); }
 
@@ -267,35 +258,14 @@ QRectF WatermarkService::paintCard(QImage& image, const QList<WatermarkLine>& li
     return rect;
 }
 
-QImage WatermarkService::loadLogo()
-{
-    QMutexLocker lock(&wmLogoMutex);
-    if (!wmHeldLogo.isNull())
-        return wmHeldLogo;
-    QImageReader reader(wmLogoPath());
-    const QImage logo = reader.read(); // the first frame
-    if (logo.isNull())
-        return {};
-    wmHeldLogo = logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return wmHeldLogo;
-}
-
-void WatermarkService::setLogoPathForTests(const QString& path)
-{
-    QMutexLocker lock(&wmLogoMutex);
-    wmHeldLogo = QImage();
-    wmLogoPath() = path;
-}
-
 QCoro::Task<QByteArray> WatermarkService::burn(QByteArray bytes, WatermarkData data, int maxSide,
-                                               bool mirror)
+                                               bool mirror, QImage logo)
 {
     try {
         const Pixels decoded = co_await QtConcurrent::run(&WatermarkService::decodeWorker, bytes,
                                                           maxSide, mirror);
         if (decoded.width == 0)
             co_return bytes;
-        const QImage logo = loadLogo();
         const QList<WatermarkLine> lines = data.lines();
         Pixels painted;
         if (PhotoWatermark::threadedTextPainting())

@@ -21,13 +21,13 @@ public:
 
     static constexpr int kJpegQuality = 90;
     static constexpr int kMaxTextLines = 2; // per watermark line
-    static inline const QString kLogoPath = QStringLiteral(":/assets/brand/olvar_logo_white.png");
 
     using Pixels = PhotoWatermark::Pixels;
 
-    // JPEG of the burnt photo, or `bytes` unchanged when anything fails.
+    // JPEG of the burnt photo with `logo` on its card (null: none), or `bytes` unchanged when
+    // anything fails.
     static QCoro::Task<QByteArray> burn(QByteArray bytes, WatermarkData data, int maxSide,
-                                        bool mirror);
+                                        bool mirror, QImage logo);
 
     // The card's measures for a photo of width × height (pixels) and a logo of `logoSize`
     // (empty: no logo).
@@ -56,8 +56,4 @@ public:
                                 const QPaintDevice* device = nullptr);
     // Draws the card onto `image`; the card's rectangle, empty when there was nothing to draw.
     static QRectF paintCard(QImage& image, const QList<WatermarkLine>& lines, const QImage& logo);
-    // The held logo, loaded at the first call that succeeds; null when it cannot be loaded.
-    static QImage loadLogo();
-    // Tests: forget the held logo and load from `path` from now on.
-    static void setLogoPathForTests(const QString& path);
 };

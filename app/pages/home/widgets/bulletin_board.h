@@ -111,7 +111,6 @@ public:
 
     DutyRange range() const { return m_range; }
     std::optional<qint64> person() const { return m_person; }
-    DutyRowView* rowView() const { return m_view; }
 
 private:
     void render();

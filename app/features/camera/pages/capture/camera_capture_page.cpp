@@ -13,7 +13,6 @@
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/services/location_service.h"
-#include "features/camera/services/watermark_service.h"
 #include "features/camera/shell/app_shell.h"
 #include "features/camera/shell/floating_dock.h"
 #include "features/camera/theme/camera_theme.h"
@@ -41,14 +40,6 @@ namespace {
 
 constexpr double kBackgroundSigma = 24;
 constexpr int kTopBarPadding = 8;
-
-CameraCapturePage::Tuning defaultTuning()
-{
-    CameraCapturePage::Tuning t;
-    t.whiteLogo = WatermarkService::kLogoPath;
-    t.colourLogo = QStringLiteral(":/assets/brand/olvar_logo_color.png");
-    return t;
-}
 
 QCoro::Task<QImage> blurInBackground(QImage frame, double sigma)
 {
@@ -117,15 +108,7 @@ protected:
 
 } // namespace
 
-// ---- tuning and layout --------------------------------------------------------------------
-
-CameraCapturePage::Tuning& CameraCapturePage::tuning()
-{
-    static Tuning t = defaultTuning();
-    return t;
-}
-
-void CameraCapturePage::resetTuning() { tuning() = defaultTuning(); }
+// ---- layout --------------------------------------------------------------------------------
 
 int CameraCapturePage::dockReserve(bool captureOnly, int bottomInset)
 {
@@ -214,6 +197,8 @@ AppContext& CameraCapturePage::app() const { return m_store->appContext(); }
 
 CaptureFlow& CameraCapturePage::flow() const { return CameraServices::of(app()).captureFlow(); }
 
+const CaptureTuning& CameraCapturePage::tuning() const { return CameraServices::of(app()).captureTuning(); }
+
 // ---- start-up ------------------------------------------------------------------------------
 
 QCoro::Task<void> CameraCapturePage::boot()
@@ -231,7 +216,7 @@ QCoro::Task<void> CameraCapturePage::boot()
 
 void CameraCapturePage::loadLogo()
 {
-    QFile file(tuning().whiteLogo);
+    QFile file(CameraServices::of(app()).logos().whitePath());
     if (!file.open(QIODevice::ReadOnly))
         return; // the camera starts without a logo
     const QByteArray bytes = file.readAll();
@@ -380,7 +365,7 @@ void CameraCapturePage::didChangeAppLifecycleState(Qt::ApplicationState state)
 void CameraCapturePage::buildViews()
 {
     QPointer<CameraCapturePage> guard(this);
-    m_startingView = new StartingView(tuning().colourLogo, this);
+    m_startingView = new StartingView(CameraServices::of(app()).logos().colourPath(), this);
     m_errorView = new ErrorView([guard] { if (guard) spawn(guard.data(), guard->startCamera()); },
                                 [guard] { if (guard) guard->openDrawer(); }, this);
 

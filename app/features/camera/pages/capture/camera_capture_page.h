@@ -22,7 +22,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +29,7 @@
 class AppContext;
 class BottomBar;
 class CaptureFlow;
+struct CaptureTuning;
 class ErrorView;
 class QAbstractButton;
 class GlassIconButton;
@@ -62,30 +62,6 @@ public:
     };
 
     enum class Phase { initializing, ready, error };
-
-    // What tests may change before a page is built: the logos' resources and the brand hold.
-    struct Tuning {
-        QString whiteLogo;
-        QString colourLogo;
-        int brandHoldMs = 1500;
-        // How often the hold looks at the clock again (0: every turn of the event loop, for
-        // tests that move a fixed clock on).
-        int holdRecheckMs = 50;
-        // How often the live watermark is sent.
-        int watermarkTickMs = 1000;
-        // The waits before the position is asked again while it lacks a city or an altitude.
-        std::array<int, 3> locationRetryMs{6000, 20000, 60000};
-        // How often the recording clock redraws the page.
-        int recordingTickMs = 200;
-        // The length of one second of the recording limit.
-        int limitSecondMs = 1000;
-        // A change of scan mode that finds a picture being saved, or a recording, is looked
-        // at again after these waits.
-        int scanSwitchSavingMs = 120;
-        int scanSwitchRecordingMs = 400;
-    };
-    static Tuning& tuning();
-    static void resetTuning();
 
     CameraCapturePage(const PageContext& context, Params params = Params(), QWidget* parent = nullptr);
     ~CameraCapturePage() override;
@@ -192,6 +168,8 @@ protected:
 private:
     AppContext& app() const;
     CaptureFlow& flow() const;
+    // The section's waits and limits (what tests shorten).
+    const CaptureTuning& tuning() const;
 
     // Start-up.
     QCoro::Task<void> boot();

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/spawn.h"
 #include "features/camera/pages/capture/capture_controls.h"
+#include "features/camera/services/camera_services.h"
 #include "features/camera/services/capture_flow.h"
 #include "features/camera/services/haptics.h"
 #include "features/camera/services/watermark_service.h"
@@ -117,7 +118,8 @@ QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData d
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QByteArray burnt = co_await WatermarkService::burn(bytes, std::move(data), maxSide, mirror);
+    const QImage logo = CameraServices::of(app()).logos().white();
+    const QByteArray burnt = co_await WatermarkService::burn(bytes, std::move(data), maxSide, mirror, logo);
     // Through a temporary file: a write that fails part-way never leaves half a photo.
     if (!writeFileDurably(shot.path, burnt))
         keepUnburnt(QStringLiteral("无法写回 ") + shot.path);

@@ -352,11 +352,7 @@ CollagePage::~CollagePage() { *m_alive = false; }
 
 QCoro::Task<void> CollagePage::boot()
 {
-    QPointer<CollagePage> self(this);
-    const QImage logo = CollageService::logo();
-    if (!self)
-        co_return;
-    m_logo = logo;
+    m_logo = CameraServices::of(m_ctx.store->appContext()).logos().colour();
     co_await rebuildPhotos();
 }
 

@@ -136,7 +136,6 @@ public:
     QLineEdit* titleField() const { return m_title; }
     QLineEdit* reporterField() const { return m_reporter; }
     QPlainTextEdit* noteField() const { return m_note; }
-    QLabel* noteCounter() const { return m_noteCounter; }
 
 private:
     QCoro::Task<void> boot();

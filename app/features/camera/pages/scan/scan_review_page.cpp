@@ -365,14 +365,6 @@ void OptionsBar::paintEvent(QPaintEvent*)
 
 // ---- ScanReviewPage -------------------------------------------------------------------------
 
-ScanReviewPage::Tuning& ScanReviewPage::tuning()
-{
-    static Tuning t;
-    return t;
-}
-
-void ScanReviewPage::resetTuning() { tuning() = Tuning(); }
-
 ScanReviewPage::ScanReviewPage(const PageContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_app(&context.store->appContext()),
       m_status(QStringLiteral("处理中…")), m_options(CameraServices::of(*m_app).scanOptions()),
@@ -653,7 +645,7 @@ QCoro::Task<void> ScanReviewPage::applyOptionsToPages()
     setBusy(true);
     const bool crop = m_options.crop;
     const bool enhance = m_options.enhance;
-    const Tuning limits = tuning();
+    const ScanReviewTuning limits = CameraServices::of(*m_app).scanReviewTuning();
     try {
         for (int sweep = 0; sweep < limits.maxSweeps; ++sweep) {
             if (guard)

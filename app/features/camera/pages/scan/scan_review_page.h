@@ -145,14 +145,6 @@ private:
 class APP_EXPORT ScanReviewPage : public QWidget, public BackHandler {
     Q_OBJECT
 public:
-    // The option pass's limits; tests shorten the pause.
-    struct Tuning {
-        int maxSweeps = 50;
-        int sweepPauseMs = 200;
-    };
-    static Tuning& tuning();
-    static void resetTuning();
-
     // The list's thumbnails are decoded at this width.
     static constexpr int kThumbWidth = 200;
 

@@ -51,7 +51,6 @@ public:
 
     int currentIndex() const { return m_index; }
     View view() const;
-    int elapsedSeconds() const { return m_elapsed; }
     bool isTickerRunning() const;
     bool isBatchRunning() const { return m_batchRunning; }
     bool isExporting() const { return m_exporting; }
@@ -65,7 +64,6 @@ public:
     QLabel* errorText() const { return m_errorText; }
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* recognizeButton() const { return m_recognizeThis; }
-    QPushButton* noTableRetryButton() const { return m_noTableRetry; }
     QPushButton* qwenButton() const { return m_qwen; }
     Pill* providerChip() const { return m_provider; }
     QLabel* noteText() const { return m_note; }
