@@ -10,9 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QByteArray>
 #include <QVariant>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -88,29 +86,6 @@ struct APP_EXPORT HazardExportTable {
     // Null is the empty table; anything but a list, or an element that is no object, fails.
     static HazardExportTable fromJson(const Json& data);
     bool operator==(const HazardExportTable&) const = default;
-};
-
-// The report form's draft as the form keeps it in the program's own draft store: a local file,
-// not a server answer. Read leniently: a field of another type than the form writes is empty
-// (none for the severity and the person), and a photo that is no text is left out.
-struct APP_EXPORT HazardReportDraft {
-    QString description;
-    QString location;
-    std::optional<QString> severity;
-    std::optional<qint64> responsibleId;
-    QString deadline;
-    QStringList photos;
-
-    // "description", "location", "severity", "responsibleId" (null without a person),
-    // "deadline" and "photos", in that order.
-    Json toJson() const;
-    static HazardReportDraft fromJson(const Json& json);
-    // From the kept draft's JSON text; none when the text is no JSON object.
-    static std::optional<HazardReportDraft> fromText(const QByteArray& text);
-    // What a FormDraft saves: `read`'s draft as JSON, built when a save runs.
-    static std::function<Json()> writer(std::function<HazardReportDraft()> read);
-
-    bool operator==(const HazardReportDraft&) const = default;
 };
 
 // The hazard actions object keeps the same state as the assessment one.

@@ -1,7 +1,7 @@
 #pragma once
 // The fault report form's unsent draft, as this program keeps it in the local form-draft store
-// (FormDraftStore). A local file of our own, not a server answer: whatever does not read as
-// expected is left out, and the form starts empty rather than failing.
+// (FormDraftStore) and reads it with DraftFields. A local file of our own, not a server answer:
+// whatever does not read as expected is left out, and the form starts empty rather than failing.
 #include "app_export.h"
 
 #include <QString>

@@ -72,12 +72,6 @@ std::optional<DraftFields> FormDraft::loadFields() const
     return DraftFields::load(m_store, m_key);
 }
 
-std::optional<QByteArray> FormDraft::loadText() const
-{
-    const std::optional<Json> stored = load();
-    return stored ? std::optional<QByteArray>(QByteArray::fromStdString(stored->dump())) : std::nullopt;
-}
-
 void FormDraft::schedule()
 {
     if (m_restoring || m_cleared)

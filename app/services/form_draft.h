@@ -53,8 +53,6 @@ public:
     const QString& key() const { return m_key; }
     std::optional<Json> load() const;
     std::optional<DraftFields> loadFields() const;
-    // The same as compact JSON text, for a form that reads its draft as a record.
-    std::optional<QByteArray> loadText() const;
     // A change: saved as DraftTimer says.
     void schedule();
     bool isPending() const;

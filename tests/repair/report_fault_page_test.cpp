@@ -228,6 +228,15 @@ private Q_SLOTS:
         QTest::newRow("whole draft")
             << QByteArray("{\"vehicleId\":3,\"shopId\":3,\"description\":\"  刹车异响\",\"photos\":[\"/uploads/a.jpg\",\"local://1_2.jpg\"]}")
             << true << 1 << qint64(3) << QStringLiteral("东城修理厂") << QStringLiteral("  刹车异响") << 2;
+        // Ids that are no whole numbers are no vehicle and no shop (3.0 is not 3, "3" is no id),
+        // nor is one beyond an id wrapped into one; a description or photo that is no text is
+        // left out.
+        QTest::newRow("ids of another kind")
+            << QByteArray(R"({"vehicleId":3.0,"shopId":"3","description":5,"photos":[7,"/uploads/a.jpg",null]})") << true
+            << -1 << qint64(0) << QString() << QString() << 1;
+        QTest::newRow("ids beyond an id")
+            << QByteArray(R"({"vehicleId":18446744073709551615,"shopId":3.9,"description":"漏油","photos":{}})") << true
+            << -1 << qint64(0) << QString() << QStringLiteral("漏油") << 0;
     }
     void restoresDraft()
     {

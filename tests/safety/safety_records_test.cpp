@@ -3,9 +3,14 @@
 #include "core/app_error.h"
 #include "models/hazard.h"
 #include "models/safety.h"
+#include "services/draft_fields.h"
+#include "services/form_draft_store.h"
+#include "services/hazard_report_draft.h"
+#include "services/preferences.h"
 #include "safety/safety_helpers.h"
 #include "utils/json_read.h"
 
+#include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
 using namespace safetytest;
@@ -58,6 +63,8 @@ private Q_SLOTS:
     void personFields_data();
     void personFields();
     void hazardDraftKeepsTheFormsFields();
+    void hazardDraftPersonIsAWholeId_data();
+    void hazardDraftPersonIsAWholeId();
 };
 
 void SafetyRecordsTest::assessmentStatus_data()
@@ -334,6 +341,23 @@ void SafetyRecordsTest::personFields()
     QCOMPARE(listSize<PersonChoice>("[" + json + "]"), std::optional<int>(1));
 }
 
+namespace {
+
+// The hazard form's draft as the form reads it back from a kept text: none when the store
+// holds no draft object.
+std::optional<HazardReportDraft> keptHazardDraft(const QByteArray& text)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("p.ini")));
+    FormDraftStore store(prefs);
+    const QString formId = QStringLiteral("hazard_report_7");
+    prefs.setString(FormDraftStore::keyFor(formId), QString::fromUtf8(text));
+    const std::optional<DraftFields> fields = DraftFields::load(store, formId);
+    return fields ? std::optional<HazardReportDraft>(HazardReportDraft::fromFields(*fields)) : std::nullopt;
+}
+
+} // namespace
+
 // The report form's kept draft: written in the form's order, read back the same, and a field
 // of another type (a hand-edited or older file) is left empty instead of failing the draft.
 void SafetyRecordsTest::hazardDraftKeepsTheFormsFields()
@@ -345,12 +369,15 @@ void SafetyRecordsTest::hazardDraftKeepsTheFormsFields()
     draft.responsibleId = 21;
     draft.deadline = QStringLiteral("2025-03-05");
     draft.photos = {QStringLiteral("local://a.jpg")};
-    QCOMPARE(QString::fromUtf8(jr::dump(draft.toJson())),
+    QCOMPARE(QString::fromUtf8(jr::dump(draft.fields().json())),
              QString(R"({"description":"边坡落石","location":"3号矿坑","severity":"高","responsibleId":21,)"
                      R"("deadline":"2025-03-05","photos":["local://a.jpg"]})"));
-    QCOMPARE(HazardReportDraft::fromText(jr::dump(draft.toJson())), std::optional<HazardReportDraft>(draft));
+    QCOMPARE(keptHazardDraft(jr::dump(draft.fields().json())), std::optional<HazardReportDraft>(draft));
+    // Without a severity or a person: an empty severity text, a null person.
+    QCOMPARE(QString::fromUtf8(jr::dump(HazardReportDraft().fields().json())),
+             QString(R"({"description":"","location":"","severity":"","responsibleId":null,"deadline":"","photos":[]})"));
 
-    const std::optional<HazardReportDraft> odd = HazardReportDraft::fromText(
+    const std::optional<HazardReportDraft> odd = keptHazardDraft(
         R"({"description":5,"location":"北坑","severity":null,"responsibleId":"21","photos":["a.jpg",3],"_savedAt":"x"})");
     QVERIFY(odd);
     QCOMPARE(odd->description, QString());
@@ -358,8 +385,30 @@ void SafetyRecordsTest::hazardDraftKeepsTheFormsFields()
     QCOMPARE(odd->severity, std::optional<QString>());
     QCOMPARE(odd->responsibleId, std::optional<qint64>());
     QCOMPARE(odd->photos, QStringList{"a.jpg"});
-    QVERIFY(!HazardReportDraft::fromText("[1]"));
-    QVERIFY(!HazardReportDraft::fromText("not json"));
+    QVERIFY(!keptHazardDraft("[1]"));
+    QVERIFY(!keptHazardDraft("not json"));
+}
+
+void SafetyRecordsTest::hazardDraftPersonIsAWholeId_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<std::optional<qint64>>("person");
+    QTest::newRow("whole") << QByteArray("21") << std::optional<qint64>(21);
+    QTest::newRow("a fraction") << QByteArray("21.0") << std::optional<qint64>();
+    QTest::newRow("a text") << QByteArray("\"21\"") << std::optional<qint64>();
+    QTest::newRow("beyond an id") << QByteArray("18446744073709551615") << std::optional<qint64>();
+    QTest::newRow("null") << QByteArray("null") << std::optional<qint64>();
+}
+
+// A person kept under any other value than a whole number is no person, never a rounded or
+// wrapped one.
+void SafetyRecordsTest::hazardDraftPersonIsAWholeId()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(std::optional<qint64>, person);
+    const std::optional<HazardReportDraft> draft = keptHazardDraft(R"({"location":"北坑","responsibleId":)" + stored + "}");
+    QVERIFY(draft);
+    QCOMPARE(draft->responsibleId, person);
 }
 
 VARDELO_TEST_MAIN(SafetyRecordsTest)

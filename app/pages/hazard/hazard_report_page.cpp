@@ -12,6 +12,7 @@
 #include "providers/safety_provider.h"
 #include "services/api_response.h"
 #include "services/form_draft.h"
+#include "services/hazard_report_draft.h"
 #include "state/store.h"
 #include "widgets/media_section.h"
 #include "widgets/ui/app_bar.h"
@@ -114,7 +115,7 @@ HazardReportPage::HazardReportPage(const PageContext& ctx, QWidget* parent)
     const AuthState& auth = m_store.read(authProvider).state();
     m_draft = new FormDraft(m_store.appContext().formDrafts(),
                             draftKey(auth.isLoggedIn && auth.user ? std::optional<qint64>(auth.user->id) : std::nullopt),
-                            HazardReportDraft::writer([this] { return draftFields(); }), this);
+                            std::function<DraftFields()>([this] { return draftFields().fields(); }), this);
     connect(m_draft, &FormDraft::saved, this, &HazardReportPage::draftSaved);
 
     buildSkeleton();
@@ -335,22 +336,22 @@ HazardReportDraft HazardReportPage::draftFields() const
 
 void HazardReportPage::restoreDraft()
 {
-    const std::optional<QByteArray> text = m_draft->loadText();
-    const std::optional<HazardReportDraft> draft = text ? HazardReportDraft::fromText(*text) : std::nullopt;
-    if (!draft)
+    const std::optional<DraftFields> kept = m_draft->loadFields();
+    if (!kept)
         return;
+    const HazardReportDraft draft = HazardReportDraft::fromFields(*kept);
     // Only a severity, a person or a deadline is not worth a notice.
-    if (draft->description.isEmpty() && draft->location.isEmpty() && draft->photos.isEmpty())
+    if (draft.description.isEmpty() && draft.location.isEmpty() && draft.photos.isEmpty())
         return;
 
     m_draft->setRestoring(true);
-    m_description->setPlainText(draft->description);
-    m_location->setText(draft->location);
-    if (draft->severity)
-        chooseSeverity(*draft->severity);
-    m_responsibleId = draft->responsibleId;
-    m_deadline->setDeadline(draft->deadline);
-    m_media->setMedia(draft->photos, {});
+    m_description->setPlainText(draft.description);
+    m_location->setText(draft.location);
+    if (draft.severity)
+        chooseSeverity(*draft.severity);
+    m_responsibleId = draft.responsibleId;
+    m_deadline->setDeadline(draft.deadline);
+    m_media->setMedia(draft.photos, {});
     renderPersons();
     m_draft->setRestoring(false);
     showSnackBar(this, QStringLiteral("已恢复上次未提交的隐患草稿"));
