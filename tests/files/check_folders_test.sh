@@ -3,11 +3,9 @@
 # temporary files its own ways, it fails and names each place by file and line.
 set -uo pipefail
 source "$(dirname "$0")/../support/check_script.sh"
-check="$root/scripts/check-folders"
 check_tree check-folders "the program's tree passes"
 
-out=$(python3 "$check" "$root/tests/fixtures/folders"); rc=$?
-expect "the fixture fails" '[ $rc -eq 1 ]'
+check_fixture check-folders folders
 expect "QDir's mkpath is named" 'grep -q "^app/pages/x/cache.cpp:4: makes a folder" <<<"$out"'
 expect "a temporary file left to the shared folder is named" \
   'grep -q "^app/pages/x/cache.cpp:6: puts a temporary file in the shared temporary folder" <<<"$out"'

@@ -4,11 +4,9 @@
 # (by an include or another way), it fails and names each.
 set -uo pipefail
 source "$(dirname "$0")/../support/check_script.sh"
-check="$root/scripts/check-layers"
 check_tree check-layers "the program's tree passes"
 
-out=$(python3 "$check" "$root/tests/fixtures/layers"); rc=$?
-expect "the fixture fails" '[ $rc -eq 1 ]'
+check_fixture check-layers layers
 expect "the upward include is named with its line and both layers" \
   'grep -qxF "app/core/clock.h:3: includes app/widgets/card.h: layer '"'"'core'"'"' reaches up to '"'"'widgets'"'"'" <<<"$out"'
 expect "the circle of two folders is named" \

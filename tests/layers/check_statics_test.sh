@@ -4,11 +4,9 @@
 # namespace-scope or thread-local variable), however it is written, and nothing constant.
 set -uo pipefail
 source "$(dirname "$0")/../support/check_script.sh"
-check="$root/scripts/check-statics"
 check_tree check-statics "the program's tree passes"
 
-out=$(python3 "$check" "$root/tests/fixtures/statics"); rc=$?
-expect "the fixture fails" '[ $rc -eq 1 ]'
+check_fixture check-statics statics
 named() { grep -q "^app/features/camera/$1: '$2' is process-wide state" <<<"$out"; }
 expect "namespace-scope state is named" 'named capture.cpp:4 logoMutex && named capture.cpp:5 heldLogo && named capture.cpp:8 lastFix'
 expect "a thread-local variable is named" 'named capture.cpp:9 depth'

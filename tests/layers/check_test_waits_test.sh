@@ -5,12 +5,10 @@
 # and comments, lines marked as the subject, and turns where nothing answers from elsewhere.
 set -uo pipefail
 source "$(dirname "$0")/../support/check_script.sh"
-check="$root/scripts/check-test-waits"
 check_tree check-test-waits "the program's tests pass"
 
-out=$(python3 "$check" "$root/tests/fixtures/test_waits"); rc=$?
+check_fixture check-test-waits test_waits
 f="tests/area/waits_test.cpp"
-expect "the fixture fails" '[ $rc -eq 1 ]'
 expect "a delayed answer is named with its line" 'grep -q "^$f:5: an answer delayed by a time: " <<<"$out"'
 expect "a response's delay set by hand is named" 'grep -q "^$f:6: an answer delayed by a time: " <<<"$out"'
 expect "a fixed qWait is named" 'grep -q "^$f:7: a fixed wait: " <<<"$out"'

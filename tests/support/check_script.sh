@@ -11,3 +11,10 @@ check_tree() {
   expect "$2" '[ $rc -eq 0 ]'
   [ $rc -eq 0 ] || echo "$out"
 }
+# check_fixture SCRIPT FIXTURE runs a check on tests/fixtures/FIXTURE, which must fail; the
+# check's report is left in `out`.
+check_fixture() {
+  local rc
+  out=$(python3 "$root/scripts/$1" "$root/tests/fixtures/$2"); rc=$?
+  expect "the fixture fails" '[ $rc -eq 1 ]'
+}

@@ -3,11 +3,9 @@
 # service that build their own connections, it fails and names each place by file and line.
 set -uo pipefail
 source "$(dirname "$0")/../support/check_script.sh"
-check="$root/scripts/check-transport"
 check_tree check-transport "the program's tree passes"
 
-out=$(python3 "$check" "$root/tests/fixtures/transport"); rc=$?
-expect "the fixture fails" '[ $rc -eq 1 ]'
+check_fixture check-transport transport
 expect "the page's own network manager is named by its include's line" \
   'grep -q "^app/pages/gallery/gallery.cpp:2: QNetworkAccessManager outside the transport" <<<"$out"'
 expect "and by its use" \
