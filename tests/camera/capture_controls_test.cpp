@@ -473,6 +473,31 @@ private Q_SLOTS:
 #endif
     }
 
+    // The page closed while the camera works: the photo is still burnt, with the logo taken
+    // while the page was there (the page itself is gone by then).
+    void closedMidPhotoStillBurns()
+    {
+        ReadyWorld w;
+        QVERIFY(w.ready());
+        const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
+        w.channel.answer(u"takePhoto"_s, false);
+        w.channel.hold(u"takePhoto"_s);
+        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
+        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
+        const QString path = w.lastPhotoPath();
+        writeFile(path, original);
+        QPointer<CameraCapturePage> page = w.page();
+        w.router->pop();
+        QVERIFY(w.gone(page));
+        w.channel.release(u"takePhoto"_s);
+        QVERIFY(w.waitUntil([&] { return fileBytes(path) != original; }));
+        w.settle();
+        const QImage burnt = QImage::fromData(fileBytes(path), "JPEG");
+        QCOMPARE(burnt.size(), QSize(640, 480));
+        // The card's dark band at the bottom left, where the green photo was.
+        QVERIFY(qGray(burnt.pixel(5, 470)) < qGray(QImage::fromData(original).pixel(5, 470)));
+    }
+
     // The camera had begun writing when it failed: no broken tile is left in the library.
     void photoFailureIsRedAndClearsSaving()
     {

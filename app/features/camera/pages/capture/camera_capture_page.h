@@ -216,7 +216,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Photos.
-    QCoro::Task<void> burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror);
+    // Static: it runs on after the page is closed mid-capture, so it takes all it needs.
+    static QCoro::Task<void> burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror, QImage logo);
     // A capture that failed may have left part of its reserved file: a broken tile in the library.
     static void removeBrokenCapture(const QString& path);
     void openGallery();

@@ -63,6 +63,8 @@ QCoro::Task<void> CameraCapturePage::capture()
     }
     QPointer<CameraCapturePage> guard(this);
     CaptureFlow& flow = this->flow();
+    // Taken now: the burn may run after the page is gone.
+    const QImage logo = CameraServices::of(app()).logos().white();
     const bool captureOnly = m_params.captureOnly;
     const bool mirror = m_frontCamera;
     QPointer<Router> router = m_router;
@@ -82,7 +84,7 @@ QCoro::Task<void> CameraCapturePage::capture()
         if (!burnt) {
             if (guard)
                 data = guard->buildWatermarkData(Clock::now());
-            co_await burnPhoto(shot, data, captureOnly ? 2048 : 2560, mirror);
+            co_await burnPhoto(shot, data, captureOnly ? 2048 : 2560, mirror, logo);
         }
         reserved.clear(); // the photo is whole
         // 7.
@@ -108,7 +110,8 @@ QCoro::Task<void> CameraCapturePage::capture()
     spawn(this, refreshLastShot());
 }
 
-QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror)
+QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData data, int maxSide, bool mirror,
+                                               QImage logo)
 {
     // Any failure keeps the photo as the camera wrote it; the road goes on as if burnt.
     QFile file(shot.path);
@@ -118,7 +121,6 @@ QCoro::Task<void> CameraCapturePage::burnPhoto(PendingShot shot, WatermarkData d
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QImage logo = CameraServices::of(app()).logos().white();
     const QByteArray burnt = co_await WatermarkService::burn(bytes, std::move(data), maxSide, mirror, logo);
     // Through a temporary file: a write that fails part-way never leaves half a photo.
     if (!writeFileDurably(shot.path, burnt))
