@@ -44,7 +44,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_downloads = std::make_unique<DownloadService>(&m_fileSaver, m_options.tempDir + QStringLiteral("/downloads"));
     m_downloads->setConnection(&m_http->sharedConnection());
     m_media = std::make_unique<MediaService>(&m_http->sharedConnection(), m_options.dataDir + QStringLiteral("/photo_cache"));
-    m_watermarkLocations = std::make_unique<WatermarkLocationCache>();
+    m_watermarkLocations = std::make_shared<WatermarkLocationCache>();
     m_updates = std::make_unique<UpdateService>();
     m_updates->setUrlLauncher(m_options.urlLauncher);
     m_localNotifications = std::make_unique<NotificationService>();

@@ -99,7 +99,7 @@ public:
     // pictures in "photo_cache" in the data folder.
     MediaService& media() { return *m_media; }
     // The last position the photo watermark fetched (form photos taken with the camera).
-    WatermarkLocationCache& watermarkLocations() { return *m_watermarkLocations; }
+    std::shared_ptr<WatermarkLocationCache> watermarkLocations() { return m_watermarkLocations; }
     // Photos kept while offline: "offline_media" in the data folder.
     LocalMediaStore& localMedia() { return *m_localMedia; }
     // Submissions kept while offline, wired into http()'s posts.
@@ -133,7 +133,7 @@ private:
     PhotoSaver m_photoSaver;
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<MediaService> m_media;
-    std::unique_ptr<WatermarkLocationCache> m_watermarkLocations;
+    std::shared_ptr<WatermarkLocationCache> m_watermarkLocations;
     std::unique_ptr<UpdateService> m_updates;
     std::unique_ptr<NotificationService> m_localNotifications;
     std::unique_ptr<JpushService> m_pushBridge;

@@ -37,11 +37,11 @@ QString hemisphere(double value, const char* positive, const char* negative)
 
 } // namespace
 
-QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(Geolocation* geolocation,
-                                                                            WatermarkLocationCache& cache)
+QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(
+    Geolocation* geolocation, std::shared_ptr<WatermarkLocationCache> cache)
 {
-    if (cache.location && cache.at.isValid() && cache.at.msecsTo(Clock::now()) / 60000 < kCacheMinutes)
-        co_return cache.location;
+    if (cache->location && cache->at.isValid() && cache->at.msecsTo(Clock::now()) / 60000 < kCacheMinutes)
+        co_return cache->location;
     if (!geolocation)
         co_return std::nullopt;
 
@@ -69,8 +69,8 @@ QCoro::Task<std::optional<WatermarkLocation>> PhotoWatermark::fetchLocation(Geol
     location.latitude = position->latitude;
     location.longitude = position->longitude;
     location.altitude = position->altitude.value_or(std::numeric_limits<double>::quiet_NaN());
-    cache.location = location;
-    cache.at = Clock::now();
+    cache->location = location;
+    cache->at = Clock::now();
     co_return location;
 }
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class Geolocation;
@@ -35,9 +36,9 @@ public:
 
     // The position for the watermark; a position in `cache` fetched less than ten whole
     // minutes ago is reused without asking the platform. Nothing when there is no permission
-    // or no fix. `cache` must outlive the wait.
-    static QCoro::Task<std::optional<WatermarkLocation>> fetchLocation(Geolocation* geolocation,
-                                                                       WatermarkLocationCache& cache);
+    // or no fix. Shared, so a context that goes mid-wait leaves the cache alive.
+    static QCoro::Task<std::optional<WatermarkLocation>> fetchLocation(
+        Geolocation* geolocation, std::shared_ptr<WatermarkLocationCache> cache);
     static QString buildText(const QDateTime& time, const std::optional<WatermarkLocation>& location);
     // The watermarked JPEG; the input bytes unchanged when anything fails.
     static QCoro::Task<QByteArray> burn(QByteArray bytes, QString text);

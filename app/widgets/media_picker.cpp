@@ -50,7 +50,7 @@ QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(AppContext
 }
 
 QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker* picker, Geolocation* geolocation,
-                                                                      WatermarkLocationCache& locations)
+                                                                      std::shared_ptr<WatermarkLocationCache> locations)
 {
     try {
         if (!picker)
@@ -58,7 +58,7 @@ QCoro::Task<std::optional<CameraPhoto>> MediaPicker::openCameraSingle(FilePicker
         const FilePicker::Picked shot = co_await picker->takePhoto(kCameraMaxWidth, kCameraQuality);
         if (shot.path.isEmpty())
             co_return std::nullopt; // cancelled
-        const std::optional<WatermarkLocation> location = co_await PhotoWatermark::fetchLocation(geolocation, locations);
+        const std::optional<WatermarkLocation> location = co_await PhotoWatermark::fetchLocation(geolocation, std::move(locations));
         const std::optional<QByteArray> read = co_await readWholeFile(shot.path);
         if (!read || read->isEmpty())
             throw AppError(QStringLiteral("无法读取照片 %1").arg(shot.path));

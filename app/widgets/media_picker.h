@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -65,10 +64,10 @@ public:
 
     // One watermarked camera photo, or nothing when cancelled or anything fails (logged as
     // "openCameraSingle: <error>"). The caller uploads it. The first takes the platform's
-    // camera and position and the context's last position; `locations` must outlive the wait.
+    // camera and position and the context's last position.
     static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(AppContext& app);
     static QCoro::Task<std::optional<CameraPhoto>> openCameraSingle(FilePicker* picker, Geolocation* geolocation,
-                                                                    WatermarkLocationCache& locations);
+                                                                    std::shared_ptr<WatermarkLocationCache> locations);
 
     // A file's name without any folder, whichever separator the path uses; `extension` is
     // appended when the name holds no ".".

@@ -54,12 +54,12 @@ Geolocation::Position positionAt(double lat, double lon, std::optional<double> a
 class PhotoWatermarkTest : public QObject {
     Q_OBJECT
     // The positions fetched in one test, as a program context keeps them.
-    WatermarkLocationCache locations;
+    std::shared_ptr<WatermarkLocationCache> locations;
 
 private Q_SLOTS:
     void init()
     {
-        locations = {};
+        locations = std::make_shared<WatermarkLocationCache>();
         Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5)));
     }
     void cleanup() { Clock::reset(); }
