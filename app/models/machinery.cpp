@@ -554,16 +554,3 @@ Json MachineryPublicApplication::toJson() const
     return body;
 }
 
-Json MachineryExportFilter::toJson() const
-{
-    Json body = Json::object();
-    if (dateFrom)
-        body["date_from"] = jr::utf8(*dateFrom);
-    if (dateTo)
-        body["date_to"] = jr::utf8(*dateTo);
-    if (vehicleType)
-        body["vehicle_type"] = jr::utf8(*vehicleType);
-    if (plateNumber)
-        body["plate_number"] = jr::utf8(*plateNumber);
-    return body;
-}

@@ -316,12 +316,3 @@ struct APP_EXPORT MachineryPublicApplication {
     Json toJson() const;
 };
 
-// The filters of the dispatch records' spreadsheet; each is sent only when given.
-struct APP_EXPORT MachineryExportFilter {
-    std::optional<QString> dateFrom;
-    std::optional<QString> dateTo;
-    std::optional<QString> vehicleType;
-    std::optional<QString> plateNumber;
-
-    Json toJson() const;
-};

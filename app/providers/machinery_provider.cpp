@@ -230,15 +230,3 @@ void registerMachineryFeature(Store& store)
     });
 }
 
-QCoro::Task<QString> MachineryActions::exportDispatchedXlsx(const MachineryExportFilter& filter, QString fileName)
-{
-    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-xlsx"), filter.toJson(),
-                                                          std::move(fileName));
-}
-
-QCoro::Task<QString> MachineryActions::exportDailyXlsx(const QString& workClass, QString fileName)
-{
-    return m_store->appContext().downloads().downloadXlsx(QStringLiteral("/machinery/export-daily-xlsx"),
-                                                          Json{{"work_class", workClass.toStdString()}},
-                                                          std::move(fileName));
-}

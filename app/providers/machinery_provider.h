@@ -70,10 +70,6 @@ public:
     // The settled hours and cost.
     QCoro::Task<EarlyEndResult> earlyEnd(qint64 id);
     QCoro::Task<QString> cancelApplication(qint64 id);
-    // Spreadsheets saved through the downloads: the dispatch records of `filter`, and the day's
-    // list of one work class. Each answers the saved file's path.
-    QCoro::Task<QString> exportDispatchedXlsx(const MachineryExportFilter& filter, QString fileName);
-    QCoro::Task<QString> exportDailyXlsx(const QString& workClass, QString fileName);
 
 private:
     MachineryService m_service;

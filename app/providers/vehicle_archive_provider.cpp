@@ -117,13 +117,3 @@ QCoro::Task<ActionState> VehicleArchiveActions::update(QString plateNumber, cons
     return update(std::move(plateNumber), record.toJson());
 }
 
-QCoro::Task<QString> exportArchiveSheet(Store& store, ArchiveFilter filter)
-{
-    Json body = Json::object();
-    if (filter.department)
-        body["department"] = filter.department->toStdString();
-    if (filter.vehicleType)
-        body["vehicle_type"] = filter.vehicleType->toStdString();
-    return store.appContext().downloads().downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"), std::move(body),
-                                                       QStringLiteral("车辆档案明细.xlsx"));
-}

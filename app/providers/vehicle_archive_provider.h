@@ -36,9 +36,6 @@ private:
     QPointer<Store> m_store;
 };
 
-// The archive's spreadsheet of the filtered list, saved through the downloads; its path.
-APP_EXPORT QCoro::Task<QString> exportArchiveSheet(Store& store, ArchiveFilter filter);
-
 extern APP_EXPORT const ObjectDef<VehicleArchiveService> vehicleArchiveServiceProvider;
 extern APP_EXPORT const QueryDef<QList<VehicleArchive>> vehicleArchiveListProvider;
 extern APP_EXPORT const QueryFamilyDef<ArchiveFilter, QList<VehicleArchive>> filteredArchiveListProvider;

@@ -62,10 +62,9 @@ QCoro::Task<HazardExportTable> HazardService::exportHazards(std::optional<QStrin
         query.append({QStringLiteral("date_from"), *dateFrom});
     if (dateTo)
         query.append({QStringLiteral("date_to"), *dateTo});
-    const ApiResponse res = co_await m_client->get(QStringLiteral("/hazards/export"), std::move(query));
-    if (!res.isSuccess())
-        throw AppError(res.msgOr(QStringLiteral("导出失败")));
-    co_return HazardExportTable::fromJson(res.data());
+    const Json data = co_await grantedData(*m_client, QStringLiteral("/hazards/export"), std::move(query),
+                                          QStringLiteral("导出失败"));
+    co_return HazardExportTable::fromJson(data);
 }
 
 QCoro::Task<HazardReportResult> HazardService::reportHazard(QString location, QString description, QString severity,

@@ -430,22 +430,18 @@ QCoro::Task<void> DispatchExportPage::exportXlsx()
     QPointer<DispatchExportPage> self(this);
     showSnackBar(this, QStringLiteral("正在生成Excel文件..."));
     // The filters as they stand now, which need not be those of the shown table.
-    MachineryExportFilter filter;
-    if (m_start)
-        filter.dateFrom = machineryDateText(*m_start);
-    if (m_end)
-        filter.dateTo = machineryDateText(*m_end);
-    if (!m_type.isEmpty())
-        filter.vehicleType = m_type;
     const QString number = m_number->text().trimmed();
-    if (!number.isEmpty())
-        filter.plateNumber = number;
+    ExportBody body;
+    body.text("date_from", m_start ? std::optional<QString>(machineryDateText(*m_start)) : std::nullopt)
+        .text("date_to", m_end ? std::optional<QString>(machineryDateText(*m_end)) : std::nullopt)
+        .text("vehicle_type", m_type.isEmpty() ? std::nullopt : std::optional<QString>(m_type))
+        .text("plate_number", number.isEmpty() ? std::nullopt : std::optional<QString>(number));
     const QString fileName = QStringLiteral("调度派车明细_%1.xlsx").arg(TimeFmt::today());
-    MachineryActions& actions = m_ctx.store->read(machineryActionsProvider);
+    DownloadService& downloads = m_ctx.store->appContext().downloads();
     QString path;
     std::optional<QString> failure;
     try {
-        path = co_await actions.exportDispatchedXlsx(filter, fileName);
+        path = co_await downloads.downloadXlsx(QStringLiteral("/machinery/export-xlsx"), body, fileName);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -686,10 +686,12 @@ QCoro::Task<void> PendingListPage::exportDaily(QString workClass)
 {
     QPointer<PendingListPage> self(this);
     const QString fileName = dailyFileName(workClass);
-    MachineryActions& actions = m_ctx.store->read(machineryActionsProvider);
+    ExportBody body;
+    body.text("work_class", workClass);
+    DownloadService& downloads = m_ctx.store->appContext().downloads();
     std::optional<QString> failure;
     try {
-        co_await actions.exportDailyXlsx(workClass, fileName);
+        co_await downloads.downloadXlsx(QStringLiteral("/machinery/export-daily-xlsx"), body, fileName);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -552,13 +552,14 @@ QCoro::Task<void> ArchiveListPage::exportArchives()
 {
     QPointer<ArchiveListPage> self(this);
     showSnackBar(this, QStringLiteral("正在生成车辆档案明细..."), archiveSnack());
-    ArchiveFilter filter;
-    filter.department = m_department;
-    filter.vehicleType = m_vehicleType;
+    ExportBody body;
+    body.text("department", m_department).text("vehicle_type", m_vehicleType);
+    DownloadService& downloads = m_ctx.store->appContext().downloads();
     QString path;
     std::optional<QString> failure;
     try {
-        path = co_await exportArchiveSheet(*m_ctx.store, filter);
+        path = co_await downloads.downloadXlsx(QStringLiteral("/vehicle-archives/export-xlsx"), body,
+                                               QStringLiteral("车辆档案明细.xlsx"));
     } catch (...) {
         failure = errorText(std::current_exception());
     }
