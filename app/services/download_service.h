@@ -7,9 +7,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QString>
-#include <utility>
 
 class FileSaver;
 class HttpConnection;

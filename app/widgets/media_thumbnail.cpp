@@ -9,7 +9,6 @@
 #include "services/media_service.h"
 #include "state/store.h"
 #include "widgets/full_window.h"
-#include "widgets/media_picker.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/ui/app_icons.h"
 #include "widgets/ui/overlay_host.h"

@@ -22,7 +22,6 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QCoro/QCoroFuture>
 #include <cmath>
 
 namespace {

@@ -15,7 +15,6 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
-#include <utility>
 
 class AsyncView;
 class DateFilterButton;

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 BudgetImportPage::BudgetImportPage(const PageContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {

@@ -11,7 +11,6 @@
 #include "widgets/ui/busy_indicator.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>

@@ -25,7 +25,6 @@
 #include "widgets/ui/role_label.h"
 #include "widgets/video_preview_page.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>

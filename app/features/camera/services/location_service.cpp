@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace {

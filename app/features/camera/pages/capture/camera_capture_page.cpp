@@ -365,7 +365,7 @@ void CameraCapturePage::didChangeAppLifecycleState(Qt::ApplicationState state)
 void CameraCapturePage::buildViews()
 {
     QPointer<CameraCapturePage> guard(this);
-    m_startingView = new StartingView(CameraServices::of(app()).logos().colourPath(), this);
+    m_startingView = new StartingView(CameraServices::of(app()).logos().colour(), this);
     m_errorView = new ErrorView([guard] { if (guard) spawn(guard.data(), guard->startCamera()); },
                                 [guard] { if (guard) guard->openDrawer(); }, this);
 

@@ -117,7 +117,7 @@ void HairlineProgress::paintEvent(QPaintEvent*)
 
 // ---- StartingView -------------------------------------------------------------------------
 
-StartingView::StartingView(const QString& colourLogo, QWidget* parent) : QWidget(parent)
+StartingView::StartingView(const QImage& colourLogo, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cameraStartingView"));
     m_background = new StartupBackground(this);
@@ -132,7 +132,7 @@ StartingView::StartingView(const QString& colourLogo, QWidget* parent) : QWidget
     column->setSpacing(0);
     column->addWidget(new AppIconTile(kIconTile, m_brand), 0, Qt::AlignHCenter);
     column->addSpacing(26);
-    const QImage logo(colourLogo);
+    const QImage& logo = colourLogo;
     if (!logo.isNull()) {
         m_logo = new QLabel(m_brand);
         m_logo->setObjectName(QStringLiteral("cameraStartingLogo"));

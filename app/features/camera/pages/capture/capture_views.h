@@ -36,8 +36,8 @@ private:
 class APP_EXPORT StartingView : public QWidget {
     Q_OBJECT
 public:
-    // `colourLogo`: the resource or file of the logo.
-    explicit StartingView(const QString& colourLogo, QWidget* parent = nullptr);
+    // `colourLogo`: the decoded logo; null: its place is kept empty.
+    explicit StartingView(const QImage& colourLogo, QWidget* parent = nullptr);
     // The logo, or nothing when it could not be loaded.
     QLabel* logo() const { return m_logo; }
     QWidget* brand() const { return m_brand; }
