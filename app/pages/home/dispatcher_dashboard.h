@@ -6,7 +6,6 @@
 #include "app_export.h"
 #include "models/machinery.h"
 #include "pages/home/management_dashboard.h"
-#include "utils/json.h"
 
 #include <QList>
 #include <QString>
