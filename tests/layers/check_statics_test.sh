@@ -21,11 +21,11 @@ expect "every name of a declaration is named" 'named capture.cpp:27 a && named c
 expect "a variable behind an attribute or inline is named" 'named capture.cpp:28 s_seen && named capture.cpp:47 s && named capture.h:17 s_x'
 expect "a variable indented in a named namespace is named" 'named capture.cpp:39 retries && named capture.cpp:41 separator'
 expect "a function's static set up in parentheses, in a lambda or in a constructor is named" \
-  'named capture.cpp:46 p && named capture.cpp:50 calls && named capture.cpp:56 shared'
+  'named capture.cpp:46 p && named capture.cpp:50 calls && named capture.cpp:56 shared && named capture.cpp:59 picked'
 expect "function declarations, constants and locals that look like variables are not" \
-  '! grep -q "'"'"'\(f\|title\|name\|k\|kSuffix\|kSizes\|label\|local\|pick\|m_size\|m_text\)'"'"'" <<<"$out"'
+  '! grep -q "'"'"'\(f\|title\|name\|k\|kSuffix\|kSizes\|label\|local\|pick\|kPick\|m_size\|m_text\)'"'"'" <<<"$out"'
 expect "the camera bridge is checked too" 'grep -q "^native_camera/native_tools.cpp:3: '"'"'g_ready'"'"' is process-wide state" <<<"$out"'
 expect "a listed object is let be" '! grep -q color_constants <<<"$out"'
-expect "nothing else is reported" '[ "$(grep -c "" <<<"$out")" -eq 22 ]'
+expect "nothing else is reported" '[ "$(grep -c "" <<<"$out")" -eq 23 ]'
 [ $failed -eq 0 ] || echo "$out"
 exit $failed
