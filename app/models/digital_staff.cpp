@@ -89,12 +89,6 @@ QStringList itemTexts(const Json& group)
     return out;
 }
 
-QString groupText(const Json& group, std::string_view key, const QString& fallback = {})
-{
-    const Json* value = jr::member(group, key);
-    return value && !value->is_null() ? jr::textForm(*value) : fallback;
-}
-
 } // namespace
 
 ReportDocument::ReportDocument() : m_json(std::make_shared<const Json>(Json::object())) {}
@@ -123,7 +117,7 @@ QList<ReportRuleGroup> ReportDocument::ruleGroups() const
     for (const Json& g : *groups) {
         if (!g.is_object())
             continue;
-        out << ReportRuleGroup{groupText(g, "rule"), groupText(g, "severity", QStringLiteral("info")), itemTexts(g)};
+        out << ReportRuleGroup{reportText(g, "rule"), reportText(g, "severity", QStringLiteral("info")), itemTexts(g)};
     }
     return out;
 }
@@ -170,7 +164,7 @@ QList<ReportFoldedGroup> reportFoldedGroups(const QString& dataJson)
         try {
             for (const Json& g : *folded) {
                 jr::requireObject(g, "折叠分组");
-                out << ReportFoldedGroup{groupText(g, "rule"), jr::readIntTruncating(g, "count").value_or(0),
+                out << ReportFoldedGroup{reportText(g, "rule"), jr::readIntTruncating(g, "count").value_or(0),
                                          itemTexts(g)};
             }
             return out;

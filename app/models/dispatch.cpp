@@ -132,26 +132,15 @@ bool dispatchCanBeAnonymous(const QString& category)
     return category == u"tip_off" || category == u"sensitive_info";
 }
 
-namespace {
-
-// The statistics' figure: 0 for an absent or null key, else the value's text form.
-QString dispatchFigure(const Json& stats, std::string_view key)
-{
-    const Json* value = jr::member(stats, key);
-    return value && !value->is_null() ? jr::textForm(*value) : QStringLiteral("0");
-}
-
-} // namespace
-
 DispatchStats DispatchStats::fromJson(const Json& json)
 {
     DispatchStats s;
     if (json.is_null())
         return s;
     jr::requireObject(json, "调度统计");
-    s.todayTotal = dispatchFigure(json, "today_total");
-    s.processing = dispatchFigure(json, "processing");
-    s.todayDone = dispatchFigure(json, "today_done");
+    s.todayTotal = dispatchTextOr(json, "today_total", QStringLiteral("0"));
+    s.processing = dispatchTextOr(json, "processing", QStringLiteral("0"));
+    s.todayDone = dispatchTextOr(json, "today_done", QStringLiteral("0"));
     const Json* months = jr::member(json, "month_by_category");
     if (!months || !months->is_array())
         return s;

@@ -79,12 +79,5 @@ ExternalShop ExternalShop::fromJson(const Json& j)
 
 QList<ExternalShop> ExternalShop::listFromJson(const Json& data)
 {
-    QList<ExternalShop> shops;
-    if (data.is_null())
-        return shops;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("修理厂列表数据格式错误"));
-    for (const Json& shop : data)
-        shops << fromJson(shop);
-    return shops;
+    return jr::recordList<ExternalShop>(data, QStringLiteral("修理厂列表数据格式错误"));
 }

@@ -246,53 +246,30 @@ QList<WorkHoursSummary> WorkHoursReport::requireDrivers() const
     return drivers;
 }
 
-namespace {
-
-// A reading that only a JSON number gives.
-std::optional<double> inspectionNumber(const Json& j, std::string_view key)
-{
-    const Json* value = jr::member(j, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->get<double>();
-}
-
-// A number that fits an id, its fraction dropped; anything else is none.
-std::optional<qint64> inspectionVehicleId(const Json& j, std::string_view key)
-{
-    const Json* id = jr::member(j, key);
-    if (!id || !id->is_number())
-        return std::nullopt;
-    try {
-        return jr::readIntTruncating(j, key);
-    } catch (const AppError&) {
-        return std::nullopt; // beyond what an id holds
-    }
-}
-
-} // namespace
-
 TodayVehicle TodayVehicle::fromJson(const Json& j)
 {
     TodayVehicle t;
-    t.vehicleId = inspectionVehicleId(j, "vehicle_id");
+    t.vehicleId = jr::intTruncatingOrNone(j, "vehicle_id");
     if (t.vehicleId) {
         t.plateNumber = jr::readText(j, "plate_number");
-        t.vehicleType = jr::readText(j, "vehicle_type");
+        // Only the evening check uses the kind: one of the wrong type is no kind, and must not
+        // cost the mid-shift check its vehicle.
+        if (const Json* type = jr::member(j, "vehicle_type"); type && type->is_string())
+            t.vehicleType = jr::qstr(type->get_ref<const std::string&>());
     }
-    t.startHours = inspectionNumber(j, "start_hours");
-    t.startKm = inspectionNumber(j, "start_km");
+    t.startHours = jr::numberOrNone(j, "start_hours");
+    t.startKm = jr::numberOrNone(j, "start_km");
     return t;
 }
 
 TodayStart TodayStart::fromJson(const Json& j)
 {
-    return TodayStart{inspectionNumber(j, "start_hours"), inspectionNumber(j, "start_km")};
+    return TodayStart{jr::numberOrNone(j, "start_hours"), jr::numberOrNone(j, "start_km")};
 }
 
 LastReading LastReading::fromJson(const Json& j)
 {
-    return LastReading{inspectionNumber(j, "last_hours"), inspectionNumber(j, "last_km")};
+    return LastReading{jr::numberOrNone(j, "last_hours"), jr::numberOrNone(j, "last_km")};
 }
 
 PendingEvening PendingEvening::fromJson(const Json& j)
@@ -330,12 +307,12 @@ VehicleRecordRow VehicleRecordRow::fromJson(const Json& j)
     r.createdAt = jr::textOr(j, "created_at");
     if (jr::has(j, "updated_at"))
         r.updatedAt = jr::textOr(j, "updated_at");
-    r.startHours = inspectionNumber(j, "start_hours").value_or(0.0);
-    r.startKm = inspectionNumber(j, "start_km").value_or(0.0);
-    r.endHours = inspectionNumber(j, "end_hours").value_or(0.0);
-    r.currentKm = inspectionNumber(j, "current_km").value_or(0.0);
+    r.startHours = jr::numberOrNone(j, "start_hours").value_or(0.0);
+    r.startKm = jr::numberOrNone(j, "start_km").value_or(0.0);
+    r.endHours = jr::numberOrNone(j, "end_hours").value_or(0.0);
+    r.currentKm = jr::numberOrNone(j, "current_km").value_or(0.0);
     r.eveningCheckCount = jr::intOrNone(j, "evening_check_count");
-    r.eveningCheckNumber = inspectionNumber(j, "evening_check_count").value_or(0.0);
+    r.eveningCheckNumber = jr::numberOrNone(j, "evening_check_count").value_or(0.0);
     r.fuelAmount = jr::realOr(j, "fuel_amount");
     r.overallStatus = jr::textOr(j, "overall_status");
     r.driverName = jr::textOr(j, "driver_name");

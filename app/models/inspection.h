@@ -59,7 +59,7 @@ struct APP_EXPORT InspectionRecord {
     QStringList eveningPhotos;
     QStringList eveningVideos;
     std::optional<QString> plateNumber;
-    std::optional<QString> vehicleType;
+    std::optional<QString> vehicleType; // a text only; anything else is none
     std::optional<QString> driverName;
     std::optional<QString> createdAt;
     std::optional<QString> updatedAt;
@@ -80,7 +80,7 @@ struct APP_EXPORT InspectionRecord {
 struct APP_EXPORT UninspectedVehicle {
     qint64 id = 0;
     QString plateNumber;
-    std::optional<QString> vehicleType;
+    std::optional<QString> vehicleType; // a text only; anything else is none
     std::optional<QString> driverName;
 
     static UninspectedVehicle fromJson(const Json& json);
@@ -206,11 +206,11 @@ struct APP_EXPORT WorkHoursReport {
 };
 
 // The vehicle the signed-in driver inspected today, with the morning readings; every field
-// none when the server knows none. The plate and type are read (strictly) only with an id.
+// none when the server knows none. The plate (strictly) and type are read only with an id.
 struct APP_EXPORT TodayVehicle {
     std::optional<qint64> vehicleId; // a number that fits an id, its fraction dropped
     std::optional<QString> plateNumber;
-    std::optional<QString> vehicleType;
+    std::optional<QString> vehicleType; // a text only; anything else is none
     std::optional<double> startHours; // numbers only
     std::optional<double> startKm;
 

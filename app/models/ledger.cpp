@@ -5,7 +5,6 @@
 #include "utils/money.h"
 #include "utils/rank_text.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -286,25 +285,6 @@ GeneratedLedger GeneratedLedger::fromJson(const Json& j)
 
 namespace {
 
-// A figure that is a finite number or the text of one; none otherwise.
-std::optional<double> annualNumber(const Json& row, std::string_view key)
-{
-    const Json* v = jr::member(row, key);
-    if (!v || v->is_null())
-        return std::nullopt;
-    if (v->is_number()) {
-        const double d = v->get<double>();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    if (v->is_string()) {
-        bool ok = false;
-        const double d = jr::qstr(v->get<std::string>()).trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    return std::nullopt;
-}
-
 // A value's text form; none when absent or null.
 std::optional<QString> annualText(const Json& row, std::string_view key)
 {
@@ -320,17 +300,17 @@ AnnualLedgerRow AnnualLedgerRow::fromJson(const Json& j)
     r.plateNumber = annualText(j, "plate_number").value_or(QString());
     r.vehicleType = annualText(j, "vehicle_type");
     r.workDays = annualText(j, "work_days");
-    r.mileage = annualNumber(j, "mileage");
-    r.totalHours = annualNumber(j, "total_hours");
-    r.fuelCost = annualNumber(j, "fuel_cost");
-    r.repairCost = annualNumber(j, "repair_cost");
-    r.partsCost = annualNumber(j, "parts_cost");
-    r.kmFuelConsumption = annualNumber(j, "km_fuel_consumption");
-    r.hourlyFuelConsumption = annualNumber(j, "hourly_fuel_consumption");
-    r.totalCost = annualNumber(j, "total_cost");
-    r.revenue = annualNumber(j, "revenue");
-    r.profit = annualNumber(j, "profit");
-    r.monthCount = annualNumber(j, "month_count");
-    r.approvedCount = annualNumber(j, "approved_count");
+    r.mileage = jr::realFromText(j, "mileage");
+    r.totalHours = jr::realFromText(j, "total_hours");
+    r.fuelCost = jr::realFromText(j, "fuel_cost");
+    r.repairCost = jr::realFromText(j, "repair_cost");
+    r.partsCost = jr::realFromText(j, "parts_cost");
+    r.kmFuelConsumption = jr::realFromText(j, "km_fuel_consumption");
+    r.hourlyFuelConsumption = jr::realFromText(j, "hourly_fuel_consumption");
+    r.totalCost = jr::realFromText(j, "total_cost");
+    r.revenue = jr::realFromText(j, "revenue");
+    r.profit = jr::realFromText(j, "profit");
+    r.monthCount = jr::realFromText(j, "month_count");
+    r.approvedCount = jr::realFromText(j, "approved_count");
     return r;
 }

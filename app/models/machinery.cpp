@@ -449,11 +449,7 @@ QList<MachineryBooking> machineryBookings(const Json& busy, std::string_view lis
         if (!b.is_object())
             continue;
         MachineryBooking booking;
-        try {
-            booking.resourceId = jr::readInt(b, idKey);
-        } catch (const AppError&) {
-            booking.resourceId.reset(); // a booking naming no usable id blocks nobody
-        }
+        booking.resourceId = jr::intOrNone(b, idKey); // a booking naming no usable id blocks nobody
         booking.start = machineryAnyText(b, "scheduled_start").trimmed();
         booking.end = machineryAnyText(b, "scheduled_end").trimmed();
         booking.applicantName = machineryAnyText(b, "applicant_name").trimmed();
@@ -499,14 +495,7 @@ MachineryDriver MachineryDriver::fromJson(const Json& j)
 
 QList<MachineryDriver> MachineryDriver::listFromJson(const Json& data)
 {
-    QList<MachineryDriver> drivers;
-    if (data.is_null())
-        return drivers;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("数据格式错误: 驾驶员应为列表"));
-    for (const Json& e : data)
-        drivers << fromJson(e);
-    return drivers;
+    return jr::recordList<MachineryDriver>(data, QStringLiteral("数据格式错误: 驾驶员应为列表"));
 }
 
 EarlyEndResult EarlyEndResult::fromJson(const Json& j)
@@ -516,14 +505,8 @@ EarlyEndResult EarlyEndResult::fromJson(const Json& j)
         return r;
     if (!j.is_object())
         machineryExpectedObject();
-    auto figure = [&j](const char* key) -> std::optional<double> {
-        const auto it = j.find(key);
-        if (it != j.end() && it->is_number())
-            return it->get<double>();
-        return std::nullopt;
-    };
-    r.workingHours = figure("working_hours");
-    r.totalCost = figure("total_cost");
+    r.workingHours = jr::numberOrNone(j, "working_hours");
+    r.totalCost = jr::numberOrNone(j, "total_cost");
     return r;
 }
 

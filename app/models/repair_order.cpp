@@ -3,8 +3,8 @@
 #include "core/app_error.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
+#include "utils/number_text.h"
 
-#include <QLocale>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -249,14 +249,7 @@ DispatcherQueueEntry DispatcherQueueEntry::fromJson(const Json& json)
 
 QList<DispatcherQueueEntry> DispatcherQueueEntry::listFromJson(const Json& data)
 {
-    QList<DispatcherQueueEntry> out;
-    if (data.is_null())
-        return out;
-    if (!data.is_array())
-        throw FormatError(QStringLiteral("工单列表数据格式错误"));
-    for (const Json& e : data)
-        out << fromJson(e);
-    return out;
+    return jr::recordList<DispatcherQueueEntry>(data, QStringLiteral("工单列表数据格式错误"));
 }
 
 QList<QuotePartRow> QuotePartRow::listFromText(const QString& partsList)
@@ -279,18 +272,10 @@ QList<QuotePartRow> QuotePartRow::listFromText(const QString& partsList)
     return rows;
 }
 
-QString quoteRealText(double value)
-{
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 namespace {
 
 // A part's quantity or price as the server wrote it: text unchanged, an integer as is, a real
-// as quoteRealText; absent or null is empty.
+// as shortestRealText; absent or null is empty.
 QString partValueText(const Json& item, const char* key)
 {
     const Json* value = jr::member(item, key);
@@ -303,7 +288,7 @@ QString partValueText(const Json& item, const char* key)
     if (value->is_number_integer())
         return QString::number(value->get<qint64>());
     if (value->is_number_float())
-        return quoteRealText(value->get<double>());
+        return shortestRealText(value->get<double>());
     return QString::fromUtf8(jr::dump(*value));
 }
 

@@ -190,7 +190,7 @@ struct APP_EXPORT QuotePartRow {
 };
 
 // One line of a "parts_list" text as a shop's quote form takes it back for editing: texts
-// unchanged, an integer as is, a real as quoteRealText writes it; absent or null is empty.
+// unchanged, an integer as is, a real as shortestRealText writes it; absent or null is empty.
 struct APP_EXPORT QuotePartEntry {
     QString name;
     QString qty;
@@ -202,10 +202,6 @@ struct APP_EXPORT QuotePartEntry {
     static QList<QuotePartEntry> listFromText(const QString& partsList, std::optional<QString>* fault);
     bool operator==(const QuotePartEntry&) const = default;
 };
-
-// The shortest text that reads back to the same value, a whole number with ".0" (1200 →
-// "1200.0", 12.5 → "12.5").
-APP_EXPORT QString quoteRealText(double value);
 
 // Code -> label, in the order of the life cycle.
 APP_EXPORT const QList<std::pair<QString, QString>>& repairStatusLabels();

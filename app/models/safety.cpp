@@ -3,9 +3,6 @@
 #include "utils/json_list.h"
 #include "utils/json_read.h"
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -79,40 +76,12 @@ QString Assessment::statusLabelOf(const QString& status)
     return status;
 }
 
-namespace {
-
-// "id" as any number, a fraction dropped toward zero; none for anything else.
-std::optional<qint64> wholePersonId(const Json& person)
-{
-    const Json* id = jr::member(person, "id");
-    if (!id)
-        return std::nullopt;
-    if (id->is_number_integer() && !id->is_number_unsigned())
-        return id->get<qint64>();
-    if (id->is_number_unsigned()) {
-        const auto v = id->get<std::uint64_t>();
-        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(v);
-    }
-    if (id->is_number_float()) {
-        const double v = std::trunc(id->get<double>());
-        // 2^63 itself is out of range; anything below it converts exactly.
-        if (!std::isfinite(v) || v >= 9223372036854775808.0 || v < -9223372036854775808.0)
-            return std::nullopt;
-        return qint64(v);
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 PersonChoice PersonChoice::fromJson(const Json& json)
 {
     jr::requireObject(json, "人员");
     PersonChoice p;
     p.id = jr::intOrNone(json, "id");
-    p.wholeId = wholePersonId(json);
+    p.wholeId = jr::intTruncatingOrNone(json, "id");
     p.name = jr::textOr(json, "name");
     p.role = jr::textOr(json, "role");
     p.phone = jr::textOr(json, "phone");

@@ -1,6 +1,5 @@
 #include "models/task.h"
 
-#include "core/app_error.h"
 #include "core/clock.h"
 #include "utils/json_list.h"
 #include "utils/json_read.h"
@@ -109,11 +108,7 @@ TaskAssignee TaskAssignee::fromJson(const Json& json)
 {
     jr::requireObject(json, "可派发人员");
     TaskAssignee a;
-    try {
-        a.id = jr::readIntTruncating(json, "id");
-    } catch (const AppError&) {
-        a.id.reset();
-    }
+    a.id = jr::intTruncatingOrNone(json, "id");
     const Json* name = jr::member(json, "name");
     a.name = name ? jr::textForm(*name) : QString();
     return a;

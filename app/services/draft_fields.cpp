@@ -1,6 +1,5 @@
 #include "services/draft_fields.h"
 
-#include "core/app_error.h"
 #include "services/form_draft_store.h"
 #include "utils/json_read.h"
 
@@ -97,14 +96,7 @@ QStringList DraftFields::textList(std::string_view key) const
 
 std::optional<qint64> DraftFields::numberId(std::string_view key) const
 {
-    const Json* id = jr::member(*m_json, key);
-    if (!id || !id->is_number())
-        return std::nullopt;
-    try {
-        return jr::readIntTruncating(*m_json, key);
-    } catch (const AppError&) {
-        return std::nullopt; // beyond what an id holds
-    }
+    return jr::intTruncatingOrNone(*m_json, key);
 }
 
 std::optional<qint64> DraftFields::wholeId(std::string_view key) const
@@ -114,10 +106,7 @@ std::optional<qint64> DraftFields::wholeId(std::string_view key) const
 
 std::optional<double> DraftFields::real(std::string_view key) const
 {
-    const Json* value = jr::member(*m_json, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->get<double>();
+    return jr::numberOrNone(*m_json, key);
 }
 
 bool DraftFields::flag(std::string_view key) const

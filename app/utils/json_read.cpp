@@ -449,6 +449,26 @@ std::optional<qint64> intOrNone(const Json& obj, std::string_view key)
     return asInt64(*v);
 }
 
+std::optional<qint64> intTruncatingOrNone(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_integer())
+        return asInt64(*v);
+    if (v->is_number_float())
+        return truncatedInt64(v->get<double>());
+    return std::nullopt;
+}
+
+std::optional<double> numberOrNone(const Json& obj, std::string_view key)
+{
+    const Json* v = present(obj, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->get<double>();
+}
+
 qint64 intOr(const Json& obj, std::string_view key, qint64 def)
 {
     const Json* v = present(obj, key);

@@ -79,6 +79,11 @@ APP_EXPORT QString requireText(const Json& obj, std::string_view key);
 // An id or count that is a JSON integer within range; none for anything else (absent, null, a
 // text, a fraction, 18446744073709551615). Never fails.
 APP_EXPORT std::optional<qint64> intOrNone(const Json& obj, std::string_view key);
+// Any JSON number that qint64 holds once its fraction is dropped toward zero (7.9 -> 7); none
+// for anything else (absent, null, a text, 1e30). Never fails.
+APP_EXPORT std::optional<qint64> intTruncatingOrNone(const Json& obj, std::string_view key);
+// A JSON number as a real; none for anything else, a number as text included. Never fails.
+APP_EXPORT std::optional<double> numberOrNone(const Json& obj, std::string_view key);
 APP_EXPORT qint64 intOr(const Json& obj, std::string_view key, qint64 def = 0);
 APP_EXPORT double realOr(const Json& obj, std::string_view key, double def = 0.0);
 APP_EXPORT QString textOr(const Json& obj, std::string_view key, const QString& def = {});

@@ -104,6 +104,21 @@ void JsonReadTest::lenientReaders_data()
     QTest::newRow("text real from flag") << R"({"v": true})" << "textReal" << "none";
     QTest::newRow("text real from list") << R"({"v": [1]})" << "textReal" << "none";
     QTest::newRow("text real absent") << R"({})" << "textReal" << "none";
+    // Ids that take any number with its fraction dropped; none for what qint64 cannot hold.
+    QTest::newRow("truncated id from real") << R"({"v": -7.9})" << "truncId" << "-7";
+    QTest::newRow("truncated id from integer") << R"({"v": 9223372036854775807})" << "truncId"
+                                               << "9223372036854775807";
+    QTest::newRow("truncated id beyond qint64") << R"({"v": 9223372036854775808})" << "truncId" << "none";
+    QTest::newRow("truncated id, 2^63 as real") << R"({"v": 9223372036854775808.0})" << "truncId" << "none";
+    QTest::newRow("truncated id, lowest as real") << R"({"v": -9223372036854775808.0})" << "truncId"
+                                                  << "-9223372036854775808";
+    QTest::newRow("truncated id from text") << R"({"v": "7"})" << "truncId" << "none";
+    QTest::newRow("truncated id null") << R"({"v": null})" << "truncId" << "none";
+    QTest::newRow("number from real") << R"({"v": 120.5})" << "number" << "120.5";
+    QTest::newRow("number from integer") << R"({"v": 3})" << "number" << "3";
+    QTest::newRow("number from text") << R"({"v": "120"})" << "number" << "none";
+    QTest::newRow("number from flag") << R"({"v": true})" << "number" << "none";
+    QTest::newRow("number null") << R"({"v": null})" << "number" << "none";
 }
 
 void JsonReadTest::lenientReaders()
@@ -124,6 +139,12 @@ void JsonReadTest::lenientReaders()
         got = a == b ? QString(a ? "true" : "false") : QString("def");
     } else if (kind == "textReal") {
         const std::optional<double> v = jr::realFromText(j, "v");
+        got = v ? QString::number(*v) : QStringLiteral("none");
+    } else if (kind == "truncId") {
+        const std::optional<qint64> v = jr::intTruncatingOrNone(j, "v");
+        got = v ? QString::number(*v) : QStringLiteral("none");
+    } else if (kind == "number") {
+        const std::optional<double> v = jr::numberOrNone(j, "v");
         got = v ? QString::number(*v) : QStringLiteral("none");
     } else
         got = jr::textListOr(j, "v").join('|');

@@ -433,19 +433,27 @@ void InspectionRecordsTest::workHoursReportFirstFigures()
 void InspectionRecordsTest::todayVehicle_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QString>("shown"); // "<id>|<plate>|<start hours>", "-" for none; "fails"
-    QTest::newRow("whole answer") << QByteArray(R"({"vehicle_id": 3, "plate_number": "蒙K1", "start_hours": 120.5})")
-                                  << "3|蒙K1|120.5";
-    QTest::newRow("fraction dropped") << QByteArray(R"({"vehicle_id": 7.9})") << "7|-|-";
-    QTest::newRow("id as text is none") << QByteArray(R"({"vehicle_id": "7", "plate_number": 5})") << "-|-|-";
-    QTest::newRow("id beyond range is none") << QByteArray(R"({"vehicle_id": 1e30})") << "-|-|-";
-    QTest::newRow("reading as text is none") << QByteArray(R"({"vehicle_id": 3, "start_hours": "120"})") << "3|-|-";
-    QTest::newRow("empty answer") << QByteArray("{}") << "-|-|-";
+    QTest::addColumn<QString>("shown"); // "<id>|<plate>|<type>|<start hours>", "-" for none; "fails"
+    QTest::newRow("whole answer")
+        << QByteArray(R"({"vehicle_id": 3, "plate_number": "蒙K1", "vehicle_type": "挖掘机", "start_hours": 120.5})")
+        << "3|蒙K1|挖掘机|120.5";
+    QTest::newRow("fraction dropped") << QByteArray(R"({"vehicle_id": 7.9})") << "7|-|-|-";
+    QTest::newRow("id as text is none") << QByteArray(R"({"vehicle_id": "7", "plate_number": 5})") << "-|-|-|-";
+    QTest::newRow("id beyond range is none") << QByteArray(R"({"vehicle_id": 1e30})") << "-|-|-|-";
+    QTest::newRow("reading as text is none") << QByteArray(R"({"vehicle_id": 3, "start_hours": "120"})") << "3|-|-|-";
+    QTest::newRow("empty answer") << QByteArray("{}") << "-|-|-|-";
     QTest::newRow("plate of the wrong type with an id") << QByteArray(R"({"vehicle_id": 3, "plate_number": 5})")
                                                         << "fails";
+    // The mid-shift check never uses the kind: a wrong one must not cost it the prefilled vehicle.
+    QTest::newRow("kind of the wrong type still prefills")
+        << QByteArray(R"({"vehicle_id": 3, "plate_number": "蒙K1", "vehicle_type": 5, "start_hours": 8})")
+        << "3|蒙K1|-|8";
+    QTest::newRow("kind as a list still prefills")
+        << QByteArray(R"({"vehicle_id": 3, "vehicle_type": ["挖掘机"]})") << "3|-|-|-";
 }
 
-// The vehicle of today: a plate is read, strictly, only with an id that names the vehicle.
+// The vehicle of today: a plate is read, strictly, only with an id that names the vehicle; its
+// kind only when it is a text.
 void InspectionRecordsTest::todayVehicle()
 {
     QFETCH(QByteArray, json);
@@ -458,7 +466,7 @@ void InspectionRecordsTest::todayVehicle()
     const TodayVehicle t = TodayVehicle::fromJson(j);
     const QString none = QStringLiteral("-");
     QCOMPARE(QStringList({t.vehicleId ? QString::number(*t.vehicleId) : none, t.plateNumber.value_or(none),
-                          t.startHours ? QString::number(*t.startHours) : none})
+                          t.vehicleType.value_or(none), t.startHours ? QString::number(*t.startHours) : none})
                  .join(u'|'),
              shown);
 }

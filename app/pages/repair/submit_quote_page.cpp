@@ -14,6 +14,7 @@
 #include "services/upload_service.h"
 #include "state/store.h"
 #include "utils/file_read.h"
+#include "utils/number_text.h"
 #include "widgets/failed_uploads.h"
 #include "widgets/media_picker.h"
 #include "widgets/media_thumbnail.h"
@@ -107,11 +108,6 @@ std::optional<qint64> readWhole(const QString& text)
 QString twoDecimals(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-QString realText(double value)
-{
-    return quoteRealText(value);
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent)
@@ -393,8 +389,8 @@ void SubmitQuotePage::prefillFromPreviousQuote()
         if (!query.hasValue() || query.isLoading())
             return;
         const RepairOrder& order = query.value().order;
-        m_partsCost->setText(realText(order.partsCost.value_or(0)));
-        m_laborCost->setText(realText(order.laborCost.value_or(0) + order.hoursCost.value_or(0)));
+        m_partsCost->setText(shortestRealText(order.partsCost.value_or(0)));
+        m_laborCost->setText(shortestRealText(order.laborCost.value_or(0) + order.hoursCost.value_or(0)));
         m_days->setText(order.estimatedDays && *order.estimatedDays >= 1 ? QString::number(*order.estimatedDays)
                                                                          : QString());
         m_detail->setPlainText(order.quoteDetail.value_or(QString()));
