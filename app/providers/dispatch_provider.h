@@ -22,7 +22,7 @@ extern APP_EXPORT const ObjectDef<DispatchService> dispatchServiceProvider;
 // Members stay cached while no page watches them, so going back to a category shows its list
 // at once.
 extern APP_EXPORT const QueryFamilyDef<DispatchCategoryKey, QList<DispatchReport>> dispatchReportsProvider;
-// The statistics object as the server sends it.
+// The dispatch statistics.
 extern APP_EXPORT const QueryDef<DispatchStats> dispatchStatsProvider;
 extern APP_EXPORT const QueryDef<QList<DispatchReport>> myDispatchReportsProvider;
 

@@ -41,7 +41,7 @@ extern APP_EXPORT const QueryFamilyDef<qint64, ExternalOrderDetailResult> extern
 extern APP_EXPORT const QueryDef<QList<ExternalRepairOrder>> externalPendingApprovalProvider;
 extern APP_EXPORT const QueryDef<QList<ExternalRepairOrder>> externalPendingAcceptProvider;
 
-// The repair shops (objects with "id" and "name"), fetched once per run and shared by every
+// The repair shops (an id and a name each), fetched once per run and shared by every
 // user: nothing invalidates it but a page's retry after a failure.
 extern APP_EXPORT const QueryDef<QList<ExternalShop>> externalShopsProvider;
 

@@ -40,7 +40,7 @@ extern APP_EXPORT const ObjectDef<LedgerService> ledgerServiceProvider;
 // Keyed by month; none for the server's current month.
 extern APP_EXPORT const QueryFamilyDef<std::optional<QString>, LedgerSummary> ledgerSummaryProvider;
 extern APP_EXPORT const QueryFamilyDef<MonthlyFilter, QList<MonthlyLedger>> monthlyLedgersProvider;
-// Keyed by year; one plain object per vehicle.
+// Keyed by year; one row per vehicle.
 extern APP_EXPORT const QueryFamilyDef<QString, QList<AnnualLedgerRow>> annualLedgerProvider;
 extern APP_EXPORT const QueryFamilyDef<TrendFilter, QList<VehicleTrend>> vehicleTrendProvider;
 // Keyed by month; none for the server's choice.

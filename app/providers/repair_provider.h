@@ -42,7 +42,7 @@ extern APP_EXPORT const QueryFamilyDef<qint64, OrderDetailResult> orderDetailPro
 extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingAcceptProvider;
 extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingApprovalProvider;
 extern APP_EXPORT const QueryDef<QList<RepairOrder>> pendingDeptApprovalProvider;
-// Internal and external orders awaiting the dispatcher, as plain objects.
+// Internal and external orders awaiting the dispatcher.
 extern APP_EXPORT const QueryDef<QList<DispatcherQueueEntry>> dispatcherPendingProvider;
 // All vehicles, shared with the machinery pages. Kept across sign-ins. A failed fetch is
 // retried by invalidating it (the page's retry control) and by itself when the network

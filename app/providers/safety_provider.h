@@ -52,9 +52,9 @@ private:
     SafetyActionsState m_state;
 };
 
-// Person maps as the server sends them; also read by the hazard forms and the bulletin board.
 // The safety feature's REST client; a page or query takes a copy for its awaits.
 extern APP_EXPORT const ObjectDef<SafetyService> safetyServiceProvider;
+// Every user as a person to pick; also read by the hazard forms and the bulletin board.
 extern APP_EXPORT const QueryDef<QList<PersonChoice>> allUsersProvider;
 extern APP_EXPORT const QueryDef<QList<Assessment>> assessmentListProvider;    // no filter
 extern APP_EXPORT const QueryDef<QList<Assessment>> myAssessmentsProvider;     // "my"
