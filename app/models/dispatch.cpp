@@ -165,10 +165,7 @@ DispatchAssignee DispatchAssignee::fromJson(const Json& json)
 
 QList<DispatchAssignee> DispatchAssignee::listFromJson(const Json& data)
 {
-    QList<DispatchAssignee> out;
-    for (const Json& e : jr::objectList(data, QStringLiteral("调度员列表数据格式错误"), "调度员"))
-        out << fromJson(e);
-    return out;
+    return jr::recordList<DispatchAssignee>(data, QStringLiteral("调度员列表数据格式错误"));
 }
 
 Json DispatchReportDraft::toJson() const

@@ -116,10 +116,7 @@ TaskAssignee TaskAssignee::fromJson(const Json& json)
 
 QList<TaskAssignee> TaskAssignee::listFromJson(const Json& data)
 {
-    QList<TaskAssignee> out;
-    for (const Json& e : jr::objectList(data, QStringLiteral("数据格式错误: 可派发人员应为列表"), "可派发人员"))
-        out << fromJson(e);
-    return out;
+    return jr::recordList<TaskAssignee>(data, QStringLiteral("数据格式错误: 可派发人员应为列表"));
 }
 
 Json TaskDraft::toJson() const

@@ -72,6 +72,16 @@ struct ReadyWorld : QuickWorld {
     }
     bool ready() { return reaches(Phase::ready); }
     BottomBar* bar() const { return page()->bottomBar(); }
+    // The shutter pressed while the camera holds its answer: the path it is writing the photo
+    // to, once the camera is asked (empty if it never was).
+    QString heldShot()
+    {
+        channel.hold(u"takePhoto"_s);
+        QTest::mouseClick(bar()->shutter(), Qt::LeftButton);
+        if (!waitUntil([&] { return channel.waiting(u"takePhoto"_s) == 1; }))
+            return {};
+        return lastPhotoPath();
+    }
 };
 
 // The photo the fake camera "writes" when asked, then its answer.
@@ -448,10 +458,8 @@ private Q_SLOTS:
         QVERIFY(w.ready());
         const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
         w.channel.answer(u"takePhoto"_s, false);
-        w.channel.hold(u"takePhoto"_s);
-        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
-        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
-        const QString path = w.lastPhotoPath();
+        const QString path = w.heldShot();
+        QVERIFY(!path.isEmpty());
         writeFile(path, original);
         // Files may grow to half the photo only: the write of the burnt one fails part-way.
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -481,10 +489,8 @@ private Q_SLOTS:
         QVERIFY(w.ready());
         const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
         w.channel.answer(u"takePhoto"_s, false);
-        w.channel.hold(u"takePhoto"_s);
-        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
-        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
-        const QString path = w.lastPhotoPath();
+        const QString path = w.heldShot();
+        QVERIFY(!path.isEmpty());
         writeFile(path, original);
         QPointer<CameraCapturePage> page = w.page();
         w.router->pop();
@@ -503,10 +509,8 @@ private Q_SLOTS:
     {
         ReadyWorld w;
         QVERIFY(w.ready());
-        w.channel.hold(u"takePhoto"_s);
-        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
-        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
-        const QString partial = w.lastPhotoPath();
+        const QString partial = w.heldShot();
+        QVERIFY(!partial.isEmpty());
         writeFile(partial, QByteArray("\xFF\xD8\xFF"));
         w.channel.fail(u"takePhoto"_s, u"对焦失败"_s);
         w.channel.release(u"takePhoto"_s);
@@ -544,9 +548,7 @@ private Q_SLOTS:
     {
         ReadyWorld w;
         QVERIFY(w.ready());
-        w.channel.hold(u"takePhoto"_s);
-        QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
-        QVERIFY(w.waitUntil([&] { return w.channel.waiting(u"takePhoto"_s) == 1; }));
+        QVERIFY(!w.heldShot().isEmpty());
         QVERIFY(w.page()->savingLayer()->isVisible());
         QTest::mouseClick(w.bar()->shutter(), Qt::LeftButton);
         spawn(nullptr, w.page()->capture());
