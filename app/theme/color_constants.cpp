@@ -1,6 +1,9 @@
 #include "theme/color_constants.h"
 
 namespace {
+// The palette every widget paints with. Process-wide on purpose, unlike the services (which live
+// in the AppContext): like Qt's own palette it belongs to the application, which shows one
+// palette in all its windows.
 AppPalette& activeSlot()
 {
     static AppPalette palette = AppPalette::darkGold();
