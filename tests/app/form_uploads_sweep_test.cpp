@@ -327,7 +327,7 @@ void FormUploadsSweepTest::everyFormHoldsAPickWhileItsPhotosAreRead()
         const qsizetype before = w.server.requests().size();
         QCoro::waitFor(form->submit());
         QVERIFY2(w.snackReads(FormSubmit::uploadingText()), qPrintable(where));
-        w.settle();
+        QVERIFY2(w.settle(), qPrintable(where));
         QVERIFY2(writesSince(w.server, before).isEmpty(), qPrintable(where));
 
         held.release();

@@ -136,7 +136,21 @@ private Q_SLOTS:
         spinning.start(0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^settle: not settled after 300 ms: .*QTimer/spinning")));
         // delay is the subject: the time-out after which settling gives up and says why
-        QVERIFY(!w.settle(300));
+        QVERIFY(!testsupport::trySettle(w.server, *w.env.ctx, 300));
+    }
+
+    // A settle that gives up fails the test that asked, even one that does not look at its
+    // answer. (Were there no failure, the expected one would fall on the check after it.)
+    void givingUpFailsTheTest()
+    {
+        testsupport::ServiceWorld w;
+        QTimer spinning;
+        spinning.start(0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^settle: not settled after 300 ms")));
+        QEXPECT_FAIL("", "the program does not settle", Continue);
+        // delay is the subject: the time-out after which settling gives up
+        const bool settled = w.settle(300);
+        QVERIFY(!settled);
     }
 };
 

@@ -74,7 +74,10 @@ struct World {
     }
 
     // Every answer asked for taken, and what it caused run (testsupport::settle).
-    bool settle(int timeoutMs = 10000) { return testsupport::settle(server, *app, timeoutMs); }
+    bool settle(int timeoutMs = 10000, std::source_location where = std::source_location::current())
+    {
+        return testsupport::settle(server, *app, timeoutMs, where);
+    }
 
     // Signs in through the server and waits for the home page, settled.
     bool signInAs(const QString& role, const QString& name = QStringLiteral("张师傅"))

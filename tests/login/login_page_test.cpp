@@ -95,7 +95,10 @@ struct World {
         return out;
     }
     // Lets queued work (message clearing, coalesced watchers) run out.
-    bool settle() { return testsupport::settle(server, *app); }
+    bool settle(std::source_location where = std::source_location::current())
+    {
+        return testsupport::settle(server, *app, 10000, where);
+    }
     void type(const QString& phone, const QString& password)
     {
         auto* p = child<QLineEdit>("phoneField");

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return page->photos().size() == 1 && second.isBeingRead(); }));
         QCoro::waitFor(page->submit());
         QVERIFY(snackReads(QStringLiteral("照片上传中，请稍候")));
-        settle();
+        QVERIFY(settle());
         QCOMPARE(server.requests("POST", QStringLiteral("/api/repair/report")).size(), 0);
 
         second.release();

@@ -1,7 +1,10 @@
 #pragma once
 // A picked file whose reading waits for the test: a named pipe that the program's reader blocks
 // on (in open, on its worker) until release() writes the picture and closes it. Linux only,
-// like the tests.
+// like the tests. While the reader waits, its worker counts as held: the test worlds settle
+// without it (testsupport::holdWorker).
+#include "support/wait.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -33,8 +36,11 @@ public:
     // A reader has the file open and waits for its bytes.
     bool isBeingRead()
     {
-        if (m_writer < 0)
+        if (m_writer < 0 && !m_released) {
             m_writer = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+            if (m_writer >= 0)
+                holdWorker(+1);
+        }
         return m_writer >= 0;
     }
     // The reader gets the picture and its end.
@@ -55,6 +61,7 @@ public:
         }
         ::close(m_writer);
         m_writer = -1;
+        holdWorker(-1);
     }
 
 private:

@@ -97,13 +97,13 @@ bool AppWorld::waitUntil(const std::function<bool()>& condition, int timeoutMs) 
     return server.waitFor(condition, timeoutMs);
 }
 
-bool AppWorld::settle(int timeoutMs)
+bool AppWorld::settle(int timeoutMs, std::source_location where)
 {
     if (!app) {
         QCoreApplication::processEvents();
         return true;
     }
-    return testsupport::settle(server, *app, timeoutMs);
+    return testsupport::settle(server, *app, timeoutMs, where);
 }
 
 bool PageWorld::start(const WorldOptions& options)

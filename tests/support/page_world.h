@@ -53,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 
 class OverlayEntry;
 class SnackBar;
@@ -128,7 +129,7 @@ public:
     // deletes, thread-pool work); answers held by a gate (or a hang) stay out. The one way a
     // test waits before it looks at what the program shows after a step that asked the server
     // (testsupport::settle). False, with a warning naming what is still open, after timeoutMs.
-    bool settle(int timeoutMs = 10000);
+    bool settle(int timeoutMs = 10000, std::source_location where = std::source_location::current());
 
 protected:
     // Takes the program down without waiting for anything.

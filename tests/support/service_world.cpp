@@ -23,9 +23,9 @@ HttpClient& ServiceContext::http()
     return ctx->http();
 }
 
-bool ServiceWorld::settle(int timeoutMs)
+bool ServiceWorld::settle(int timeoutMs, std::source_location where)
 {
-    return testsupport::settle(server, *env.ctx, timeoutMs);
+    return testsupport::settle(server, *env.ctx, timeoutMs, where);
 }
 
 StoreWorld::StoreWorld() : store(*new Store(env.ctx.get())), m_store(&store) {}

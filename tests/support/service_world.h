@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <source_location>
 
 class AppContext;
 class HttpClient;
@@ -47,7 +48,7 @@ struct ServiceWorld {
     HttpClient& http() { return env.http(); }
     // Until every request has its answer, taken, and what it caused has run (held answers
     // apart); see testsupport::settle.
-    bool settle(int timeoutMs = 10000);
+    bool settle(int timeoutMs = 10000, std::source_location where = std::source_location::current());
 };
 
 // The same with the service under test built over the context's client.

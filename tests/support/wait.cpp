@@ -17,6 +17,14 @@ namespace testsupport {
 
 namespace {
 
+int g_heldWorkers = 0; // the main thread's count: tests hold and let go from there
+
+// The thread-pool tasks running that the test does not hold.
+int busyWorkers()
+{
+    return std::max(0, QThreadPool::globalInstance()->activeThreadCount() - g_heldWorkers);
+}
+
 QList<QNetworkReply*> running(QObject* root)
 {
     QList<QNetworkReply*> replies = root->findChildren<QNetworkReply*>();
@@ -31,7 +39,7 @@ bool waitQuiet(QObject* root, int timeoutMs)
     int quiet = 0;
     return QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool busy = !running(root).isEmpty() || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        const bool busy = !running(root).isEmpty() || busyWorkers() > 0;
         quiet = busy ? 0 : quiet + 1;
         return quiet >= 3;
     }, timeoutMs);
@@ -113,14 +121,24 @@ QString openWork(const FakeServer& server, AppContext& context)
     const QList<QTimer*> retries = context.http().findChildren<QTimer*>(QStringLiteral("retryBackOff"));
     if (const auto waiting = std::count_if(retries.cbegin(), retries.cend(), [](QTimer* t) { return t->isActive(); }))
         open << QStringLiteral("%1 request(s) waiting to be sent again").arg(waiting);
-    if (const int threads = QThreadPool::globalInstance()->activeThreadCount())
+    if (const int threads = busyWorkers())
         open << QStringLiteral("%1 thread-pool task(s) running").arg(threads);
     return open.join(QStringLiteral("; "));
 }
 
 } // namespace
 
-bool settle(const FakeServer& server, AppContext& context, int timeoutMs)
+void holdWorker(int delta)
+{
+    g_heldWorkers = std::max(0, g_heldWorkers + delta);
+}
+
+int heldWorkers()
+{
+    return g_heldWorkers;
+}
+
+bool trySettle(const FakeServer& server, AppContext& context, int timeoutMs)
 {
     FollowUps followUps;
     const QDeadlineTimer deadline(timeoutMs);
@@ -148,6 +166,14 @@ bool settle(const FakeServer& server, AppContext& context, int timeoutMs)
     if (open.isEmpty())
         open = QStringLiteral("queued calls or zero timers kept coming, to: ") + followUps.lastReceivers();
     qWarning().noquote() << QStringLiteral("settle: not settled after %1 ms: %2").arg(timeoutMs).arg(open);
+    return false;
+}
+
+bool settle(const FakeServer& server, AppContext& context, int timeoutMs, std::source_location where)
+{
+    if (trySettle(server, context, timeoutMs))
+        return true;
+    QTest::qFail("the program did not settle (see the warning above)", where.file_name(), int(where.line()));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <exception>
 #include <optional>
+#include <source_location>
 #include <type_traits>
 
 class AppContext;
@@ -32,15 +33,25 @@ void finishRequests(AppContext& context, int timeoutMs = 2000);
 bool quiet(AppContext& context, int timeoutMs = 5000);
 // The requests on the context's transport that have not had their answer yet.
 int runningRequests(AppContext& context);
+// Workers the test keeps busy on purpose (a picked file whose reading waits for the test, see
+// HeldPicture): settle() and quiet() leave them out, as they leave out answers the server holds.
+// holdWorker(+1) once the worker is caught, holdWorker(-1) once it is let go.
+void holdWorker(int delta);
+int heldWorkers();
 // Runs the event loop until a test may look at what the program shows: every request the
 // program made has its answer (a failed read the transport sends again included) and the
 // program has taken it, and what the answers caused has run
 // (posted calls, zero timers and deferred deletes, the store's notifications among them; work
 // on the thread pool). Only answers the test holds on purpose stay out (a gate still closed, a
-// hang, an answer without end, see FakeServer::heldAnswers). The test worlds settle this way
-// after every step that asks the server (PageWorld::settle). False, with a warning naming what
-// is still open, when not there after timeoutMs.
-bool settle(const FakeServer& server, AppContext& context, int timeoutMs = 10000);
+// hang, an answer without end, see FakeServer::heldAnswers; a worker held, see holdWorker). The test worlds settle this way
+// after every step that asks the server (PageWorld::settle). When not there after timeoutMs:
+// false, a warning naming what is still open, and a failure of the running test at `where`
+// (the caller), whether or not the caller looks at the answer: a test never goes on to look at
+// a page that is still busy, nor waits out the time in silence.
+bool settle(const FakeServer& server, AppContext& context, int timeoutMs = 10000,
+            std::source_location where = std::source_location::current());
+// The same without the failure, for a test of settling itself.
+bool trySettle(const FakeServer& server, AppContext& context, int timeoutMs);
 
 template<class T>
 struct Outcome {
