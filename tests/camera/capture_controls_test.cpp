@@ -82,6 +82,16 @@ struct ReadyWorld : QuickWorld {
             return {};
         return lastPhotoPath();
     }
+    // The same for a photo the camera leaves to the page to burn: `written` is what the camera
+    // put in the file.
+    QString heldUnburntShot(const QByteArray& written)
+    {
+        channel.answer(u"takePhoto"_s, false);
+        const QString path = heldShot();
+        if (!path.isEmpty())
+            writeFile(path, written);
+        return path;
+    }
 };
 
 // The photo the fake camera "writes" when asked, then its answer.
@@ -457,10 +467,8 @@ private Q_SLOTS:
         ReadyWorld w;
         QVERIFY(w.ready());
         const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
-        w.channel.answer(u"takePhoto"_s, false);
-        const QString path = w.heldShot();
+        const QString path = w.heldUnburntShot(original);
         QVERIFY(!path.isEmpty());
-        writeFile(path, original);
         // Files may grow to half the photo only: the write of the burnt one fails part-way.
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
@@ -488,10 +496,8 @@ private Q_SLOTS:
         ReadyWorld w;
         QVERIFY(w.ready());
         const QByteArray original = encodedImage(QSize(640, 480), QColor(30, 160, 90));
-        w.channel.answer(u"takePhoto"_s, false);
-        const QString path = w.heldShot();
+        const QString path = w.heldUnburntShot(original);
         QVERIFY(!path.isEmpty());
-        writeFile(path, original);
         QPointer<CameraCapturePage> page = w.page();
         w.router->pop();
         QVERIFY(w.gone(page));
